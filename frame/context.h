@@ -1,0 +1,64 @@
+// The procedure context: one heap block per document conversion, holding all
+// of the filter's state for it. The host sees it only as an opaque VwProc.
+#ifndef SDWFILTER_FRAME_CONTEXT_H
+#define SDWFILTER_FRAME_CONTEXT_H
+
+#include <cstdint>
+
+#include "sdwfilter.h"
+
+namespace sdw {
+
+struct StreamReader;
+
+// What VwGetData and VwSetData copy: exactly 12 bytes, three u32 in order.
+struct SaveBlock {
+    uint32_t savedPosition;  // body position recorded by VwStreamTell
+    uint32_t nextObjectId;   // next object id the walker hands out
+    uint32_t nextTagId;      // next embedded text tag id the walker hands out
+};
+static_assert(sizeof(SaveBlock) == VW_SAVE_BLOCK_SIZE, "the save block is 12 bytes");
+
+// The filter's own area, reset by VwStreamOpen at the start of each document.
+// Its size as laid out is what VwGetInfo code 2 reports (44 on 32-bit).
+struct FilterArea {
+    SaveBlock save;
+    StreamReader *propertyReader;  // sub-stream VwStreamSection is reading now
+    StreamReader *bodyReader;      // "StarWriterDocument"; null when closed
+    uint8_t spanOpen;              // an object attribute's span is open
+    uint8_t endWatch1;             // region record waits for its content's end
+    uint32_t endWatch1Start;
+    uint32_t endWatch1Length;
+    uint8_t endWatch2;             // reference attribute waits for its content's end
+    uint32_t endWatch2Start;
+    uint32_t endWatch2Length;
+};
+
+// Where a later VwStreamRead goes on: the body walk's remembered start (the
+// header of the last record read, which a repeat record repeats) survives
+// the return to the host, so stopping after a paragraph changes nothing.
+// VwStreamTell notes it with the position; VwStreamSeek brings it back.
+struct BodyResume {
+    uint32_t repeatStart;        // remembered start of the body walk; 0: none
+    uint32_t notedPosition;      // position VwStreamTell noted last
+    uint32_t notedRepeatStart;   // remembered start at that moment
+    uint8_t noted;               // VwStreamTell has noted a position
+};
+
+// One place per routine id of the catalogue plus two spare ones.
+constexpr int kRoutinePlaces = 145;
+
+struct ProcContext {
+    FilterArea area;
+    BodyResume resume;
+    VwFunc routines[kRoutinePlaces];
+    VwUser user1;
+    VwUser user2;
+    ProcContext *self;  // the heap block VwFreeProc returns
+};
+
+inline ProcContext *ContextOf(VwProc *proc) { return reinterpret_cast<ProcContext *>(proc); }
+
+}  // namespace sdw
+
+#endif

@@ -1,0 +1,46 @@
+/*
+ * sdwhostutil.h: the host's utility library, as far as the filter uses it:
+ * a process-wide store of global options, kept by option number.
+ *
+ * Option 112 is the size in KiB of the filter's read buffer (the first 32-bit
+ * word of the stored value); without it the filter reads 2 KiB at a time.
+ * The store is safe to use from several threads.
+ */
+#ifndef SDWHOSTUTIL_H
+#define SDWHOSTUTIL_H
+
+#include <stdint.h>
+
+#if defined(_WIN32)
+#  if defined(SDWHOSTUTIL_BUILDING)
+#    define UT_API __declspec(dllexport)
+#  else
+#    define UT_API __declspec(dllimport)
+#  endif
+#  define UT_CALL __cdecl
+#else
+#  define UT_API __attribute__((visibility("default")))
+#  define UT_CALL
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* The option the filter reads: its read buffer size in KiB. */
+#define UT_OPTION_READ_BUFFER_KIB 112
+
+/* Copies at most *size bytes of the stored value of option into value and
+ * returns 0; returns 1 when the option is not set. *size is left as it is. */
+UT_API int32_t UT_CALL UTGetGlobalOption(uint32_t option, void *value, uint32_t *size);
+
+/* Stores size bytes from value as the value of option (replacing any earlier
+ * one) and returns 0. A null value with size 0 removes the option. Returns 1
+ * for a null value with a non-zero size, or when there is no memory. */
+UT_API int32_t UT_CALL UTSetGlobalOption(uint32_t option, const void *value, uint32_t size);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

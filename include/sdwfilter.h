@@ -1,0 +1,353 @@
+/*
+ * sdwfilter.h: the C interface of the StarOffice Writer (.sdw) import filter.
+ *
+ * The filter reads the text and the document properties of a StarOffice
+ * Writer binary document and delivers them, piece by piece and in document
+ * order, by calling output routines that the host registered. It never opens
+ * files: the host hands it a stream over the document's compound-file storage
+ * (a VwHostStream), and the filter asks that stream to open the named
+ * sub-streams it reads ("StarWriterDocument", "SwPageStyleSheets",
+ * "SfxDocumentInfo", "VersionList").
+ *
+ * A conversion, as a host drives it:
+ *
+ *     VwProc *proc = VwAllocProc();
+ *     uint32_t out;
+ *     VwLocalUp(0, &out, proc);                  // every routine: SODummy
+ *     VwSetSoRtn(VW_OUT_CHAR, (VwFunc)myOutChar, proc);
+ *     ...                                        // more routines
+ *     VwSetUser(myUser1, myUser2, proc);
+ *     if (VwStreamOpen(storage, 0, 0, &info, proc) == 0) {
+ *         if (VwStreamSection(storage, proc) == 0)
+ *             while (!sawEndOfDocument)          // OutBreak kind 2 seen
+ *                 VwStreamRead(storage, proc);
+ *         VwStreamClose(storage, proc);
+ *     }
+ *     VwFreeProc(proc);
+ *
+ * Every call runs on the host's thread and returns before the next. The
+ * filter keeps no process-wide state: all per-document state lives in the
+ * procedure context, so contexts of different documents may be used on
+ * different threads at once. Stream entry points return 0 for success and 9
+ * for failure; trouble inside a stream reads as the end of that stream.
+ *
+ * All entry points and routines use the platform's default C calling
+ * convention (cdecl on 32-bit Windows).
+ */
+#ifndef SDWFILTER_H
+#define SDWFILTER_H
+
+#include <stdint.h>
+
+#if defined(_WIN32)
+#  if defined(SDWFILTER_BUILDING)
+#    define VW_API __declspec(dllexport)
+#  else
+#    define VW_API __declspec(dllimport)
+#  endif
+#  define VW_CALL __cdecl
+#else
+#  if defined(SDWFILTER_BUILDING)
+#    define VW_API __attribute__((visibility("default")))
+#  else
+#    define VW_API
+#  endif
+#  define VW_CALL
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* ---------------------------------------------------------------------------
+ * Basic types
+ */
+
+/* Opaque per-document procedure context, made by VwAllocProc. */
+typedef struct VwProc VwProc;
+
+/* A user value handed back to every output routine: an unsigned integer as
+ * wide as a pointer (32 bits on 32-bit Windows), so it can carry an address. */
+typedef uintptr_t VwUser;
+
+/* A generic entry point or routine pointer, as stored in the entry table and
+ * passed to VwSetSoRtn. Cast it to the routine's own type to call it. */
+typedef void (VW_CALL *VwFunc)(void);
+
+/* ---------------------------------------------------------------------------
+ * Host streams
+ *
+ * A host stream handle is the address of a VwHostStream record. The document
+ * storage handed to the stream entry points and every sub-stream returned by
+ * its Open slot have this form; a host usually embeds the record as the first
+ * member of its own stream structure. Slots return 0 for success.
+ */
+typedef struct VwHostStream VwHostStream;
+
+/* What the filter passes to Open: the storage to open in and the name of the
+ * sub-stream. The filter writes the name and its NUL; the rest of name is
+ * left as it happens to be. Valid only during the Open call. */
+typedef struct VwSubStreamRequest {
+    VwHostStream *parent; /* the storage holding the sub-stream */
+    char name[256];       /* NUL-terminated sub-stream name */
+} VwSubStreamRequest;
+
+struct VwHostStream {
+    /* Slot 0. Closes a sub-stream the filter opened; called once per
+     * sub-stream. Never called on the document storage. Result ignored. */
+    int32_t (VW_CALL *Close)(VwHostStream *stream);
+    /* Slot 1. Reads up to wanted bytes at the current position into buffer,
+     * writes the number delivered to *delivered and advances the position by
+     * it; 0 bytes at the end. A non-zero result means nothing was delivered,
+     * whatever *delivered says. */
+    int32_t (VW_CALL *Read)(VwHostStream *stream, void *buffer, uint32_t wanted,
+                            uint32_t *delivered);
+    /* Slot 2. Reserved; never called. */
+    void *reserved;
+    /* Slot 3. Sets the position; the filter always passes origin 0 (from
+     * the start). */
+    int32_t (VW_CALL *Seek)(VwHostStream *stream, int32_t origin, uint32_t position);
+    /* Slot 4. Writes the current position to *position. Result ignored. */
+    int32_t (VW_CALL *Tell)(VwHostStream *stream, uint32_t *position);
+    /* Slot 5. Answers a query about the stream with 0 ("yes") or not; result
+     * is always null. Query 4, on the storage: its named sub-streams can be
+     * opened with Open. Query 24, on a sub-stream: Seek64 and Tell64 work. */
+    int32_t (VW_CALL *GetInfo)(VwHostStream *stream, int32_t query, void *result);
+    /* Slot 6. Called through the storage's record with kind 11 and mode 1:
+     * opens for reading the sub-stream request->name inside request->parent,
+     * writes its handle to *handle and answers 0; non-zero when there is no
+     * such sub-stream. */
+    int32_t (VW_CALL *Open)(VwHostStream **handle, int32_t kind,
+                            VwSubStreamRequest *request, int32_t mode);
+    /* Slot 7, may be null. 64-bit Seek; origin 0. */
+    int32_t (VW_CALL *Seek64)(VwHostStream *stream, int32_t origin, int64_t position);
+    /* Slot 8, may be null. 64-bit Tell. Result ignored. */
+    int32_t (VW_CALL *Tell64)(VwHostStream *stream, int64_t *position);
+};
+
+/* ---------------------------------------------------------------------------
+ * Records the filter fills or passes
+ */
+
+/* File information that VwStreamOpen fills on success. */
+typedef struct VwFileInfo {
+    uint32_t fileType;      /* 120: a StarOffice Writer document */
+    uint32_t version;       /* 0x00030100 */
+    uint8_t  unused[8];     /* not written by the filter */
+    char     displayName[48]; /* "StarOffice Writer", NUL-terminated */
+} VwFileInfo;
+
+/* Passed with OutTagBegin for a document property; tagId repeats the
+ * property's tag id. Valid only during the call. */
+typedef struct VwTagInfo {
+    uint32_t tagId;
+} VwTagInfo;
+
+/* Passed with OutObjectInfo: 21 fields describing the object that owns the
+ * embedded text span that follows. Valid only during the call. */
+typedef struct VwObjectInfo {
+    int32_t field[21];
+} VwObjectInfo;
+
+/* Passed with OutSectionSetting; the same record for both calls of a
+ * document. Valid only during the call. */
+typedef struct VwSectionSetting {
+    int32_t field[9];
+} VwSectionSetting;
+
+/* Size in bytes of the block VwGetData and VwSetData copy (also VwGetInfo
+ * code 1). */
+#define VW_SAVE_BLOCK_SIZE 12
+
+/* Size of the host's entry table: VwGetRtns writes slots 0 to 35. */
+#define VW_ENTRY_TABLE_SLOTS 36
+
+/* The values the stream entry points return. */
+#define VW_STATUS_OK 0
+#define VW_STATUS_FAILED 9
+
+/* ---------------------------------------------------------------------------
+ * Output routines
+ *
+ * The host registers each routine by id with VwSetSoRtn((VwFunc)routine, ..).
+ * The filter calls it with the routine's own arguments followed by the two
+ * user values of VwSetUser. Only the answer to OutBreak kind 1 is looked at;
+ * every other result is ignored, so routines should return 0.
+ */
+#define VW_OUT_CHAR                 1
+#define VW_OUT_SPECIAL_CHAR         2
+#define VW_OUT_BREAK                5
+#define VW_OUT_SECTION_INFO        18
+#define VW_OUT_ERROR               20
+#define VW_OUT_TAG_BEGIN           49
+#define VW_OUT_TAG_END             50
+#define VW_OUT_EMBEDDED_TEXT_OWNER 73
+#define VW_OUT_EMBEDDED_TEXT_REF   74
+#define VW_OUT_OBJECT_INFO         76
+#define VW_OUT_SECTION_SETTING     77
+
+/* Lowest and highest routine id; ids 119 and 120 have no slot. */
+#define VW_ROUTINE_ID_MIN   1
+#define VW_ROUTINE_ID_MAX 145
+
+/* Break kinds of OutBreak. */
+#define VW_BREAK_PARAGRAPH 1 /* end of a paragraph or of a line of text */
+#define VW_BREAK_DOCUMENT  2 /* end of the document */
+
+/* Tag kinds of OutTagBegin and OutTagEnd. */
+#define VW_TAG_PROPERTY      0xA0010004u /* a document property */
+#define VW_TAG_EMBEDDED_TEXT 0xA00A0000u /* an embedded text span */
+
+/* Document property tag ids (the second argument of OutTagBegin). */
+#define VW_PROP_COMMENT          0x01
+#define VW_PROP_KEYWORDS         0x02
+#define VW_PROP_CHANGE_AUTHOR    0x03
+#define VW_PROP_SUBJECT          0x05
+#define VW_PROP_TITLE            0x06
+#define VW_PROP_CHARACTERS       0x14
+#define VW_PROP_PAGES            0x15
+#define VW_PROP_WORDS            0x16
+#define VW_PROP_CREATION_DATE    0x17
+#define VW_PROP_EDITING_TIME     0x1C
+#define VW_PROP_PRINT_DATE       0x21
+#define VW_PROP_CREATION_AUTHOR  0x26
+#define VW_PROP_CHANGE_DATE      0x2E
+#define VW_PROP_REVISION         0x30
+#define VW_PROP_VERSION_DATE     0x38
+#define VW_PROP_VERSION_TEXT     0x39
+#define VW_PROP_VERSION_COMMENT  0x3A
+#define VW_PROP_USER_FIELD       0x1F4
+
+/* 1: one character; code is a 16-bit character code of the document's 8-bit
+ * character set (0 to 255) or of a property's value text. */
+typedef int32_t (VW_CALL *VwOutCharRoutine)(uint32_t code, VwUser user1, VwUser user2);
+/* 2: a special character; the filter passes 1, a tab. */
+typedef int32_t (VW_CALL *VwOutSpecialCharRoutine)(uint32_t kind, VwUser user1, VwUser user2);
+/* 5: a break of the given kind (VW_BREAK_*); zero is 0. For kind 1 closing a
+ * paragraph, a non-zero answer (low 16 bits) makes VwStreamRead return after
+ * this paragraph; the next VwStreamRead goes on from there. */
+typedef int32_t (VW_CALL *VwOutBreakRoutine)(uint32_t kind, uint32_t zero, VwUser user1,
+                                             VwUser user2);
+/* 18: the section begins; the filter passes (0, 0, 0). */
+typedef int32_t (VW_CALL *VwOutSectionInfoRoutine)(uint32_t a, uint32_t b, uint32_t c,
+                                                   VwUser user1, VwUser user2);
+/* 20: an error in the body's records; the filter passes 9. */
+typedef int32_t (VW_CALL *VwOutErrorRoutine)(uint32_t code, VwUser user1, VwUser user2);
+/* 49: a tag span opens. For a document property: (VW_TAG_PROPERTY, property
+ * id, VwTagInfo *). For an embedded text span: (VW_TAG_EMBEDDED_TEXT, tag id,
+ * NULL). The characters delivered until the matching OutTagEnd belong to it. */
+typedef int32_t (VW_CALL *VwOutTagBeginRoutine)(uint32_t kind, uint32_t tagId,
+                                                const VwTagInfo *info, VwUser user1,
+                                                VwUser user2);
+/* 50: the open span of this kind closes; minusOne is -1. */
+typedef int32_t (VW_CALL *VwOutTagEndRoutine)(uint32_t kind, int32_t minusOne,
+                                              VwUser user1, VwUser user2);
+/* 73: the embedded text span tagId (opened next) belongs to object objectId;
+ * zero is 0. */
+typedef int32_t (VW_CALL *VwOutEmbeddedTextOwnerRoutine)(uint32_t zero, uint32_t tagId,
+                                                         uint32_t objectId, VwUser user1,
+                                                         VwUser user2);
+/* 74: the embedded text span tagId (opened next) is the text of a reference
+ * of kind 1 or 2. */
+typedef int32_t (VW_CALL *VwOutEmbeddedTextRefRoutine)(uint32_t kind, uint32_t tagId,
+                                                       VwUser user1, VwUser user2);
+/* 76: an object of kind 14 or 22 with its description. */
+typedef int32_t (VW_CALL *VwOutObjectInfoRoutine)(uint32_t kind, uint32_t objectId,
+                                                  const VwObjectInfo *info, VwUser user1,
+                                                  VwUser user2);
+/* 77: a section setting; selector 1, then 2, with the same record; zero is 0. */
+typedef int32_t (VW_CALL *VwOutSectionSettingRoutine)(uint32_t selector,
+                                                      const VwSectionSetting *setting,
+                                                      uint32_t zero, VwUser user1,
+                                                      VwUser user2);
+
+/* ---------------------------------------------------------------------------
+ * Set-up entry points
+ */
+
+/* Fills the host's entry table (VW_ENTRY_TABLE_SLOTS slots) with the
+ * filter's entry points, as far as version allows; version 0 only clears
+ * slots 34 and 35. */
+VW_API void VW_CALL VwGetRtns(VwFunc *table, uint16_t version);
+
+/* Makes a zero-filled procedure context; NULL when there is no memory. */
+VW_API VwProc *VW_CALL VwAllocProc(void);
+
+/* Frees a procedure context. Close the document first. */
+VW_API void VW_CALL VwFreeProc(VwProc *proc);
+
+/* Writes value to *out and installs SODummy in every routine slot. Call it
+ * before registering routines. */
+VW_API void VW_CALL VwLocalUp(uint32_t value, uint32_t *out, VwProc *proc);
+
+/* Writes value to *out. */
+VW_API void VW_CALL VwLocalDown(uint32_t value, uint32_t *out);
+
+/* Stores the two values passed last to every output routine. */
+VW_API void VW_CALL VwSetUser(VwUser first, VwUser second, VwProc *proc);
+
+/* Registers an output routine by id (VW_OUT_*); NULL restores SODummy.
+ * Unknown ids (below 1, above 145, 119, 120) are ignored. */
+VW_API void VW_CALL VwSetSoRtn(int16_t id, VwFunc routine, VwProc *proc);
+
+/* Copies the save block (the body position recorded by VwStreamTell and the
+ * object and tag id counters, VW_SAVE_BLOCK_SIZE bytes) to block. */
+VW_API void VW_CALL VwGetData(void *block, VwProc *proc);
+
+/* Copies VW_SAVE_BLOCK_SIZE bytes from block back into the save block. */
+VW_API void VW_CALL VwSetData(const void *block, VwProc *proc);
+
+/* Answers a question about the filter: for codes 1 to 13 writes the answer
+ * to out and returns 1, else writes nothing and returns 0. Codes 12 and 13
+ * write 32 bits; 8 writes the build date ("Jun  3 2015", 12 bytes with NUL);
+ * 9 the build time ("03:43:32", 9 bytes); the others 16 bits: 1 the save
+ * block size, 2 the size of the filter's area of a context, 7 the format
+ * identifier 1165. */
+VW_API uint32_t VW_CALL VwGetInfo(void *out, uint16_t code);
+
+/* Reads no arguments; returns 0. */
+VW_API uint16_t VW_CALL VwDoSpecial(void);
+
+/* The do-nothing routine, the default of every routine slot. It reads no
+ * arguments, so it stands in for a routine of any arity. Also exported as
+ * VwGetSectionDataFunc, VwSetSectionDataFunc and VwStreamReadRecord. */
+VW_API void VW_CALL SODummy(void);
+VW_API void VW_CALL VwGetSectionDataFunc(void);
+VW_API void VW_CALL VwSetSectionDataFunc(void);
+VW_API void VW_CALL VwStreamReadRecord(void);
+
+/* ---------------------------------------------------------------------------
+ * Per-document entry points. Each takes the document storage first and the
+ * context last, and returns VW_STATUS_OK or VW_STATUS_FAILED.
+ */
+
+/* Opens the document's body. Fills *info on success; unused1 and unused2 are
+ * not read. On failure nothing stays open and *info is untouched. */
+VW_API uint16_t VW_CALL VwStreamOpen(VwHostStream *document, uint32_t unused1,
+                                     uint32_t unused2, VwFileInfo *info, VwProc *proc);
+
+/* Called once after VwStreamOpen: delivers the section start, the document
+ * properties, the version history, the statistics and the page styles'
+ * texts, then two section settings. On failure the body is closed. */
+VW_API uint16_t VW_CALL VwStreamSection(VwHostStream *document, VwProc *proc);
+
+/* Delivers the body from where the last call stopped, until the end of the
+ * document (OutBreak kind 2) or a paragraph break the host answered non-zero.
+ * Returns 0. */
+VW_API uint16_t VW_CALL VwStreamRead(VwHostStream *document, VwProc *proc);
+
+/* Records the body position in the save block. Returns 0. */
+VW_API uint16_t VW_CALL VwStreamTell(VwHostStream *document, VwProc *proc);
+
+/* Returns the body to the position in the save block. Returns 0. Together with
+ * VwGetData and VwSetData this brings back a point recorded earlier. */
+VW_API uint16_t VW_CALL VwStreamSeek(VwHostStream *document, VwProc *proc);
+
+/* Releases the body; harmless when it is not open. */
+VW_API void VW_CALL VwStreamClose(VwHostStream *document, VwProc *proc);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* SDWFILTER_H */

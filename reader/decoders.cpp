@@ -1,0 +1,30 @@
+// The out-of-line decoders: short blocks, the stream header and dropped bytes.
+#include "reader/decoders.h"
+
+namespace sdw {
+
+namespace {
+constexpr int kHeaderLeadBytes = 7;
+}
+
+void ReaderGetShortBlock(StreamReader *reader, uint8_t *destination, uint8_t *count) {
+    uint8_t n = static_cast<uint8_t>(ReaderGetByte(reader) & 0x0F);
+    *count = n;
+    for (uint8_t i = 0; i < n; ++i)
+        destination[i] = static_cast<uint8_t>(ReaderGetByte(reader) & 0xFF);
+}
+
+void ReaderSkipHeader(StreamReader *reader) {
+    for (int i = 0; i < kHeaderLeadBytes; ++i)
+        if (ReaderGetByte(reader) == kEndOfStream) return;
+    uint16_t count = ReaderGetByte(reader);
+    if (count == kEndOfStream) return;
+    ReaderTakeBytes(reader, count);
+}
+
+void ReaderTakeBytes(StreamReader *reader, uint32_t count) {
+    for (uint32_t i = 0; i < count; ++i)
+        if (ReaderGetByte(reader) == kEndOfStream) return;
+}
+
+}  // namespace sdw

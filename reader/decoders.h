@@ -1,0 +1,52 @@
+// Decoders of the format's fields, on top of ReaderGetByte. None reports the
+// end of the stream; it shows in their values (0xFFFF, 0xFFFFFFFF), and
+// ReaderMetEndSince tells a field cut short from a stored one.
+#ifndef SDWFILTER_READER_DECODERS_H
+#define SDWFILTER_READER_DECODERS_H
+
+#include <cstdint>
+
+#include "reader/stream_reader.h"
+
+namespace sdw {
+
+// Room a short block's data needs: its lead byte's low four bits count 0..15.
+constexpr int kShortBlockMax = 15;
+
+// Unsigned little-endian 16-bit field; 0xFFFF when either byte is missing.
+inline uint16_t ReaderGetU16(StreamReader *reader) {
+    uint16_t b0 = ReaderGetByte(reader);
+    uint16_t b1 = ReaderGetByte(reader);
+    if (b1 == kEndOfStream) return 0xFFFF;
+    return static_cast<uint16_t>(b0 | (b1 << 8));
+}
+
+// Little-endian 32-bit field; 0xFFFFFFFF when it is cut short anywhere.
+inline uint32_t ReaderGetU32(StreamReader *reader) {
+    // A missing byte widens to all bits set, so it fills its place upward.
+    auto widen = [](uint16_t byte) -> uint32_t {
+        return byte == kEndOfStream ? 0xFFFFFFFFu : byte;
+    };
+    uint32_t b0 = widen(ReaderGetByte(reader));
+    uint32_t b1 = widen(ReaderGetByte(reader));
+    uint32_t b2 = widen(ReaderGetByte(reader));
+    uint16_t b3 = ReaderGetByte(reader);
+    if (b3 == kEndOfStream) return 0xFFFFFFFFu;
+    return b0 | (b1 << 8) | (b2 << 16) | (static_cast<uint32_t>(b3) << 24);
+}
+
+// Reads a short block: a lead byte whose low four bits are n, then n data
+// bytes stored in destination (room for kShortBlockMax). A missing lead byte
+// gives n = 15, a missing data byte 0xFF. Writes nothing past n.
+void ReaderGetShortBlock(StreamReader *reader, uint8_t *destination, uint8_t *count);
+
+// Passes over a stream header: 7 bytes, a count byte k, k bytes. Stops at
+// the first byte request that meets the end of the stream.
+void ReaderSkipHeader(StreamReader *reader);
+
+// Takes count bytes and drops them, stopping at the end of the stream.
+void ReaderTakeBytes(StreamReader *reader, uint32_t count);
+
+}  // namespace sdw
+
+#endif
