@@ -1,0 +1,31 @@
+# Installs the build into a scratch prefix, checks what lands there, then
+# builds and runs a host project that finds the filter with find_package.
+file(REMOVE_RECURSE ${PREFIX} ${CONSUMER_BUILD})
+execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD} --prefix ${PREFIX}
+  RESULT_VARIABLE status OUTPUT_QUIET)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "install failed")
+endif()
+foreach(wanted include/sdwfilter.h include/sdwhostutil.h lib/pkgconfig/sdwfilter.pc
+               lib/cmake/sdwfilter/sdwfilterConfig.cmake)
+  if(NOT EXISTS ${PREFIX}/${wanted})
+    message(FATAL_ERROR "install lacks ${wanted}")
+  endif()
+endforeach()
+file(GLOB libraries ${PREFIX}/lib/libsdwfilter.so* ${PREFIX}/lib/libsdwhostutil.so*)
+if(NOT libraries)
+  message(FATAL_ERROR "install lacks the libraries")
+endif()
+execute_process(COMMAND ${CMAKE_COMMAND} -S ${SOURCE} -B ${CONSUMER_BUILD}
+  -DCMAKE_PREFIX_PATH=${PREFIX} RESULT_VARIABLE status OUTPUT_QUIET)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "the host project does not configure against the install")
+endif()
+execute_process(COMMAND ${CMAKE_COMMAND} --build ${CONSUMER_BUILD} RESULT_VARIABLE status OUTPUT_QUIET)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "the host project does not build against the install")
+endif()
+execute_process(COMMAND ${CONSUMER_BUILD}/consumer RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "the host project does not run against the install")
+endif()
