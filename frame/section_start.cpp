@@ -1,7 +1,85 @@
-// VwStreamSection: the section start with the document's properties and page
-// styles.
+// VwStreamSection: the section start. Announces the section, delivers the
+// document information, the version history and the body's statistics,
+// walks the page styles and gives the two section settings. Each property
+// and page-style sub-stream has a reader of its own, held in propertyReader
+// from its creation to its release only.
+#include "body/walker.h"
 #include "frame/context.h"
+#include "frame/routines.h"
+#include "frame/substream.h"
+#include "properties/document_info.h"
+#include "properties/document_statistics.h"
+#include "properties/version_list.h"
 
-extern "C" VW_API uint16_t VW_CALL VwStreamSection(VwHostStream *, VwProc *) {
+namespace sdw {
+
+namespace {
+
+constexpr const char kDocumentInfoStream[] = "SfxDocumentInfo";
+constexpr const char kVersionListStream[] = "VersionList";
+constexpr const char kPageStylesStream[] = "SwPageStyleSheets";
+
+// The section setting record: all nine fields 0 but these two. The fifth
+// field is 1 for the first call and 8 for the second, the eighth -1 for both.
+constexpr int kSettingKindField = 4;
+constexpr int kSettingEighthField = 7;
+constexpr int32_t kFirstSettingKind = 1;
+constexpr int32_t kSecondSettingKind = 8;
+constexpr uint32_t kFirstSelector = 1;
+constexpr uint32_t kSecondSelector = 2;
+
+using SubStreamRead = void (*)(ProcContext *ctx, StreamReader *reader);
+
+// Opens the sub-stream called name, runs read over it and releases it.
+// False when it cannot be opened or its reader cannot be made.
+bool ReadSubStream(VwHostStream *document, ProcContext *ctx, const char *name,
+                   SubStreamRead read) {
+    StreamReader *reader = OpenSubStream(document, name);
+    if (reader == nullptr) return false;
+    ctx->area.propertyReader = reader;
+    read(ctx, reader);
+    ReleaseSubStream(reader);
+    ctx->area.propertyReader = nullptr;
+    return true;
+}
+
+void ReadInfo(ProcContext *ctx, StreamReader *reader) { ReadDocumentInfo(ctx, reader); }
+void ReadVersions(ProcContext *ctx, StreamReader *reader) { ReadVersionList(ctx, reader); }
+void WalkPageStyles(ProcContext *ctx, StreamReader *reader) {
+    WalkRecords(reader, kPageStyleMode, 0, ctx);
+}
+
+void DeliverSectionSettings(const ProcContext *ctx) {
+    VwSectionSetting setting{};
+    setting.field[kSettingKindField] = kFirstSettingKind;
+    setting.field[kSettingEighthField] = -1;
+    OutSectionSetting(ctx, kFirstSelector, &setting);
+    setting.field[kSettingKindField] = kSecondSettingKind;
+    OutSectionSetting(ctx, kSecondSelector, &setting);
+}
+
+// Whatever was delivered before a failure stays delivered; the body is
+// closed, as after VwStreamClose.
+uint16_t Fail(VwHostStream *document, VwProc *proc) {
+    VwStreamClose(document, proc);
     return VW_STATUS_FAILED;
+}
+
+}  // namespace
+
+}  // namespace sdw
+
+extern "C" VW_API uint16_t VW_CALL VwStreamSection(VwHostStream *document, VwProc *proc) {
+    using namespace sdw;
+    ProcContext *ctx = ContextOf(proc);
+    // Without an open body there is no document to start a section of.
+    if (ctx->area.bodyReader == nullptr) return VW_STATUS_FAILED;
+    OutSectionInfo(ctx);
+    if (!ReadSubStream(document, ctx, kDocumentInfoStream, ReadInfo)) return Fail(document, proc);
+    ReadSubStream(document, ctx, kVersionListStream, ReadVersions);  // optional
+    ReadDocumentStatistics(ctx, ctx->area.bodyReader);
+    if (!ReadSubStream(document, ctx, kPageStylesStream, WalkPageStyles))
+        return Fail(document, proc);
+    DeliverSectionSettings(ctx);
+    return VW_STATUS_OK;
 }

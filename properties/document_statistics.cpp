@@ -1,0 +1,75 @@
+// The statistics scan over the body's records. A record header is a u32:
+// the tag in its low 8 bits, the record's length in bytes (the 4 header
+// bytes included) in its high 24 bits; the next record begins that many
+// bytes after the header. The scan reads only the headers of the records
+// that follow one another from the end of the stream header.
+//
+// The statistics record, after its header: three u16 that are not used,
+// the page count (u32), a u32 that is not used, the word count (u32) and
+// the character count (u32). These 22 bytes are read whatever the record's
+// length says.
+#include "properties/document_statistics.h"
+
+#include "frame/routines.h"
+#include "properties/property_tag.h"
+#include "reader/decoders.h"
+
+namespace sdw {
+
+namespace {
+
+constexpr uint8_t kStatisticsTag = 'd';
+constexpr uint8_t kEndTag = 'Z';
+// The tag byte of a header read at the end of the stream (0xFFFFFFFF).
+constexpr uint8_t kEndOfStreamTag = 0xFF;
+constexpr uint32_t kHeaderBytes = 4;
+constexpr uint32_t kTagMask = 0xFF;
+constexpr int kLengthShift = 8;
+constexpr uint32_t kBrokenRecordError = 9;
+constexpr int kUnusedLeadingFields = 3;
+
+void DeliverStatistics(const ProcContext *ctx, StreamReader *body) {
+    for (int field = 0; field < kUnusedLeadingFields; ++field) ReaderGetU16(body);
+    DeliverStoredU32(ctx, body, VW_PROP_PAGES);
+    ReaderGetU32(body);
+    DeliverStoredU32(ctx, body, VW_PROP_WORDS);
+    DeliverStoredU32(ctx, body, VW_PROP_CHARACTERS);
+}
+
+// Walks the headers from the reader's position until the statistics record
+// (delivered), the end record, the end of the stream, or a header whose
+// length cannot reach the next record. Every step moves forward by at least
+// one header, so the walk ends.
+void ScanRecords(const ProcContext *ctx, StreamReader *body) {
+    for (;;) {
+        uint32_t start = ReaderTell(body);
+        uint32_t header = ReaderGetU32(body);
+        if (header == 0) OutError(ctx, kBrokenRecordError);
+        uint8_t tag = static_cast<uint8_t>(header & kTagMask);
+        uint32_t length = header >> kLengthShift;
+        if (tag == kStatisticsTag) {
+            DeliverStatistics(ctx, body);
+            return;
+        }
+        if (tag == kEndTag || tag == kEndOfStreamTag) return;
+        // A length below the header's own size would step back onto this
+        // header or into it; a record reaching past the last 32-bit position
+        // would wrap around to the start.
+        if (length < kHeaderBytes) return;
+        uint32_t next = start + length;
+        if (next < start) return;
+        ReaderSeek(body, next);
+    }
+}
+
+}  // namespace
+
+void ReadDocumentStatistics(const ProcContext *ctx, StreamReader *body) {
+    uint32_t resumeAt = ReaderTell(body);
+    ReaderSeek(body, 0);
+    ReaderSkipHeader(body);
+    ScanRecords(ctx, body);
+    ReaderSeek(body, resumeAt);
+}
+
+}  // namespace sdw
