@@ -33,6 +33,8 @@ struct FilterArea {
     uint32_t endWatch2Start;
     uint32_t endWatch2Length;
 };
+static_assert(sizeof(void *) != 4 || sizeof(FilterArea) == 44,
+              "the filter's area is 44 bytes on 32-bit targets");
 
 // Where a later VwStreamRead goes on: the body walk's remembered start (the
 // header of the last record read, which a repeat record repeats) survives

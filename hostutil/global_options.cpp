@@ -5,13 +5,32 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
-#include <mutex>
 #include <new>
 #include <vector>
 
+#if defined(_WIN32)
+#include <windows.h>
+#else
+#include <mutex>
+#endif
+
 namespace {
 
+// One lock around the store: hosts convert documents on several threads.
+#if defined(_WIN32)
+// MinGW's win32 thread model has no std::mutex; a slim reader/writer lock
+// does the same.
+SRWLOCK storeLock = SRWLOCK_INIT;
+struct StoreGuard {
+    StoreGuard() { AcquireSRWLockExclusive(&storeLock); }
+    ~StoreGuard() { ReleaseSRWLockExclusive(&storeLock); }
+};
+#else
 std::mutex storeLock;
+struct StoreGuard {
+    std::lock_guard<std::mutex> hold{storeLock};
+};
+#endif
 std::map<uint32_t, std::vector<unsigned char>> &Store() {
     static std::map<uint32_t, std::vector<unsigned char>> store;
     return store;
@@ -21,7 +40,7 @@ std::map<uint32_t, std::vector<unsigned char>> &Store() {
 
 extern "C" UT_API int32_t UT_CALL UTGetGlobalOption(uint32_t option, void *value,
                                                     uint32_t *size) {
-    std::lock_guard<std::mutex> hold(storeLock);
+    StoreGuard guard;
     auto found = Store().find(option);
     if (found == Store().end()) return 1;
     if (value != nullptr && size != nullptr) {
@@ -33,7 +52,7 @@ extern "C" UT_API int32_t UT_CALL UTGetGlobalOption(uint32_t option, void *value
 
 extern "C" UT_API int32_t UT_CALL UTSetGlobalOption(uint32_t option, const void *value,
                                                     uint32_t size) {
-    std::lock_guard<std::mutex> hold(storeLock);
+    StoreGuard guard;
     if (value == nullptr) {
         if (size != 0) return 1;
         Store().erase(option);

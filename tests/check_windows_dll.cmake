@@ -1,0 +1,35 @@
+# Cross-builds the filter as a 32-bit Windows DLL and checks that it exports
+# exactly the committed names, undecorated, and imports nothing but the
+# system, the C runtime and the host utility library.
+file(REMOVE_RECURSE ${WORK})
+execute_process(COMMAND ${CMAKE_COMMAND} -S ${SOURCE} -B ${WORK}
+  -DCMAKE_TOOLCHAIN_FILE=${SOURCE}/cmake/toolchain-mingw32.cmake
+  -DSDWFILTER_BUILD_TESTS=OFF -DSDWFILTER_BUILD_HOST=OFF
+  RESULT_VARIABLE status OUTPUT_QUIET)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "the Windows build does not configure")
+endif()
+execute_process(COMMAND ${CMAKE_COMMAND} --build ${WORK} RESULT_VARIABLE status OUTPUT_QUIET)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "the Windows DLL does not build")
+endif()
+execute_process(COMMAND ${OBJDUMP} -p ${WORK}/libsdwfilter.dll OUTPUT_VARIABLE dump)
+string(REGEX MATCH "\\[Ordinal/Name Pointer\\] Table\n([^\n]+\n)+" table "${dump}")
+string(REGEX MATCHALL "\\[ *[0-9]+\\] [A-Za-z_0-9@]+" entries "${table}")
+set(found "")
+foreach(entry IN LISTS entries)
+  string(REGEX REPLACE "^\\[ *[0-9]+\\] " "" exported "${entry}")
+  list(APPEND found ${exported})
+endforeach()
+list(SORT found)
+file(STRINGS ${EXPECTED} expected)
+list(SORT expected)
+if(NOT found STREQUAL expected)
+  message(FATAL_ERROR "DLL exports differ\n  found:    ${found}\n  expected: ${expected}")
+endif()
+string(REGEX MATCHALL "DLL Name: [^\n]+" imports "${dump}")
+foreach(import IN LISTS imports)
+  if(NOT import MATCHES "KERNEL32|msvcrt|libsdwhostutil|api-ms-win")
+    message(FATAL_ERROR "the DLL depends on ${import}")
+  endif()
+endforeach()
