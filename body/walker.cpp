@@ -1,8 +1,165 @@
-// The record walker (not yet written).
+// The record walker: a flat loop over the tagged records of the body and
+// page-style streams.
+//
+// Design. Records nest, but the walker never descends: a record whose
+// contents matter is "entered" by reading on after its own fields, so the
+// records it holds come next; any other record is skipped by its length.
+// One turn of the loop reads one record header, handles the record's own
+// fields, then runs the watch checks:
+//
+//     read header -> handle by tag -> watch checks -> stop? -> read header ...
+//
+// What lives between calls (in the context, not on the stack):
+//   - the reader's position: the next header to read, possibly inside a
+//     record whose own fields an earlier call handled;
+//   - the two watches, spanOpen and the id counters;
+//   - for the body walk only, the remembered start: the header position of
+//     the last record read that was not a repeat record, so that a repeat
+//     record read first in a call repeats what it would have repeated had
+//     the host not stopped (0: nothing to repeat).
+// Where a walk stops: after the watch checks of a record that left a
+// non-zero stop value (the host's answer to a text run's closing break in
+// body mode, or an end record in either mode), or after one record when
+// single is set. The next call simply reads the next header.
+//
+// Every turn reads a 4-byte header and moves on by at least that, and no
+// skip is negative, so every walk reaches an end record or the end of the
+// stream (whose header reads as tag 0xFF). Repetitions are the only
+// recursion, one level deep: a repetition keeps its own remembered start,
+// which is 0 when it meets a repeat record, so that one repeats nothing.
 #include "body/walker.h"
+
+#include "body/attribute_record.h"
+#include "body/record_tags.h"
+#include "body/text_run.h"
+#include "body/watches.h"
+#include "frame/routines.h"
+#include "reader/decoders.h"
 
 namespace sdw {
 
-void WalkRecords(StreamReader *, int, int, ProcContext *) {}
+namespace {
+
+// A stored repeat count beyond this is taken as this many: enough for any
+// document, and it keeps a hostile count from running for hours.
+constexpr uint32_t kMaxRepetitions = 0xFFFF;
+
+// The walker's own state for one call.
+struct WalkState {
+    bool bodyMode;
+    uint32_t rememberedStart;  // header of the last record read but a repeat record; 0: none
+    uint16_t stop;             // non-zero: return after this record
+    uint8_t blockCount;        // the last short block read
+    uint8_t block[kShortBlockMax];
+};
+
+void ReadShortBlock(StreamReader *reader, WalkState *state) {
+    ReaderGetShortBlock(reader, state->block, &state->blockCount);
+}
+
+void TakeCountedBytes(StreamReader *reader) { ReaderTakeBytes(reader, ReaderGetU16(reader)); }
+
+void HandleText(StreamReader *reader, ProcContext *ctx, WalkState *state) {
+    ReadShortBlock(reader, state);
+    uint16_t answer = DeliverTextRun(reader, ctx, 1);
+    // Only the end record ends a page-style walk: there is no later call
+    // that could go on with the rest of the page styles.
+    if (state->bodyMode) state->stop = answer;
+}
+
+void HandleAttribute(StreamReader *reader, ProcContext *ctx, uint32_t bodyLength,
+                     WalkState *state) {
+    ReadShortBlock(reader, state);
+    AttributeOutcome outcome =
+        HandleAttributeRecord(reader, ctx, bodyLength, state->blockCount, state->block);
+    if (state->bodyMode) state->stop = outcome.stop;
+    if (outcome.skip != 0) ReaderSkip(reader, static_cast<int32_t>(outcome.skip));
+}
+
+void HandleRegion(StreamReader *reader, ProcContext *ctx) {
+    constexpr uint32_t kRegionFixedBytes = 3;
+    TakeCountedBytes(reader);
+    TakeCountedBytes(reader);
+    ReaderTakeBytes(reader, kRegionFixedBytes);
+    ArmRegionWatch(ctx);
+}
+
+void HandleContent(StreamReader *reader, ProcContext *ctx, uint32_t bodyLength,
+                   WalkState *state) {
+    CatchContentRecord(ctx, ReaderTell(reader), bodyLength);
+    ReadShortBlock(reader, state);
+}
+
+void HandleEnd(ProcContext *ctx, WalkState *state) {
+    if (state->bodyMode) {
+        OutBreak(ctx, VW_BREAK_DOCUMENT);
+    } else if (ctx->area.spanOpen != 0) {
+        OutTagEnd(ctx, kEmbeddedTextTag);
+        ctx->area.spanOpen = 0;
+    }
+    state->stop = 1;
+}
+
+// Handles the remembered record count times more, each time in body mode,
+// once, without the records it holds; then goes on after the count. A count
+// cut short by the end of the stream repeats nothing.
+void HandleRepeat(StreamReader *reader, ProcContext *ctx, const WalkState *state) {
+    const uint32_t mark = ReaderEndsMet(reader);
+    uint32_t count = ReaderGetU32(reader);
+    if (ReaderMetEndSince(reader, mark) || state->rememberedStart == 0) return;
+    if (count > kMaxRepetitions) count = kMaxRepetitions;
+    const uint32_t after = ReaderTell(reader);
+    for (uint32_t i = 0; i < count; ++i) {
+        ReaderSeek(reader, state->rememberedStart);
+        WalkRecords(reader, kBodyMode, 1, ctx);
+    }
+    ReaderSeek(reader, after);
+}
+
+void HandleRecord(StreamReader *reader, ProcContext *ctx, WalkState *state) {
+    const uint32_t header = ReaderGetU32(reader);
+    const uint8_t tag = TagOf(header);
+    const uint32_t bodyLength = RecordBodyLength(LengthOf(header));
+    if (tag != kTagRepeat) state->rememberedStart = ReaderTell(reader) - kRecordHeaderSize;
+    switch (tag) {
+        case kTagAttribute: HandleAttribute(reader, ctx, bodyLength, state); break;
+        case kTagText: HandleText(reader, ctx, state); break;
+        case kTagRegion: HandleRegion(reader, ctx); break;
+        case kTagContent: HandleContent(reader, ctx, bodyLength, state); break;
+        case kTagContainerE:
+        case kTagContainerL:
+        case kTagContainerP:
+        case kTagContainerLowL:
+        case kTagContainerLowP:
+        case kTagContainerT: ReadShortBlock(reader, state); break;
+        case kTagContainerR:
+            ReadShortBlock(reader, state);
+            TakeCountedBytes(reader);
+            break;
+        case kTagGroup: break;
+        case kTagRepeat: HandleRepeat(reader, ctx, state); break;
+        case kTagEnd:
+        case kTagEndOfStream: HandleEnd(ctx, state); break;
+        default: ReaderSkip(reader, static_cast<int32_t>(bodyLength)); break;
+    }
+}
+
+}  // namespace
+
+void WalkRecords(StreamReader *reader, int mode, int single, ProcContext *ctx) {
+    const bool bodyMode = mode != kPageStyleMode;
+    if (!bodyMode) ReaderSkipHeader(reader);
+    // Only the body walk remembers across calls; the page-style walk and
+    // each repetition start with nothing to repeat.
+    const bool keepsStart = bodyMode && single == 0;
+    WalkState state{};
+    state.bodyMode = bodyMode;
+    state.rememberedStart = keepsStart ? ctx->resume.repeatStart : 0;
+    do {
+        HandleRecord(reader, ctx, &state);
+        RunWatchChecks(reader, ctx);
+    } while (single == 0 && state.stop == 0);
+    if (keepsStart) ctx->resume.repeatStart = state.rememberedStart;
+}
 
 }  // namespace sdw

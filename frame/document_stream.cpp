@@ -1,14 +1,100 @@
 // The per-document entry points: open, read, tell, seek and close the body.
+//
+// States, held in bodyReader: closed (null) from VwAllocProc, a failed open
+// and VwStreamClose; open from a successful VwStreamOpen. Read, Tell and Seek
+// do nothing in the closed state; Close is harmless there.
+#include <cstring>
+
+#include "body/walker.h"
 #include "frame/context.h"
+#include "frame/identity.h"
+#include "frame/substream.h"
+#include "reader/decoders.h"
+
+using sdw::ContextOf;
+using sdw::ProcContext;
+
+namespace {
+
+constexpr int32_t kQueryOpensSubStreams = 4;
+constexpr char kBodyStreamName[] = "StarWriterDocument";
+
+// Bytes 0-7 and the display name from byte 16 with its NUL; bytes 8-15 and
+// what follows the name keep what the host put there.
+void FillFileInfo(VwFileInfo *info) {
+    info->fileType = sdw::kFileType;
+    info->version = sdw::kFileInfoVersion;
+    std::memcpy(info->displayName, sdw::kDisplayName, sizeof sdw::kDisplayName);
+}
+
+// A fresh document: no readers, counters and walker state 0, nothing
+// remembered to repeat. A body reader left open is not released here.
+void ResetDocumentState(ProcContext *ctx) {
+    ctx->area = sdw::FilterArea{};
+    ctx->resume = sdw::BodyResume{};
+}
+
+}  // namespace
 
 extern "C" {
 
-VW_API uint16_t VW_CALL VwStreamOpen(VwHostStream *, uint32_t, uint32_t, VwFileInfo *, VwProc *) {
-    return VW_STATUS_FAILED;
+VW_API uint16_t VW_CALL VwStreamOpen(VwHostStream *document, uint32_t, uint32_t,
+                                     VwFileInfo *info, VwProc *proc) {
+    ProcContext *ctx = ContextOf(proc);
+    if (ctx == nullptr) return VW_STATUS_FAILED;
+    ResetDocumentState(ctx);
+    if (document == nullptr ||
+        document->GetInfo(document, kQueryOpensSubStreams, nullptr) != 0) {
+        VwStreamClose(document, proc);
+        return VW_STATUS_FAILED;
+    }
+    sdw::StreamReader *body = sdw::OpenSubStream(document, kBodyStreamName);
+    if (body == nullptr) {
+        VwStreamClose(document, proc);
+        return VW_STATUS_FAILED;
+    }
+    ctx->area.bodyReader = body;
+    sdw::ReaderSkipHeader(body);
+    if (info != nullptr) FillFileInfo(info);
+    return VW_STATUS_OK;
 }
-VW_API uint16_t VW_CALL VwStreamRead(VwHostStream *, VwProc *) { return VW_STATUS_FAILED; }
-VW_API uint16_t VW_CALL VwStreamTell(VwHostStream *, VwProc *) { return VW_STATUS_FAILED; }
-VW_API uint16_t VW_CALL VwStreamSeek(VwHostStream *, VwProc *) { return VW_STATUS_FAILED; }
-VW_API void VW_CALL VwStreamClose(VwHostStream *, VwProc *) {}
+
+VW_API uint16_t VW_CALL VwStreamRead(VwHostStream *, VwProc *proc) {
+    ProcContext *ctx = ContextOf(proc);
+    if (ctx == nullptr || ctx->area.bodyReader == nullptr) return VW_STATUS_OK;
+    sdw::WalkRecords(ctx->area.bodyReader, sdw::kBodyMode, 0, ctx);
+    return VW_STATUS_OK;
+}
+
+// Notes the walk's remembered start with the position, so that a return to
+// exactly this point repeats what a repeat record would have repeated here.
+VW_API uint16_t VW_CALL VwStreamTell(VwHostStream *, VwProc *proc) {
+    ProcContext *ctx = ContextOf(proc);
+    if (ctx == nullptr || ctx->area.bodyReader == nullptr) return VW_STATUS_OK;
+    const uint32_t position = sdw::ReaderTell(ctx->area.bodyReader);
+    ctx->area.save.savedPosition = position;
+    ctx->resume.notedPosition = position;
+    ctx->resume.notedRepeatStart = ctx->resume.repeatStart;
+    ctx->resume.noted = 1;
+    return VW_STATUS_OK;
+}
+
+// Any other position than the one noted last has nothing to repeat.
+VW_API uint16_t VW_CALL VwStreamSeek(VwHostStream *, VwProc *proc) {
+    ProcContext *ctx = ContextOf(proc);
+    if (ctx == nullptr || ctx->area.bodyReader == nullptr) return VW_STATUS_OK;
+    const uint32_t position = ctx->area.save.savedPosition;
+    sdw::ReaderSeek(ctx->area.bodyReader, position);
+    const bool backToNoted = ctx->resume.noted != 0 && ctx->resume.notedPosition == position;
+    ctx->resume.repeatStart = backToNoted ? ctx->resume.notedRepeatStart : 0;
+    return VW_STATUS_OK;
+}
+
+VW_API void VW_CALL VwStreamClose(VwHostStream *, VwProc *proc) {
+    ProcContext *ctx = ContextOf(proc);
+    if (ctx == nullptr || ctx->area.bodyReader == nullptr) return;
+    sdw::ReleaseSubStream(ctx->area.bodyReader);
+    ctx->area.bodyReader = nullptr;
+}
 
 }  // extern "C"

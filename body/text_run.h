@@ -1,0 +1,22 @@
+// Counted text runs: a u16 count, then that many bytes, one character code
+// each, delivered untranslated.
+#ifndef SDWFILTER_BODY_TEXT_RUN_H
+#define SDWFILTER_BODY_TEXT_RUN_H
+
+#include <cstdint>
+
+#include "frame/context.h"
+#include "reader/stream_reader.h"
+
+namespace sdw {
+
+// Reads one run at the reader's position and delivers it: 9 as a tab, 10 as
+// a kind-1 break, 255 not at all, any other byte as OutChar. A run with a
+// non-zero count (or any run when force is non-zero) ends with a kind-1
+// break, whose answer (low 16 bits) is the result; otherwise the result is 0.
+// The run stops at the first byte request that meets the end of the stream.
+uint16_t DeliverTextRun(StreamReader *reader, ProcContext *ctx, int force);
+
+}  // namespace sdw
+
+#endif

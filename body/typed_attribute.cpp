@@ -1,0 +1,74 @@
+// Typed attributes (0x3000): a u16 subtype, then a layout of fields per
+// subtype. Every known layout begins with a u32 and a u16 that are not used;
+// only the text runs are delivered, and the last run decides the stop value.
+#include <cstdint>
+
+#include "body/attribute_kinds.h"
+#include "body/text_run.h"
+#include "reader/decoders.h"
+
+namespace sdw {
+
+namespace {
+
+enum class Field : uint8_t {
+    kEnd,           // end of the layout
+    kU32,           // read, not used
+    kU16,           // read, not used
+    kByte,          // taken, not used
+    kCountedBytes,  // a u16 count and that many bytes, not used
+    kRun,           // a counted text run, delivered with force 0
+};
+
+constexpr int kMaxFields = 7;
+
+struct TypedLayout {
+    uint16_t subtype;
+    Field fields[kMaxFields];
+};
+
+using F = Field;
+constexpr TypedLayout kLayouts[] = {
+    {6, {F::kU32, F::kU16, F::kU16, F::kRun, F::kEnd}},
+    {7, {F::kU32, F::kU16, F::kRun, F::kEnd}},
+    {8, {F::kU32, F::kU16, F::kByte, F::kEnd}},
+    {10, {F::kU32, F::kU16, F::kRun, F::kRun, F::kEnd}},
+    {12, {F::kU32, F::kU16, F::kRun, F::kRun, F::kU16, F::kEnd}},
+    {13, {F::kU32, F::kU16, F::kByte, F::kRun, F::kRun, F::kEnd}},
+    {14, {F::kU32, F::kU16, F::kU32, F::kCountedBytes, F::kRun, F::kEnd}},
+    {20, {F::kU32, F::kU16, F::kRun, F::kRun, F::kEnd}},
+    {21, {F::kU32, F::kU16, F::kRun, F::kRun, F::kEnd}},
+    {23, {F::kU32, F::kU16, F::kRun, F::kRun, F::kEnd}},
+    {24, {F::kU32, F::kU16, F::kByte, F::kRun, F::kEnd}},
+    {25, {F::kU32, F::kU16, F::kByte, F::kRun, F::kEnd}},
+    {30, {F::kU32, F::kU16, F::kRun, F::kRun, F::kEnd}},
+    {34, {F::kU32, F::kU16, F::kRun, F::kRun, F::kEnd}},
+    {35, {F::kU32, F::kU16, F::kRun, F::kRun, F::kByte, F::kEnd}},
+};
+
+const TypedLayout *LayoutOf(uint16_t subtype) {
+    for (const TypedLayout &layout : kLayouts)
+        if (layout.subtype == subtype) return &layout;
+    return nullptr;
+}
+
+}  // namespace
+
+bool DeliverTypedAttribute(StreamReader *reader, ProcContext *ctx, uint16_t *stop) {
+    const TypedLayout *layout = LayoutOf(ReaderGetU16(reader));
+    if (layout == nullptr) return false;
+    *stop = 0;
+    for (int i = 0; i < kMaxFields && layout->fields[i] != Field::kEnd; ++i) {
+        switch (layout->fields[i]) {
+            case Field::kU32: ReaderGetU32(reader); break;
+            case Field::kU16: ReaderGetU16(reader); break;
+            case Field::kByte: ReaderGetByte(reader); break;
+            case Field::kCountedBytes: ReaderTakeBytes(reader, ReaderGetU16(reader)); break;
+            case Field::kRun: *stop = DeliverTextRun(reader, ctx, 0); break;
+            case Field::kEnd: break;
+        }
+    }
+    return true;
+}
+
+}  // namespace sdw

@@ -1,0 +1,60 @@
+// Arming, catching and firing the two watches.
+#include "body/watches.h"
+
+#include "body/record_tags.h"
+#include "frame/routines.h"
+#include "reader/decoders.h"
+
+namespace sdw {
+
+namespace {
+
+// Equality only: a reader that passes the end without standing on it leaves
+// the watch armed.
+bool StandsAtEnd(const StreamReader *reader, uint8_t armed, uint32_t start, uint32_t length) {
+    return armed != 0 && length != 0 && ReaderTell(reader) - length == start;
+}
+
+}  // namespace
+
+void ArmRegionWatch(ProcContext *ctx) {
+    ctx->area.endWatch1 = 1;
+    ctx->area.endWatch1Start = 0;
+    ctx->area.endWatch1Length = 0;
+}
+
+void ArmReferenceWatch(ProcContext *ctx) {
+    ctx->area.endWatch2 = 1;
+    ctx->area.endWatch2Start = 0;
+    ctx->area.endWatch2Length = 0;
+}
+
+void CatchContentRecord(ProcContext *ctx, uint32_t bodyStart, uint32_t bodyLength) {
+    FilterArea &area = ctx->area;
+    if (area.endWatch1 != 0 && area.endWatch1Length == 0) {
+        area.endWatch1Start = bodyStart;
+        area.endWatch1Length = bodyLength;
+    }
+    if (area.endWatch2 != 0 && area.endWatch2Length == 0) {
+        area.endWatch2Start = bodyStart;
+        area.endWatch2Length = bodyLength;
+    }
+}
+
+void RunWatchChecks(StreamReader *reader, ProcContext *ctx) {
+    FilterArea &area = ctx->area;
+    if (StandsAtEnd(reader, area.endWatch1, area.endWatch1Start, area.endWatch1Length)) {
+        // Region trailer: a counted byte string.
+        ReaderTakeBytes(reader, ReaderGetU16(reader));
+        area.endWatch1 = 0;
+    }
+    if (StandsAtEnd(reader, area.endWatch2, area.endWatch2Start, area.endWatch2Length)) {
+        // Reference trailer: a u16 and the flags byte, read before at its start.
+        ReaderGetU16(reader);
+        ReaderGetByte(reader);
+        OutTagEnd(ctx, kEmbeddedTextTag);
+        area.endWatch2 = 0;
+    }
+}
+
+}  // namespace sdw
