@@ -73,7 +73,8 @@ extern "C" VW_API uint16_t VW_CALL VwStreamSection(VwHostStream *document, VwPro
     using namespace sdw;
     ProcContext *ctx = ContextOf(proc);
     // Without an open body there is no document to start a section of.
-    if (ctx->area.bodyReader == nullptr) return VW_STATUS_FAILED;
+    if (ctx == nullptr || ctx->area.bodyReader == nullptr) return VW_STATUS_FAILED;
+    if (document == nullptr) return Fail(document, proc);
     OutSectionInfo(ctx);
     if (!ReadSubStream(document, ctx, kDocumentInfoStream, ReadInfo)) return Fail(document, proc);
     ReadSubStream(document, ctx, kVersionListStream, ReadVersions);  // optional
