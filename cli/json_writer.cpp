@@ -1,0 +1,97 @@
+#include "cli/json_writer.h"
+
+#include <cstdio>
+
+namespace sdwcat {
+
+void JsonWriter::NewLine() {
+    if (!indented_) return;
+    out_ += '\n';
+    out_.append(2 * empty_.size(), ' ');
+}
+
+void JsonWriter::BeforeValue() {
+    if (afterKey_) {
+        afterKey_ = false;
+        return;
+    }
+    if (empty_.empty()) return;
+    if (!empty_.back()) out_ += ',';
+    empty_.back() = false;
+    NewLine();
+}
+
+void JsonWriter::Open(char bracket) {
+    BeforeValue();
+    out_ += bracket;
+    empty_.push_back(true);
+}
+
+void JsonWriter::Close(char bracket) {
+    bool wasEmpty = empty_.back();
+    empty_.pop_back();
+    if (!wasEmpty) NewLine();
+    out_ += bracket;
+}
+
+JsonWriter &JsonWriter::BeginObject() { Open('{'); return *this; }
+JsonWriter &JsonWriter::EndObject() { Close('}'); return *this; }
+JsonWriter &JsonWriter::BeginArray() { Open('['); return *this; }
+JsonWriter &JsonWriter::EndArray() { Close(']'); return *this; }
+
+JsonWriter &JsonWriter::Key(std::string_view key) {
+    BeforeValue();
+    Quoted(key);
+    out_ += indented_ ? ": " : ":";
+    afterKey_ = true;
+    return *this;
+}
+
+JsonWriter &JsonWriter::String(std::string_view value) {
+    BeforeValue();
+    Quoted(value);
+    return *this;
+}
+
+JsonWriter &JsonWriter::Number(int64_t value) {
+    BeforeValue();
+    out_ += std::to_string(value);
+    return *this;
+}
+
+JsonWriter &JsonWriter::Bool(bool value) {
+    BeforeValue();
+    out_ += value ? "true" : "false";
+    return *this;
+}
+
+JsonWriter &JsonWriter::Null() {
+    BeforeValue();
+    out_ += "null";
+    return *this;
+}
+
+void JsonWriter::Quoted(std::string_view text) {
+    out_ += '"';
+    for (char c : text) {
+        unsigned char byte = static_cast<unsigned char>(c);
+        switch (c) {
+        case '"': out_ += "\\\""; break;
+        case '\\': out_ += "\\\\"; break;
+        case '\n': out_ += "\\n"; break;
+        case '\t': out_ += "\\t"; break;
+        case '\r': out_ += "\\r"; break;
+        default:
+            if (byte < 0x20 || byte == 0x7F) {
+                char escaped[8];
+                std::snprintf(escaped, sizeof escaped, "\\u%04X", byte);
+                out_ += escaped;
+            } else {
+                out_ += c;
+            }
+        }
+    }
+    out_ += '"';
+}
+
+}  // namespace sdwcat

@@ -1,0 +1,44 @@
+// A small JSON writer: compact (one line) or indented by two spaces.
+// Strings must be UTF-8; control characters are escaped.
+#ifndef SDWCAT_JSON_WRITER_H
+#define SDWCAT_JSON_WRITER_H
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace sdwcat {
+
+class JsonWriter {
+public:
+    explicit JsonWriter(bool indented) : indented_(indented) {}
+
+    JsonWriter &BeginObject();
+    JsonWriter &EndObject();
+    JsonWriter &BeginArray();
+    JsonWriter &EndArray();
+    JsonWriter &Key(std::string_view key);
+    JsonWriter &String(std::string_view value);
+    JsonWriter &Number(int64_t value);
+    JsonWriter &Bool(bool value);
+    JsonWriter &Null();
+
+    std::string Take() { return std::move(out_); }
+
+private:
+    void BeforeValue();
+    void Open(char bracket);
+    void Close(char bracket);
+    void NewLine();
+    void Quoted(std::string_view text);
+
+    bool indented_;
+    std::string out_;
+    std::vector<bool> empty_;  // per open container: nothing written yet
+    bool afterKey_ = false;
+};
+
+}  // namespace sdwcat
+
+#endif

@@ -1,0 +1,111 @@
+#include "cli/options.h"
+
+#include <algorithm>
+#include <charconv>
+#include <functional>
+#include <map>
+#include <thread>
+#include <utility>
+
+namespace sdwcat {
+
+namespace {
+
+constexpr unsigned kMaxJobs = 1024;
+constexpr uint32_t kMaxBufferKib = 65536;
+
+unsigned DefaultJobs() { return std::max(1u, std::thread::hardware_concurrency()); }
+
+uint32_t ParseCount(const std::string &option, const std::string &text, uint32_t max) {
+    uint32_t value = 0;
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size() || value == 0 || value > max)
+        throw UsageError(option + " wants a whole number from 1 to " + std::to_string(max) +
+                         ", not '" + text + "'");
+    return value;
+}
+
+Format ParseFormat(const std::string &text) {
+    static const std::map<std::string, Format> formats = {
+        {"text", Format::Text}, {"json", Format::Json},
+        {"jsonl", Format::JsonLines}, {"trace", Format::Trace}};
+    auto found = formats.find(text);
+    if (found == formats.end())
+        throw UsageError("--format wants text, json, jsonl or trace, not '" + text + "'");
+    return found->second;
+}
+
+// Walks the arguments; options with a value take "--name value" or "--name=value".
+class ArgumentReader {
+public:
+    explicit ArgumentReader(const std::vector<std::string> &arguments) : arguments_(arguments) {}
+
+    bool Done() const { return index_ >= arguments_.size(); }
+    std::string Next() { return arguments_[index_++]; }
+    std::string ValueOf(const std::string &option, std::optional<std::string> &inlineValue) {
+        if (inlineValue) return *std::exchange(inlineValue, std::nullopt);
+        if (Done()) throw UsageError(option + " needs a value");
+        return Next();
+    }
+
+private:
+    const std::vector<std::string> &arguments_;
+    size_t index_ = 0;
+};
+
+}  // namespace
+
+Options ParseOptions(const std::vector<std::string> &arguments) {
+    Options options;
+    options.jobs = DefaultJobs();
+    ArgumentReader reader(arguments);
+    bool onlyInputs = false;
+    while (!reader.Done()) {
+        std::string argument = reader.Next();
+        if (onlyInputs || argument == "-" || argument.rfind("-", 0) != 0) {
+            options.inputs.push_back(argument);
+            continue;
+        }
+        std::optional<std::string> inlineValue;
+        std::string name = argument;
+        if (size_t equals = argument.find('='); argument.rfind("--", 0) == 0 && equals != std::string::npos) {
+            name = argument.substr(0, equals);
+            inlineValue = argument.substr(equals + 1);
+        }
+        auto flag = [&](bool &target) {
+            if (inlineValue) throw UsageError(name + " takes no value");
+            target = true;
+        };
+        bool ignored = false;
+        if (name == "--") onlyInputs = true;
+        else if (name == "--help" || name == "-h") flag(options.help);
+        else if (name == "--format") options.format = ParseFormat(reader.ValueOf(name, inlineValue));
+        else if (name == "--no-page-styles") { flag(ignored); options.pageStyles = false; }
+        else if (name == "--output-dir") options.outputDir = reader.ValueOf(name, inlineValue);
+        else if (name == "--jobs") options.jobs = ParseCount(name, reader.ValueOf(name, inlineValue), kMaxJobs);
+        else if (name == "--stop-every-paragraph") flag(options.stopEveryParagraph);
+        else if (name == "--charset") options.charset = reader.ValueOf(name, inlineValue);
+        else if (name == "--buffer-kib")
+            options.bufferKib = ParseCount(name, reader.ValueOf(name, inlineValue), kMaxBufferKib);
+        else throw UsageError("unknown option " + name);
+    }
+    if (options.help) return options;
+    if (options.inputs.empty()) throw UsageError("no input files");
+    if (std::count(options.inputs.begin(), options.inputs.end(), "-") > 1)
+        throw UsageError("standard input ('-') can be named only once");
+    if (options.outputDir && options.outputDir->empty())
+        throw UsageError("--output-dir needs a directory name");
+    return options;
+}
+
+const char *OutputExtension(Format format) {
+    switch (format) {
+    case Format::Text: return ".txt";
+    case Format::Json:
+    case Format::JsonLines: return ".json";
+    case Format::Trace: return ".trace";
+    }
+    return ".out";
+}
+
+}  // namespace sdwcat

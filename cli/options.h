@@ -1,0 +1,45 @@
+// sdwcat's command line.
+#ifndef SDWCAT_OPTIONS_H
+#define SDWCAT_OPTIONS_H
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace sdwcat {
+
+enum class Format { Text, Json, JsonLines, Trace };
+
+struct Options {
+    Format format = Format::Text;
+    bool pageStyles = true;
+    std::optional<std::filesystem::path> outputDir;
+    unsigned jobs = 1;
+    bool stopEveryParagraph = false;
+    std::string charset = "windows-1252";
+    std::optional<uint32_t> bufferKib;
+    std::vector<std::string> inputs;  // files, directories, "-" for standard input
+    bool help = false;
+};
+
+// Bad usage; the message says what was wrong.
+class UsageError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Throws UsageError.
+Options ParseOptions(const std::vector<std::string> &arguments);
+
+// The file extension of each format's output file.
+const char *OutputExtension(Format format);
+
+// The --help text.
+const char *HelpText();
+
+}  // namespace sdwcat
+
+#endif

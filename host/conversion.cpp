@@ -1,0 +1,157 @@
+#include "host/conversion.h"
+
+#include <memory>
+
+#include "host/conversion_session.h"
+#include "host/storage_stream.h"
+#include "sdwhostutil.h"
+
+namespace sdwhost {
+
+namespace {
+
+struct ProcFree {
+    void operator()(VwProc *proc) const { VwFreeProc(proc); }
+};
+using ProcPtr = std::unique_ptr<VwProc, ProcFree>;
+
+// The entry-point calls and their trace lines.
+class Driver {
+public:
+    Driver(VwHostStream *storage, VwProc *proc, ConversionSession &session)
+        : storage_(storage), proc_(proc), session_(session) {}
+
+    unsigned Open() {
+        VwFileInfo info{};
+        session_.BeforeCall("VwStreamOpen");
+        unsigned status = VwStreamOpen(storage_, 0, 0, &info, proc_);
+        session_.AfterCall("VwStreamOpen", status);
+        return status;
+    }
+    unsigned Section() {
+        session_.EnterPart(DocumentPart::PageStyles);
+        session_.BeforeCall("VwStreamSection");
+        unsigned status = VwStreamSection(storage_, proc_);
+        session_.AfterCall("VwStreamSection", status);
+        return status;
+    }
+    void Read() {
+        session_.BeforeCall("VwStreamRead");
+        unsigned status = VwStreamRead(storage_, proc_);
+        session_.AfterCall("VwStreamRead", status);
+    }
+    void Close() {
+        session_.BeforeCall("VwStreamClose");
+        VwStreamClose(storage_, proc_);
+    }
+
+private:
+    VwHostStream *storage_;
+    VwProc *proc_;
+    ConversionSession &session_;
+};
+
+// Reads the body until the end-of-document break. A read that delivers no
+// break at all would be repeated for ever, so it ends the loop.
+bool ReadBody(Driver &driver, ConversionSession &session) {
+    session.EnterPart(DocumentPart::Body);
+    while (!session.SawEndOfDocument() && !session.Failed()) {
+        unsigned long before = session.BreaksSeen();
+        driver.Read();
+        if (session.BreaksSeen() == before && !session.SawEndOfDocument()) return false;
+    }
+    return true;
+}
+
+std::string Count(uint64_t n, const char *one, const char *many) {
+    return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+std::vector<std::string> Warnings(const DocumentModel &model, const Charset &charset,
+                                  int leftOpen) {
+    std::vector<std::string> warnings;
+    if (model.unmappedBytes)
+        warnings.push_back(Count(model.unmappedBytes, "byte", "bytes") + " not in " +
+                           charset.Name() + ", shown as U+FFFD");
+    if (model.nonByteCodes)
+        warnings.push_back(Count(model.nonByteCodes, "character code", "character codes") +
+                           " above 255 delivered (a stream ended early?)");
+    if (model.recordErrors)
+        warnings.push_back("the filter reported " +
+                           Count(model.recordErrors, "error", "errors") + " in the body's records");
+    if (leftOpen)
+        warnings.push_back("the filter left " + Count(leftOpen, "sub-stream", "sub-streams") +
+                           " open");
+    return warnings;
+}
+
+}  // namespace
+
+ConversionResult ConvertDocument(const OleDocument &document, const ConversionSettings &settings) {
+    ConversionResult result;
+    StorageStream storage(document.Root());
+    ConversionSession session(*settings.charset, settings.stopEveryParagraph,
+                              settings.recordTrace);
+    ProcPtr proc(VwAllocProc());
+    if (!proc) {
+        result.error = DocumentError(ProblemKind::HostFailure, "out of memory (VwAllocProc)");
+        return result;
+    }
+    RegisterOutputRoutines(proc.get(), &session);
+
+    Driver driver(storage.Handle(), proc.get(), session);
+    std::optional<DocumentError> error;
+    if (unsigned status = driver.Open(); status != VW_STATUS_OK) {
+        error = DocumentError(ProblemKind::Refused,
+                              "refused by the filter (VwStreamOpen status " +
+                                  std::to_string(status) + ")");
+    } else {
+        if (unsigned status = driver.Section(); status != VW_STATUS_OK)
+            error = DocumentError(ProblemKind::Refused,
+                                  "refused by the filter (VwStreamSection status " +
+                                      std::to_string(status) + ")");
+        else if (!ReadBody(driver, session))
+            error = DocumentError(ProblemKind::HostFailure,
+                                  "the filter stopped delivering before the end of the document");
+        driver.Close();
+    }
+    proc.reset();
+    if (session.Failed() && !error)
+        error = DocumentError(ProblemKind::HostFailure, "host failure: " + session.FailureText());
+
+    result.model = session.TakeModel();
+    result.trace = session.TakeTrace();
+    result.warnings = Warnings(result.model, *settings.charset, storage.StillOpen());
+    result.error = std::move(error);
+    return result;
+}
+
+template <typename Open>
+ConversionResult OpenAndConvert(Open &&open, const ConversionSettings &settings) {
+    try {
+        OleDocument document = open();
+        return ConvertDocument(document, settings);
+    } catch (const DocumentError &error) {
+        ConversionResult result;
+        result.error = error;
+        return result;
+    } catch (const std::bad_alloc &) {
+        ConversionResult result;
+        result.error = DocumentError(ProblemKind::HostFailure, "out of memory");
+        return result;
+    }
+}
+
+ConversionResult ConvertFile(const std::filesystem::path &path, const ConversionSettings &settings) {
+    return OpenAndConvert([&] { return OleDocument::FromPath(path); }, settings);
+}
+
+ConversionResult ConvertBytes(std::vector<uint8_t> bytes, const ConversionSettings &settings) {
+    return OpenAndConvert([&] { return OleDocument::FromBytes(std::move(bytes)); }, settings);
+}
+
+void SetReaderBufferKib(uint32_t kib) {
+    UTSetGlobalOption(UT_OPTION_READ_BUFFER_KIB, &kib, sizeof kib);
+}
+
+}  // namespace sdwhost

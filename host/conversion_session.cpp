@@ -1,0 +1,93 @@
+#include "host/conversion_session.h"
+
+namespace sdwhost {
+
+ConversionSession::ConversionSession(const Charset &charset, bool stopEveryParagraph,
+                                     bool recordTrace)
+    : model_(charset), stopEveryParagraph_(stopEveryParagraph) {
+    if (recordTrace) trace_.emplace();
+}
+
+void ConversionSession::EnterPart(DocumentPart part) {
+    part_ = part;
+    model_.EnterPart(part);
+}
+
+void ConversionSession::BeforeCall(const char *entryPoint) {
+    if (trace_) trace_->Call(entryPoint);
+}
+
+void ConversionSession::AfterCall(const char *entryPoint, unsigned status) {
+    if (trace_) trace_->Status(entryPoint, status);
+}
+
+void ConversionSession::OnChar(uint32_t code) {
+    if (trace_) trace_->Char(code);
+    model_.Char(code);
+}
+
+void ConversionSession::OnSpecialChar(uint32_t kind) {
+    if (trace_) trace_->SpecialChar(kind);
+    if (kind == 1) model_.Tab();
+}
+
+int32_t ConversionSession::OnBreak(uint32_t kind, uint32_t zero) {
+    if (trace_) trace_->Break(kind, zero);
+    ++breaks_;
+    model_.Break(kind);
+    if (kind == VW_BREAK_DOCUMENT) sawEnd_ = true;
+    // Only the body is read paragraph by paragraph: the same answer during
+    // the section would cut the page styles short.
+    bool stop = stopEveryParagraph_ && kind == VW_BREAK_PARAGRAPH && part_ == DocumentPart::Body;
+    return stop ? 1 : 0;
+}
+
+void ConversionSession::OnSectionInfo(uint32_t a, uint32_t b, uint32_t c) {
+    if (trace_) trace_->SectionInfo(a, b, c);
+}
+
+void ConversionSession::OnError(uint32_t code) {
+    if (trace_) trace_->Error(code);
+    model_.Error(code);
+}
+
+void ConversionSession::OnTagBegin(uint32_t kind, uint32_t tagId, const VwTagInfo *info) {
+    if (trace_) trace_->TagBegin(kind, tagId, info);
+    model_.TagBegin(kind, tagId);
+}
+
+void ConversionSession::OnTagEnd(uint32_t kind, int32_t minusOne) {
+    if (trace_) trace_->TagEnd(kind, minusOne);
+    model_.TagEnd(kind);
+}
+
+void ConversionSession::OnEmbeddedTextOwner(uint32_t zero, uint32_t tagId, uint32_t objectId) {
+    if (trace_) trace_->EmbeddedTextOwner(zero, tagId, objectId);
+    model_.Owner(tagId, objectId);
+}
+
+void ConversionSession::OnEmbeddedTextRef(uint32_t kind, uint32_t tagId) {
+    if (trace_) trace_->EmbeddedTextRef(kind, tagId);
+    model_.Reference(kind, tagId);
+}
+
+void ConversionSession::OnObjectInfo(uint32_t kind, uint32_t objectId, const VwObjectInfo *info) {
+    if (trace_) trace_->ObjectInfo(kind, objectId, info);
+    model_.Object(kind, objectId, info);
+}
+
+void ConversionSession::OnSectionSetting(uint32_t selector, const VwSectionSetting *setting,
+                                         uint32_t zero) {
+    if (trace_) trace_->SectionSetting(selector, setting, zero);
+}
+
+void ConversionSession::Fail(const char *what) noexcept {
+    failed_ = true;
+    try {
+        if (!failure_) failure_ = what ? what : "unknown failure";
+    } catch (...) {
+        // Nothing more can be recorded without memory.
+    }
+}
+
+}  // namespace sdwhost

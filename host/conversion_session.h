@@ -1,0 +1,58 @@
+// One document's conversion as the output routines see it: feeds the model
+// builder and, when asked, the call trace, and answers the breaks.
+#ifndef SDWHOST_CONVERSION_SESSION_H
+#define SDWHOST_CONVERSION_SESSION_H
+
+#include <optional>
+#include <string>
+
+#include "host/model_builder.h"
+#include "host/output_events.h"
+#include "host/trace_recorder.h"
+
+namespace sdwhost {
+
+class ConversionSession final : public OutputEvents {
+public:
+    ConversionSession(const Charset &charset, bool stopEveryParagraph, bool recordTrace);
+
+    void EnterPart(DocumentPart part);
+    void BeforeCall(const char *entryPoint);
+    void AfterCall(const char *entryPoint, unsigned status);
+
+    bool SawEndOfDocument() const { return sawEnd_; }
+    unsigned long BreaksSeen() const { return breaks_; }
+    bool Failed() const { return failed_; }
+    std::string FailureText() const { return failure_.value_or("out of memory"); }
+
+    DocumentModel TakeModel() { return model_.Finish(); }
+    std::string TakeTrace() { return trace_ ? trace_->Take() : std::string(); }
+
+    void OnChar(uint32_t code) override;
+    void OnSpecialChar(uint32_t kind) override;
+    int32_t OnBreak(uint32_t kind, uint32_t zero) override;
+    void OnSectionInfo(uint32_t a, uint32_t b, uint32_t c) override;
+    void OnError(uint32_t code) override;
+    void OnTagBegin(uint32_t kind, uint32_t tagId, const VwTagInfo *info) override;
+    void OnTagEnd(uint32_t kind, int32_t minusOne) override;
+    void OnEmbeddedTextOwner(uint32_t zero, uint32_t tagId, uint32_t objectId) override;
+    void OnEmbeddedTextRef(uint32_t kind, uint32_t tagId) override;
+    void OnObjectInfo(uint32_t kind, uint32_t objectId, const VwObjectInfo *info) override;
+    void OnSectionSetting(uint32_t selector, const VwSectionSetting *setting,
+                          uint32_t zero) override;
+    void Fail(const char *what) noexcept override;
+
+private:
+    ModelBuilder model_;
+    std::optional<TraceRecorder> trace_;
+    bool stopEveryParagraph_;
+    DocumentPart part_ = DocumentPart::PageStyles;
+    bool sawEnd_ = false;
+    unsigned long breaks_ = 0;
+    bool failed_ = false;
+    std::optional<std::string> failure_;
+};
+
+}  // namespace sdwhost
+
+#endif

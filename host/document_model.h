@@ -1,0 +1,71 @@
+// What the host makes of one document's output routine calls.
+#ifndef SDWHOST_DOCUMENT_MODEL_H
+#define SDWHOST_DOCUMENT_MODEL_H
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace sdwhost {
+
+// A document property as delivered: its tag id, its name and its value text.
+struct Property {
+    uint32_t id;
+    std::string name;
+    std::string value;
+};
+
+// One entry of the version history; any part may be missing.
+struct Version {
+    std::optional<std::string> text;
+    std::optional<std::string> comment;
+    std::optional<std::string> date;
+};
+
+// The body's statistics record, as the value texts the filter delivered.
+struct Statistics {
+    std::optional<std::string> pages;
+    std::optional<std::string> words;
+    std::optional<std::string> characters;
+};
+
+// Where a call arrived: while the section was read (page styles) or the body.
+enum class DocumentPart { PageStyles, Body };
+
+struct OwnerObject {
+    uint32_t id;
+    uint32_t kind;  // 14 or 22
+    std::array<int32_t, 21> info;
+};
+
+// An embedded text span and the paragraphs delivered while it was open.
+struct Span {
+    uint32_t tagId;
+    DocumentPart part;
+    std::optional<OwnerObject> owner;
+    std::optional<uint32_t> referenceKind;  // 1 or 2
+    bool closedByHost = false;              // still open at the end of the body
+    std::vector<std::string> paragraphs;
+};
+
+struct DocumentModel {
+    std::vector<Property> properties;  // everything else, in delivery order
+    std::vector<Version> versions;
+    Statistics statistics;
+    std::vector<std::string> paragraphs;            // the body, every paragraph
+    std::vector<std::string> pageStyleParagraphs;   // page-style text outside spans
+    std::vector<Span> spans;                        // in the order they opened
+    uint64_t characters = 0;      // text characters of body and page styles
+    uint64_t unmappedBytes = 0;   // bytes the character set does not map
+    uint64_t nonByteCodes = 0;    // character codes above 255
+    uint32_t recordErrors = 0;    // OutError calls
+
+    // The value of the first property with this id, if any.
+    const std::string *Find(uint32_t id) const;
+};
+
+}  // namespace sdwhost
+
+#endif

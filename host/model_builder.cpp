@@ -1,0 +1,169 @@
+#include "host/model_builder.h"
+
+#include <algorithm>
+
+#include "host/property_names.h"
+
+namespace sdwhost {
+
+const std::string *DocumentModel::Find(uint32_t id) const {
+    for (const Property &property : properties)
+        if (property.id == id) return &property.value;
+    return nullptr;
+}
+
+void ModelBuilder::EnterPart(DocumentPart part) {
+    FlushPendingLine();
+    part_ = part;
+}
+
+void ModelBuilder::AppendDecoded(std::string &out, uint32_t code) {
+    code &= 0xFFFF;  // only the low 16 bits carry the code
+    if (code > 0xFF) {
+        ++model_.nonByteCodes;
+        AppendUtf8(out, static_cast<char32_t>(code));
+        return;
+    }
+    const std::optional<std::string> &text = charset_.Decode(static_cast<unsigned char>(code));
+    if (text) {
+        out += *text;
+    } else {
+        ++model_.unmappedBytes;
+        AppendUtf8(out, kReplacementCharacter);
+    }
+}
+
+void ModelBuilder::Char(uint32_t code) {
+    if (property_) {
+        AppendDecoded(property_->value, code);
+        return;
+    }
+    std::string text;
+    AppendDecoded(text, code);
+    AppendText(text);
+}
+
+void ModelBuilder::Tab() {
+    if (property_) {
+        property_->value += '\t';
+        return;
+    }
+    AppendText("\t");
+}
+
+void ModelBuilder::AppendText(const std::string &text) {
+    ++model_.characters;
+    line_ += text;
+    lineStarted_ = true;
+    for (OpenSpan &span : openSpans_) span.line += text;
+}
+
+void ModelBuilder::EndParagraph() {
+    if (part_ == DocumentPart::Body)
+        model_.paragraphs.push_back(std::move(line_));
+    else if (openSpans_.empty())
+        model_.pageStyleParagraphs.push_back(std::move(line_));
+    line_.clear();
+    lineStarted_ = false;
+    for (OpenSpan &span : openSpans_) {
+        model_.spans[span.index].paragraphs.push_back(std::move(span.line));
+        span.line.clear();
+    }
+}
+
+// Text delivered without a closing break still counts as a paragraph.
+void ModelBuilder::FlushPendingLine() {
+    if (lineStarted_) EndParagraph();
+}
+
+void ModelBuilder::Break(uint32_t kind) {
+    if (property_) return;
+    if (kind == VW_BREAK_PARAGRAPH) EndParagraph();
+    if (kind == VW_BREAK_DOCUMENT) FlushPendingLine();
+}
+
+void ModelBuilder::TagBegin(uint32_t kind, uint32_t tagId) {
+    if (kind == VW_TAG_PROPERTY) {
+        FinishProperty();
+        property_ = OpenProperty{tagId, {}};
+        return;
+    }
+    if (kind != VW_TAG_EMBEDDED_TEXT) return;
+    Span span{tagId, part_, std::nullopt, std::nullopt, false, {}};
+    if (auto owner = pendingOwners_.find(tagId); owner != pendingOwners_.end()) {
+        auto object = objects_.find(owner->second);
+        span.owner = object != objects_.end()
+                         ? object->second
+                         : OwnerObject{owner->second, 0, {}};
+        pendingOwners_.erase(owner);
+    }
+    if (auto reference = pendingReferences_.find(tagId); reference != pendingReferences_.end()) {
+        span.referenceKind = reference->second;
+        pendingReferences_.erase(reference);
+    }
+    model_.spans.push_back(std::move(span));
+    openSpans_.push_back(OpenSpan{model_.spans.size() - 1, {}});
+}
+
+void ModelBuilder::TagEnd(uint32_t kind) {
+    if (kind == VW_TAG_PROPERTY) FinishProperty();
+    if (kind == VW_TAG_EMBEDDED_TEXT && !openSpans_.empty()) CloseInnermostSpan(false);
+}
+
+void ModelBuilder::CloseInnermostSpan(bool byHost) {
+    OpenSpan span = std::move(openSpans_.back());
+    openSpans_.pop_back();
+    Span &closed = model_.spans[span.index];
+    if (!span.line.empty()) closed.paragraphs.push_back(std::move(span.line));
+    closed.closedByHost = byHost;
+}
+
+void ModelBuilder::Object(uint32_t kind, uint32_t objectId, const VwObjectInfo *info) {
+    OwnerObject object{objectId, kind, {}};
+    if (info) std::copy(std::begin(info->field), std::end(info->field), object.info.begin());
+    objects_[objectId] = object;
+}
+
+void ModelBuilder::Owner(uint32_t tagId, uint32_t objectId) { pendingOwners_[tagId] = objectId; }
+
+void ModelBuilder::Reference(uint32_t kind, uint32_t tagId) { pendingReferences_[tagId] = kind; }
+
+void ModelBuilder::Error(uint32_t) { ++model_.recordErrors; }
+
+// A version entry is delivered as text, comment, date, each optional; a part
+// that does not come later than the last one begins the next entry.
+void ModelBuilder::StoreVersionPart(uint32_t id, std::string value) {
+    int slot = id == VW_PROP_VERSION_TEXT ? 0 : id == VW_PROP_VERSION_COMMENT ? 1 : 2;
+    if (model_.versions.empty() || slot <= lastVersionSlot_) model_.versions.emplace_back();
+    Version &version = model_.versions.back();
+    (slot == 0 ? version.text : slot == 1 ? version.comment : version.date) = std::move(value);
+    lastVersionSlot_ = slot;
+}
+
+void ModelBuilder::FinishProperty() {
+    if (!property_) return;
+    OpenProperty property = std::move(*property_);
+    property_.reset();
+    switch (property.id) {
+    case VW_PROP_VERSION_TEXT:
+    case VW_PROP_VERSION_COMMENT:
+    case VW_PROP_VERSION_DATE:
+        StoreVersionPart(property.id, std::move(property.value));
+        break;
+    case VW_PROP_PAGES: model_.statistics.pages = std::move(property.value); break;
+    case VW_PROP_WORDS: model_.statistics.words = std::move(property.value); break;
+    case VW_PROP_CHARACTERS: model_.statistics.characters = std::move(property.value); break;
+    default:
+        model_.properties.push_back(
+            Property{property.id, PropertyName(property.id), std::move(property.value)});
+    }
+}
+
+DocumentModel ModelBuilder::Finish() {
+    FinishProperty();
+    FlushPendingLine();
+    while (!openSpans_.empty()) CloseInnermostSpan(true);
+    return std::move(model_);
+}
+
+}  // namespace sdwhost

@@ -1,0 +1,74 @@
+// Turns the filter's output routine calls into a DocumentModel.
+//
+// Characters of a property tag go to that property. All other characters go
+// to the current paragraph of the part being read and to every embedded text
+// span open at the time; a kind-1 break ends the paragraph. Page-style text
+// inside a span belongs to the span only. Spans still open at the end are
+// closed here and marked as closed by the host.
+#ifndef SDWHOST_MODEL_BUILDER_H
+#define SDWHOST_MODEL_BUILDER_H
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "host/charset.h"
+#include "host/document_model.h"
+#include "sdwfilter.h"
+
+namespace sdwhost {
+
+class ModelBuilder {
+public:
+    explicit ModelBuilder(const Charset &charset) : charset_(charset) {}
+
+    void EnterPart(DocumentPart part);
+    void Char(uint32_t code);
+    void Tab();
+    void Break(uint32_t kind);
+    void TagBegin(uint32_t kind, uint32_t tagId);
+    void TagEnd(uint32_t kind);
+    void Object(uint32_t kind, uint32_t objectId, const VwObjectInfo *info);
+    void Owner(uint32_t tagId, uint32_t objectId);
+    void Reference(uint32_t kind, uint32_t tagId);
+    void Error(uint32_t code);
+
+    // Closes what is still open and hands the model over.
+    DocumentModel Finish();
+
+private:
+    struct OpenSpan {
+        size_t index;  // into model_.spans
+        std::string line;
+    };
+    struct OpenProperty {
+        uint32_t id;
+        std::string value;
+    };
+
+    void AppendDecoded(std::string &out, uint32_t code);
+    void AppendText(const std::string &text);
+    void EndParagraph();
+    void FlushPendingLine();
+    void CloseInnermostSpan(bool byHost);
+    void FinishProperty();
+    void StoreVersionPart(uint32_t id, std::string value);
+
+    const Charset &charset_;
+    DocumentModel model_;
+    DocumentPart part_ = DocumentPart::PageStyles;
+    std::string line_;
+    bool lineStarted_ = false;
+    std::vector<OpenSpan> openSpans_;
+    std::optional<OpenProperty> property_;
+    int lastVersionSlot_ = 3;  // no entry begun yet
+    std::map<uint32_t, OwnerObject> objects_;
+    std::map<uint32_t, uint32_t> pendingOwners_;      // tag id -> object id
+    std::map<uint32_t, uint32_t> pendingReferences_;  // tag id -> reference kind
+};
+
+}  // namespace sdwhost
+
+#endif
