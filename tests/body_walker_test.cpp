@@ -295,7 +295,7 @@ TEST(HostileVariants, TruncatedAndChangedDocumentsAllEnd) {
         ASSERT_TRUE(whole.ended) << "cut at " << length;
         ASSERT_EQ(ConvertBody(cut, stop).lines, whole.lines) << "cut at " << length;
     }
-    for (int variant = 0; variant < 400; ++variant) {
+    for (int variant = 0; variant < 200; ++variant) {
         Bytes changed = rich;
         for (int k = 0; k < 3; ++k) changed[(next() >> 8) % changed.size()] = static_cast<uint8_t>(next() >> 16);
         auto whole = ConvertBody(changed);

@@ -221,6 +221,18 @@ TEST(ReadingInOneGo, DoesNotDependOnTheReader) {
     }
 }
 
+TEST(ReadingInOneGo, AllocatesNothing) {
+    auto storage = MakeStorage({{kBody, LargeBody()}});
+    Host host;
+    VwFileInfo info{};
+    ASSERT_EQ(VwStreamOpen(storage->Handle(), 0, 0, &info, host.proc), 0);
+    const long before = sdwtest::AllocationsMade();
+    VwStreamRead(storage->Handle(), host.proc);
+    EXPECT_EQ(sdwtest::AllocationsMade(), before);
+    EXPECT_EQ(host.recorder.Lines().back(), "OutBreak 2 0");
+    VwStreamClose(storage->Handle(), host.proc);
+}
+
 // Reads until the host has seen `paragraphs` kind-1 breaks or the end.
 struct SteppingHost : Host {
     MemoryStorage *storage;
