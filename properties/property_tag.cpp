@@ -14,6 +14,16 @@ void BeginProperty(const ProcContext *ctx, uint32_t tagId) {
 
 void EndProperty(const ProcContext *ctx) { OutTagEnd(ctx, VW_TAG_PROPERTY); }
 
+namespace {
+
+void DeliverNumberProperty(const ProcContext *ctx, uint32_t tagId, uint32_t value) {
+    BeginProperty(ctx, tagId);
+    DeliverNumber(ctx, value);
+    EndProperty(ctx);
+}
+
+}  // namespace
+
 void DeliverValueText(const ProcContext *ctx, uint32_t tagId, const char *text) {
     BeginProperty(ctx, tagId);
     for (const char *at = text; *at != '\0'; ++at) OutChar(ctx, static_cast<uint8_t>(*at));
@@ -30,16 +40,9 @@ void DeliverStoredTime(const ProcContext *ctx, StreamReader *reader, uint32_t ta
     if (ReadTimeText(reader, text)) DeliverValueText(ctx, tagId, text);
 }
 
-namespace {
-
-void DeliverNumberProperty(const ProcContext *ctx, uint32_t tagId, uint32_t value) {
-    BeginProperty(ctx, tagId);
-    DeliverNumber(ctx, value);
-    EndProperty(ctx);
-}
-
-}  // namespace
-
+// The count goes out whole or not at all: a count cut short by the end of
+// the stream decodes to 0xFFFF or 0xFFFFFFFF, which is no count of the
+// document's.
 void DeliverStoredU16(const ProcContext *ctx, StreamReader *reader, uint32_t tagId) {
     uint32_t mark = ReaderEndsMet(reader);
     uint16_t value = ReaderGetU16(reader);
