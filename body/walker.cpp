@@ -44,6 +44,20 @@ namespace {
 // document, and it keeps a hostile count from running for hours.
 constexpr uint32_t kMaxRepetitions = 0xFFFF;
 
+// What all the repeat records of one document may make the walker read
+// again, in bytes. Repetitions do not nest, but without a bound a body of n
+// bytes full of repeat records would cost n * 65,535 records' work.
+constexpr uint32_t kRepeatBudgetBytes = 16u << 20;
+
+// Charges one repetition that read from start to where the reader stands
+// now; a reader that did not move on by a record header spends the budget.
+void ChargeRepetition(ProcContext *ctx, const StreamReader *reader, uint32_t start) {
+    uint32_t read = ReaderTell(reader) - start;
+    uint32_t left = kRepeatBudgetBytes - ctx->repeatedBytes;
+    if (read < kRecordHeaderSize || read >= left) read = left;
+    ctx->repeatedBytes += read;
+}
+
 // The walker's own state for one call.
 struct WalkState {
     bool bodyMode;
@@ -102,16 +116,18 @@ void HandleEnd(ProcContext *ctx, WalkState *state) {
 
 // Handles the remembered record count times more, each time in body mode,
 // once, without the records it holds; then goes on after the count. A count
-// cut short by the end of the stream repeats nothing.
+// cut short by the end of the stream repeats nothing, and once the
+// document's repeat budget is spent no record is repeated any more.
 void HandleRepeat(StreamReader *reader, ProcContext *ctx, const WalkState *state) {
     const uint32_t mark = ReaderEndsMet(reader);
     uint32_t count = ReaderGetU32(reader);
     if (ReaderMetEndSince(reader, mark) || state->rememberedStart == 0) return;
     if (count > kMaxRepetitions) count = kMaxRepetitions;
     const uint32_t after = ReaderTell(reader);
-    for (uint32_t i = 0; i < count; ++i) {
+    for (uint32_t i = 0; i < count && ctx->repeatedBytes < kRepeatBudgetBytes; ++i) {
         ReaderSeek(reader, state->rememberedStart);
         WalkRecords(reader, kBodyMode, 1, ctx);
+        ChargeRepetition(ctx, reader, state->rememberedStart);
     }
     ReaderSeek(reader, after);
 }

@@ -53,6 +53,9 @@ constexpr int kRoutinePlaces = 145;
 struct ProcContext {
     FilterArea area;
     BodyResume resume;
+    // Bytes the repeat records of this document have read again so far; a
+    // document may make the walker read only so much twice.
+    uint32_t repeatedBytes;
     VwFunc routines[kRoutinePlaces];
     VwUser user1;
     VwUser user2;

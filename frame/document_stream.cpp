@@ -32,6 +32,7 @@ void FillFileInfo(VwFileInfo *info) {
 void ResetDocumentState(ProcContext *ctx) {
     ctx->area = sdw::FilterArea{};
     ctx->resume = sdw::BodyResume{};
+    ctx->repeatedBytes = 0;
 }
 
 }  // namespace
