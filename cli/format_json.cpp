@@ -72,7 +72,7 @@ void Owner(JsonWriter &json, const std::optional<sdwhost::OwnerObject> &owner) {
     json.BeginObject();
     json.Key("id").Number(owner->id);
     json.Key("kind").Number(owner->kind);
-    json.Key("info").BeginArray();
+    json.Key("info").BeginInlineArray();
     for (int32_t field : owner->info) json.Number(field);
     json.EndArray();
     json.EndObject();

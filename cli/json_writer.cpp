@@ -5,7 +5,7 @@
 namespace sdwcat {
 
 void JsonWriter::NewLine() {
-    if (!indented_) return;
+    if (!indented_ || (!inlined_.empty() && inlined_.back())) return;
     out_ += '\n';
     out_.append(2 * empty_.size(), ' ');
 }
@@ -16,27 +16,31 @@ void JsonWriter::BeforeValue() {
         return;
     }
     if (empty_.empty()) return;
-    if (!empty_.back()) out_ += ',';
+    if (!empty_.back()) out_ += indented_ && inlined_.back() ? ", " : ",";
     empty_.back() = false;
     NewLine();
 }
 
-void JsonWriter::Open(char bracket) {
+void JsonWriter::Open(char bracket, bool inlined) {
     BeforeValue();
     out_ += bracket;
     empty_.push_back(true);
+    inlined_.push_back(inlined);
 }
 
 void JsonWriter::Close(char bracket) {
     bool wasEmpty = empty_.back();
     empty_.pop_back();
-    if (!wasEmpty) NewLine();
+    bool wasInlined = inlined_.back();
+    inlined_.pop_back();
+    if (!wasEmpty && !wasInlined) NewLine();
     out_ += bracket;
 }
 
-JsonWriter &JsonWriter::BeginObject() { Open('{'); return *this; }
+JsonWriter &JsonWriter::BeginObject() { Open('{', false); return *this; }
 JsonWriter &JsonWriter::EndObject() { Close('}'); return *this; }
-JsonWriter &JsonWriter::BeginArray() { Open('['); return *this; }
+JsonWriter &JsonWriter::BeginArray() { Open('[', false); return *this; }
+JsonWriter &JsonWriter::BeginInlineArray() { Open('[', true); return *this; }
 JsonWriter &JsonWriter::EndArray() { Close(']'); return *this; }
 
 JsonWriter &JsonWriter::Key(std::string_view key) {

@@ -17,6 +17,8 @@ public:
     JsonWriter &BeginObject();
     JsonWriter &EndObject();
     JsonWriter &BeginArray();
+    // An array kept on one line even when indented (short rows of numbers).
+    JsonWriter &BeginInlineArray();
     JsonWriter &EndArray();
     JsonWriter &Key(std::string_view key);
     JsonWriter &String(std::string_view value);
@@ -28,14 +30,15 @@ public:
 
 private:
     void BeforeValue();
-    void Open(char bracket);
+    void Open(char bracket, bool inlined);
     void Close(char bracket);
     void NewLine();
     void Quoted(std::string_view text);
 
     bool indented_;
     std::string out_;
-    std::vector<bool> empty_;  // per open container: nothing written yet
+    std::vector<bool> empty_;    // per open container: nothing written yet
+    std::vector<bool> inlined_;  // per open container: kept on one line
     bool afterKey_ = false;
 };
 

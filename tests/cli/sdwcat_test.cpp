@@ -1,0 +1,208 @@
+// sdwcat end to end over files the tests write: formats, options, inputs,
+// errors and exit statuses.
+#include <gtest/gtest.h>
+
+#include "fixtures/writer_document.h"
+#include "tests/cli/tool_runner.h"
+
+namespace {
+
+using sdwcattest::Lines;
+using sdwcattest::RunSdwcat;
+using sdwcattest::ScratchDir;
+using sdwcattest::ToolRun;
+using sdwfixture::Bytes;
+
+bool Contains(const std::string &text, const std::string &part) {
+    return text.find(part) != std::string::npos;
+}
+
+class SdwcatTest : public ::testing::Test {
+protected:
+    SdwcatTest() : letter_(dir_.Write("letter.sdw", sdwcattest::SampleLetterBytes()).string()) {}
+
+    ScratchDir dir_;
+    std::string letter_;
+};
+
+TEST_F(SdwcatTest, TextIsTheBodyThenEachPageStyleTextAsABlock) {
+    ToolRun run = RunSdwcat({letter_});
+    ASSERT_EQ(run.status, 0) << run.err;
+    std::string expected;
+    for (const std::string &paragraph : sdwfixture::SampleLetter().paragraphs)
+        expected += paragraph + "\n";
+    EXPECT_EQ(run.out, expected + "\nLindqvist Boatyard\tSkeppsbron 4, Marstrand\n\nPage 1 of 1\n");
+    EXPECT_EQ(RunSdwcat({"--no-page-styles", letter_}).out, expected);
+    EXPECT_TRUE(Contains(run.err, "1 document, 0 failed")) << run.err;
+}
+
+TEST_F(SdwcatTest, JsonHoldsPropertiesVersionsStatisticsParagraphsAndSpans) {
+    ToolRun run = RunSdwcat({"--format", "json", letter_});
+    ASSERT_EQ(run.status, 0) << run.err;
+    for (const char *part : {"\"file\": \"", "\"title\": \"Letter to the Harbour Board\"",
+                             "\"creationAuthor\": \"Margaret Lindqvist\"",
+                             "\"userFields\": [\n      \"HB-1999-17\"\n    ]",
+                             "\"text\": \"Final\"", "\"words\": 97",
+                             "\"Dear Sirs,\"", "\"kind\": 22", "\"closedByHost\": false",
+                             "\"Lindqvist Boatyard\\tSkeppsbron 4, Marstrand\""})
+        EXPECT_TRUE(Contains(run.out, part)) << part;
+
+    ToolRun lines = RunSdwcat({"--format=jsonl", letter_, letter_});
+    ASSERT_EQ(lines.status, 0);
+    std::vector<std::string> objects = Lines(lines.out);
+    ASSERT_EQ(objects.size(), 2u);
+    EXPECT_EQ(objects[0], objects[1]);
+    EXPECT_TRUE(objects[0].starts_with("{\"file\":")) << objects[0];
+}
+
+TEST_F(SdwcatTest, TraceStartsWithTheDriverAndEndsWithClose) {
+    ToolRun run = RunSdwcat({"--format", "trace", letter_});
+    ASSERT_EQ(run.status, 0) << run.err;
+    std::vector<std::string> lines = Lines(run.out);
+    ASSERT_GT(lines.size(), 4u);
+    EXPECT_EQ(lines[0], "call VwStreamOpen");
+    EXPECT_EQ(lines[1], "status VwStreamOpen 0");
+    EXPECT_EQ(lines[2], "call VwStreamSection");
+    EXPECT_EQ(lines.back(), "call VwStreamClose");
+    EXPECT_TRUE(Contains(run.out, "\nOutTagBegin 0xA0010004 6 6\n"));
+    EXPECT_TRUE(Contains(run.out, "\nOutTagBegin 0xA00A0000 0 -\n"));
+    EXPECT_TRUE(Contains(run.out, "\nOutObjectInfo 14 0 8,0,0,0,0,9,33,0,0,0,0,0,0,0,0,0,0,0,0,0,0\n"));
+}
+
+TEST_F(SdwcatTest, BadFilesGetTheirErrorLineAndTheOthersGoOn) {
+    Bytes ole = sdwcattest::SampleLetterBytes();
+    struct Case {
+        const char *name;
+        Bytes bytes;
+        const char *cause;
+    } cases[] = {
+        {"empty.sdw", {}, "empty file, not an OLE2 compound file"},
+        {"truncated.sdw", Bytes(ole.begin(), ole.begin() + 600), "damaged OLE2 compound file ("},
+        {"random.sdw", Bytes(3000, 0x5A), "not an OLE2 compound file"},
+        {"book.sdw", sdwfixture::BuildOle2({{"Workbook", Bytes(64, 0)}}),
+         "not a StarOffice Writer document (no StarWriterDocument stream)"},
+        {"refused.sdw", sdwfixture::BuildOle2({{"StarWriterDocument", Bytes(16, 0)}}),
+         "refused by the filter (VwStreamSection status 9)"},
+    };
+    std::string good = RunSdwcat({letter_}).out;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string bad = dir_.Write(c.name, c.bytes).string();
+        ToolRun run = RunSdwcat({bad, letter_});
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.out, good);  // the good file still converts
+        EXPECT_TRUE(Contains(run.err, "sdwcat: " + bad + ": " + c.cause)) << run.err;
+        EXPECT_TRUE(Contains(run.err, "2 documents, 1 failed")) << run.err;
+    }
+    ToolRun missing = RunSdwcat({(dir_.Path() / "missing.sdw").string()});
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_TRUE(Contains(missing.err, "missing.sdw: no such file\n")) << missing.err;
+}
+
+TEST_F(SdwcatTest, BadUsageExitsWith2) {
+    std::vector<std::vector<std::string>> cases = {
+        {},
+        {"--format", "xml", letter_},
+        {"--jobs", "0", letter_},
+        {"--jobs", "many", letter_},
+        {"--buffer-kib", "-3", letter_},
+        {"--charset", "NO-SUCH-CHARSET", letter_},
+        {"--frobnicate", letter_},
+        {"--format"},
+        {"-", "-"},
+        {"--no-page-styles=yes", letter_},
+    };
+    for (const auto &arguments : cases) {
+        ToolRun run = RunSdwcat(arguments);
+        EXPECT_EQ(run.status, 2) << testing::PrintToString(arguments);
+        EXPECT_TRUE(run.err.starts_with("sdwcat: ")) << run.err;
+        EXPECT_TRUE(run.out.empty());
+    }
+}
+
+TEST_F(SdwcatTest, HelpNamesEveryOption) {
+    ToolRun run = RunSdwcat({"--help"});
+    EXPECT_EQ(run.status, 0);
+    for (const char *option : {"--format", "--no-page-styles", "--output-dir", "--jobs",
+                               "--stop-every-paragraph", "--charset", "--buffer-kib", "--help"})
+        EXPECT_TRUE(Contains(run.out, option)) << option;
+}
+
+TEST_F(SdwcatTest, StandardInputConvertsLikeTheFile) {
+    Bytes bytes = sdwcattest::SampleLetterBytes();
+    ToolRun run = RunSdwcat({"-"}, std::string(bytes.begin(), bytes.end()));
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, RunSdwcat({letter_}).out);
+    ToolRun json = RunSdwcat({"--format", "jsonl", "-"}, std::string(bytes.begin(), bytes.end()));
+    EXPECT_TRUE(json.out.starts_with("{\"file\":\"-\"")) << json.out;
+}
+
+TEST_F(SdwcatTest, DirectoriesAreSearchedAndDocumentsTakenByContent) {
+    ScratchDir tree;
+    Bytes letter = sdwcattest::SampleLetterBytes();
+    tree.Write("a/first.sdw", letter);
+    tree.Write("a/deep/er/RECOVERED.000", letter);  // lost its extension
+    tree.Write("a/notes.txt", Bytes(100, 'n'));
+    tree.Write("a/sheet.sdw", sdwfixture::BuildOle2({{"Workbook", Bytes(64, 0)}}));
+    tree.Write("b/template.vor", letter);
+    ToolRun run = RunSdwcat({"--format", "jsonl", tree.Path().string()});
+    ASSERT_EQ(run.status, 0) << run.err;
+    std::vector<std::string> objects = Lines(run.out);
+    ASSERT_EQ(objects.size(), 3u);
+    // In path order: a/deep/er/RECOVERED.000, a/first.sdw, b/template.vor.
+    EXPECT_TRUE(Contains(objects[0], "RECOVERED.000"));
+    EXPECT_TRUE(Contains(objects[1], "first.sdw"));
+    EXPECT_TRUE(Contains(objects[2], "template.vor"));
+    EXPECT_TRUE(Contains(run.err, "3 documents, 0 failed, 2 passed over")) << run.err;
+
+    // Named on the command line, the same non-Writer file is an error.
+    ToolRun named = RunSdwcat({(tree.Path() / "a/sheet.sdw").string()});
+    EXPECT_EQ(named.status, 1);
+}
+
+TEST_F(SdwcatTest, OutputDirGetsOneSafelyNamedFilePerDocument) {
+    std::string second = dir_.Write("other/letter.sdw", sdwcattest::SampleLetterBytes()).string();
+    std::string dotted = dir_.Write("...sdw", sdwcattest::SampleLetterBytes()).string();
+    ScratchDir out;
+    std::string outDir = (out.Path() / "new" / "dir").string();
+    ToolRun run = RunSdwcat({"--format", "trace", "--output-dir", outDir, letter_, second, dotted});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(run.out.empty());
+    std::string trace = RunSdwcat({"--format", "trace", letter_}).out;
+    for (const char *name : {"letter.trace", "letter-2.trace", "document.trace"})
+        EXPECT_EQ(sdwcattest::ReadFile(std::filesystem::path(outDir) / name), trace) << name;
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(outDir),
+                            std::filesystem::directory_iterator()),
+              3);
+}
+
+TEST_F(SdwcatTest, CharsetAndUnmappedBytes) {
+    sdwfixture::WriterDocument document = sdwfixture::SampleLetter();
+    document.paragraphs = {"caf\xE9 \x81"};
+    std::string path = dir_.Write("cafe.sdw", sdwfixture::BuildOle2(sdwfixture::Streams(document))).string();
+    ToolRun latin = RunSdwcat({"--no-page-styles", path});
+    EXPECT_EQ(latin.status, 0);
+    EXPECT_EQ(latin.out, "caf\xC3\xA9 \xEF\xBF\xBD\n");
+    EXPECT_TRUE(Contains(latin.err, "sdwcat: " + path +
+                                        ": warning: 1 byte not in windows-1252, shown as U+FFFD\n"))
+        << latin.err;
+    ToolRun greek = RunSdwcat({"--no-page-styles", "--charset", "ISO-8859-7", path});
+    EXPECT_EQ(greek.out, "caf\xCE\xB9 \xC2\x81\n");
+    EXPECT_FALSE(Contains(greek.err, "warning"));
+}
+
+TEST_F(SdwcatTest, BufferSizeAndJobsDoNotChangeTheOutput) {
+    std::vector<std::string> files;
+    for (int i = 0; i < 6; ++i) files.push_back(letter_);
+    auto run = [&](std::vector<std::string> options) {
+        options.push_back("--format=trace");
+        options.insert(options.end(), files.begin(), files.end());
+        return RunSdwcat(options);
+    };
+    ToolRun reference = run({"--jobs", "1"});
+    ASSERT_EQ(reference.status, 0);
+    EXPECT_EQ(run({"--jobs", "8"}).out, reference.out);
+    EXPECT_EQ(run({"--jobs", "3", "--buffer-kib", "1"}).out, reference.out);
+}
+
+}  // namespace
