@@ -18,7 +18,7 @@ namespace sdwhost {
 
 struct ConversionSettings {
     const Charset *charset = nullptr;  // required
-    bool stopEveryParagraph = false;   // answer 1 to every body paragraph break
+    bool stopEveryParagraph = false;   // answer 1 to every paragraph break
     bool recordTrace = false;
 };
 

@@ -8,10 +8,7 @@ ConversionSession::ConversionSession(const Charset &charset, bool stopEveryParag
     if (recordTrace) trace_.emplace();
 }
 
-void ConversionSession::EnterPart(DocumentPart part) {
-    part_ = part;
-    model_.EnterPart(part);
-}
+void ConversionSession::EnterPart(DocumentPart part) { model_.EnterPart(part); }
 
 void ConversionSession::BeforeCall(const char *entryPoint) {
     if (trace_) trace_->Call(entryPoint);
@@ -36,10 +33,9 @@ int32_t ConversionSession::OnBreak(uint32_t kind, uint32_t zero) {
     ++breaks_;
     model_.Break(kind);
     if (kind == VW_BREAK_DOCUMENT) sawEnd_ = true;
-    // Only the body is read paragraph by paragraph: the same answer during
-    // the section would cut the page styles short.
-    bool stop = stopEveryParagraph_ && kind == VW_BREAK_PARAGRAPH && part_ == DocumentPart::Body;
-    return stop ? 1 : 0;
+    // The answer matters only in the body: the filter reads the page styles
+    // whole whatever the host answers there.
+    return stopEveryParagraph_ && kind == VW_BREAK_PARAGRAPH ? 1 : 0;
 }
 
 void ConversionSession::OnSectionInfo(uint32_t a, uint32_t b, uint32_t c) {

@@ -46,7 +46,6 @@ private:
     ModelBuilder model_;
     std::optional<TraceRecorder> trace_;
     bool stopEveryParagraph_;
-    DocumentPart part_ = DocumentPart::PageStyles;
     bool sawEnd_ = false;
     unsigned long breaks_ = 0;
     bool failed_ = false;
