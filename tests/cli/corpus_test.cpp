@@ -76,6 +76,18 @@ TEST_P(CorpusTest, ConvertsAlikeWithAnyJobsAndReadingPerParagraph) {
     }
 }
 
+// The reader's buffer size decides only how the filter asks the host for
+// bytes, never what it delivers.
+TEST_P(CorpusTest, ConvertsAlikeWithAnyReadBufferSize) {
+    ToolRun usual = Run({});
+    ASSERT_EQ(usual.status, 0) << usual.err;
+    for (const char *kib : {"1", "64"}) {
+        ToolRun other = Run({"--buffer-kib", kib});
+        EXPECT_EQ(other.status, 0) << kib;
+        EXPECT_EQ(other.out, usual.out) << "--buffer-kib " << kib;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Formats, CorpusTest, ::testing::Values("text", "json", "jsonl", "trace"));
 
 TEST(CorpusDocumentTest, EachDocumentHasTextAndNoEndMarkers) {
