@@ -9,6 +9,7 @@
 #include "reader/stream_reader.h"
 #include "sdwfilter.h"
 #include "sdwhostutil.h"
+#include "tests/support/counting_host.h"
 #include "tests/support/memory_stream.h"
 #include "tests/support/property_builder.h"
 #include "tests/support/record_builder.h"
@@ -16,21 +17,6 @@
 namespace {
 
 using sdwtest::Bytes;
-
-struct Counts {
-    uint64_t chars = 0;
-    bool ended = false;
-};
-
-int32_t CountChar(uint32_t, VwUser user, VwUser) {
-    ++reinterpret_cast<Counts *>(user)->chars;
-    return 0;
-}
-
-int32_t NoteBreak(uint32_t kind, uint32_t, VwUser user, VwUser) {
-    if (kind == VW_BREAK_DOCUMENT) reinterpret_cast<Counts *>(user)->ended = true;
-    return 0;
-}
 
 // A body of paragraphs of ordinary prose, each a container holding a text
 // record and a formatting attribute the filter passes over.
@@ -72,12 +58,8 @@ void BM_ConvertDocument(benchmark::State &state) {
                                           {"SfxDocumentInfo", sdwtest::BuildDocumentInfo({})}});
     size_t bytes = storage->streams["StarWriterDocument"].size();
     VwProc *proc = VwAllocProc();
-    uint32_t out;
-    VwLocalUp(0, &out, proc);
-    VwSetSoRtn(VW_OUT_CHAR, reinterpret_cast<VwFunc>(CountChar), proc);
-    VwSetSoRtn(VW_OUT_BREAK, reinterpret_cast<VwFunc>(NoteBreak), proc);
-    Counts counts;
-    VwSetUser(reinterpret_cast<VwUser>(&counts), 0, proc);
+    sdwtest::CountingHost counts;
+    counts.Attach(proc);
     for (auto _ : state) {
         counts.ended = false;
         storage->opened.clear();
