@@ -33,7 +33,7 @@ void OpenReferenceSpan(StreamReader *reader, ProcContext *ctx, uint32_t bodyLeng
                        uint8_t count) {
     const uint16_t flags = PeekLastByte(reader, bodyLength, count);
     ReaderGetU16(reader);
-    ReaderTakeBytes(reader, ReaderGetU16(reader));
+    ReaderSkipCountedBytes(reader);
     const uint32_t tagId = ctx->area.save.nextTagId;
     OutEmbeddedTextRef(ctx, (flags & 1) != 0 ? kReferenceKindFlagged : kReferenceKindPlain, tagId);
     OutTagBegin(ctx, kEmbeddedTextTag, tagId, nullptr);

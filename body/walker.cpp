@@ -71,8 +71,6 @@ void ReadShortBlock(StreamReader *reader, WalkState *state) {
     ReaderGetShortBlock(reader, state->block, &state->blockCount);
 }
 
-void TakeCountedBytes(StreamReader *reader) { ReaderTakeBytes(reader, ReaderGetU16(reader)); }
-
 void HandleText(StreamReader *reader, ProcContext *ctx, WalkState *state) {
     ReadShortBlock(reader, state);
     uint16_t answer = DeliverTextRun(reader, ctx, 1);
@@ -92,8 +90,8 @@ void HandleAttribute(StreamReader *reader, ProcContext *ctx, uint32_t bodyLength
 
 void HandleRegion(StreamReader *reader, ProcContext *ctx) {
     constexpr uint32_t kRegionFixedBytes = 3;
-    TakeCountedBytes(reader);
-    TakeCountedBytes(reader);
+    ReaderSkipCountedBytes(reader);
+    ReaderSkipCountedBytes(reader);
     ReaderTakeBytes(reader, kRegionFixedBytes);
     ArmRegionWatch(ctx);
 }
@@ -150,7 +148,7 @@ void HandleRecord(StreamReader *reader, ProcContext *ctx, WalkState *state) {
         case kTagContainerT: ReadShortBlock(reader, state); break;
         case kTagContainerR:
             ReadShortBlock(reader, state);
-            TakeCountedBytes(reader);
+            ReaderSkipCountedBytes(reader);
             break;
         case kTagGroup: break;
         case kTagRepeat: HandleRepeat(reader, ctx, state); break;

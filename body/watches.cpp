@@ -45,7 +45,7 @@ void RunWatchChecks(StreamReader *reader, ProcContext *ctx) {
     FilterArea &area = ctx->area;
     if (StandsAtEnd(reader, area.endWatch1, area.endWatch1Start, area.endWatch1Length)) {
         // Region trailer: a counted byte string.
-        ReaderTakeBytes(reader, ReaderGetU16(reader));
+        ReaderSkipCountedBytes(reader);
         area.endWatch1 = 0;
     }
     if (StandsAtEnd(reader, area.endWatch2, area.endWatch2Start, area.endWatch2Length)) {

@@ -79,18 +79,11 @@ void DeliverUserFields(const ProcContext *ctx, StreamReader *reader) {
     }
 }
 
-// A counted text (u16 length L, then exactly L bytes) that is not delivered.
-// It stops at the end of the stream rather than asking for L missing bytes.
-void SkipCountedText(StreamReader *reader) {
-    uint32_t mark = ReaderEndsMet(reader);
-    uint16_t length = ReaderGetU16(reader);
-    if (!ReaderMetEndSince(reader, mark)) ReaderTakeBytes(reader, length);
-}
-
-// The template's name, file name, date and time.
+// The template's name and file name (counted texts, not delivered), then
+// its date and time.
 void SkipTemplate(StreamReader *reader) {
-    SkipCountedText(reader);
-    SkipCountedText(reader);
+    ReaderSkipCountedBytes(reader);
+    ReaderSkipCountedBytes(reader);
     for (int field = 0; field < kTemplateStampFields; ++field) ReaderGetU32(reader);
 }
 

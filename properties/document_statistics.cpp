@@ -10,6 +10,7 @@
 // length says.
 #include "properties/document_statistics.h"
 
+#include "body/record_tags.h"
 #include "frame/routines.h"
 #include "properties/property_tag.h"
 #include "reader/decoders.h"
@@ -19,12 +20,6 @@ namespace sdw {
 namespace {
 
 constexpr uint8_t kStatisticsTag = 'd';
-constexpr uint8_t kEndTag = 'Z';
-// The tag byte of a header read at the end of the stream (0xFFFFFFFF).
-constexpr uint8_t kEndOfStreamTag = 0xFF;
-constexpr uint32_t kHeaderBytes = 4;
-constexpr uint32_t kTagMask = 0xFF;
-constexpr int kLengthShift = 8;
 constexpr uint32_t kBrokenRecordError = 9;
 constexpr int kUnusedLeadingFields = 3;
 
@@ -45,17 +40,17 @@ void ScanRecords(const ProcContext *ctx, StreamReader *body) {
         uint32_t start = ReaderTell(body);
         uint32_t header = ReaderGetU32(body);
         if (header == 0) OutError(ctx, kBrokenRecordError);
-        uint8_t tag = static_cast<uint8_t>(header & kTagMask);
-        uint32_t length = header >> kLengthShift;
+        uint8_t tag = TagOf(header);
+        uint32_t length = LengthOf(header);
         if (tag == kStatisticsTag) {
             DeliverStatistics(ctx, body);
             return;
         }
-        if (tag == kEndTag || tag == kEndOfStreamTag) return;
+        if (tag == kTagEnd || tag == kTagEndOfStream) return;
         // A length below the header's own size would step back onto this
         // header or into it; a record reaching past the last 32-bit position
         // would wrap around to the start.
-        if (length < kHeaderBytes) return;
+        if (length < kRecordHeaderSize) return;
         uint32_t next = start + length;
         if (next < start) return;
         ReaderSeek(body, next);

@@ -27,4 +27,10 @@ void ReaderTakeBytes(StreamReader *reader, uint32_t count) {
         if (ReaderGetByte(reader) == kEndOfStream) return;
 }
 
+void ReaderSkipCountedBytes(StreamReader *reader) {
+    const uint32_t mark = ReaderEndsMet(reader);
+    const uint16_t count = ReaderGetU16(reader);
+    if (!ReaderMetEndSince(reader, mark)) ReaderTakeBytes(reader, count);
+}
+
 }  // namespace sdw

@@ -47,6 +47,10 @@ void ReaderSkipHeader(StreamReader *reader);
 // Takes count bytes and drops them, stopping at the end of the stream.
 void ReaderTakeBytes(StreamReader *reader, uint32_t count);
 
+// Drops a counted byte string: a u16 count and that many bytes. A count cut
+// short by the end of the stream takes nothing more.
+void ReaderSkipCountedBytes(StreamReader *reader);
+
 }  // namespace sdw
 
 #endif

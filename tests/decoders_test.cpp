@@ -145,3 +145,20 @@ TEST(TakeBytes, StopsAtTheEnd) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(CountedBytes, SkipsTheCountAndItsBytes) {
+    Reading r({3, 0, 'a', 'b', 'c', 0x42});
+    sdw::ReaderSkipCountedBytes(r.reader);
+    EXPECT_EQ(sdw::ReaderGetByte(r.reader), 0x42);
+}
+
+TEST(CountedBytes, ACountCutShortAsksForNothingMore) {
+    Reading r({7});
+    sdw::ReaderSkipCountedBytes(r.reader);
+    EXPECT_EQ(sdw::ReaderTell(r.reader), 1u);
+    EXPECT_EQ(sdw::ReaderEndsMet(r.reader), 1u);
+}
+
+}  // namespace
