@@ -1,7 +1,9 @@
 // Reference attributes (0x3002): after the short block a u16 and a counted
 // byte string (not used), then contained records whose first content record
-// holds the reference's text, then a trailer of a u16 and a flags byte, the
-// record's last byte. Bit 0 of the flags selects reference kind 2.
+// holds the reference's text, then a trailer. In Writer 5 files the trailer
+// is a u16 and a flags byte, the record's last byte, whose bit 0 selects
+// reference kind 2; 4.0 files have only the u16, 3.x files no trailer, and
+// their references are all of kind 1.
 #include "body/attribute_kinds.h"
 #include "body/record_tags.h"
 #include "body/watches.h"
@@ -31,11 +33,12 @@ uint16_t PeekLastByte(StreamReader *reader, uint32_t bodyLength, uint8_t count) 
 
 void OpenReferenceSpan(StreamReader *reader, ProcContext *ctx, uint32_t bodyLength,
                        uint8_t count) {
-    const uint16_t flags = PeekLastByte(reader, bodyLength, count);
+    const bool flagged = RulesOf(ctx->family).referenceFlags &&
+                         (PeekLastByte(reader, bodyLength, count) & 1) != 0;
     ReaderGetU16(reader);
     ReaderSkipCountedBytes(reader);
     const uint32_t tagId = ctx->area.save.nextTagId;
-    OutEmbeddedTextRef(ctx, (flags & 1) != 0 ? kReferenceKindFlagged : kReferenceKindPlain, tagId);
+    OutEmbeddedTextRef(ctx, flagged ? kReferenceKindFlagged : kReferenceKindPlain, tagId);
     OutTagBegin(ctx, kEmbeddedTextTag, tagId, nullptr);
     ctx->area.save.nextTagId = tagId + 1;
     ArmReferenceWatch(ctx);

@@ -88,12 +88,18 @@ void HandleAttribute(StreamReader *reader, ProcContext *ctx, uint32_t bodyLength
     if (outcome.skip != 0) ReaderSkip(reader, static_cast<int32_t>(outcome.skip));
 }
 
+// Only a region that ends in a trailer needs the watch on its content.
 void HandleRegion(StreamReader *reader, ProcContext *ctx) {
     constexpr uint32_t kRegionFixedBytes = 3;
     ReaderSkipCountedBytes(reader);
     ReaderSkipCountedBytes(reader);
     ReaderTakeBytes(reader, kRegionFixedBytes);
-    ArmRegionWatch(ctx);
+    if (RulesOf(ctx->family).regionTrailer) ArmRegionWatch(ctx);
+}
+
+void HandleContainerR(StreamReader *reader, const ProcContext *ctx, WalkState *state) {
+    ReadShortBlock(reader, state);
+    if (RulesOf(ctx->family).containerCountedBytes) ReaderSkipCountedBytes(reader);
 }
 
 void HandleContent(StreamReader *reader, ProcContext *ctx, uint32_t bodyLength,
@@ -146,10 +152,7 @@ void HandleRecord(StreamReader *reader, ProcContext *ctx, WalkState *state) {
         case kTagContainerLowL:
         case kTagContainerLowP:
         case kTagContainerT: ReadShortBlock(reader, state); break;
-        case kTagContainerR:
-            ReadShortBlock(reader, state);
-            ReaderSkipCountedBytes(reader);
-            break;
+        case kTagContainerR: HandleContainerR(reader, ctx, state); break;
         case kTagGroup: break;
         case kTagRepeat: HandleRepeat(reader, ctx, state); break;
         case kTagEnd:

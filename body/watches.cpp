@@ -15,6 +15,14 @@ bool StandsAtEnd(const StreamReader *reader, uint8_t armed, uint32_t start, uint
     return armed != 0 && length != 0 && ReaderTell(reader) - length == start;
 }
 
+// The trailer's u16 fields, then the flags byte that the reference looked
+// at when it began.
+void SkipReferenceTrailer(StreamReader *reader, const ProcContext *ctx) {
+    const FamilyRules &rules = RulesOf(ctx->family);
+    for (uint8_t i = 0; i < rules.referenceTrailerU16s; ++i) ReaderGetU16(reader);
+    if (rules.referenceFlags) ReaderGetByte(reader);
+}
+
 }  // namespace
 
 void ArmRegionWatch(ProcContext *ctx) {
@@ -49,9 +57,7 @@ void RunWatchChecks(StreamReader *reader, ProcContext *ctx) {
         area.endWatch1 = 0;
     }
     if (StandsAtEnd(reader, area.endWatch2, area.endWatch2Start, area.endWatch2Length)) {
-        // Reference trailer: a u16 and the flags byte, read before at its start.
-        ReaderGetU16(reader);
-        ReaderGetByte(reader);
+        SkipReferenceTrailer(reader, ctx);
         OutTagEnd(ctx, kEmbeddedTextTag);
         area.endWatch2 = 0;
     }

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "frame/layout_family.h"
 #include "sdwfilter.h"
 
 namespace sdw {
@@ -56,6 +57,8 @@ struct ProcContext {
     // Bytes the repeat records of this document have read again so far; a
     // document may make the walker read only so much twice.
     uint32_t repeatedBytes;
+    // The record layouts of this document, from its body stream's header.
+    LayoutFamily family;
     VwFunc routines[kRoutinePlaces];
     VwUser user1;
     VwUser user2;

@@ -33,6 +33,7 @@ void ResetDocumentState(ProcContext *ctx) {
     ctx->area = sdw::FilterArea{};
     ctx->resume = sdw::BodyResume{};
     ctx->repeatedBytes = 0;
+    ctx->family = sdw::LayoutFamily::kWriter5;
 }
 
 }  // namespace
@@ -55,7 +56,9 @@ VW_API uint16_t VW_CALL VwStreamOpen(VwHostStream *document, uint32_t, uint32_t,
         return VW_STATUS_FAILED;
     }
     ctx->area.bodyReader = body;
-    sdw::ReaderSkipHeader(body);
+    uint8_t lead[sdw::kHeaderLeadBytes];
+    sdw::ReaderSkipHeaderKeepingLead(body, lead);
+    ctx->family = sdw::LayoutFamilyOf(lead);
     if (info != nullptr) FillFileInfo(info);
     return VW_STATUS_OK;
 }

@@ -2,7 +2,8 @@
 // stamps (creation, last change, last print: a name, a packed date, a
 // packed time each), four padded texts, four user fields, two template
 // names, the template's date and time, the editing time and the revision
-// number. All integers are little-endian.
+// number. All integers are little-endian. Files of Writer 3.x and 4.0 hold
+// a counted list between the template's time and the editing time.
 //
 // A padded text of N bytes is a u16 length L and an area of N bytes whose
 // first L bytes are the text; the field is 2 + N bytes whatever L says. A
@@ -87,6 +88,17 @@ void SkipTemplate(StreamReader *reader) {
     for (int field = 0; field < kTemplateStampFields; ++field) ReaderGetU32(reader);
 }
 
+// A u16 count and that many entries of a counted text and a u16, none of
+// them delivered. The list stops at the end of the stream.
+void SkipTemplateEntries(StreamReader *reader) {
+    const uint32_t mark = ReaderEndsMet(reader);
+    const uint16_t count = ReaderGetU16(reader);
+    for (uint16_t entry = 0; entry < count && !ReaderMetEndSince(reader, mark); ++entry) {
+        ReaderSkipCountedBytes(reader);
+        ReaderGetU16(reader);
+    }
+}
+
 }  // namespace
 
 void ReadDocumentInfo(const ProcContext *ctx, StreamReader *reader) {
@@ -100,6 +112,7 @@ void ReadDocumentInfo(const ProcContext *ctx, StreamReader *reader) {
     DeliverPaddedText(ctx, reader, kKeywordsArea, VW_PROP_KEYWORDS);
     DeliverUserFields(ctx, reader);
     SkipTemplate(reader);
+    if (RulesOf(ctx->family).templateEntries) SkipTemplateEntries(reader);
     DeliverStoredTime(ctx, reader, VW_PROP_EDITING_TIME);
     DeliverStoredU16(ctx, reader, VW_PROP_REVISION);
 }

@@ -7,7 +7,8 @@
 // The statistics record, after its header: three u16 that are not used,
 // the page count (u32), a u32 that is not used, the word count (u32) and
 // the character count (u32). These 22 bytes are read whatever the record's
-// length says.
+// length says. Files of Writer 3.x and 4.0 hold five u16 (tables, graphics,
+// objects, pages, paragraphs) and two u32 (words, characters) instead.
 #include "properties/document_statistics.h"
 
 #include "body/record_tags.h"
@@ -31,6 +32,15 @@ void DeliverStatistics(const ProcContext *ctx, StreamReader *body) {
     DeliverStoredU32(ctx, body, VW_PROP_CHARACTERS);
 }
 
+// Tables, graphics and objects come before the pages, paragraphs after.
+void DeliverShortStatistics(const ProcContext *ctx, StreamReader *body) {
+    for (int field = 0; field < kUnusedLeadingFields; ++field) ReaderGetU16(body);
+    DeliverStoredU16(ctx, body, VW_PROP_PAGES);
+    ReaderGetU16(body);
+    DeliverStoredU32(ctx, body, VW_PROP_WORDS);
+    DeliverStoredU32(ctx, body, VW_PROP_CHARACTERS);
+}
+
 // Walks the headers from the reader's position until the statistics record
 // (delivered), the end record, the end of the stream, or a header whose
 // length cannot reach the next record. Every step moves forward by at least
@@ -43,7 +53,11 @@ void ScanRecords(const ProcContext *ctx, StreamReader *body) {
         uint8_t tag = TagOf(header);
         uint32_t length = LengthOf(header);
         if (tag == kStatisticsTag) {
-            DeliverStatistics(ctx, body);
+            if (RulesOf(ctx->family).shortStatistics) {
+                DeliverShortStatistics(ctx, body);
+            } else {
+                DeliverStatistics(ctx, body);
+            }
             return;
         }
         if (tag == kTagEnd || tag == kTagEndOfStream) return;

@@ -3,10 +3,6 @@
 
 namespace sdw {
 
-namespace {
-constexpr int kHeaderLeadBytes = 7;
-}
-
 void ReaderGetShortBlock(StreamReader *reader, uint8_t *destination, uint8_t *count) {
     uint8_t n = static_cast<uint8_t>(ReaderGetByte(reader) & 0x0F);
     *count = n;
@@ -15,8 +11,17 @@ void ReaderGetShortBlock(StreamReader *reader, uint8_t *destination, uint8_t *co
 }
 
 void ReaderSkipHeader(StreamReader *reader) {
-    for (int i = 0; i < kHeaderLeadBytes; ++i)
-        if (ReaderGetByte(reader) == kEndOfStream) return;
+    uint8_t lead[kHeaderLeadBytes];
+    ReaderSkipHeaderKeepingLead(reader, lead);
+}
+
+void ReaderSkipHeaderKeepingLead(StreamReader *reader, uint8_t lead[kHeaderLeadBytes]) {
+    for (int i = 0; i < kHeaderLeadBytes; ++i) lead[i] = 0;
+    for (int i = 0; i < kHeaderLeadBytes; ++i) {
+        uint16_t byte = ReaderGetByte(reader);
+        if (byte == kEndOfStream) return;
+        lead[i] = static_cast<uint8_t>(byte);
+    }
     uint16_t count = ReaderGetByte(reader);
     if (count == kEndOfStream) return;
     ReaderTakeBytes(reader, count);

@@ -40,9 +40,16 @@ inline uint32_t ReaderGetU32(StreamReader *reader) {
 // gives n = 15, a missing data byte 0xFF. Writes nothing past n.
 void ReaderGetShortBlock(StreamReader *reader, uint8_t *destination, uint8_t *count);
 
-// Passes over a stream header: 7 bytes, a count byte k, k bytes. Stops at
-// the first byte request that meets the end of the stream.
+// A stream header: 7 leading bytes, a count byte k, k bytes.
+constexpr int kHeaderLeadBytes = 7;
+
+// Passes over a stream header. Stops at the first byte request that meets
+// the end of the stream.
 void ReaderSkipHeader(StreamReader *reader);
+
+// The same, keeping the 7 leading bytes in lead; those the stream does not
+// hold are 0.
+void ReaderSkipHeaderKeepingLead(StreamReader *reader, uint8_t lead[kHeaderLeadBytes]);
 
 // Takes count bytes and drops them, stopping at the end of the stream.
 void ReaderTakeBytes(StreamReader *reader, uint32_t count);

@@ -55,6 +55,13 @@ Bytes BuildDocumentInfo(const DocumentInfoFields &f) {
     AppendCountedText(out, f.templateFile);
     AppendU32(out, f.templateDate);
     AppendU32(out, f.templateTime);
+    if (f.templateEntries) {
+        AppendU16(out, static_cast<uint16_t>(f.templateEntries->size()));
+        for (const auto &[text, value] : *f.templateEntries) {
+            AppendCountedText(out, text);
+            AppendU16(out, value);
+        }
+    }
     AppendU32(out, f.editingTime);
     AppendU16(out, f.revision);
     out.insert(out.end(), f.trailing.begin(), f.trailing.end());
@@ -89,6 +96,18 @@ Bytes BuildStatisticsRecord(const StatisticsFields &f) {
     AppendU32(out, f.words);
     AppendU32(out, f.characters);
     out.insert(out.end(), f.trailing.begin(), f.trailing.end());
+    return out;
+}
+
+Bytes BuildShortStatisticsRecord(const ShortStatisticsFields &f) {
+    constexpr uint32_t kSize = 4 + 5 * 2 + 2 * 4 + 1;
+    Bytes out;
+    AppendRecordHeader(out, kStatisticsTag, kSize);
+    for (uint16_t value : {f.tables, f.graphics, f.objects, f.pages, f.paragraphs})
+        AppendU16(out, value);
+    AppendU32(out, f.words);
+    AppendU32(out, f.characters);
+    out.push_back(1);
     return out;
 }
 

@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -99,6 +100,10 @@ struct DocumentInfoFields {
     std::string templateFile = "normal.vor";
     uint32_t templateDate = 20140101;
     uint32_t templateTime = 8000000;
+    // Files of Writer 3.x and 4.0 hold, after the template's time, a u16
+    // count and that many entries of a counted text and a u16; unset: no
+    // such list (Writer 5).
+    std::optional<std::vector<std::pair<std::string, uint16_t>>> templateEntries;
     uint32_t editingTime = 1224400;  // 01:22:44
     uint16_t revision = 7;
     Bytes trailing;  // anything after the revision number
@@ -149,6 +154,17 @@ struct StatisticsFields {
 void AppendRecordHeader(Bytes &out, uint8_t tag, uint32_t length);
 // The whole record, header included.
 Bytes BuildStatisticsRecord(const StatisticsFields &fields);
+
+// The record of Writer 3.x and 4.0 files: five u16 (tables, graphics,
+// objects, pages, paragraphs), two u32 (words, characters) and a byte.
+struct ShortStatisticsFields {
+    uint16_t tables = 1, graphics = 2, objects = 3;
+    uint16_t pages = 10;
+    uint16_t paragraphs = 20;
+    uint32_t words = 30;
+    uint32_t characters = 40;
+};
+Bytes BuildShortStatisticsRecord(const ShortStatisticsFields &fields);
 
 }  // namespace sdwtest
 

@@ -8,8 +8,9 @@ namespace {
 constexpr uint32_t kHeaderSize = 4;
 }
 
-RecordBuilder &RecordBuilder::StreamHeader(uint8_t extraBytes) {
-    for (int i = 0; i < 7; ++i) U8(static_cast<uint8_t>(0xA0 + i));
+RecordBuilder &RecordBuilder::StreamHeader(uint8_t extraBytes, std::string_view lead) {
+    for (size_t i = 0; i < 7; ++i)
+        U8(i < lead.size() ? static_cast<uint8_t>(lead[i]) : static_cast<uint8_t>(0xA0 + i));
     U8(extraBytes);
     for (int i = 0; i < extraBytes; ++i) U8(0x5A);  // 'Z': would end a walk if read as a tag
     return *this;

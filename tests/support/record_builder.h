@@ -30,12 +30,20 @@ constexpr uint16_t kTransparentAttributeId = 0x5007;
 constexpr uint16_t kObjectAttribute14Id = 0x5008;
 constexpr uint16_t kObjectAttribute22Id = 0x5009;
 
+// The leading bytes of the headers of Writer 3.x, 4.0 and 5 files, their
+// NUL included.
+constexpr std::string_view kWriter3Lead{"SW3HDR", 7};
+constexpr std::string_view kWriter4Lead{"SW4HDR", 7};
+constexpr std::string_view kWriter5Lead{"SW5HDR", 7};
+
 struct RecordBuilder {
     Bytes bytes;
     std::vector<size_t> open;  // header offsets of the records begun and not ended
 
-    // Seven bytes, a count byte k and k more bytes (8 + k in all).
-    RecordBuilder &StreamHeader(uint8_t extraBytes = 0);
+    // Seven bytes, a count byte k and k more bytes (8 + k in all). The seven
+    // leading bytes name no layout family unless `lead` gives them (as
+    // kWriter3Lead, kWriter4Lead, kWriter5Lead).
+    RecordBuilder &StreamHeader(uint8_t extraBytes = 0, std::string_view lead = {});
 
     // A record: its header now, its length when End() closes it. End can
     // also claim a length of its own (a record that lies about its size).
