@@ -22,6 +22,10 @@
 // body mode, or an end record in either mode), or after one record when
 // single is set. The next call simply reads the next header.
 //
+// Some records hold other fields in files of Writer 3.x and 4.0 (the
+// region and 'r' records here, the attributes in their own files); the
+// document's layout family in the context says which.
+//
 // Every turn reads a 4-byte header and moves on by at least that, and no
 // skip is negative, so every walk reaches an end record or the end of the
 // stream (whose header reads as tag 0xFF). Repetitions are the only

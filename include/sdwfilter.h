@@ -7,7 +7,9 @@
  * files: the host hands it a stream over the document's compound-file storage
  * (a VwHostStream), and the filter asks that stream to open the named
  * sub-streams it reads ("StarWriterDocument", "SwPageStyleSheets",
- * "SfxDocumentInfo", "VersionList").
+ * "SfxDocumentInfo", "VersionList"). Documents saved by StarOffice 3.x, 4.0
+ * and 5 are read alike: the body stream's header names the generation, and
+ * the filter reads the records of that generation's layout.
  *
  * A conversion, as a host drives it:
  *
