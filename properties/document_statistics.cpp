@@ -24,19 +24,18 @@ constexpr uint8_t kStatisticsTag = 'd';
 constexpr uint32_t kBrokenRecordError = 9;
 constexpr int kUnusedLeadingFields = 3;
 
+// The older record's page count and the field after it (the paragraphs)
+// are u16; the fields before and after them are the same in both.
 void DeliverStatistics(const ProcContext *ctx, StreamReader *body) {
+    const bool shortForm = RulesOf(ctx->family).shortStatistics;
     for (int field = 0; field < kUnusedLeadingFields; ++field) ReaderGetU16(body);
-    DeliverStoredU32(ctx, body, VW_PROP_PAGES);
-    ReaderGetU32(body);
-    DeliverStoredU32(ctx, body, VW_PROP_WORDS);
-    DeliverStoredU32(ctx, body, VW_PROP_CHARACTERS);
-}
-
-// Tables, graphics and objects come before the pages, paragraphs after.
-void DeliverShortStatistics(const ProcContext *ctx, StreamReader *body) {
-    for (int field = 0; field < kUnusedLeadingFields; ++field) ReaderGetU16(body);
-    DeliverStoredU16(ctx, body, VW_PROP_PAGES);
-    ReaderGetU16(body);
+    if (shortForm) {
+        DeliverStoredU16(ctx, body, VW_PROP_PAGES);
+        ReaderGetU16(body);
+    } else {
+        DeliverStoredU32(ctx, body, VW_PROP_PAGES);
+        ReaderGetU32(body);
+    }
     DeliverStoredU32(ctx, body, VW_PROP_WORDS);
     DeliverStoredU32(ctx, body, VW_PROP_CHARACTERS);
 }
@@ -53,11 +52,7 @@ void ScanRecords(const ProcContext *ctx, StreamReader *body) {
         uint8_t tag = TagOf(header);
         uint32_t length = LengthOf(header);
         if (tag == kStatisticsTag) {
-            if (RulesOf(ctx->family).shortStatistics) {
-                DeliverShortStatistics(ctx, body);
-            } else {
-                DeliverStatistics(ctx, body);
-            }
+            DeliverStatistics(ctx, body);
             return;
         }
         if (tag == kTagEnd || tag == kTagEndOfStream) return;
