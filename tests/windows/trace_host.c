@@ -23,8 +23,9 @@
  *
  * Exit status: 0 when every document was converted or refused by the filter;
  * 1 when the host met a problem (a library or entry point not found, an
- * entry table or export that disagrees, a sub-stream left open, a file that
- * cannot be read or written); 2 for bad usage.
+ * entry table or export that disagrees, a sub-stream left open, a host Read
+ * that wants other than option 112's buffer size, a file that cannot be read
+ * or written); 2 for bad usage.
  */
 #include <errno.h>
 #include <stdint.h>
@@ -193,8 +194,10 @@ enum { kQueryOpensSubStreams = 4, kQuery64BitPositions = 24 };
 typedef struct Storage {
     VwHostStream slots;
     const char *folder;
-    int open;       /* sub-streams open now */
-    int failed;     /* a stream file could not be read */
+    uint32_t readSize; /* what each Read should want: option 112's buffer */
+    uint32_t strayRead; /* a Read that wanted another size, or 0 */
+    int open;          /* sub-streams open now */
+    int failed;        /* a stream file could not be read */
 } Storage;
 
 typedef struct SubStream {
@@ -222,6 +225,8 @@ static int32_t VW_CALL SubRead(VwHostStream *stream, void *buffer, uint32_t want
     int64_t left;
     uint32_t count;
     if (sub == NULL || delivered == NULL || (buffer == NULL && wanted != 0)) return kNo;
+    if (wanted != sub->storage->readSize && sub->storage->strayRead == 0)
+        sub->storage->strayRead = wanted;
     *delivered = 0;
     left = sub->size - sub->position;
     count = left < (int64_t)wanted ? (uint32_t)left : wanted;
@@ -399,8 +404,9 @@ static int32_t VW_CALL StorageOpen(VwHostStream **handle, int32_t kind,
     return kOk;
 }
 
-static void StorageInit(Storage *storage, const char *folder) {
+static void StorageInit(Storage *storage, const char *folder, uint32_t readSize) {
     memset(storage, 0, sizeof *storage);
+    storage->readSize = readSize;
     storage->slots.Close = StorageClose;
     storage->slots.Read = StorageRead;
     storage->slots.reserved = NULL;
@@ -559,16 +565,18 @@ static void Status(Session *session, const char *entryPoint, unsigned status) {
     fprintf(session->out, "status %s %u\n", entryPoint, status);
 }
 
-/* Converts the document in folder, writing its trace to out. Answers 0 when
- * the host met a problem. */
-static int Convert(const Filter *filter, const char *folder, int stopEveryParagraph, FILE *out) {
+/* Converts the document in folder, writing its trace to out, with every
+ * host Read expected to want readSize bytes. Answers 0 when the host met a
+ * problem. */
+static int Convert(const Filter *filter, const char *folder, int stopEveryParagraph,
+                   uint32_t readSize, FILE *out) {
     Storage storage;
     Session session;
     VwFileInfo info;
     VwProc *proc;
     uint32_t ignored;
     unsigned status;
-    StorageInit(&storage, folder);
+    StorageInit(&storage, folder, readSize);
     memset(&session, 0, sizeof session);
     session.out = out;
     session.stopEveryParagraph = stopEveryParagraph;
@@ -598,6 +606,11 @@ static int Convert(const Filter *filter, const char *folder, int stopEveryParagr
     filter->FreeProc(proc);
     if (storage.open != 0) return Complain("the filter left a sub-stream open:", folder);
     if (storage.failed) return Complain("a stream file could not be read in", folder);
+    if (storage.strayRead != 0) {
+        fprintf(stderr, "trace_host: %s: the filter read %lu bytes at a time, not option 112's %lu\n",
+                folder, (unsigned long)storage.strayRead, (unsigned long)readSize);
+        return 0;
+    }
     return 1;
 }
 
@@ -698,7 +711,7 @@ static int ConvertToFile(const Filter *filter, const char *folder, const Run *ru
         return 0;
     }
     setvbuf(out, NULL, _IOFBF, 1 << 16);
-    good = Convert(filter, folder, run->stopEveryParagraph, out);
+    good = Convert(filter, folder, run->stopEveryParagraph, run->bufferKib * 1024u, out);
     if (fclose(out) != 0) good = Complain("cannot write", path);
     free(path);
     return good;
