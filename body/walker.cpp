@@ -33,6 +33,8 @@
 // which is 0 when it meets a repeat record, so that one repeats nothing.
 #include "body/walker.h"
 
+#include <cstdint>
+
 #include "body/attribute_record.h"
 #include "body/record_tags.h"
 #include "body/text_run.h"
@@ -44,22 +46,39 @@ namespace sdw {
 
 namespace {
 
-// A stored repeat count beyond this is taken as this many: enough for any
-// document, and it keeps a hostile count from running for hours.
+// A stored repeat count beyond this is taken as this many.
 constexpr uint32_t kMaxRepetitions = 0xFFFF;
 
-// What all the repeat records of one document may make the walker read
-// again, in bytes. Repetitions do not nest, but without a bound a body of n
-// bytes full of repeat records would cost n * 65,535 records' work.
-constexpr uint32_t kRepeatBudgetBytes = 16u << 20;
+// What the repeat records of one document may make the walker read again,
+// in bytes: a fixed allowance, plus sixteen bytes for every byte of the
+// stream before the repeat record's count. The writer stores a repeat record
+// in place of identical records, so this is a ratio of the expanded document
+// to the stored one; documents written by StarOffice repeat a few records a
+// few times (the most seen: 9 repetitions of a 15-byte record), far inside
+// it. Without the bound a body of n bytes full of repeat records would cost
+// n * 65,535 records' work, none of which the host can stop.
+constexpr uint64_t kRepeatAllowanceBytes = 64u << 10;
+constexpr uint64_t kRepeatBytesPerStreamByte = 16;
+
+// The budget of a repeat record whose count ends at position after.
+uint32_t RepeatBudget(uint32_t after) {
+    const uint64_t budget = kRepeatAllowanceBytes + kRepeatBytesPerStreamByte * after;
+    return budget > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(budget);
+}
 
 // Charges one repetition that read from start to where the reader stands
-// now; a reader that did not move on by a record header spends the budget.
-void ChargeRepetition(ProcContext *ctx, const StreamReader *reader, uint32_t start) {
-    uint32_t read = ReaderTell(reader) - start;
-    uint32_t left = kRepeatBudgetBytes - ctx->repeatedBytes;
-    if (read < kRecordHeaderSize || read >= left) read = left;
-    ctx->repeatedBytes += read;
+// now, in full, so that what a repetition overruns the budget by is not
+// given back by the later repeat records. A reader that did not move on by a
+// record header spends the budget.
+void ChargeRepetition(ProcContext *ctx, const StreamReader *reader, uint32_t start,
+                      uint32_t budget) {
+    const uint32_t read = ReaderTell(reader) - start;
+    if (read < kRecordHeaderSize) {
+        if (ctx->repeatedBytes < budget) ctx->repeatedBytes = budget;
+        return;
+    }
+    ctx->repeatedBytes = read > UINT32_MAX - ctx->repeatedBytes ? UINT32_MAX
+                                                                : ctx->repeatedBytes + read;
 }
 
 // The walker's own state for one call.
@@ -132,10 +151,11 @@ void HandleRepeat(StreamReader *reader, ProcContext *ctx, const WalkState *state
     if (ReaderMetEndSince(reader, mark) || state->rememberedStart == 0) return;
     if (count > kMaxRepetitions) count = kMaxRepetitions;
     const uint32_t after = ReaderTell(reader);
-    for (uint32_t i = 0; i < count && ctx->repeatedBytes < kRepeatBudgetBytes; ++i) {
+    const uint32_t budget = RepeatBudget(after);
+    for (uint32_t i = 0; i < count && ctx->repeatedBytes < budget; ++i) {
         ReaderSeek(reader, state->rememberedStart);
         WalkRecords(reader, kBodyMode, 1, ctx);
-        ChargeRepetition(ctx, reader, state->rememberedStart);
+        ChargeRepetition(ctx, reader, state->rememberedStart, budget);
     }
     ReaderSeek(reader, after);
 }

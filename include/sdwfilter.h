@@ -335,7 +335,18 @@ VW_API uint16_t VW_CALL VwStreamSection(VwHostStream *document, VwProc *proc);
 
 /* Delivers the body from where the last call stopped, until the end of the
  * document (OutBreak kind 2) or a paragraph break the host answered non-zero.
- * Returns 0. */
+ * Returns 0.
+ *
+ * Work is bounded by the document's size. A repeat record (tag 'i') delivers
+ * the record before it again as many times as its count says, and the host's
+ * answers to the breaks of those repetitions are not looked at. So a stored
+ * count above 65,535 is taken as 65,535, and all the repetitions of one
+ * document together read again at most 64 KiB plus 16 bytes for every byte
+ * of the stream before the repeat record (the repetition that crosses that
+ * budget is made whole); a repeat record that finds it spent repeats
+ * nothing. Documents StarOffice wrote stay far below it. Everything
+ * else reads each byte of a stream a bounded number of times, so a document
+ * of n bytes costs O(n) output routine calls and host stream calls. */
 VW_API uint16_t VW_CALL VwStreamRead(VwHostStream *document, VwProc *proc);
 
 /* Records the body position in the save block. Returns 0. */
