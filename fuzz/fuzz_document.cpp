@@ -1,149 +1,219 @@
-// Fuzz target: one whole conversion over an in-memory storage whose four
-// streams, host behaviour and reader buffer size all come from the input.
+// Fuzz target: whole conversions of one storage, split out of the input
+// (fuzz/document_input.h), by three hosts that must all see the same calls:
 //
-// Input: a control byte, then up to four streams, each a 16-bit
-// little-endian length and that many bytes, in the order body, page styles,
-// document information, version list. A length of 0xFFFF leaves that stream
-// out of the storage. Control bits: 0-1 the reader buffer (1, 2, 4 or 8
-// KiB), 2 short host reads, 3 a host that wanders between reads, 4 no 64-bit
-// slots, 5 record a point after the first read and come back to it once.
-// Whether the host stops after a paragraph comes from the bytes after the
-// streams, one bit per break, so the same input always takes the same path.
+//   chosen    the first buffer size, the host faults, break answers and
+//             round trip the input asks for, possibly a failing allocation;
+//   whole     the second buffer size, a plain host that never stops;
+//   stepwise  the first buffer size, a plain host that stops after every
+//             paragraph.
+//
+// Each run aborts on every breach the host can see: a character code of
+// 0xFFFF or above, a sub-stream closed twice or left open, the storage
+// closed, a call on a closed stream, a VwStreamTell position that
+// VwStreamSection moved, a status other than 0 and 9, a block left
+// allocated, or more calls than the document's size allows.
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 
+#include "fuzz/breach.h"
+#include "fuzz/checked_host.h"
+#include "fuzz/document_input.h"
 #include "sdwfilter.h"
 #include "sdwhostutil.h"
 #include "tests/support/memory_stream.h"
+#include "tests/support/test_heap.h"
 
 namespace {
 
-const char *const kStreamNames[] = {"StarWriterDocument", "SwPageStyleSheets", "SfxDocumentInfo",
-                                    "VersionList"};
+using sdwfuzz::Answers;
+using sdwfuzz::DocumentInput;
+using sdwfuzz::Require;
 
-struct Input {
-    const uint8_t *data;
-    size_t size;
-    size_t at;
-    int Byte() { return at < size ? data[at++] : -1; }
+constexpr uint32_t kBufferSizeOption = 112;
+
+// Calls a document of n stream bytes may cost, output routines and host
+// slots together: every byte read a bounded number of times (repetitions
+// re-read up to 16 bytes a byte, the padded texts of the document
+// information up to 13), at most four host calls a refill, and a fixed
+// allowance for the repetitions' 64 KiB and the fixed layouts.
+constexpr uint64_t kCallsPerByte = 256;
+constexpr uint64_t kFixedCalls = 4u << 20;
+
+struct RunPlan {
+    uint32_t bufferKiB = 2;
+    sdwtest::StreamFaults faults;
+    Answers answers = Answers::kNever;
+    bool roundTrip = false;
+    int roundTripAfterRead = 0;
+    int failingAllocation = 0;  // 0: none
 };
 
-struct HostState {
-    const uint8_t *answers;
-    size_t answerCount;
-    size_t nextAnswer;
-    bool ended;
-    uint64_t events;
+struct RunResult {
+    bool converted = false;  // opened and sectioned, body read to its end
+    uint64_t hash = 0;       // of every call up to the (first) end of the body
 };
 
-HostState *StateOf(VwUser user) { return reinterpret_cast<HostState *>(user); }
-
-int32_t OnChar(uint32_t, VwUser user, VwUser) {
-    ++StateOf(user)->events;
-    return 0;
-}
-
-int32_t OnBreak(uint32_t kind, uint32_t, VwUser user, VwUser) {
-    HostState *state = StateOf(user);
-    ++state->events;
-    if (kind == VW_BREAK_DOCUMENT) {
-        state->ended = true;
-        return 0;
+std::unique_ptr<sdwtest::MemoryStorage> MakeStorage(const DocumentInput &input,
+                                                    const sdwtest::StreamFaults &faults) {
+    auto storage = sdwtest::MakeStorage();
+    for (int i = 0; i < sdwfuzz::kStreamCount; ++i) {
+        if (!input.streams[i]) continue;
+        storage->streams[sdwfuzz::kStreamNames[i]] = *input.streams[i];
+        storage->faultsByName[sdwfuzz::kStreamNames[i]] = faults;
     }
-    if (state->answerCount == 0) return 0;
-    size_t bit = state->nextAnswer++ % (state->answerCount * 8);
-    return (state->answers[bit / 8] >> (bit % 8)) & 1;
+    return storage;
 }
 
-int32_t OnAny(VwUser user) {
-    ++StateOf(user)->events;
-    return 0;
-}
-int32_t OnTagBegin(uint32_t, uint32_t, const VwTagInfo *, VwUser user, VwUser) { return OnAny(user); }
-int32_t OnTagEnd(uint32_t, int32_t, VwUser user, VwUser) { return OnAny(user); }
-int32_t OnObjectInfo(uint32_t, uint32_t, const VwObjectInfo *info, VwUser user, VwUser) {
-    volatile int32_t first = info->field[0];  // the record must be readable
-    (void)first;
-    return OnAny(user);
-}
-int32_t OnSectionSetting(uint32_t, const VwSectionSetting *setting, uint32_t, VwUser user,
-                         VwUser) {
-    volatile int32_t fifth = setting->field[4];
-    (void)fifth;
-    return OnAny(user);
+uint64_t StreamBytes(const DocumentInput &input) {
+    uint64_t total = 0;
+    for (const auto &stream : input.streams)
+        if (stream) total += stream->size();
+    return total;
 }
 
-void Register(VwProc *proc, HostState *state) {
-    uint32_t out = 0;
-    VwLocalUp(0, &out, proc);
-    VwSetSoRtn(VW_OUT_CHAR, reinterpret_cast<VwFunc>(OnChar), proc);
-    VwSetSoRtn(VW_OUT_BREAK, reinterpret_cast<VwFunc>(OnBreak), proc);
-    VwSetSoRtn(VW_OUT_TAG_BEGIN, reinterpret_cast<VwFunc>(OnTagBegin), proc);
-    VwSetSoRtn(VW_OUT_TAG_END, reinterpret_cast<VwFunc>(OnTagEnd), proc);
-    VwSetSoRtn(VW_OUT_OBJECT_INFO, reinterpret_cast<VwFunc>(OnObjectInfo), proc);
-    VwSetSoRtn(VW_OUT_SECTION_SETTING, reinterpret_cast<VwFunc>(OnSectionSetting), proc);
-    VwSetUser(reinterpret_cast<VwUser>(state), 0, proc);
+uint64_t HostCalls(const sdwtest::MemoryStorage &storage) {
+    uint64_t total = static_cast<uint64_t>(storage.calls.Total());
+    for (const auto &stream : storage.opened) total += static_cast<uint64_t>(stream->calls.Total());
+    return total;
 }
 
-// Reads at most this many times: every document ends well before, so more
-// means a walk that does not advance.
-constexpr int kReadLimit = 1 << 20;
+void CheckStreams(const sdwtest::MemoryStorage &storage, bool bodyMayBeOpen) {
+    Require(storage.calls.close == 0, "the storage was closed");
+    for (const auto &stream : storage.opened) {
+        Require(stream->calls.close <= 1, "a sub-stream was closed twice");
+        Require(stream->callsAfterClose == 0, "a call on a closed sub-stream");
+        const bool mayBeOpen = bodyMayBeOpen && stream->name == "StarWriterDocument";
+        Require(mayBeOpen || stream->calls.close == 1, "a sub-stream was left open");
+    }
+}
 
-void Convert(sdwtest::MemoryStorage *storage, HostState *state, bool revisit) {
-    VwProc *proc = VwAllocProc();
-    if (proc == nullptr) return;
-    Register(proc, state);
-    VwFileInfo info;
-    if (VwStreamOpen(storage->Handle(), 0, 0, &info, proc) == 0) {
-        if (VwStreamSection(storage->Handle(), proc) == 0) {
-            unsigned char point[VW_SAVE_BLOCK_SIZE];
-            bool recorded = false;
-            for (int reads = 0; !state->ended; ++reads) {
-                if (reads == kReadLimit) __builtin_trap();
-                VwStreamRead(storage->Handle(), proc);
-                if (revisit && !recorded) {
-                    VwStreamTell(storage->Handle(), proc);
-                    VwGetData(point, proc);
-                    recorded = true;
-                } else if (revisit && state->ended && recorded) {
-                    VwSetData(point, proc);
-                    VwStreamSeek(storage->Handle(), proc);
-                    state->ended = false;
-                    revisit = false;
-                }
-            }
+uint32_t TellPosition(VwHostStream *storage, VwProc *proc) {
+    unsigned char block[VW_SAVE_BLOCK_SIZE] = {};
+    Require(VwStreamTell(storage, proc) == VW_STATUS_OK, "VwStreamTell failed");
+    VwGetData(block, proc);
+    return static_cast<uint32_t>(block[0] | (block[1] << 8) | (block[2] << 16) |
+                                 (static_cast<uint32_t>(block[3]) << 24));
+}
+
+bool IsStatus(uint16_t status) { return status == VW_STATUS_OK || status == VW_STATUS_FAILED; }
+
+
+// Reads the body to its end, recording a point after read `recordAfter`
+// (-1: never) into point; false when the calls ran over the bound.
+struct BodyReading {
+    sdwtest::MemoryStorage *storage;
+    VwProc *proc;
+    sdwfuzz::CheckedHost *host;
+    uint64_t bound;
+};
+
+void ReadToEnd(const BodyReading &r, int recordAfter, unsigned char *point, bool *recorded) {
+    r.host->ended = false;
+    for (int reads = 0; !r.host->ended; ++reads) {
+        Require(VwStreamRead(r.storage->Handle(), r.proc) == VW_STATUS_OK, "VwStreamRead failed");
+        Require(r.host->calls + HostCalls(*r.storage) <= r.bound,
+                "more calls than the document's size allows");
+        if (reads == recordAfter) {
+            VwStreamTell(r.storage->Handle(), r.proc);
+            VwGetData(point, r.proc);
+            *recorded = true;
         }
-        VwStreamClose(storage->Handle(), proc);
     }
+}
+
+RunResult Convert(const DocumentInput &input, const RunPlan &plan) {
+    RunResult result;
+    uint32_t kib = plan.bufferKiB;
+    UTSetGlobalOption(kBufferSizeOption, &kib, sizeof kib);
+    auto storage = MakeStorage(input, plan.faults);
+    const std::ptrdiff_t blocks = sdwtest::OutstandingBlocks();
+    sdwfuzz::CheckedHost host;
+    host.answers = plan.answers;
+    host.answerBits = input.answers;
+    host.answerBytes = input.answerBytes;
+    const uint64_t bound =
+        (kFixedCalls + kCallsPerByte * StreamBytes(input)) * (plan.roundTrip ? 2 : 1);
+
+    sdwtest::FailAllocation(plan.failingAllocation);
+    VwProc *proc = VwAllocProc();
+    if (proc == nullptr) {
+        sdwtest::FailAllocation(0);
+        Require(plan.failingAllocation == 1, "VwAllocProc failed");
+        Require(sdwtest::OutstandingBlocks() == blocks, "a failed VwAllocProc left a block");
+        return result;
+    }
+    host.Attach(proc);
+    VwFileInfo info;
+    const uint16_t opened = VwStreamOpen(storage->Handle(), 0, 0, &info, proc);
+    Require(IsStatus(opened), "VwStreamOpen gave a status other than 0 and 9");
+    CheckStreams(*storage, opened == VW_STATUS_OK);
+    bool sectioned = false;
+    if (opened == VW_STATUS_OK) {
+        const uint32_t before = TellPosition(storage->Handle(), proc);
+        const uint16_t section = VwStreamSection(storage->Handle(), proc);
+        Require(IsStatus(section), "VwStreamSection gave a status other than 0 and 9");
+        CheckStreams(*storage, section == VW_STATUS_OK);
+        sectioned = section == VW_STATUS_OK;
+        if (sectioned)
+            Require(TellPosition(storage->Handle(), proc) == before,
+                    "VwStreamSection moved the body position");
+    }
+    if (sectioned) {
+        BodyReading reading{storage.get(), proc, &host, bound};
+        unsigned char point[VW_SAVE_BLOCK_SIZE];
+        bool recorded = false;
+        ReadToEnd(reading, plan.roundTrip ? plan.roundTripAfterRead : -1, point, &recorded);
+        result.converted = true;
+        result.hash = host.hash;
+        if (recorded) {
+            VwSetData(point, proc);
+            VwStreamSeek(storage->Handle(), proc);
+            ReadToEnd(reading, -1, point, &recorded);
+        }
+    }
+    if (opened == VW_STATUS_OK) VwStreamClose(storage->Handle(), proc);
     VwFreeProc(proc);
-    if (!storage->AllClosedOnce() || storage->calls.close != 0) __builtin_trap();
+    sdwtest::FailAllocation(0);
+    CheckStreams(*storage, false);
+    Require(sdwtest::OutstandingBlocks() == blocks, "a conversion left a block allocated");
+    Require(host.calls + HostCalls(*storage) <= bound, "more calls than the document's size allows");
+    if (plan.failingAllocation != 0) result.converted = false;
+    return result;
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-    Input in{data, size, 0};
-    int control = in.Byte();
-    if (control < 0) return 0;
-    auto storage = sdwtest::MakeStorage();
-    sdwtest::StreamFaults faults;
-    faults.maxPerRead = (control & 4) ? 3 : 0;
-    faults.wanderAfterRead = (control & 8) != 0;
-    faults.no64BitSlots = (control & 16) != 0;
-    for (const char *name : kStreamNames) {
-        int low = in.Byte(), high = in.Byte();
-        if (low < 0 || high < 0) break;
-        size_t length = static_cast<size_t>(low | (high << 8));
-        if (length == 0xFFFF) continue;
-        if (length > size - in.at) length = size - in.at;
-        storage->streams[name].assign(data + in.at, data + in.at + length);
-        storage->faultsByName[name] = faults;
-        in.at += length;
+    const DocumentInput input = sdwfuzz::SplitDocumentInput(data, size);
+
+    RunPlan chosen;
+    chosen.bufferKiB = input.firstBufferKiB;
+    if (input.flags & sdwfuzz::kShortReads) chosen.faults.maxPerRead = input.bytesPerShortRead;
+    chosen.faults.wanderAfterRead = (input.flags & sdwfuzz::kWanderingHost) != 0;
+    chosen.faults.no64BitSlots = (input.flags & sdwfuzz::kNo64BitSlots) != 0;
+    chosen.answers = Answers::kFromBits;
+    chosen.roundTrip = (input.flags & sdwfuzz::kRoundTrip) != 0;
+    chosen.roundTripAfterRead = input.roundTripAfterRead;
+    if (input.flags & sdwfuzz::kFailAllocation) chosen.failingAllocation = input.failingAllocation;
+
+    RunPlan whole;
+    whole.bufferKiB = input.secondBufferKiB;
+    RunPlan stepwise;
+    stepwise.bufferKiB = input.firstBufferKiB;
+    stepwise.answers = Answers::kAlways;
+
+    const RunResult a = Convert(input, chosen);
+    const RunResult b = Convert(input, whole);
+    const RunResult c = Convert(input, stepwise);
+    Require(b.converted == c.converted, "a host that stops after every paragraph fared otherwise");
+    if (chosen.failingAllocation == 0)
+        Require(a.converted == b.converted, "the host's faults or answers changed the outcome");
+    if (b.converted) {
+        Require(b.hash == c.hash,
+                "stopping after every paragraph, or another buffer size, changed the calls");
+        if (a.converted) Require(a.hash == b.hash, "the host's faults or answers changed the calls");
     }
-    uint32_t kib = 1u << (control & 3);
-    UTSetGlobalOption(112, &kib, sizeof kib);
-    HostState state{data + in.at, size - in.at, 0, false, 0};
-    Convert(storage.get(), &state, (control & 32) != 0);
     return 0;
 }

@@ -1,38 +1,25 @@
-// Writes starting inputs for the fuzz target into the folder named on the
-// command line: well-formed documents that use every record kind, in the
-// target's input form (a control byte, then four length-prefixed streams).
+// Writes starting inputs for the fuzz targets, made by the project's stream
+// builders, into FOLDER/document and FOLDER/reader: well-formed documents
+// that use every record kind, the StarOffice 3 and 4 stream headers, and
+// storages that lack a stream.
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 
+#include "fuzz/document_input.h"
 #include "tests/support/property_builder.h"
 #include "tests/support/record_builder.h"
 
 namespace {
 
-using sdwtest::Bytes;
+using sdwfuzz::Bytes;
 using sdwtest::RecordBuilder;
 
-void AppendStream(Bytes &out, const Bytes &stream) {
-    out.push_back(static_cast<uint8_t>(stream.size() & 0xFF));
-    out.push_back(static_cast<uint8_t>(stream.size() >> 8));
-    out.insert(out.end(), stream.begin(), stream.end());
-}
-
-Bytes FuzzInput(uint8_t control, const Bytes &body, const Bytes &pageStyles, const Bytes &info,
-                const Bytes &versions, Bytes answers) {
-    Bytes out{control};
-    AppendStream(out, body);
-    AppendStream(out, pageStyles);
-    AppendStream(out, info);
-    AppendStream(out, versions);
-    out.insert(out.end(), answers.begin(), answers.end());
-    return out;
-}
-
-Bytes EveryRecordKind() {
+Bytes EveryRecordKind(std::string_view lead) {
     RecordBuilder b;
-    b.StreamHeader(2);
+    b.StreamHeader(2, lead);
     Bytes stats = sdwtest::BuildStatisticsRecord({});
     b.Raw(stats);
     b.Begin('P').ShortBlock({1, 2}).Text("First paragraph\twith a tab\nand a line");
@@ -50,23 +37,92 @@ Bytes EveryRecordKind() {
     b.End();
     b.BeginAttribute(sdwtest::kTransparentAttributeId).Text("inside").End();
     b.Begin('S').Begin('E').ShortBlock({}).Text("grouped").End().End();
+    b.Begin('r').ShortBlock({}).CountedBytes(3).Text("in r").End();
     b.Begin('X').Raw({9, 9, 9}).End();
     b.EndRecord();
     return b.Build();
 }
 
-Bytes PageStyles() {
+Bytes PageStyles(std::string_view lead) {
     RecordBuilder b;
-    b.StreamHeader();
+    b.StreamHeader(0, lead);
     b.BeginAttribute(sdwtest::kObjectAttribute14Id).U8(0).Text("Header text").End();
     b.BeginAttribute(sdwtest::kObjectAttribute22Id).U8(0).Text("Footer text").End();
     b.EndRecord();
     return b.Build();
 }
 
-void Write(const std::string &folder, const char *name, const Bytes &bytes) {
-    std::ofstream file(folder + "/" + name, std::ios::binary);
+void Write(const std::filesystem::path &folder, const std::string &name, const Bytes &bytes) {
+    std::filesystem::create_directories(folder);
+    std::ofstream file(folder / name, std::ios::binary);
     file.write(reinterpret_cast<const char *>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+// Control bytes: flags, the two buffer sizes, short read size, points.
+struct Variant {
+    const char *name;
+    uint8_t control[5];
+    Bytes answers;
+};
+
+const Variant kVariants[] = {
+    {"plain", {0x00, 1, 7, 0, 0x00}, {}},
+    {"stopping-round-trip", {0x08, 0, 63, 0, 0x01}, {0xFF, 0x55}},
+    {"short-wandering-reads", {0x07, 3, 0, 2, 0x00}, {0x0F}},
+    {"failing-allocation", {0x10, 1, 1, 0, 0x50}, {}},
+};
+
+void WriteDocuments(const std::filesystem::path &folder) {
+    const Bytes info = sdwtest::BuildDocumentInfo({});
+    sdwtest::VersionListFields versions;
+    versions.entries = {sdwtest::VersionEntry{}, sdwtest::VersionEntry{}};
+    const Bytes list = sdwtest::BuildVersionList(versions);
+    const struct {
+        const char *name;
+        std::string_view lead;
+    } kLeads[] = {{"writer5", sdwtest::kWriter5Lead},
+                  {"writer4", sdwtest::kWriter4Lead},
+                  {"writer3", sdwtest::kWriter3Lead}};
+    for (const auto &lead : kLeads) {
+        const std::optional<Bytes> streams[sdwfuzz::kStreamCount] = {
+            EveryRecordKind(lead.lead), PageStyles(lead.lead), info, list};
+        for (const Variant &variant : kVariants)
+            Write(folder, std::string(lead.name) + "-" + variant.name,
+                  sdwfuzz::JoinDocumentInput(variant.control, streams, variant.answers));
+    }
+    // Storages that lack a stream: each one left out in turn.
+    for (int missing = 0; missing < sdwfuzz::kStreamCount; ++missing) {
+        std::optional<Bytes> streams[sdwfuzz::kStreamCount] = {
+            EveryRecordKind(sdwtest::kWriter5Lead), PageStyles(sdwtest::kWriter5Lead), info, list};
+        streams[missing].reset();
+        Write(folder, std::string("without-") + sdwfuzz::kStreamNames[missing],
+              sdwfuzz::JoinDocumentInput(kVariants[0].control, streams, {}));
+    }
+}
+
+// Reader inputs: buffer, flags, a u16 length, the stream, operations.
+void WriteReaderInputs(const std::filesystem::path &folder) {
+    const Bytes body = EveryRecordKind(sdwtest::kWriter5Lead);
+    const Bytes every = {4, 0, 1, 2, 3, 5, 0x10, 0, 6, 7, 0x20, 0, 8, 0xF0, 0xFF, 0, 1, 2};
+    const struct {
+        const char *name;
+        uint8_t buffer, flags;
+        Bytes operations;
+    } kInputs[] = {
+        {"every-operation", 0, 0x00, every},
+        {"short-reads", 1, 0x31, every},
+        {"wandering-no-64-bit", 0, 0x06, every},
+        {"seek-far", 0, 0x00, {7, 0x00, 0x80, 0, 7, 0x10, 0x00, 2, 8, 0xFC, 0xFF, 1}},
+        {"record-fails", 0, 0x08, {}},
+        {"buffer-fails", 0, 0x80, {}},
+    };
+    for (const auto &input : kInputs) {
+        Bytes out{input.buffer, input.flags, static_cast<uint8_t>(body.size()),
+                  static_cast<uint8_t>(body.size() >> 8)};
+        out.insert(out.end(), body.begin(), body.end());
+        out.insert(out.end(), input.operations.begin(), input.operations.end());
+        Write(folder, input.name, out);
+    }
 }
 
 }  // namespace
@@ -76,14 +132,7 @@ int main(int argc, char **argv) {
         std::fprintf(stderr, "usage: make_seeds FOLDER\n");
         return 2;
     }
-    const Bytes body = EveryRecordKind();
-    const Bytes pages = PageStyles();
-    const Bytes info = sdwtest::BuildDocumentInfo({});
-    sdwtest::VersionListFields versions;
-    versions.entries = {sdwtest::VersionEntry{}, sdwtest::VersionEntry{}};
-    const Bytes list = sdwtest::BuildVersionList(versions);
-    Write(argv[1], "seed-whole", FuzzInput(0x01, body, pages, info, list, {}));
-    Write(argv[1], "seed-stopping", FuzzInput(0x25, body, pages, info, list, {0xFF, 0x55}));
-    Write(argv[1], "seed-short-reads", FuzzInput(0x1C, body, pages, info, list, {0x0F}));
+    WriteDocuments(std::filesystem::path(argv[1]) / "document");
+    WriteReaderInputs(std::filesystem::path(argv[1]) / "reader");
     return 0;
 }

@@ -7,7 +7,12 @@ namespace sdwtest {
 
 namespace {
 
-MemoryStream *StreamOf(VwHostStream *handle) { return reinterpret_cast<MemoryStream *>(handle); }
+// Every slot call goes through here: a call on a closed stream is counted.
+MemoryStream *StreamOf(VwHostStream *handle) {
+    MemoryStream *s = reinterpret_cast<MemoryStream *>(handle);
+    if (s->calls.close != 0) ++s->callsAfterClose;
+    return s;
+}
 MemoryStorage *StorageOf(VwHostStream *handle) {
     return reinterpret_cast<MemoryStorage *>(handle);
 }

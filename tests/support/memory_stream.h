@@ -42,6 +42,7 @@ struct MemoryStream {
     SlotCalls calls;
     std::string name;
     std::vector<uint64_t> seekTargets;  // every Seek/Seek64 target, in order
+    int callsAfterClose = 0;            // slot calls made after Close
 };
 
 // Builds a stand-alone stream (not opened through a storage).
