@@ -39,48 +39,70 @@ inline Routine RoutineFor(const ProcContext *ctx) {
     return reinterpret_cast<Routine>(ctx->routines[place]);
 }
 
+// True while the place of routine id holds SODummy. The default routine is
+// then not called at all: it takes no arguments and gives no answer, so a
+// call through the routine's own type would read an answer it never gave.
+template <int id>
+inline bool IsDefaultRoutine(const ProcContext *ctx) {
+    constexpr int place = RoutinePlace(id);
+    static_assert(place >= 0, "every routine the filter calls has a place");
+    return ctx->routines[place] == SODummy;
+}
+
 // Puts SODummy in every place.
 void InstallDefaultRoutines(ProcContext *ctx);
 
-// The typed calls. Only the answer of OutBreak is looked at.
+// The typed calls. Only the answer of OutBreak is looked at; the default
+// routine's is 0.
 inline void OutChar(const ProcContext *ctx, uint32_t code) {
+    if (IsDefaultRoutine<VW_OUT_CHAR>(ctx)) return;
     RoutineFor<VwOutCharRoutine, VW_OUT_CHAR>(ctx)(code, ctx->user1, ctx->user2);
 }
 inline void OutSpecialChar(const ProcContext *ctx, uint32_t kind) {
+    if (IsDefaultRoutine<VW_OUT_SPECIAL_CHAR>(ctx)) return;
     RoutineFor<VwOutSpecialCharRoutine, VW_OUT_SPECIAL_CHAR>(ctx)(kind, ctx->user1, ctx->user2);
 }
 inline int32_t OutBreak(const ProcContext *ctx, uint32_t kind) {
+    if (IsDefaultRoutine<VW_OUT_BREAK>(ctx)) return 0;
     return RoutineFor<VwOutBreakRoutine, VW_OUT_BREAK>(ctx)(kind, 0, ctx->user1, ctx->user2);
 }
 inline void OutSectionInfo(const ProcContext *ctx) {
+    if (IsDefaultRoutine<VW_OUT_SECTION_INFO>(ctx)) return;
     RoutineFor<VwOutSectionInfoRoutine, VW_OUT_SECTION_INFO>(ctx)(0, 0, 0, ctx->user1, ctx->user2);
 }
 inline void OutError(const ProcContext *ctx, uint32_t code) {
+    if (IsDefaultRoutine<VW_OUT_ERROR>(ctx)) return;
     RoutineFor<VwOutErrorRoutine, VW_OUT_ERROR>(ctx)(code, ctx->user1, ctx->user2);
 }
 inline void OutTagBegin(const ProcContext *ctx, uint32_t kind, uint32_t tagId,
                         const VwTagInfo *info) {
+    if (IsDefaultRoutine<VW_OUT_TAG_BEGIN>(ctx)) return;
     RoutineFor<VwOutTagBeginRoutine, VW_OUT_TAG_BEGIN>(ctx)(kind, tagId, info, ctx->user1,
                                                            ctx->user2);
 }
 inline void OutTagEnd(const ProcContext *ctx, uint32_t kind) {
+    if (IsDefaultRoutine<VW_OUT_TAG_END>(ctx)) return;
     RoutineFor<VwOutTagEndRoutine, VW_OUT_TAG_END>(ctx)(kind, -1, ctx->user1, ctx->user2);
 }
 inline void OutEmbeddedTextOwner(const ProcContext *ctx, uint32_t tagId, uint32_t objectId) {
+    if (IsDefaultRoutine<VW_OUT_EMBEDDED_TEXT_OWNER>(ctx)) return;
     RoutineFor<VwOutEmbeddedTextOwnerRoutine, VW_OUT_EMBEDDED_TEXT_OWNER>(ctx)(
         0, tagId, objectId, ctx->user1, ctx->user2);
 }
 inline void OutEmbeddedTextRef(const ProcContext *ctx, uint32_t kind, uint32_t tagId) {
+    if (IsDefaultRoutine<VW_OUT_EMBEDDED_TEXT_REF>(ctx)) return;
     RoutineFor<VwOutEmbeddedTextRefRoutine, VW_OUT_EMBEDDED_TEXT_REF>(ctx)(kind, tagId,
                                                                           ctx->user1, ctx->user2);
 }
 inline void OutObjectInfo(const ProcContext *ctx, uint32_t kind, uint32_t objectId,
                           const VwObjectInfo *info) {
+    if (IsDefaultRoutine<VW_OUT_OBJECT_INFO>(ctx)) return;
     RoutineFor<VwOutObjectInfoRoutine, VW_OUT_OBJECT_INFO>(ctx)(kind, objectId, info,
                                                                ctx->user1, ctx->user2);
 }
 inline void OutSectionSetting(const ProcContext *ctx, uint32_t selector,
                               const VwSectionSetting *setting) {
+    if (IsDefaultRoutine<VW_OUT_SECTION_SETTING>(ctx)) return;
     RoutineFor<VwOutSectionSettingRoutine, VW_OUT_SECTION_SETTING>(ctx)(selector, setting, 0,
                                                                        ctx->user1, ctx->user2);
 }
