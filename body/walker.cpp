@@ -51,12 +51,13 @@ constexpr uint32_t kMaxRepetitions = 0xFFFF;
 
 // What the repeat records of one document may make the walker read again,
 // in bytes: a fixed allowance, plus sixteen bytes for every byte of the
-// stream before the repeat record's count. The writer stores a repeat record
-// in place of identical records, so this is a ratio of the expanded document
-// to the stored one; documents written by StarOffice repeat a few records a
-// few times (the most seen: 9 repetitions of a 15-byte record), far inside
-// it. Without the bound a body of n bytes full of repeat records would cost
-// n * 65,535 records' work, none of which the host can stop.
+// stream before the repeat record's count. A repeat record stands for
+// identical records, so this bounds the expanded document against the stored
+// one. Documents StarOffice wrote repeat a few records a few times (the most
+// seen: 9 repetitions of an 11-byte record, 132 bytes read again in a whole
+// document), far inside it. Without the bound a body of n bytes full of
+// repeat records would cost n * 65,535 records' work, none of which the host
+// can stop.
 constexpr uint64_t kRepeatAllowanceBytes = 64u << 10;
 constexpr uint64_t kRepeatBytesPerStreamByte = 16;
 
