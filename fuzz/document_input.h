@@ -6,7 +6,9 @@
 //
 //     byte 0  flags: bit 0 short host reads, bit 1 a host that wanders
 //             between reads, bit 2 no 64-bit slots, bit 3 record a point
-//             and come back to it, bit 4 fail one allocation
+//             and come back to it, bit 4 fail one allocation; bits 5-7
+//             faults that change what is read: host seeks fail, host
+//             reads fail, the storage refuses to open sub-streams
 //     byte 1  the first run's read buffer, KiB - 1 (mod 64)
 //     byte 2  the second run's read buffer, KiB - 1 (mod 64)
 //     byte 3  bytes a short host read delivers at most, - 1 (mod 16)
@@ -34,6 +36,9 @@ enum InputFlag : uint8_t {
     kNo64BitSlots = 4,
     kRoundTrip = 8,
     kFailAllocation = 16,
+    kFailingSeeks = 32,
+    kFailingReads = 64,
+    kRefusingStorage = 128,
 };
 
 struct DocumentInput {

@@ -2,7 +2,8 @@
 // (fuzz/document_input.h), by three hosts that must all see the same calls:
 //
 //   chosen    the first buffer size, the host faults, break answers and
-//             round trip the input asks for, possibly a failing allocation;
+//             round trip the input asks for, possibly a failing allocation
+//             or faults that change what is read (then it is not compared);
 //   whole     the second buffer size, a plain host that never stops;
 //   stepwise  the first buffer size, a plain host that stops after every
 //             paragraph.
@@ -48,6 +49,7 @@ struct RunPlan {
     bool roundTrip = false;
     int roundTripAfterRead = 0;
     int failingAllocation = 0;  // 0: none
+    bool refusingStorage = false;
 };
 
 struct RunResult {
@@ -128,6 +130,7 @@ RunResult Convert(const DocumentInput &input, const RunPlan &plan) {
     uint32_t kib = plan.bufferKiB;
     UTSetGlobalOption(kBufferSizeOption, &kib, sizeof kib);
     auto storage = MakeStorage(input, plan.faults);
+    storage->refuseQuery4 = plan.refusingStorage;
     const std::ptrdiff_t blocks = sdwtest::OutstandingBlocks();
     sdwfuzz::CheckedHost host;
     host.answers = plan.answers;
@@ -179,7 +182,6 @@ RunResult Convert(const DocumentInput &input, const RunPlan &plan) {
     CheckStreams(*storage, false);
     Require(sdwtest::OutstandingBlocks() == blocks, "a conversion left a block allocated");
     Require(host.calls + HostCalls(*storage) <= bound, "more calls than the document's size allows");
-    if (plan.failingAllocation != 0) result.converted = false;
     return result;
 }
 
@@ -197,6 +199,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     chosen.roundTrip = (input.flags & sdwfuzz::kRoundTrip) != 0;
     chosen.roundTripAfterRead = input.roundTripAfterRead;
     if (input.flags & sdwfuzz::kFailAllocation) chosen.failingAllocation = input.failingAllocation;
+    chosen.faults.seekFails = chosen.faults.seek64Fails = (input.flags & sdwfuzz::kFailingSeeks) != 0;
+    chosen.faults.readFails = (input.flags & sdwfuzz::kFailingReads) != 0;
+    chosen.faults.countOnFailedRead = input.bytesPerShortRead << 12;  // a count the filter must not trust
+    chosen.refusingStorage = (input.flags & sdwfuzz::kRefusingStorage) != 0;
+    const bool comparable = (input.flags & (sdwfuzz::kFailAllocation | sdwfuzz::kFailingSeeks |
+                                            sdwfuzz::kFailingReads | sdwfuzz::kRefusingStorage)) == 0;
 
     RunPlan whole;
     whole.bufferKiB = input.secondBufferKiB;
@@ -208,12 +216,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const RunResult b = Convert(input, whole);
     const RunResult c = Convert(input, stepwise);
     Require(b.converted == c.converted, "a host that stops after every paragraph fared otherwise");
-    if (chosen.failingAllocation == 0)
+    if (comparable)
         Require(a.converted == b.converted, "the host's faults or answers changed the outcome");
     if (b.converted) {
         Require(b.hash == c.hash,
                 "stopping after every paragraph, or another buffer size, changed the calls");
-        if (a.converted) Require(a.hash == b.hash, "the host's faults or answers changed the calls");
+        if (comparable) Require(a.hash == b.hash, "the host's faults or answers changed the calls");
     }
     return 0;
 }
