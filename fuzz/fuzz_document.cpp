@@ -15,6 +15,7 @@
 // allocated, or more calls than the document's size allows.
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -91,19 +92,20 @@ void CheckStreams(const sdwtest::MemoryStorage &storage, bool bodyMayBeOpen) {
     }
 }
 
+// The body position VwStreamTell records: the save block's first field.
 uint32_t TellPosition(VwHostStream *storage, VwProc *proc) {
     unsigned char block[VW_SAVE_BLOCK_SIZE] = {};
     Require(VwStreamTell(storage, proc) == VW_STATUS_OK, "VwStreamTell failed");
     VwGetData(block, proc);
-    return static_cast<uint32_t>(block[0] | (block[1] << 8) | (block[2] << 16) |
-                                 (static_cast<uint32_t>(block[3]) << 24));
+    uint32_t position = 0;
+    std::memcpy(&position, block, sizeof position);
+    return position;
 }
 
 bool IsStatus(uint16_t status) { return status == VW_STATUS_OK || status == VW_STATUS_FAILED; }
 
-
-// Reads the body to its end, recording a point after read `recordAfter`
-// (-1: never) into point; false when the calls ran over the bound.
+// What reading the body needs: the storage, the context, the host and the
+// calls the document may cost.
 struct BodyReading {
     sdwtest::MemoryStorage *storage;
     VwProc *proc;
@@ -111,6 +113,8 @@ struct BodyReading {
     uint64_t bound;
 };
 
+// Reads the body to its end, recording a point into point after read
+// number recordAfter (-1: never).
 void ReadToEnd(const BodyReading &r, int recordAfter, unsigned char *point, bool *recorded) {
     r.host->ended = false;
     for (int reads = 0; !r.host->ended; ++reads) {
