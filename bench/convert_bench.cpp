@@ -10,6 +10,7 @@
 #include <string>
 
 #include "bench/document_generator.h"
+#include "bench/view_storage.h"
 #include "frame/context.h"
 #include "frame/routines.h"
 #include "reader/decoders.h"
@@ -91,16 +92,29 @@ void BM_ReaderDecoders(benchmark::State &state) {
 BENCHMARK(BM_ReaderDecoders)->Arg(1)->Arg(2)->Arg(16)->Arg(64);
 
 // A whole conversion (open, section, body, close) of a generated document of
-// range(0) MiB of text; bytes processed are text bytes.
+// range(0) MiB of text through the counting host; bytes processed are text
+// bytes.
 void BM_FilterThroughput(benchmark::State &state) {
     SetBufferKiB(2);
     const sdwbench::GeneratedBody &body = Body(state.range(0));
-    auto storage = sdwtest::MakeStorage(sdwbench::DocumentStreams(body));
+    const auto streams = sdwbench::DocumentStreams(body);
+    auto storage = sdwbench::MakeViewStorage(streams);
+    VwProc *proc = VwAllocProc();
     sdwtest::CountingHost counts;
+    counts.Attach(proc);
     for (auto _ : state) {
-        storage->opened.clear();
-        counts = sdwtest::ConvertCounting(*storage, 1 << 30);
+        counts = sdwtest::CountingHost{};
+        storage->open.clear();
+        VwFileInfo info;
+        if (VwStreamOpen(storage->Handle(), 0, 0, &info, proc) != 0) {
+            state.SkipWithError("VwStreamOpen failed");
+            break;
+        }
+        VwStreamSection(storage->Handle(), proc);
+        while (!counts.ended) VwStreamRead(storage->Handle(), proc);
+        VwStreamClose(storage->Handle(), proc);
     }
+    VwFreeProc(proc);
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * body.textBytes));
     state.counters["chars"] = static_cast<double>(counts.chars);
     state.counters["paragraphs"] = static_cast<double>(counts.paragraphBreaks);

@@ -13,7 +13,15 @@ constexpr uint16_t kLineFeed = 10;
 constexpr uint16_t kDropped = 255;
 constexpr uint32_t kSpecialTab = 1;
 
+// Bytes 9, 10 and 255 (and the rare 0 to 8) go the long way; one test
+// sends every other byte straight to OutChar.
+inline bool NeedsLook(uint16_t byte) { return static_cast<uint8_t>(byte + 1) <= kLineFeed + 1; }
+
 void DeliverCharacter(const ProcContext *ctx, uint16_t byte) {
+    if (!NeedsLook(byte)) {
+        OutChar(ctx, byte);
+        return;
+    }
     switch (byte) {
         case kTab: OutSpecialChar(ctx, kSpecialTab); break;
         case kLineFeed: OutBreak(ctx, VW_BREAK_PARAGRAPH); break;  // answer not looked at
@@ -22,13 +30,19 @@ void DeliverCharacter(const ProcContext *ctx, uint16_t byte) {
     }
 }
 
-// The end marker is never a character: a document cut off inside a run
-// delivers what it holds and no more.
-void DeliverRunBytes(StreamReader *reader, const ProcContext *ctx, uint16_t count) {
-    for (uint32_t i = 0; i < count; ++i) {
-        uint16_t byte = ReaderGetByte(reader);
-        if (byte == kEndOfStream) return;
-        DeliverCharacter(ctx, byte);
+// The bytes come a buffer at a time: ReaderGetByte refills and meets the
+// end, the rest of the buffer is taken at once, so the reader's state is not
+// written back per character. The end marker is never a character: a
+// document cut off inside a run delivers what it holds and no more.
+void DeliverRunBytes(StreamReader *reader, const ProcContext *ctx, uint32_t count) {
+    while (count > 0) {
+        uint16_t first = ReaderGetByte(reader);
+        if (first == kEndOfStream) return;
+        DeliverCharacter(ctx, first);
+        const uint8_t *bytes = nullptr;
+        uint32_t taken = ReaderTakeBuffered(reader, count - 1, &bytes);
+        for (const uint8_t *end = bytes + taken; bytes != end; ++bytes) DeliverCharacter(ctx, *bytes);
+        count -= 1 + taken;
     }
 }
 

@@ -6,8 +6,10 @@ namespace sdw {
 void ReaderGetShortBlock(StreamReader *reader, uint8_t *destination, uint8_t *count) {
     uint8_t n = static_cast<uint8_t>(ReaderGetByte(reader) & 0x0F);
     *count = n;
-    for (uint8_t i = 0; i < n; ++i)
-        destination[i] = static_cast<uint8_t>(ReaderGetByte(reader) & 0xFF);
+    const uint8_t *held = nullptr;
+    uint8_t i = static_cast<uint8_t>(ReaderTakeBuffered(reader, n, &held));
+    for (uint8_t k = 0; k < i; ++k) destination[k] = held[k];
+    for (; i < n; ++i) destination[i] = static_cast<uint8_t>(ReaderGetByte(reader) & 0xFF);
 }
 
 void ReaderSkipHeader(StreamReader *reader) {
@@ -28,6 +30,8 @@ void ReaderSkipHeaderKeepingLead(StreamReader *reader, uint8_t lead[kHeaderLeadB
 }
 
 void ReaderTakeBytes(StreamReader *reader, uint32_t count) {
+    const uint8_t *held = nullptr;
+    count -= ReaderTakeBuffered(reader, count, &held);
     for (uint32_t i = 0; i < count; ++i)
         if (ReaderGetByte(reader) == kEndOfStream) return;
 }

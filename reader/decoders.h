@@ -14,7 +14,14 @@ namespace sdw {
 constexpr int kShortBlockMax = 15;
 
 // Unsigned little-endian 16-bit field; 0xFFFF when either byte is missing.
+// A field the buffer holds whole is taken in one step.
 inline uint16_t ReaderGetU16(StreamReader *reader) {
+    if (reader->remaining >= 2) {
+        const uint8_t *bytes = reader->next;
+        reader->next += 2;
+        reader->remaining -= 2;
+        return static_cast<uint16_t>(bytes[0] | (bytes[1] << 8));
+    }
     uint16_t b0 = ReaderGetByte(reader);
     uint16_t b1 = ReaderGetByte(reader);
     if (b1 == kEndOfStream) return 0xFFFF;
@@ -23,6 +30,13 @@ inline uint16_t ReaderGetU16(StreamReader *reader) {
 
 // Little-endian 32-bit field; 0xFFFFFFFF when it is cut short anywhere.
 inline uint32_t ReaderGetU32(StreamReader *reader) {
+    if (reader->remaining >= 4) {
+        const uint8_t *bytes = reader->next;
+        reader->next += 4;
+        reader->remaining -= 4;
+        return static_cast<uint32_t>(bytes[0]) | (static_cast<uint32_t>(bytes[1]) << 8) |
+               (static_cast<uint32_t>(bytes[2]) << 16) | (static_cast<uint32_t>(bytes[3]) << 24);
+    }
     // A missing byte widens to all bits set, so it fills its place upward.
     auto widen = [](uint16_t byte) -> uint32_t {
         return byte == kEndOfStream ? 0xFFFFFFFFu : byte;

@@ -108,8 +108,4 @@ void ReaderSeek(StreamReader *reader, uint32_t position) {
     reader->bufferStart = target;
 }
 
-void ReaderSkip(StreamReader *reader, int32_t distance) {
-    ReaderSeek(reader, ReaderTell(reader) + static_cast<uint32_t>(distance));
-}
-
 }  // namespace sdw

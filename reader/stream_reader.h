@@ -50,6 +50,18 @@ inline uint16_t ReaderGetByte(StreamReader *reader) {
     return *reader->next++;
 }
 
+// Up to wanted bytes at once from what the buffer holds, with no host call:
+// sets *bytes to them, moves past them and returns their number (0 when the
+// buffer is spent). The bytes stay valid until the next reader call.
+inline uint32_t ReaderTakeBuffered(StreamReader *reader, uint32_t wanted, const uint8_t **bytes) {
+    uint32_t held = reader->remaining > 0 ? static_cast<uint32_t>(reader->remaining) : 0;
+    uint32_t taken = wanted < held ? wanted : held;
+    *bytes = reader->next;
+    reader->next += taken;
+    reader->remaining -= static_cast<int32_t>(taken);
+    return taken;
+}
+
 // Current position, truncated to 32 bits.
 inline uint32_t ReaderTell(const StreamReader *reader) {
     return static_cast<uint32_t>(reader->bufferStart + reader->filled -
@@ -60,8 +72,17 @@ inline uint32_t ReaderTell(const StreamReader *reader) {
 // call.
 void ReaderSeek(StreamReader *reader, uint32_t position);
 
-// Moves the current position by distance (32-bit arithmetic).
-void ReaderSkip(StreamReader *reader, int32_t distance);
+// Moves the current position by distance (32-bit arithmetic); a skip
+// forward to a byte the buffer holds is a pointer step, anything else goes
+// through ReaderSeek.
+inline void ReaderSkip(StreamReader *reader, int32_t distance) {
+    if (distance >= 0 && distance < reader->remaining) {
+        reader->next += distance;
+        reader->remaining -= distance;
+        return;
+    }
+    ReaderSeek(reader, ReaderTell(reader) + static_cast<uint32_t>(distance));
+}
 
 // Counts the byte requests that met the end: a field whose reading changed
 // the count was cut short, whatever value it decoded to.
