@@ -26,46 +26,54 @@ bool PassesOver(const Input &input, sdwhost::ProblemKind kind) {
            (kind == sdwhost::ProblemKind::NotOle2 || kind == sdwhost::ProblemKind::NotWriter);
 }
 
-std::string Render(const Input &input, const sdwhost::ConversionResult &result,
-                   const JobSettings &settings) {
-    switch (settings.format) {
-    case Format::Text: return RenderText(result.model, settings.pageStyles);
-    case Format::Json: return RenderJson(input.display, result, false);
-    case Format::JsonLines: return RenderJson(input.display, result, true);
-    case Format::Trace: return result.trace;
+// A direct output is written out now; a write error fails the document.
+void Deliver(JobResult &job) {
+    if (!job.output || job.output->Spooling()) return;
+    auto error = job.hasOutput ? job.output->Finish() : std::nullopt;
+    job.output.reset();
+    job.hasOutput = false;
+    if (error) {
+        job.outcome = JobOutcome::Failed;
+        job.error = *error;
     }
-    return {};
 }
 
 }  // namespace
 
-JobResult RunDocumentJob(const Input &input, const JobSettings &settings) {
+JobResult RunDocumentJob(const Input &input, const JobSettings &settings,
+                         std::unique_ptr<DocumentOutput> output) {
     JobResult job;
     if (input.error) {
         job.error = *input.error;
         return job;
     }
-    sdwhost::ConversionSettings conversion{settings.charset, settings.stopEveryParagraph,
-                                           settings.format == Format::Trace};
+    std::unique_ptr<DocumentRenderer> renderer =
+        MakeRenderer(settings.format, input.display, settings.pageStyles, *output);
+    sdwhost::ConversionSettings conversion;
+    conversion.charset = settings.charset;
+    conversion.documentCharsets = settings.documentCharsets;
+    conversion.stopEveryParagraph = settings.stopEveryParagraph;
+    conversion.recordTrace = settings.format == Format::Trace;
+    conversion.listener = renderer.get();
     sdwhost::ConversionResult result =
         input.standardInput ? sdwhost::ConvertBytes(ReadStandardInput(), conversion)
                             : sdwhost::ConvertFile(input.path, conversion);
     job.warnings = result.warnings;
+    job.output = std::move(output);
     if (result.error) {
         job.outcome = PassesOver(input, result.error->Kind()) ? JobOutcome::PassedOver
                                                                : JobOutcome::Failed;
         job.error = result.error->what();
         // A trace of a refused document shows how far the filter got.
-        if (settings.format == Format::Trace && !result.trace.empty()) {
-            job.hasOutput = true;
-            job.output = std::move(result.trace);
-        }
+        job.hasOutput = renderer->TracedAnything();
+        Deliver(job);
         return job;
     }
+    renderer->Finish(result);
     job.outcome = JobOutcome::Converted;
     job.characters = result.model.characters;
-    job.output = Render(input, result, settings);
     job.hasOutput = true;
+    Deliver(job);
     return job;
 }
 

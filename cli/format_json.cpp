@@ -3,6 +3,7 @@
 
 #include "cli/formats.h"
 #include "cli/json_writer.h"
+#include "cli/span_texts.h"
 #include "sdwfilter.h"
 
 namespace sdwcat {
@@ -78,49 +79,100 @@ void Owner(JsonWriter &json, const std::optional<sdwhost::OwnerObject> &owner) {
     json.EndObject();
 }
 
-void Spans(JsonWriter &json, const std::vector<sdwhost::Span> &spans) {
-    json.BeginArray();
-    for (const sdwhost::Span &span : spans) {
-        json.BeginObject();
-        json.Key("tag").Number(span.tagId);
-        json.Key("part").String(span.part == sdwhost::DocumentPart::Body ? "body" : "pageStyles");
-        json.Key("object");
-        Owner(json, span.owner);
-        json.Key("reference");
-        if (span.referenceKind) json.Number(*span.referenceKind);
-        else json.Null();
-        json.Key("closedByHost").Bool(span.closedByHost);
-        json.Key("paragraphs");
-        Strings(json, span.paragraphs);
-        json.EndObject();
-    }
-    json.EndArray();
+void SpanFields(JsonWriter &json, const sdwhost::Span &span) {
+    json.Key("tag").Number(span.tagId);
+    json.Key("part").String(span.part == sdwhost::DocumentPart::Body ? "body" : "pageStyles");
+    json.Key("object");
+    Owner(json, span.owner);
+    json.Key("reference");
+    if (span.referenceKind) json.Number(*span.referenceKind);
+    else json.Null();
+    json.Key("closedByHost").Bool(span.closedByHost);
 }
+
+// Writes the object's head when the body begins, the body's paragraphs as
+// they come, and the rest at the end; body spans' paragraphs wait in
+// SpanTexts.
+class JsonRenderer final : public DocumentRenderer {
+public:
+    JsonRenderer(const std::string &file, bool oneLine, DocumentOutput &output)
+        : file_(file), json_(!oneLine), output_(output) {}
+
+    void BodyBegins(const sdwhost::DocumentModel &model) override {
+        json_.BeginObject();
+        json_.Key("file").String(file_);
+        json_.Key("properties");
+        Properties(json_, model);
+        json_.Key("versions");
+        Versions(json_, model);
+        json_.Key("statistics");
+        Statistics(json_, model.statistics);
+        json_.Key("paragraphs");
+        json_.BeginArray();
+        for (const std::string &paragraph : model.paragraphs) json_.String(paragraph);
+        begun_ = true;
+        Drain(0);
+    }
+
+    void BodyParagraph(std::string_view text) override {
+        json_.String(text);
+        Drain(kPiece);
+    }
+
+    void SpanParagraph(size_t span, std::string_view text) override { spans_.Add(span, text); }
+    void TraceText(std::string_view) override {}
+
+    void Finish(const sdwhost::ConversionResult &result) override {
+        const sdwhost::DocumentModel &model = result.model;
+        if (!begun_) BodyBegins(model);
+        json_.EndArray();
+        json_.Key("pageStyleParagraphs");
+        Strings(json_, model.pageStyleParagraphs);
+        json_.Key("spans");
+        json_.BeginArray();
+        for (size_t index = 0; index < model.spans.size(); ++index) {
+            const sdwhost::Span &span = model.spans[index];
+            json_.BeginObject();
+            SpanFields(json_, span);
+            json_.Key("paragraphs");
+            json_.BeginArray();
+            for (const std::string &paragraph : span.paragraphs) json_.String(paragraph);
+            spans_.ForEach(index, [&](std::string_view paragraph) {
+                json_.String(paragraph);
+                Drain(kPiece);
+            });
+            json_.EndArray();
+            json_.EndObject();
+        }
+        json_.EndArray();
+        json_.Key("warnings");
+        Strings(json_, result.warnings);
+        json_.EndObject();
+        Drain(0);
+        output_.Write("\n");
+    }
+
+private:
+    static constexpr size_t kPiece = 1 << 16;
+
+    void Drain(size_t atLeast) {
+        if (json_.Pending() < atLeast) return;
+        output_.Write(json_.Written());
+        json_.ClearWritten();
+    }
+
+    std::string file_;
+    JsonWriter json_;
+    DocumentOutput &output_;
+    SpanTexts spans_;
+    bool begun_ = false;
+};
 
 }  // namespace
 
-std::string RenderJson(const std::string &file, const sdwhost::ConversionResult &result,
-                       bool oneLine) {
-    const sdwhost::DocumentModel &model = result.model;
-    JsonWriter json(!oneLine);
-    json.BeginObject();
-    json.Key("file").String(file);
-    json.Key("properties");
-    Properties(json, model);
-    json.Key("versions");
-    Versions(json, model);
-    json.Key("statistics");
-    Statistics(json, model.statistics);
-    json.Key("paragraphs");
-    Strings(json, model.paragraphs);
-    json.Key("pageStyleParagraphs");
-    Strings(json, model.pageStyleParagraphs);
-    json.Key("spans");
-    Spans(json, model.spans);
-    json.Key("warnings");
-    Strings(json, result.warnings);
-    json.EndObject();
-    return json.Take() + "\n";
+std::unique_ptr<DocumentRenderer> MakeJsonRenderer(const std::string &file, bool oneLine,
+                                                   DocumentOutput &output) {
+    return std::make_unique<JsonRenderer>(file, oneLine, output);
 }
 
 }  // namespace sdwcat

@@ -1,34 +1,84 @@
-#include "cli/formats.h"
-
 #include <vector>
+
+#include "cli/formats.h"
 
 namespace sdwcat {
 
 namespace {
 
-void AppendLines(std::string &out, const std::vector<std::string> &lines) {
+void WriteLines(DocumentOutput &output, const std::vector<std::string> &lines) {
     for (const std::string &line : lines) {
-        out += line;
-        out += '\n';
+        output.Write(line);
+        output.Write("\n");
     }
 }
 
+class TextRenderer final : public DocumentRenderer {
+public:
+    TextRenderer(bool pageStyles, DocumentOutput &output) : pageStyles_(pageStyles), output_(output) {}
+
+    void BodyBegins(const sdwhost::DocumentModel &) override {}
+    void BodyParagraph(std::string_view text) override {
+        output_.Write(text);
+        output_.Write("\n");
+    }
+    void SpanParagraph(size_t, std::string_view) override {}  // body spans are in the body
+    void TraceText(std::string_view) override {}
+
+    void Finish(const sdwhost::ConversionResult &result) override {
+        const sdwhost::DocumentModel &model = result.model;
+        WriteLines(output_, model.paragraphs);  // empty unless delivered before the body
+        if (!pageStyles_) return;
+        std::vector<const std::vector<std::string> *> blocks;
+        if (!model.pageStyleParagraphs.empty()) blocks.push_back(&model.pageStyleParagraphs);
+        for (const sdwhost::Span &span : model.spans)
+            if (span.part == sdwhost::DocumentPart::PageStyles && !span.paragraphs.empty())
+                blocks.push_back(&span.paragraphs);
+        for (const auto *block : blocks) {
+            output_.Write("\n");
+            WriteLines(output_, *block);
+        }
+    }
+
+private:
+    bool pageStyles_;
+    DocumentOutput &output_;
+};
+
+class TraceRenderer final : public DocumentRenderer {
+public:
+    explicit TraceRenderer(DocumentOutput &output) : output_(output) {}
+
+    void BodyBegins(const sdwhost::DocumentModel &) override {}
+    void BodyParagraph(std::string_view) override {}
+    void SpanParagraph(size_t, std::string_view) override {}
+    void TraceText(std::string_view lines) override {
+        traced_ = traced_ || !lines.empty();
+        output_.Write(lines);
+    }
+    void Finish(const sdwhost::ConversionResult &) override {}
+    bool TracedAnything() const override { return traced_; }
+
+private:
+    DocumentOutput &output_;
+    bool traced_ = false;
+};
+
 }  // namespace
 
-std::string RenderText(const sdwhost::DocumentModel &model, bool pageStyles) {
-    std::string out;
-    AppendLines(out, model.paragraphs);
-    if (!pageStyles) return out;
-    std::vector<const std::vector<std::string> *> blocks;
-    if (!model.pageStyleParagraphs.empty()) blocks.push_back(&model.pageStyleParagraphs);
-    for (const sdwhost::Span &span : model.spans)
-        if (span.part == sdwhost::DocumentPart::PageStyles && !span.paragraphs.empty())
-            blocks.push_back(&span.paragraphs);
-    for (const auto *block : blocks) {
-        out += '\n';
-        AppendLines(out, *block);
+std::unique_ptr<DocumentRenderer> MakeTextRenderer(bool pageStyles, DocumentOutput &output) {
+    return std::make_unique<TextRenderer>(pageStyles, output);
+}
+
+std::unique_ptr<DocumentRenderer> MakeRenderer(Format format, const std::string &file,
+                                               bool pageStyles, DocumentOutput &output) {
+    switch (format) {
+    case Format::Text: return MakeTextRenderer(pageStyles, output);
+    case Format::Json: return MakeJsonRenderer(file, false, output);
+    case Format::JsonLines: return MakeJsonRenderer(file, true, output);
+    case Format::Trace: break;
     }
-    return out;
+    return std::make_unique<TraceRenderer>(output);
 }
 
 }  // namespace sdwcat

@@ -22,7 +22,8 @@ one document from standard input.
                           of cores); output keeps the input order
   --stop-every-paragraph  read the body one paragraph per call
   --charset NAME          the documents' 8-bit character set, as iconv names
-                          it (default windows-1252)
+                          it; auto (the default): the set each document
+                          names in its header
   --buffer-kib N          the filter's read buffer, in KiB (default 2)
   -h, --help              show this help and exit
 

@@ -27,6 +27,11 @@ public:
     JsonWriter &Null();
 
     std::string Take() { return std::move(out_); }
+    // What is written so far, for writers that hand their text on in
+    // pieces; the nesting state stays.
+    size_t Pending() const { return out_.size(); }
+    const std::string &Written() const { return out_; }
+    void ClearWritten() { out_.clear(); }
 
 private:
     void BeforeValue();

@@ -37,8 +37,8 @@ public:
         const sdwcat::Input &input = inputs_[index];
         for (const std::string &warning : result.warnings)
             progress_.Message("sdwcat: " + input.display + ": warning: " + warning);
-        if (result.hasOutput) {
-            if (auto error = sink_.Write(input, result.output)) {
+        if (result.hasOutput && result.output) {
+            if (auto error = sink_.Write(input, *result.output)) {
                 result.outcome = sdwcat::JobOutcome::Failed;
                 result.error = *error;
             }
@@ -69,11 +69,23 @@ private:
     sdwcat::Tally tally_;
 };
 
+// The output of document index: straight to its destination when documents
+// are converted one at a time, else spooled until its turn.
+std::unique_ptr<sdwcat::DocumentOutput> OutputFor(size_t index, bool direct,
+                                                  const std::vector<sdwcat::Input> &inputs,
+                                                  sdwcat::OutputSink &sink) {
+    if (!direct) return sdwcat::DocumentOutput::Spooled();
+    return sdwcat::DocumentOutput::Direct(
+        [&sink, &input = inputs[index]](std::string *error) { return sink.Open(input, error); });
+}
+
 int Run(const sdwcat::Options &options) {
     auto started = std::chrono::steady_clock::now();
     std::optional<sdwhost::Charset> charset;
+    std::optional<sdwhost::DocumentCharsets> documentCharsets;
     try {
-        charset.emplace(options.charset);
+        if (options.charset == "auto") documentCharsets.emplace();
+        else charset.emplace(options.charset);
     } catch (const std::invalid_argument &error) {
         return BadUsage(error.what());
     }
@@ -86,13 +98,18 @@ int Run(const sdwcat::Options &options) {
     }
 
     std::vector<sdwcat::Input> inputs = sdwcat::DiscoverInputs(options.inputs);
-    sdwcat::JobSettings settings{&*charset, options.format, options.pageStyles,
-                                 options.stopEveryParagraph};
+    sdwcat::JobSettings settings{charset ? &*charset : nullptr,
+                                 documentCharsets ? &*documentCharsets : nullptr, options.format,
+                                 options.pageStyles, options.stopEveryParagraph};
     sdwcat::Progress progress(inputs.size(), sdwcat::StandardErrorIsTerminal());
     ResultReporter reporter(inputs, *sink, progress);
+    const bool direct = options.jobs <= 1 || inputs.size() <= 1;
     sdwcat::RunOrdered(
         inputs.size(), options.jobs,
-        [&](size_t index) { return sdwcat::RunDocumentJob(inputs[index], settings); },
+        [&](size_t index) {
+            return sdwcat::RunDocumentJob(inputs[index], settings,
+                                          OutputFor(index, direct, inputs, *sink));
+        },
         [&](size_t index, sdwcat::JobResult &result) { reporter(index, result); });
     std::fflush(stdout);
     progress.Clear();

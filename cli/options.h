@@ -19,7 +19,7 @@ struct Options {
     std::optional<std::filesystem::path> outputDir;
     unsigned jobs = 1;
     bool stopEveryParagraph = false;
-    std::string charset = "windows-1252";
+    std::string charset = "auto";  // "auto": the set each document names
     std::optional<uint32_t> bufferKib;
     std::vector<std::string> inputs;  // files, directories, "-" for standard input
     bool help = false;

@@ -4,10 +4,12 @@
 #define SDWCAT_OUTPUT_SINK_H
 
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "cli/discovery.h"
+#include "cli/document_output.h"
 #include "cli/options.h"
 #include "cli/output_names.h"
 
@@ -18,8 +20,12 @@ public:
     // Creates the directory if needed; throws UsageError when it cannot.
     OutputSink(const std::optional<std::filesystem::path> &directory, Format format);
 
-    // Returns why the output could not be written, or nullopt.
-    std::optional<std::string> Write(const Input &input, const std::string &output);
+    // The document's destination, its output name given now; null, with the
+    // reason in *error, when it cannot be opened. Call in input order.
+    std::unique_ptr<Destination> Open(const Input &input, std::string *error);
+
+    // Copies a spooled document to its destination; returns why it could not.
+    std::optional<std::string> Write(const Input &input, DocumentOutput &output);
 
 private:
     std::optional<std::filesystem::path> directory_;

@@ -38,8 +38,23 @@ private:
 
 Charset::Charset(const std::string &name) : name_(name) {
     IconvHandle converter(name);
-    for (int byte = 0; byte < 256; ++byte)
+    for (int byte = 0; byte < 256; ++byte) {
         table_[byte] = converter.DecodeByte(static_cast<unsigned char>(byte));
+        std::string text;
+        if (table_[byte] && table_[byte]->size() <= sizeof entries_[byte].bytes) text = *table_[byte];
+        else if (table_[byte]) table_[byte].reset();  // no single byte set decodes so long
+        if (!table_[byte]) AppendUtf8(text, kReplacementCharacter);
+        entries_[byte].size = static_cast<uint8_t>(text.size());
+        text.copy(entries_[byte].bytes, text.size());
+    }
+}
+
+void Charset::DecodeInto(std::string &out, std::u32string_view codes) const {
+    for (char32_t code : codes) {
+        if (code <= 0xFF) out.append(entries_[code].bytes, entries_[code].size);
+        else if (code == kTabCode) out += '\t';
+        else AppendUtf8(out, code);
+    }
 }
 
 void AppendUtf8(std::string &out, char32_t c) {

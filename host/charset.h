@@ -9,6 +9,7 @@
 #include <array>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace sdwhost {
 
@@ -20,11 +21,26 @@ public:
     const std::string &Name() const { return name_; }
     // The UTF-8 text of a byte, or nullopt when the set does not map it.
     const std::optional<std::string> &Decode(unsigned char byte) const { return table_[byte]; }
+    bool Maps(unsigned char byte) const { return table_[byte].has_value(); }
+
+    // Appends the UTF-8 text of a paragraph's codes: bytes through the
+    // table (U+FFFD for those the set does not map), codes above 255 as
+    // themselves, kTabCode as a tab.
+    void DecodeInto(std::string &out, std::u32string_view codes) const;
 
 private:
+    struct Entry {
+        uint8_t size;
+        char bytes[7];
+    };
+
     std::string name_;
     std::array<std::optional<std::string>, 256> table_;
+    std::array<Entry, 256> entries_;  // the same, ready to copy
 };
+
+// Stands for a tab among a paragraph's character codes; above every code.
+inline constexpr char32_t kTabCode = 0x110000;
 
 // Appends the UTF-8 form of a code point; surrogates become U+FFFD.
 void AppendUtf8(std::string &out, char32_t codePoint);

@@ -89,9 +89,15 @@ std::vector<std::string> Warnings(const DocumentModel &model, const Charset &cha
 
 ConversionResult ConvertDocument(const OleDocument &document, const ConversionSettings &settings) {
     ConversionResult result;
+    std::string charsetWarning;
+    const Charset &charset =
+        settings.charset ? *settings.charset
+                         : settings.documentCharsets->For(ReadCharsetByte(document.Root()),
+                                                          &charsetWarning);
+    result.charset = charset.Name();
     StorageStream storage(document.Root());
-    ConversionSession session(*settings.charset, settings.stopEveryParagraph,
-                              settings.recordTrace);
+    ConversionSession session(charset, settings.stopEveryParagraph, settings.recordTrace,
+                              settings.listener);
     ProcPtr proc(VwAllocProc());
     if (!proc) {
         result.error = DocumentError(ProblemKind::HostFailure, "out of memory (VwAllocProc)");
@@ -121,7 +127,8 @@ ConversionResult ConvertDocument(const OleDocument &document, const ConversionSe
 
     result.model = session.TakeModel();
     result.trace = session.TakeTrace();
-    result.warnings = Warnings(result.model, *settings.charset, storage.StillOpen());
+    result.warnings = Warnings(result.model, charset, storage.StillOpen());
+    if (!charsetWarning.empty()) result.warnings.insert(result.warnings.begin(), charsetWarning);
     result.error = std::move(error);
     return result;
 }

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "host/charset.h"
+#include "host/conversion_listener.h"
+#include "host/document_charset.h"
 #include "host/document_error.h"
 #include "host/document_model.h"
 #include "host/ole_document.h"
@@ -17,13 +19,16 @@
 namespace sdwhost {
 
 struct ConversionSettings {
-    const Charset *charset = nullptr;  // required
+    const Charset *charset = nullptr;  // the set to decode with; null: the one
     bool stopEveryParagraph = false;   // answer 1 to every paragraph break
     bool recordTrace = false;
+    const DocumentCharsets *documentCharsets = nullptr;  // the document names
+    ConversionListener *listener = nullptr;  // set: the text goes to it as it comes
 };
 
 struct ConversionResult {
     DocumentModel model;
+    std::string charset;                // the set the text was decoded with
     std::string trace;                  // empty unless recordTrace
     std::vector<std::string> warnings;  // things the user should know, in words
     std::optional<DocumentError> error; // set when the document was not converted

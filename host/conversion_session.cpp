@@ -2,10 +2,27 @@
 
 namespace sdwhost {
 
+namespace {
+// Trace text handed to the listener in pieces of about this size.
+constexpr size_t kTracePiece = 1 << 16;
+}  // namespace
+
 ConversionSession::ConversionSession(const Charset &charset, bool stopEveryParagraph,
-                                     bool recordTrace)
-    : model_(charset), stopEveryParagraph_(stopEveryParagraph) {
+                                     bool recordTrace, ConversionListener *listener)
+    : listener_(listener), model_(charset, listener), stopEveryParagraph_(stopEveryParagraph) {
     if (recordTrace) trace_.emplace();
+}
+
+void ConversionSession::PassTraceOn(size_t atLeast) {
+    if (listener_ && trace_ && trace_->Text().size() >= atLeast && !trace_->Text().empty())
+        listener_->TraceText(trace_->Take());
+}
+
+std::string ConversionSession::TakeTrace() {
+    if (!trace_) return {};
+    if (!listener_) return trace_->Take();
+    PassTraceOn(0);
+    return {};
 }
 
 void ConversionSession::EnterPart(DocumentPart part) { model_.EnterPart(part); }
@@ -16,6 +33,7 @@ void ConversionSession::BeforeCall(const char *entryPoint) {
 
 void ConversionSession::AfterCall(const char *entryPoint, unsigned status) {
     if (trace_) trace_->Status(entryPoint, status);
+    PassTraceOn(kTracePiece);
 }
 
 void ConversionSession::OnChar(uint32_t code) {
@@ -29,7 +47,10 @@ void ConversionSession::OnSpecialChar(uint32_t kind) {
 }
 
 int32_t ConversionSession::OnBreak(uint32_t kind, uint32_t zero) {
-    if (trace_) trace_->Break(kind, zero);
+    if (trace_) {
+        trace_->Break(kind, zero);
+        PassTraceOn(kTracePiece);
+    }
     ++breaks_;
     model_.Break(kind);
     if (kind == VW_BREAK_DOCUMENT) sawEnd_ = true;

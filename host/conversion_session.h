@@ -14,7 +14,10 @@ namespace sdwhost {
 
 class ConversionSession final : public OutputEvents {
 public:
-    ConversionSession(const Charset &charset, bool stopEveryParagraph, bool recordTrace);
+    // With a listener, the body's text and the trace go to it (see
+    // ConversionListener); TakeTrace then hands the rest of the trace to it.
+    ConversionSession(const Charset &charset, bool stopEveryParagraph, bool recordTrace,
+                      ConversionListener *listener = nullptr);
 
     void EnterPart(DocumentPart part);
     void BeforeCall(const char *entryPoint);
@@ -26,7 +29,7 @@ public:
     std::string FailureText() const { return failure_.value_or("out of memory"); }
 
     DocumentModel TakeModel() { return model_.Finish(); }
-    std::string TakeTrace() { return trace_ ? trace_->Take() : std::string(); }
+    std::string TakeTrace();
 
     void OnChar(uint32_t code) override;
     void OnSpecialChar(uint32_t kind) override;
@@ -43,6 +46,9 @@ public:
     void Fail(const char *what) noexcept override;
 
 private:
+    void PassTraceOn(size_t atLeast);
+
+    ConversionListener *listener_;
     ModelBuilder model_;
     std::optional<TraceRecorder> trace_;
     bool stopEveryParagraph_;

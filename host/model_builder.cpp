@@ -15,6 +15,7 @@ const std::string *DocumentModel::Find(uint32_t id) const {
 void ModelBuilder::EnterPart(DocumentPart part) {
     FlushPendingLine();
     part_ = part;
+    if (part == DocumentPart::Body && listener_) listener_->BodyBegins(model_);
 }
 
 void ModelBuilder::AppendDecoded(std::string &out, uint32_t code) {
@@ -38,9 +39,10 @@ void ModelBuilder::Char(uint32_t code) {
         AppendDecoded(property_->value, code);
         return;
     }
-    std::string text;
-    AppendDecoded(text, code);
-    AppendText(text);
+    code &= 0xFFFF;  // only the low 16 bits carry the code
+    if (code > 0xFF) ++model_.nonByteCodes;
+    else if (!charset_.Maps(static_cast<unsigned char>(code))) ++model_.unmappedBytes;
+    AppendCode(code);
 }
 
 void ModelBuilder::Tab() {
@@ -48,27 +50,37 @@ void ModelBuilder::Tab() {
         property_->value += '\t';
         return;
     }
-    AppendText("\t");
+    AppendCode(kTabCode);
 }
 
-void ModelBuilder::AppendText(const std::string &text) {
+void ModelBuilder::AppendCode(char32_t code) {
     ++model_.characters;
-    line_ += text;
+    line_ += code;
     lineStarted_ = true;
-    for (OpenSpan &span : openSpans_) span.line += text;
+    for (OpenSpan &span : openSpans_) span.line += code;
+}
+
+void ModelBuilder::StoreSpanLine(OpenSpan &span) {
+    decoded_.clear();
+    charset_.DecodeInto(decoded_, span.line);
+    span.line.clear();
+    Span &stored = model_.spans[span.index];
+    if (listener_ && stored.part == DocumentPart::Body) listener_->SpanParagraph(span.index, decoded_);
+    else stored.paragraphs.push_back(decoded_);
 }
 
 void ModelBuilder::EndParagraph() {
-    if (part_ == DocumentPart::Body)
-        model_.paragraphs.push_back(std::move(line_));
-    else if (openSpans_.empty())
-        model_.pageStyleParagraphs.push_back(std::move(line_));
+    decoded_.clear();
+    charset_.DecodeInto(decoded_, line_);
+    if (part_ == DocumentPart::Body) {
+        if (listener_) listener_->BodyParagraph(decoded_);
+        else model_.paragraphs.push_back(decoded_);
+    } else if (openSpans_.empty()) {
+        model_.pageStyleParagraphs.push_back(decoded_);
+    }
     line_.clear();
     lineStarted_ = false;
-    for (OpenSpan &span : openSpans_) {
-        model_.spans[span.index].paragraphs.push_back(std::move(span.line));
-        span.line.clear();
-    }
+    for (OpenSpan &span : openSpans_) StoreSpanLine(span);
 }
 
 // Text delivered without a closing break still counts as a paragraph.
@@ -113,9 +125,8 @@ void ModelBuilder::TagEnd(uint32_t kind) {
 void ModelBuilder::CloseInnermostSpan(bool byHost) {
     OpenSpan span = std::move(openSpans_.back());
     openSpans_.pop_back();
-    Span &closed = model_.spans[span.index];
-    if (!span.line.empty()) closed.paragraphs.push_back(std::move(span.line));
-    closed.closedByHost = byHost;
+    if (!span.line.empty()) StoreSpanLine(span);
+    model_.spans[span.index].closedByHost = byHost;
 }
 
 void ModelBuilder::Object(uint32_t kind, uint32_t objectId, const VwObjectInfo *info) {

@@ -5,6 +5,10 @@
 // span open at the time; a kind-1 break ends the paragraph. Page-style text
 // inside a span belongs to the span only. Spans still open at the end are
 // closed here and marked as closed by the host.
+//
+// A paragraph's character codes are collected as they come and decoded
+// through the character set's table when it ends. With a listener, body
+// paragraphs and the paragraphs of body spans go to it instead of the model.
 #ifndef SDWHOST_MODEL_BUILDER_H
 #define SDWHOST_MODEL_BUILDER_H
 
@@ -15,6 +19,7 @@
 #include <vector>
 
 #include "host/charset.h"
+#include "host/conversion_listener.h"
 #include "host/document_model.h"
 #include "sdwfilter.h"
 
@@ -22,7 +27,8 @@ namespace sdwhost {
 
 class ModelBuilder {
 public:
-    explicit ModelBuilder(const Charset &charset) : charset_(charset) {}
+    explicit ModelBuilder(const Charset &charset, ConversionListener *listener = nullptr)
+        : charset_(charset), listener_(listener) {}
 
     void EnterPart(DocumentPart part);
     void Char(uint32_t code);
@@ -41,7 +47,7 @@ public:
 private:
     struct OpenSpan {
         size_t index;  // into model_.spans
-        std::string line;
+        std::u32string line;
     };
     struct OpenProperty {
         uint32_t id;
@@ -49,7 +55,8 @@ private:
     };
 
     void AppendDecoded(std::string &out, uint32_t code);
-    void AppendText(const std::string &text);
+    void AppendCode(char32_t code);
+    void StoreSpanLine(OpenSpan &span);
     void EndParagraph();
     void FlushPendingLine();
     void CloseInnermostSpan(bool byHost);
@@ -57,9 +64,11 @@ private:
     void StoreVersionPart(uint32_t id, std::string value);
 
     const Charset &charset_;
+    ConversionListener *listener_;
     DocumentModel model_;
     DocumentPart part_ = DocumentPart::PageStyles;
-    std::string line_;
+    std::u32string line_;
+    std::string decoded_;  // reused for each paragraph
     bool lineStarted_ = false;
     std::vector<OpenSpan> openSpans_;
     std::optional<OpenProperty> property_;

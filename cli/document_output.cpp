@@ -1,0 +1,76 @@
+#include "cli/document_output.h"
+
+#include <stdexcept>
+
+namespace sdwcat {
+
+namespace {
+constexpr size_t kBlock = 1 << 20;
+}
+
+std::unique_ptr<DocumentOutput> DocumentOutput::Direct(DestinationOpener open) {
+    auto output = std::make_unique<DocumentOutput>();
+    output->open_ = std::move(open);
+    return output;
+}
+
+std::unique_ptr<DocumentOutput> DocumentOutput::Spooled() {
+    return std::make_unique<DocumentOutput>();
+}
+
+void DocumentOutput::Write(std::string_view bytes) {
+    buffer_ += bytes;
+    if (buffer_.size() >= kBlock) Flush();
+}
+
+void DocumentOutput::Flush() {
+    if (error_ || buffer_.empty()) {
+        buffer_.clear();
+        return;
+    }
+    if (!open_) {
+        spill_.Append(buffer_);  // throws: the job fails
+        buffer_.clear();
+        return;
+    }
+    if (!destination_) {
+        std::string error;
+        destination_ = open_(&error);
+        if (!destination_) {
+            error_ = error;
+            buffer_.clear();
+            return;
+        }
+    }
+    error_ = destination_->Write(buffer_);
+    buffer_.clear();
+}
+
+std::optional<std::string> DocumentOutput::Finish() {
+    if (!open_) return std::nullopt;
+    if (!destination_ && !error_) {
+        std::string error;
+        destination_ = open_(&error);
+        if (!destination_) error_ = error;
+    }
+    Flush();
+    if (destination_) {
+        auto closed = destination_->Close();
+        destination_.reset();
+        if (!error_) error_ = closed;
+    }
+    return error_;
+}
+
+std::optional<std::string> DocumentOutput::CopyTo(Destination &destination) {
+    std::string piece;
+    for (uint64_t at = 0; at < spill_.Size(); at += piece.size()) {
+        spill_.Read(at, static_cast<size_t>(std::min<uint64_t>(kBlock, spill_.Size() - at)), piece);
+        if (auto error = destination.Write(piece)) return error;
+    }
+    if (!buffer_.empty())
+        if (auto error = destination.Write(buffer_)) return error;
+    return destination.Close();
+}
+
+}  // namespace sdwcat

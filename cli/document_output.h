@@ -1,0 +1,57 @@
+// Where one document's rendered output goes while it is converted: straight
+// to its destination in large blocks (one document at a time), or into a
+// spool, kept in memory up to 1 MiB and in a temporary file beyond, that the
+// main thread copies to the destination when the document's turn comes.
+#ifndef SDWCAT_DOCUMENT_OUTPUT_H
+#define SDWCAT_DOCUMENT_OUTPUT_H
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "cli/spill_file.h"
+
+namespace sdwcat {
+
+// A document's place on standard output or its file.
+class Destination {
+public:
+    virtual ~Destination() = default;
+    // Each returns why it failed, or nullopt.
+    virtual std::optional<std::string> Write(std::string_view bytes) = 0;
+    virtual std::optional<std::string> Close() = 0;
+};
+
+// Opens a document's destination; returns null and sets *error when it cannot.
+using DestinationOpener = std::function<std::unique_ptr<Destination>(std::string *error)>;
+
+class DocumentOutput {
+public:
+    // Writes go to the destination, opened at the first block.
+    static std::unique_ptr<DocumentOutput> Direct(DestinationOpener open);
+    static std::unique_ptr<DocumentOutput> Spooled();
+
+    void Write(std::string_view bytes);
+    bool Spooling() const { return !open_; }
+
+    // Direct: writes what is buffered and closes the destination, opening it
+    // first when nothing was written yet. Spooled: copies the spool to the
+    // destination. Either returns why it failed, or nullopt.
+    std::optional<std::string> Finish();
+    std::optional<std::string> CopyTo(Destination &destination);
+
+private:
+    void Flush();
+
+    DestinationOpener open_;  // empty for a spool
+    std::unique_ptr<Destination> destination_;
+    std::string buffer_;
+    SpillFile spill_;
+    std::optional<std::string> error_;
+};
+
+}  // namespace sdwcat
+
+#endif

@@ -1,0 +1,42 @@
+// The paragraphs of a document's body spans, kept until the spans are
+// written after the body. Each span collects its paragraphs in a block of
+// its own; a block that grows past 16 KiB moves to a temporary file shared
+// by the document's spans, so a span over much of a large body costs no
+// memory.
+#ifndef SDWCAT_SPAN_TEXTS_H
+#define SDWCAT_SPAN_TEXTS_H
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "cli/spill_file.h"
+
+namespace sdwcat {
+
+class SpanTexts {
+public:
+    void Add(size_t span, std::string_view paragraph);
+    // Calls each with the span's paragraphs in order.
+    void ForEach(size_t span, const std::function<void(std::string_view)> &each) const;
+
+private:
+    struct Extent {
+        uint64_t offset;
+        size_t size;
+    };
+    struct Texts {
+        std::vector<Extent> spilled;
+        std::string block;  // length-prefixed paragraphs not yet spilled
+    };
+
+    std::map<size_t, Texts> spans_;
+    SpillFile spill_;
+};
+
+}  // namespace sdwcat
+
+#endif

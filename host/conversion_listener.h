@@ -1,0 +1,33 @@
+// What a host that writes as it converts is told, so that no document's text
+// piles up in memory: the body's paragraphs and those of the body's embedded
+// text spans are handed over as each ends instead of being kept in the model,
+// and the call trace in pieces. Page-style text, properties and the spans'
+// other fields stay in the model.
+#ifndef SDWHOST_CONVERSION_LISTENER_H
+#define SDWHOST_CONVERSION_LISTENER_H
+
+#include <cstddef>
+#include <string_view>
+
+#include "host/document_model.h"
+
+namespace sdwhost {
+
+class ConversionListener {
+public:
+    virtual ~ConversionListener() = default;
+
+    // The section is read: properties, versions, statistics and page styles
+    // are in the model; the body comes next.
+    virtual void BodyBegins(const DocumentModel &model) = 0;
+    // A body paragraph, UTF-8.
+    virtual void BodyParagraph(std::string_view text) = 0;
+    // A paragraph of the body span model.spans[span].
+    virtual void SpanParagraph(size_t span, std::string_view text) = 0;
+    // Lines of the call trace, in order (only when the trace is recorded).
+    virtual void TraceText(std::string_view lines) = 0;
+};
+
+}  // namespace sdwhost
+
+#endif
