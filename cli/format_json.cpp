@@ -120,6 +120,7 @@ public:
     }
 
     void SpanParagraph(size_t span, std::string_view text) override { spans_.Add(span, text); }
+    bool WantsSpanText() const override { return true; }
     void TraceText(std::string_view) override {}
 
     void Finish(const sdwhost::ConversionResult &result) override {

@@ -22,7 +22,8 @@ public:
         output_.Write(text);
         output_.Write("\n");
     }
-    void SpanParagraph(size_t, std::string_view) override {}  // body spans are in the body
+    void SpanParagraph(size_t, std::string_view) override {}
+    bool WantsSpanText() const override { return false; }  // body spans are in the body
     void TraceText(std::string_view) override {}
 
     void Finish(const sdwhost::ConversionResult &result) override {
@@ -52,6 +53,7 @@ public:
     void BodyBegins(const sdwhost::DocumentModel &) override {}
     void BodyParagraph(std::string_view) override {}
     void SpanParagraph(size_t, std::string_view) override {}
+    bool WantsSpanText() const override { return false; }
     void TraceText(std::string_view lines) override {
         traced_ = traced_ || !lines.empty();
         output_.Write(lines);

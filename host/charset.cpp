@@ -2,6 +2,8 @@
 
 #include <iconv.h>
 
+#include <algorithm>
+#include <cstring>
 #include <stdexcept>
 
 namespace sdwhost {
@@ -46,15 +48,38 @@ Charset::Charset(const std::string &name) : name_(name) {
         if (!table_[byte]) AppendUtf8(text, kReplacementCharacter);
         entries_[byte].size = static_cast<uint8_t>(text.size());
         text.copy(entries_[byte].bytes, text.size());
+        if (byte < 0x80 && text != std::string(1, static_cast<char>(byte))) asciiAsIs_ = false;
     }
 }
 
-void Charset::DecodeInto(std::string &out, std::u32string_view codes) const {
-    for (char32_t code : codes) {
-        if (code <= 0xFF) out.append(entries_[code].bytes, entries_[code].size);
-        else if (code == kTabCode) out += '\t';
-        else AppendUtf8(out, code);
+void Charset::DecodeBytes(std::string &out, const uint8_t *bytes, size_t count,
+                          uint64_t *unmapped) const {
+    // Room for the longest entry per byte, written through a pointer and cut
+    // back after: no growth check per character. Eight bytes below 128 at a
+    // time are copied as they are when the set keeps ASCII.
+    constexpr size_t kRoom = sizeof(Entry::bytes);
+    const size_t start = out.size();
+    out.resize(start + count * kRoom + kRoom);
+    char *at = out.data() + start;
+    size_t i = 0;
+    while (i < count) {
+        if (asciiAsIs_ && count - i >= 8) {
+            uint64_t eight;
+            std::memcpy(&eight, bytes + i, 8);
+            if ((eight & 0x8080808080808080u) == 0) {
+                std::memcpy(at, &eight, 8);
+                at += 8;
+                i += 8;
+                continue;
+            }
+        }
+        const uint8_t byte = bytes[i++];
+        const Entry &entry = entries_[byte];
+        std::memcpy(at, entry.bytes, sizeof entry.bytes);
+        at += entry.size;
+        if (unmapped && !table_[byte]) ++*unmapped;
     }
+    out.resize(static_cast<size_t>(at - out.data()));
 }
 
 void AppendUtf8(std::string &out, char32_t c) {

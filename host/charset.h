@@ -7,6 +7,7 @@
 #define SDWHOST_CHARSET_H
 
 #include <array>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -23,10 +24,10 @@ public:
     const std::optional<std::string> &Decode(unsigned char byte) const { return table_[byte]; }
     bool Maps(unsigned char byte) const { return table_[byte].has_value(); }
 
-    // Appends the UTF-8 text of a paragraph's codes: bytes through the
-    // table (U+FFFD for those the set does not map), codes above 255 as
-    // themselves, kTabCode as a tab.
-    void DecodeInto(std::string &out, std::u32string_view codes) const;
+    // Appends the UTF-8 text of bytes, through the table: U+FFFD for those
+    // the set does not map, counted into *unmapped when it is given.
+    void DecodeBytes(std::string &out, const uint8_t *bytes, size_t count,
+                     uint64_t *unmapped) const;
 
 private:
     struct Entry {
@@ -37,9 +38,11 @@ private:
     std::string name_;
     std::array<std::optional<std::string>, 256> table_;
     std::array<Entry, 256> entries_;  // the same, ready to copy
+    bool asciiAsIs_ = true;           // bytes below 128 decode to themselves
 };
 
 // Stands for a tab among a paragraph's character codes; above every code.
+// (Not a byte: a set need not decode byte 9 as a tab.)
 inline constexpr char32_t kTabCode = 0x110000;
 
 // Appends the UTF-8 form of a code point; surrogates become U+FFFD.

@@ -22,8 +22,10 @@ public:
     virtual void BodyBegins(const DocumentModel &model) = 0;
     // A body paragraph, UTF-8.
     virtual void BodyParagraph(std::string_view text) = 0;
-    // A paragraph of the body span model.spans[span].
+    // A paragraph of the body span model.spans[span]; only asked for when
+    // WantsSpanText says so.
     virtual void SpanParagraph(size_t span, std::string_view text) = 0;
+    virtual bool WantsSpanText() const = 0;
     // Lines of the call trace, in order (only when the trace is recorded).
     virtual void TraceText(std::string_view lines) = 0;
 };

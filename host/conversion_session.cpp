@@ -1,5 +1,7 @@
 #include "host/conversion_session.h"
 
+#include <exception>
+
 namespace sdwhost {
 
 namespace {
@@ -36,10 +38,35 @@ void ConversionSession::AfterCall(const char *entryPoint, unsigned status) {
     PassTraceOn(kTracePiece);
 }
 
-void ConversionSession::OnChar(uint32_t code) {
-    if (trace_) trace_->Char(code);
-    model_.Char(code);
+namespace {
+
+ConversionSession *SessionOf(VwUser user1) {
+    return static_cast<ConversionSession *>(reinterpret_cast<OutputEvents *>(user1));
 }
+
+[[gnu::noinline]] int32_t SessionCharSlowly(uint32_t code, VwUser user1) {
+    ConversionSession *session = SessionOf(user1);
+    try {
+        session->ConversionSession::OnChar(code);
+    } catch (const std::exception &error) {
+        session->Fail(error.what());
+    } catch (...) {
+        session->Fail("unknown exception");
+    }
+    return 0;
+}
+
+// OutChar straight to the session: the common case without a call or a
+// frame, the rest out of line.
+int32_t VW_CALL SessionChar(uint32_t code, VwUser user1, VwUser) {
+    ConversionSession *session = SessionOf(user1);
+    if (!session || session->TryQuickChar(code)) return 0;
+    return SessionCharSlowly(code, user1);
+}
+
+}  // namespace
+
+VwOutCharRoutine ConversionSession::CharRoutine() const { return SessionChar; }
 
 void ConversionSession::OnSpecialChar(uint32_t kind) {
     if (trace_) trace_->SpecialChar(kind);

@@ -31,7 +31,12 @@ public:
     DocumentModel TakeModel() { return model_.Finish(); }
     std::string TakeTrace();
 
-    void OnChar(uint32_t code) override;
+    void OnChar(uint32_t code) override {
+        if (trace_) trace_->Char(code);
+        model_.Char(code);
+    }
+    // OnChar's common case, inline and allocation-free; false: call OnChar.
+    bool TryQuickChar(uint32_t code) noexcept { return !trace_ && model_.TryQuickChar(code); }
     void OnSpecialChar(uint32_t kind) override;
     int32_t OnBreak(uint32_t kind, uint32_t zero) override;
     void OnSectionInfo(uint32_t a, uint32_t b, uint32_t c) override;
@@ -44,6 +49,7 @@ public:
     void OnSectionSetting(uint32_t selector, const VwSectionSetting *setting,
                           uint32_t zero) override;
     void Fail(const char *what) noexcept override;
+    VwOutCharRoutine CharRoutine() const override;
 
 private:
     void PassTraceOn(size_t atLeast);

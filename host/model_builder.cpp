@@ -34,14 +34,12 @@ void ModelBuilder::AppendDecoded(std::string &out, uint32_t code) {
     }
 }
 
-void ModelBuilder::Char(uint32_t code) {
+void ModelBuilder::CharSlowly(uint32_t code) {
     if (property_) {
         AppendDecoded(property_->value, code);
         return;
     }
-    code &= 0xFFFF;  // only the low 16 bits carry the code
     if (code > 0xFF) ++model_.nonByteCodes;
-    else if (!charset_.Maps(static_cast<unsigned char>(code))) ++model_.unmappedBytes;
     AppendCode(code);
 }
 
@@ -54,16 +52,17 @@ void ModelBuilder::Tab() {
 }
 
 void ModelBuilder::AppendCode(char32_t code) {
-    ++model_.characters;
-    line_ += code;
-    lineStarted_ = true;
-    for (OpenSpan &span : openSpans_) span.line += code;
+    line_.Add(code);
+    if (collecting_ == 0) return;
+    for (OpenSpan &span : openSpans_)
+        if (span.collects) span.line.Add(code);
 }
 
 void ModelBuilder::StoreSpanLine(OpenSpan &span) {
+    if (!span.collects) return;
     decoded_.clear();
-    charset_.DecodeInto(decoded_, span.line);
-    span.line.clear();
+    span.line.DecodeInto(charset_, decoded_, nullptr);  // counted in the paragraph
+    span.line.Clear();
     Span &stored = model_.spans[span.index];
     if (listener_ && stored.part == DocumentPart::Body) listener_->SpanParagraph(span.index, decoded_);
     else stored.paragraphs.push_back(decoded_);
@@ -71,21 +70,21 @@ void ModelBuilder::StoreSpanLine(OpenSpan &span) {
 
 void ModelBuilder::EndParagraph() {
     decoded_.clear();
-    charset_.DecodeInto(decoded_, line_);
+    line_.DecodeInto(charset_, decoded_, &model_.unmappedBytes);
+    model_.characters += line_.Count();
     if (part_ == DocumentPart::Body) {
         if (listener_) listener_->BodyParagraph(decoded_);
         else model_.paragraphs.push_back(decoded_);
     } else if (openSpans_.empty()) {
         model_.pageStyleParagraphs.push_back(decoded_);
     }
-    line_.clear();
-    lineStarted_ = false;
+    line_.Clear();
     for (OpenSpan &span : openSpans_) StoreSpanLine(span);
 }
 
 // Text delivered without a closing break still counts as a paragraph.
 void ModelBuilder::FlushPendingLine() {
-    if (lineStarted_) EndParagraph();
+    if (!line_.Empty()) EndParagraph();
 }
 
 void ModelBuilder::Break(uint32_t kind) {
@@ -114,7 +113,9 @@ void ModelBuilder::TagBegin(uint32_t kind, uint32_t tagId) {
         pendingReferences_.erase(reference);
     }
     model_.spans.push_back(std::move(span));
-    openSpans_.push_back(OpenSpan{model_.spans.size() - 1, {}});
+    const bool collects = !(listener_ && part_ == DocumentPart::Body && !listener_->WantsSpanText());
+    openSpans_.push_back(OpenSpan{model_.spans.size() - 1, collects, {}});
+    collecting_ += collects ? 1 : 0;
 }
 
 void ModelBuilder::TagEnd(uint32_t kind) {
@@ -125,7 +126,8 @@ void ModelBuilder::TagEnd(uint32_t kind) {
 void ModelBuilder::CloseInnermostSpan(bool byHost) {
     OpenSpan span = std::move(openSpans_.back());
     openSpans_.pop_back();
-    if (!span.line.empty()) StoreSpanLine(span);
+    collecting_ -= span.collects ? 1 : 0;
+    if (!span.line.Empty()) StoreSpanLine(span);
     model_.spans[span.index].closedByHost = byHost;
 }
 

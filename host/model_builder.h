@@ -21,6 +21,7 @@
 #include "host/charset.h"
 #include "host/conversion_listener.h"
 #include "host/document_model.h"
+#include "host/line_codes.h"
 #include "sdwfilter.h"
 
 namespace sdwhost {
@@ -31,7 +32,15 @@ public:
         : charset_(charset), listener_(listener) {}
 
     void EnterPart(DocumentPart part);
-    void Char(uint32_t code);
+    void Char(uint32_t code) {
+        if (!TryQuickChar(code)) CharSlowly(code & 0xFFFF);  // only the low 16 bits carry it
+    }
+    // The common case, inline and allocation-free: a byte outside
+    // properties, with no span collecting text and room in the buffer.
+    bool TryQuickChar(uint32_t code) noexcept {
+        return code <= 0xFF && !property_ && collecting_ == 0 &&
+               line_.TryAddByte(static_cast<uint8_t>(code));
+    }
     void Tab();
     void Break(uint32_t kind);
     void TagBegin(uint32_t kind, uint32_t tagId);
@@ -47,13 +56,15 @@ public:
 private:
     struct OpenSpan {
         size_t index;  // into model_.spans
-        std::u32string line;
+        bool collects; // false: a body span whose text the listener does not want
+        LineCodes line;
     };
     struct OpenProperty {
         uint32_t id;
         std::string value;
     };
 
+    void CharSlowly(uint32_t code);
     void AppendDecoded(std::string &out, uint32_t code);
     void AppendCode(char32_t code);
     void StoreSpanLine(OpenSpan &span);
@@ -67,10 +78,10 @@ private:
     ConversionListener *listener_;
     DocumentModel model_;
     DocumentPart part_ = DocumentPart::PageStyles;
-    std::u32string line_;
+    LineCodes line_;       // every character of the paragraph
     std::string decoded_;  // reused for each paragraph
-    bool lineStarted_ = false;
     std::vector<OpenSpan> openSpans_;
+    int collecting_ = 0;  // open spans that collect text
     std::optional<OpenProperty> property_;
     int lastVersionSlot_ = 3;  // no entry begun yet
     std::map<uint32_t, OwnerObject> objects_;

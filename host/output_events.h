@@ -31,6 +31,12 @@ public:
 
     // A call above threw; must not throw itself.
     virtual void Fail(const char *what) noexcept = 0;
+
+    // A routine of the receiver's own for OutChar, the one call per
+    // character, so that it need not go through OnChar's virtual call; it
+    // gets the receiver as user1 and must catch every exception itself.
+    // Null: the routine that calls OnChar.
+    virtual VwOutCharRoutine CharRoutine() const { return nullptr; }
 };
 
 // VwLocalUp, then every routine of OutputEvents, then VwSetUser(events, 0).

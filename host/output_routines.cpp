@@ -89,7 +89,8 @@ void Register(VwProc *proc, int16_t id, Routine routine) {
 void RegisterOutputRoutines(VwProc *proc, OutputEvents *events) {
     uint32_t ignored = 0;
     VwLocalUp(0, &ignored, proc);
-    Register(proc, VW_OUT_CHAR, OutChar);
+    if (VwOutCharRoutine own = events->CharRoutine()) Register(proc, VW_OUT_CHAR, own);
+    else Register(proc, VW_OUT_CHAR, OutChar);
     Register(proc, VW_OUT_SPECIAL_CHAR, OutSpecialChar);
     Register(proc, VW_OUT_BREAK, OutBreak);
     Register(proc, VW_OUT_SECTION_INFO, OutSectionInfo);

@@ -1,0 +1,31 @@
+#include "host/line_codes.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace sdwhost {
+
+void LineCodes::Add(char32_t code) {
+    if (size_ == capacity_) {
+        size_t capacity = std::max<size_t>(256, 2 * capacity_);
+        auto bytes = std::make_unique<uint8_t[]>(capacity);
+        if (size_) std::memcpy(bytes.get(), bytes_.get(), size_);
+        bytes_ = std::move(bytes);
+        capacity_ = capacity;
+    }
+    if (code > 0xFF) specials_.emplace_back(size_, code);
+    bytes_[size_++] = code > 0xFF ? 0 : static_cast<uint8_t>(code);
+}
+
+void LineCodes::DecodeInto(const Charset &charset, std::string &out, uint64_t *unmapped) const {
+    size_t from = 0;
+    for (const auto &[at, code] : specials_) {
+        charset.DecodeBytes(out, bytes_.get() + from, at - from, unmapped);
+        if (code == kTabCode) out += '\t';
+        else AppendUtf8(out, code);
+        from = at + 1;
+    }
+    charset.DecodeBytes(out, bytes_.get() + from, size_ - from, unmapped);
+}
+
+}  // namespace sdwhost
