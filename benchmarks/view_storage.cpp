@@ -1,4 +1,4 @@
-#include "bench/view_storage.h"
+#include "benchmarks/view_storage.h"
 
 #include <cstring>
 

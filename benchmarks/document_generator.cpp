@@ -1,4 +1,4 @@
-#include "bench/document_generator.h"
+#include "benchmarks/document_generator.h"
 
 #include <array>
 #include <string_view>

@@ -7,7 +7,7 @@
 #include <exception>
 #include <string>
 
-#include "bench/document_generator.h"
+#include "benchmarks/document_generator.h"
 #include "fixtures/ole_writer.h"
 
 int main(int argc, char **argv) {

@@ -2,15 +2,15 @@
 // conversions of generated documents through an in-memory host whose
 // routines only count, next to the floor the routine contract sets: one
 // OutChar call through the context's slot per text byte.
-// Run: ./bench, or build/bench/sdwfilter_bench.
+// Run: ./bench, or build/benchmarks/sdwfilter_bench.
 #include <benchmark/benchmark.h>
 
 #include <map>
 #include <memory>
 #include <string>
 
-#include "bench/document_generator.h"
-#include "bench/view_storage.h"
+#include "benchmarks/document_generator.h"
+#include "benchmarks/view_storage.h"
 #include "frame/context.h"
 #include "frame/routines.h"
 #include "reader/decoders.h"

@@ -5,8 +5,8 @@
 // typed attributes, reference spans and object spans are mixed in at fixed
 // intervals. The text is prose drawn from a word list with a fixed seed, so
 // every run generates the same bytes.
-#ifndef SDWFILTER_BENCH_DOCUMENT_GENERATOR_H
-#define SDWFILTER_BENCH_DOCUMENT_GENERATOR_H
+#ifndef SDWFILTER_BENCHMARKS_DOCUMENT_GENERATOR_H
+#define SDWFILTER_BENCHMARKS_DOCUMENT_GENERATOR_H
 
 #include <cstdint>
 #include <map>

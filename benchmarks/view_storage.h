@@ -1,8 +1,8 @@
 // A document storage over byte vectors the caller keeps: opening a stream
 // copies nothing, so a conversion's cost is the filter's and the reads'
 // copies into its buffer, as with a host that maps its files.
-#ifndef SDWFILTER_BENCH_VIEW_STORAGE_H
-#define SDWFILTER_BENCH_VIEW_STORAGE_H
+#ifndef SDWFILTER_BENCHMARKS_VIEW_STORAGE_H
+#define SDWFILTER_BENCHMARKS_VIEW_STORAGE_H
 
 #include <map>
 #include <memory>
