@@ -54,12 +54,22 @@ bool HasOle2Signature(const uint8_t *bytes, size_t size) {
            std::memcmp(bytes, kOle2Signature, sizeof kOle2Signature) == 0;
 }
 
+// A file up to this size is read whole, in one call, and parsed in memory;
+// a larger one is read through stdio piece by piece, so that memory does not
+// grow with the document.
+constexpr uintmax_t kReadWholeLimit = 4u << 20;
+
 OleDocument OleDocument::FromPath(const std::filesystem::path &path) {
     std::error_code ignored;
-    if (!std::filesystem::exists(path, ignored))
-        throw DocumentError(ProblemKind::Missing, "no such file");
-    if (std::filesystem::is_directory(path, ignored))
+    std::filesystem::file_status status = std::filesystem::status(path, ignored);
+    if (!std::filesystem::exists(status)) throw DocumentError(ProblemKind::Missing, "no such file");
+    if (std::filesystem::is_directory(status))
         throw DocumentError(ProblemKind::Missing, "is a directory");
+    const uintmax_t size = std::filesystem::file_size(path, ignored);
+    if (size != static_cast<uintmax_t>(-1) && size <= kReadWholeLimit) {
+        std::vector<uint8_t> bytes = ReadPrefix(path, static_cast<size_t>(size) + 1);
+        if (bytes.size() <= kReadWholeLimit) return FromBytes(std::move(bytes));
+    }
     std::vector<uint8_t> prefix = ReadPrefix(path, sizeof kOle2Signature);
     RequireSignature(prefix.data(), prefix.size());
 

@@ -3,7 +3,7 @@
 
 namespace sdw {
 
-void ReaderGetShortBlock(StreamReader *reader, uint8_t *destination, uint8_t *count) {
+void ReaderGetShortBlockSlowly(StreamReader *reader, uint8_t *destination, uint8_t *count) {
     uint8_t n = static_cast<uint8_t>(ReaderGetByte(reader) & 0x0F);
     *count = n;
     const uint8_t *held = nullptr;

@@ -51,8 +51,20 @@ inline uint32_t ReaderGetU32(StreamReader *reader) {
 
 // Reads a short block: a lead byte whose low four bits are n, then n data
 // bytes stored in destination (room for kShortBlockMax). A missing lead byte
-// gives n = 15, a missing data byte 0xFF. Writes nothing past n.
-void ReaderGetShortBlock(StreamReader *reader, uint8_t *destination, uint8_t *count);
+// gives n = 15, a missing data byte 0xFF. Writes nothing past n. A block the
+// buffer holds whole is copied inline; the rest goes out of line.
+void ReaderGetShortBlockSlowly(StreamReader *reader, uint8_t *destination, uint8_t *count);
+inline void ReaderGetShortBlock(StreamReader *reader, uint8_t *destination, uint8_t *count) {
+    if (reader->remaining > kShortBlockMax) {
+        const uint8_t n = static_cast<uint8_t>(*reader->next & 0x0F);
+        for (uint8_t i = 0; i < n; ++i) destination[i] = reader->next[1 + i];
+        reader->next += 1 + n;
+        reader->remaining -= 1 + n;
+        *count = n;
+        return;
+    }
+    ReaderGetShortBlockSlowly(reader, destination, count);
+}
 
 // A stream header: 7 leading bytes, a count byte k, k bytes.
 constexpr int kHeaderLeadBytes = 7;
