@@ -12,6 +12,8 @@ namespace sdwcat {
 
 namespace {
 
+// Wakes only who can go on: the consumer when the result it waits for is in,
+// a worker when the window moves while one waits for it.
 class OrderedQueue {
 public:
     OrderedQueue(size_t count, size_t window) : results_(count), window_(window) {}
@@ -19,7 +21,9 @@ public:
     // The next job to run, or nullopt when all are taken.
     std::optional<size_t> Take() {
         std::unique_lock lock(mutex_);
-        changed_.wait(lock, [&] { return next_ >= results_.size() || next_ < consumed_ + window_; });
+        ++waitingWorkers_;
+        windowOpen_.wait(lock, [&] { return next_ >= results_.size() || next_ < consumed_ + window_; });
+        --waitingWorkers_;
         if (next_ >= results_.size()) return std::nullopt;
         return next_++;
     }
@@ -27,26 +31,28 @@ public:
     void Put(size_t index, JobResult result) {
         std::lock_guard lock(mutex_);
         results_[index] = std::move(result);
-        changed_.notify_all();
+        if (index == consumed_) resultReady_.notify_one();
     }
 
     JobResult WaitFor(size_t index) {
         std::unique_lock lock(mutex_);
-        changed_.wait(lock, [&] { return results_[index].has_value(); });
+        resultReady_.wait(lock, [&] { return results_[index].has_value(); });
         JobResult result = std::move(*results_[index]);
         results_[index].reset();
         consumed_ = index + 1;
-        changed_.notify_all();
+        if (waitingWorkers_ > 0) windowOpen_.notify_all();
         return result;
     }
 
 private:
     std::mutex mutex_;
-    std::condition_variable changed_;
+    std::condition_variable resultReady_;
+    std::condition_variable windowOpen_;
     std::vector<std::optional<JobResult>> results_;
     size_t window_;
     size_t next_ = 0;
     size_t consumed_ = 0;
+    int waitingWorkers_ = 0;
 };
 
 JobResult RunGuarded(const Work &work, size_t index) {
