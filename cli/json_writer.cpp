@@ -75,26 +75,29 @@ JsonWriter &JsonWriter::Null() {
     return *this;
 }
 
+// Runs of characters that need no escape are appended whole.
 void JsonWriter::Quoted(std::string_view text) {
     out_ += '"';
-    for (char c : text) {
-        unsigned char byte = static_cast<unsigned char>(c);
-        switch (c) {
+    size_t plain = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const unsigned char byte = static_cast<unsigned char>(text[i]);
+        if (byte >= 0x20 && byte != '"' && byte != '\\' && byte != 0x7F) continue;
+        out_.append(text, plain, i - plain);
+        plain = i + 1;
+        switch (byte) {
         case '"': out_ += "\\\""; break;
         case '\\': out_ += "\\\\"; break;
         case '\n': out_ += "\\n"; break;
         case '\t': out_ += "\\t"; break;
         case '\r': out_ += "\\r"; break;
-        default:
-            if (byte < 0x20 || byte == 0x7F) {
-                char escaped[8];
-                std::snprintf(escaped, sizeof escaped, "\\u%04X", byte);
-                out_ += escaped;
-            } else {
-                out_ += c;
-            }
+        default: {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\u%04X", byte);
+            out_ += escaped;
+        }
         }
     }
+    out_.append(text, plain, text.size() - plain);
     out_ += '"';
 }
 

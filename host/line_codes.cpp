@@ -17,9 +17,10 @@ void LineCodes::Add(char32_t code) {
     bytes_[size_++] = code > 0xFF ? 0 : static_cast<uint8_t>(code);
 }
 
-void LineCodes::DecodeInto(const Charset &charset, std::string &out, uint64_t *unmapped) const {
-    size_t from = 0;
+void LineCodes::DecodeInto(const Charset &charset, std::string &out, uint64_t *unmapped,
+                           size_t from) const {
     for (const auto &[at, code] : specials_) {
+        if (at < from) continue;
         charset.DecodeBytes(out, bytes_.get() + from, at - from, unmapped);
         if (code == kTabCode) out += '\t';
         else AppendUtf8(out, code);

@@ -33,9 +33,10 @@ public:
         specials_.clear();
     }
 
-    // Appends the UTF-8 text; counts into *unmapped (when given) the bytes
-    // the set does not map.
-    void DecodeInto(const Charset &charset, std::string &out, uint64_t *unmapped) const;
+    // Appends the UTF-8 text of the codes from position `from` on; counts
+    // into *unmapped (when given) the bytes the set does not map.
+    void DecodeInto(const Charset &charset, std::string &out, uint64_t *unmapped,
+                    size_t from = 0) const;
 
 private:
     std::unique_ptr<uint8_t[]> bytes_;  // a special's place holds 0

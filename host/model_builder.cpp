@@ -51,18 +51,14 @@ void ModelBuilder::Tab() {
     AppendCode(kTabCode);
 }
 
-void ModelBuilder::AppendCode(char32_t code) {
-    line_.Add(code);
-    if (collecting_ == 0) return;
-    for (OpenSpan &span : openSpans_)
-        if (span.collects) span.line.Add(code);
-}
+void ModelBuilder::AppendCode(char32_t code) { line_.Add(code); }
 
 void ModelBuilder::StoreSpanLine(OpenSpan &span) {
+    const size_t from = span.from;
+    span.from = 0;  // the next paragraph's codes are all the span's
     if (!span.collects) return;
     decoded_.clear();
-    span.line.DecodeInto(charset_, decoded_, nullptr);  // counted in the paragraph
-    span.line.Clear();
+    line_.DecodeInto(charset_, decoded_, nullptr, from);  // counted with the paragraph
     Span &stored = model_.spans[span.index];
     if (listener_ && stored.part == DocumentPart::Body) listener_->SpanParagraph(span.index, decoded_);
     else stored.paragraphs.push_back(decoded_);
@@ -78,8 +74,8 @@ void ModelBuilder::EndParagraph() {
     } else if (openSpans_.empty()) {
         model_.pageStyleParagraphs.push_back(decoded_);
     }
-    line_.Clear();
     for (OpenSpan &span : openSpans_) StoreSpanLine(span);
+    line_.Clear();
 }
 
 // Text delivered without a closing break still counts as a paragraph.
@@ -114,8 +110,7 @@ void ModelBuilder::TagBegin(uint32_t kind, uint32_t tagId) {
     }
     model_.spans.push_back(std::move(span));
     const bool collects = !(listener_ && part_ == DocumentPart::Body && !listener_->WantsSpanText());
-    openSpans_.push_back(OpenSpan{model_.spans.size() - 1, collects, {}});
-    collecting_ += collects ? 1 : 0;
+    openSpans_.push_back(OpenSpan{model_.spans.size() - 1, collects, line_.Count()});
 }
 
 void ModelBuilder::TagEnd(uint32_t kind) {
@@ -126,8 +121,7 @@ void ModelBuilder::TagEnd(uint32_t kind) {
 void ModelBuilder::CloseInnermostSpan(bool byHost) {
     OpenSpan span = std::move(openSpans_.back());
     openSpans_.pop_back();
-    collecting_ -= span.collects ? 1 : 0;
-    if (!span.line.Empty()) StoreSpanLine(span);
+    if (line_.Count() > span.from) StoreSpanLine(span);
     model_.spans[span.index].closedByHost = byHost;
 }
 

@@ -7,7 +7,8 @@
 // closed here and marked as closed by the host.
 //
 // A paragraph's character codes are collected as they come and decoded
-// through the character set's table when it ends. With a listener, body
+// through the character set's table when it ends; a span's share of the
+// paragraph is the codes from where it opened. With a listener, body
 // paragraphs and the paragraphs of body spans go to it instead of the model.
 #ifndef SDWHOST_MODEL_BUILDER_H
 #define SDWHOST_MODEL_BUILDER_H
@@ -36,10 +37,9 @@ public:
         if (!TryQuickChar(code)) CharSlowly(code & 0xFFFF);  // only the low 16 bits carry it
     }
     // The common case, inline and allocation-free: a byte outside
-    // properties, with no span collecting text and room in the buffer.
+    // properties, with room in the buffer.
     bool TryQuickChar(uint32_t code) noexcept {
-        return code <= 0xFF && !property_ && collecting_ == 0 &&
-               line_.TryAddByte(static_cast<uint8_t>(code));
+        return code <= 0xFF && !property_ && line_.TryAddByte(static_cast<uint8_t>(code));
     }
     void Tab();
     void Break(uint32_t kind);
@@ -57,7 +57,7 @@ private:
     struct OpenSpan {
         size_t index;  // into model_.spans
         bool collects; // false: a body span whose text the listener does not want
-        LineCodes line;
+        size_t from;   // where its text begins in the current paragraph's codes
     };
     struct OpenProperty {
         uint32_t id;
@@ -81,7 +81,6 @@ private:
     LineCodes line_;       // every character of the paragraph
     std::string decoded_;  // reused for each paragraph
     std::vector<OpenSpan> openSpans_;
-    int collecting_ = 0;  // open spans that collect text
     std::optional<OpenProperty> property_;
     int lastVersionSlot_ = 3;  // no entry begun yet
     std::map<uint32_t, OwnerObject> objects_;
