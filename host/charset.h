@@ -10,7 +10,6 @@
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <string_view>
 
 namespace sdwhost {
 
@@ -22,7 +21,6 @@ public:
     const std::string &Name() const { return name_; }
     // The UTF-8 text of a byte, or nullopt when the set does not map it.
     const std::optional<std::string> &Decode(unsigned char byte) const { return table_[byte]; }
-    bool Maps(unsigned char byte) const { return table_[byte].has_value(); }
 
     // Appends the UTF-8 text of bytes, through the table: U+FFFD for those
     // the set does not map, counted into *unmapped when it is given.
