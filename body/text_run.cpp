@@ -30,6 +30,24 @@ void DeliverCharacter(const ProcContext *ctx, uint16_t byte) {
     }
 }
 
+// A run of bytes the buffer holds. The OutChar routine and the user values
+// are looked up once for the run, so a plain byte costs one test and the
+// call; a host that changes them from inside a routine is heard from the
+// next run of bytes on.
+void DeliverBufferedBytes(const ProcContext *ctx, const uint8_t *bytes, const uint8_t *end) {
+    const VwOutCharRoutine outChar = OutCharRoutine(ctx);
+    const VwUser user1 = ctx->user1;
+    const VwUser user2 = ctx->user2;
+    for (; bytes != end; ++bytes) {
+        const uint8_t byte = *bytes;
+        if (NeedsLook(byte)) {
+            DeliverCharacter(ctx, byte);
+        } else if (outChar != nullptr) {
+            outChar(byte, user1, user2);
+        }
+    }
+}
+
 // The bytes come a buffer at a time: ReaderGetByte refills and meets the
 // end, the rest of the buffer is taken at once, so the reader's state is not
 // written back per character. The end marker is never a character: a
@@ -41,7 +59,7 @@ void DeliverRunBytes(StreamReader *reader, const ProcContext *ctx, uint32_t coun
         DeliverCharacter(ctx, first);
         const uint8_t *bytes = nullptr;
         uint32_t taken = ReaderTakeBuffered(reader, count - 1, &bytes);
-        for (const uint8_t *end = bytes + taken; bytes != end; ++bytes) DeliverCharacter(ctx, *bytes);
+        DeliverBufferedBytes(ctx, bytes, bytes + taken);
         count -= 1 + taken;
     }
 }

@@ -49,6 +49,13 @@ inline bool IsDefaultRoutine(const ProcContext *ctx) {
     return ctx->routines[place] == SODummy;
 }
 
+// The OutChar routine in its place, or null while the place holds SODummy:
+// for a caller that delivers many characters with one look at the table.
+inline VwOutCharRoutine OutCharRoutine(const ProcContext *ctx) {
+    if (IsDefaultRoutine<VW_OUT_CHAR>(ctx)) return nullptr;
+    return RoutineFor<VwOutCharRoutine, VW_OUT_CHAR>(ctx);
+}
+
 // Puts SODummy in every place.
 void InstallDefaultRoutines(ProcContext *ctx);
 
