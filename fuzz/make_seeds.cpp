@@ -11,37 +11,12 @@
 #include "fuzz/document_input.h"
 #include "tests/support/property_builder.h"
 #include "tests/support/record_builder.h"
+#include "tests/support/sample_bodies.h"
 
 namespace {
 
 using sdwfuzz::Bytes;
 using sdwtest::RecordBuilder;
-
-Bytes EveryRecordKind(std::string_view lead) {
-    RecordBuilder b;
-    b.StreamHeader(2, lead);
-    Bytes stats = sdwtest::BuildStatisticsRecord({});
-    b.Raw(stats);
-    b.Begin('P').ShortBlock({1, 2}).Text("First paragraph\twith a tab\nand a line");
-    b.BeginAttribute(sdwtest::kTypedAttributeId).U16(10).U32(0).U16(0).Run("a").Run("b").End();
-    b.BeginAttribute(0x1234).CountedBytes(5).End();
-    b.End();
-    b.Text("again").Repeat(2);
-    b.Begin('I').CountedBytes(2).CountedBytes(1).Raw({0, 0, 0});
-    b.Begin('N').ShortBlock({}).Text("in a region").End();
-    b.U16(3).Raw({1, 2, 3});
-    b.End();
-    b.BeginAttribute(sdwtest::kReferenceAttributeId).U16(0).CountedBytes(2);
-    b.Begin('N').ShortBlock({}).Text("footnote").End();
-    b.U16(0).U8(1);
-    b.End();
-    b.BeginAttribute(sdwtest::kTransparentAttributeId).Text("inside").End();
-    b.Begin('S').Begin('E').ShortBlock({}).Text("grouped").End().End();
-    b.Begin('r').ShortBlock({}).CountedBytes(3).Text("in r").End();
-    b.Begin('X').Raw({9, 9, 9}).End();
-    b.EndRecord();
-    return b.Build();
-}
 
 Bytes PageStyles(std::string_view lead) {
     RecordBuilder b;
@@ -85,7 +60,7 @@ void WriteDocuments(const std::filesystem::path &folder) {
                   {"writer3", sdwtest::kWriter3Lead}};
     for (const auto &lead : kLeads) {
         const std::optional<Bytes> streams[sdwfuzz::kStreamCount] = {
-            EveryRecordKind(lead.lead), PageStyles(lead.lead), info, list};
+            sdwtest::EveryRecordKindBody(lead.lead), PageStyles(lead.lead), info, list};
         for (const Variant &variant : kVariants)
             Write(folder, std::string(lead.name) + "-" + variant.name,
                   sdwfuzz::JoinDocumentInput(variant.control, streams, variant.answers));
@@ -93,7 +68,7 @@ void WriteDocuments(const std::filesystem::path &folder) {
     // Storages that lack a stream: each one left out in turn.
     for (int missing = 0; missing < sdwfuzz::kStreamCount; ++missing) {
         std::optional<Bytes> streams[sdwfuzz::kStreamCount] = {
-            EveryRecordKind(sdwtest::kWriter5Lead), PageStyles(sdwtest::kWriter5Lead), info, list};
+            sdwtest::EveryRecordKindBody(sdwtest::kWriter5Lead), PageStyles(sdwtest::kWriter5Lead), info, list};
         streams[missing].reset();
         Write(folder, std::string("without-") + sdwfuzz::kStreamNames[missing],
               sdwfuzz::JoinDocumentInput(kVariants[0].control, streams, {}));
@@ -102,7 +77,7 @@ void WriteDocuments(const std::filesystem::path &folder) {
 
 // Reader inputs: buffer, flags, a u16 length, the stream, operations.
 void WriteReaderInputs(const std::filesystem::path &folder) {
-    const Bytes body = EveryRecordKind(sdwtest::kWriter5Lead);
+    const Bytes body = sdwtest::EveryRecordKindBody(sdwtest::kWriter5Lead);
     const Bytes every = {4, 0, 1, 2, 3, 5, 0x10, 0, 6, 7, 0x20, 0, 8, 0xF0, 0xFF, 0, 1, 2};
     const struct {
         const char *name;

@@ -13,6 +13,7 @@
 #include "fixtures/ole_writer.h"
 #include "fixtures/writer_document.h"
 #include "tests/support/record_builder.h"
+#include "tests/support/sample_bodies.h"
 
 namespace {
 
@@ -36,33 +37,6 @@ std::vector<NamedStream> Replace(std::vector<NamedStream> streams, const std::st
 Bytes Cut(Bytes bytes, size_t keep) {
     if (keep < bytes.size()) bytes.resize(keep);
     return bytes;
-}
-
-// Every record kind the walker knows, nested, with repeats.
-Bytes EveryRecordKindBody() {
-    RecordBuilder b;
-    b.StreamHeader(2);
-    b.Raw(sdwtest::BuildStatisticsRecord({.pages = 2, .words = 12, .characters = 70}));
-    b.Begin('P').ShortBlock({1, 2}).Text("First paragraph\twith a tab\nand a line");
-    b.BeginAttribute(sdwtest::kTypedAttributeId).U16(10).U32(0).U16(0).Run("a").Run("b").End();
-    b.BeginAttribute(0x1234).CountedBytes(5).End();
-    b.End();
-    b.Text("again").Repeat(2);
-    b.Begin('I').CountedBytes(2).CountedBytes(1).Raw({0, 0, 0});
-    b.Begin('N').ShortBlock({}).Text("in a region").End();
-    b.U16(3).Raw({1, 2, 3});
-    b.End();
-    b.BeginAttribute(sdwtest::kReferenceAttributeId).U16(0).CountedBytes(2);
-    b.Begin('N').ShortBlock({}).Text("footnote").End();
-    b.U16(0).U8(1);
-    b.End();
-    b.BeginAttribute(sdwtest::kTransparentAttributeId).Text("inside").End();
-    b.BeginAttribute(sdwtest::kObjectAttribute14Id).U8(0).Text("framed").End();
-    b.Begin('S').Begin('E').ShortBlock({}).Text("grouped").End().End();
-    b.Begin('X').Raw({9, 9, 9}).End();
-    b.Text("last");
-    b.EndRecord();
-    return b.Build();
 }
 
 Bytes TwoObjectPageStyles(int repeat) {
@@ -145,7 +119,7 @@ std::vector<Sample> Samples() {
     noVersions.versions.reset();
     WriterDocument empty;
     std::vector<NamedStream> everyKind = sdwfixture::Streams(plain);
-    everyKind = Replace(everyKind, kBody, EveryRecordKindBody());
+    everyKind = Replace(everyKind, kBody, sdwtest::EveryRecordKindBody());
     everyKind = Replace(everyKind, kPageStyles, TwoObjectPageStyles(2));
     std::vector<NamedStream> longDocument = Replace(sdwfixture::Streams(letter), kBody, LongBody(4000));
     longDocument = Replace(longDocument, kPageStyles, TwoObjectPageStyles(300));
