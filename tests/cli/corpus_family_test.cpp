@@ -16,6 +16,7 @@
 #include "host/ole_document.h"
 #include "tests/cli/corpus_files.h"
 #include "tests/cli/tool_runner.h"
+#include "tests/support/record_builder.h"
 
 namespace {
 
@@ -35,7 +36,7 @@ std::string LeadOf(const std::string &file) {
 }
 
 bool IsOlderWriter(const std::string &lead) {
-    return lead == std::string("SW3HDR\0", 7) || lead == std::string("SW4HDR\0", 7);
+    return lead == sdwtest::kWriter3Lead || lead == sdwtest::kWriter4Lead;
 }
 
 // What the body delivers, counted as the document's statistics count it:
