@@ -22,6 +22,8 @@ struct Options {
     std::string charset = "auto";  // "auto": the set each document names
     std::optional<uint32_t> bufferKib;
     std::vector<std::string> inputs;  // files, directories, "-" for standard input
+    std::optional<std::string> filesFrom;  // a list of further inputs, "-" for standard input
+    bool nullSeparated = false;            // the list's entries end with NUL, not newline
     bool help = false;
 };
 
