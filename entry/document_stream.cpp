@@ -6,8 +6,8 @@
 #include <cstring>
 
 #include "body/walker.h"
+#include "entry/identity.h"
 #include "frame/context.h"
-#include "frame/identity.h"
 #include "frame/substream.h"
 #include "reader/decoders.h"
 
