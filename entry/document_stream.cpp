@@ -16,7 +16,6 @@ using sdw::ProcContext;
 
 namespace {
 
-constexpr int32_t kQueryOpensSubStreams = 4;
 constexpr char kBodyStreamName[] = "StarWriterDocument";
 
 // Bytes 0-7 and the display name from byte 16 with its NUL; bytes 8-15 and
@@ -46,7 +45,7 @@ VW_API uint16_t VW_CALL VwStreamOpen(VwHostStream *document, uint32_t, uint32_t,
     if (ctx == nullptr) return VW_STATUS_FAILED;
     ResetDocumentState(ctx);
     if (document == nullptr ||
-        document->GetInfo(document, kQueryOpensSubStreams, nullptr) != 0) {
+        document->GetInfo(document, VW_QUERY_OPENS_SUBSTREAMS, nullptr) != 0) {
         VwStreamClose(document, proc);
         return VW_STATUS_FAILED;
     }
