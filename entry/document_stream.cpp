@@ -65,7 +65,7 @@ VW_API uint16_t VW_CALL VwStreamOpen(VwHostStream *document, uint32_t, uint32_t,
 VW_API uint16_t VW_CALL VwStreamRead(VwHostStream *, VwProc *proc) {
     ProcContext *ctx = ContextOf(proc);
     if (ctx == nullptr || ctx->area.bodyReader == nullptr) return VW_STATUS_OK;
-    sdw::WalkRecords(ctx->area.bodyReader, sdw::kBodyMode, 0, ctx);
+    sdw::WalkRecords(ctx->area.bodyReader, sdw::kBodyMode, sdw::kWalkUntilStopped, ctx);
     return VW_STATUS_OK;
 }
 
