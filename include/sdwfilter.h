@@ -87,7 +87,7 @@ typedef void (VW_CALL *VwFunc)(void);
 typedef struct VwHostStream VwHostStream;
 
 /* The queries the filter asks with GetInfo, and the kind and mode it passes
- * to Open; a host answers no other. */
+ * to Open; it asks and passes no others. */
 
 /* GetInfo query on the document storage: its named sub-streams can be opened
  * with Open. VwStreamOpen fails unless the answer is 0. */
@@ -133,9 +133,8 @@ struct VwHostStream {
     int32_t (VW_CALL *GetInfo)(VwHostStream *stream, int32_t query, void *result);
     /* Slot 6. Called through the storage's record with kind VW_OPEN_SUBSTREAM
      * and mode VW_OPEN_READ: opens for reading the sub-stream request->name
-     * inside request->parent,
-     * writes its handle to *handle and answers 0; non-zero when there is no
-     * such sub-stream. */
+     * inside request->parent, writes its handle to *handle and answers 0;
+     * non-zero when there is no such sub-stream. */
     int32_t (VW_CALL *Open)(VwHostStream **handle, int32_t kind,
                             VwSubStreamRequest *request, int32_t mode);
     /* Slot 7, may be null. 64-bit Seek; origin 0. */
