@@ -22,7 +22,11 @@ struct Options {
     std::string charset = "auto";  // "auto": the set each document names
     std::optional<uint32_t> bufferKib;
     std::vector<std::string> inputs;  // files, directories, "-" for standard input
+    std::optional<std::filesystem::path> manifest;
+    bool skipExisting = false;  // with outputDir: convert only what has no output yet
+    bool quiet = false;         // no summary and no progress, only problems
     bool help = false;
+    bool version = false;
 };
 
 // Bad usage; the message says what was wrong.
@@ -39,6 +43,9 @@ const char *OutputExtension(Format format);
 
 // The --help text.
 const char *HelpText();
+
+// "sdwcat VERSION" and a newline, for --version.
+std::string VersionText();
 
 }  // namespace sdwcat
 
