@@ -25,6 +25,10 @@ one document from standard input.
                           it; auto (the default): the set each document
                           names in its header
   --buffer-kib N          the filter's read buffer, in KiB (default 2)
+  --files-from FILE       also convert the paths listed in FILE, one a line
+                          ('-': standard input), after those given
+  --null                  the list's paths end with NUL, not newline (as
+                          find -print0 writes them)
   -h, --help              show this help and exit
 
 Exit status: 0 if every document was converted, 1 if some failed, 2 on bad

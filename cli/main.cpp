@@ -12,6 +12,7 @@
 #include "cli/checked_write.h"
 #include "cli/discovery.h"
 #include "cli/document_job.h"
+#include "cli/file_list.h"
 #include "cli/manifest.h"
 #include "cli/options.h"
 #include "cli/ordered_jobs.h"
@@ -94,6 +95,19 @@ bool CloseStandardOutput() {
     return false;
 }
 
+// Appends the paths of --files-from to the inputs, after those of the command line.
+std::optional<std::string> ReadListedInputs(const sdwcat::Options &options,
+                                            std::vector<std::string> &inputs) {
+    const std::string &name = *options.filesFrom;
+    std::FILE *list = name == "-" ? stdin : std::fopen(name.c_str(), "rb");
+    if (!list) return "cannot read the list " + name + ": " + std::strerror(errno);
+    bool read = sdwcat::ReadFileList(list, options.nullSeparated ? '\0' : '\n', inputs);
+    int error = errno;
+    if (list != stdin) std::fclose(list);
+    if (!read) return "cannot read the list " + name + ": " + std::strerror(error);
+    return std::nullopt;
+}
+
 int Run(const sdwcat::Options &options) {
     auto started = std::chrono::steady_clock::now();
     std::optional<sdwhost::Charset> charset;
@@ -108,7 +122,11 @@ int Run(const sdwcat::Options &options) {
         return BadUsage("--charset wants an 8-bit character set; " + options.charset + " is not one");
     if (options.bufferKib) sdwhost::SetReaderBufferKib(*options.bufferKib);
 
-    std::vector<sdwcat::Input> inputs = sdwcat::DiscoverInputs(options.inputs);
+    std::vector<std::string> arguments = options.inputs;
+    if (options.filesFrom) {
+        if (auto error = ReadListedInputs(options, arguments)) return BadUsage(*error);
+    }
+    std::vector<sdwcat::Input> inputs = sdwcat::DiscoverInputs(arguments);
     std::optional<sdwcat::OutputSink> sink;
     std::optional<sdwcat::Manifest> manifest;
     try {

@@ -89,14 +89,21 @@ Options ParseOptions(const std::vector<std::string> &arguments) {
         else if (name == "--jobs") options.jobs = ParseCount(name, reader.ValueOf(name, inlineValue), kMaxJobs);
         else if (name == "--stop-every-paragraph") flag(options.stopEveryParagraph);
         else if (name == "--charset") options.charset = reader.ValueOf(name, inlineValue);
+        else if (name == "--files-from") options.filesFrom = reader.ValueOf(name, inlineValue);
+        else if (name == "--null") flag(options.nullSeparated);
         else if (name == "--buffer-kib")
             options.bufferKib = ParseCount(name, reader.ValueOf(name, inlineValue), kMaxBufferKib);
         else throw UsageError("unknown option " + name);
     }
     if (options.help || options.version) return options;
-    if (options.inputs.empty()) throw UsageError("no input files");
-    if (std::count(options.inputs.begin(), options.inputs.end(), "-") > 1)
+    if (options.inputs.empty() && !options.filesFrom) throw UsageError("no input files");
+    if (std::count(options.inputs.begin(), options.inputs.end(), "-") +
+            (options.filesFrom == "-") > 1)
         throw UsageError("standard input ('-') can be named only once");
+    if (options.filesFrom && options.filesFrom->empty())
+        throw UsageError("--files-from needs a file name");
+    if (options.nullSeparated && !options.filesFrom)
+        throw UsageError("--null applies to the list of --files-from");
     if (options.outputDir && options.outputDir->empty())
         throw UsageError("--output-dir needs a directory name");
     if (options.manifest && options.manifest->empty())

@@ -22,6 +22,8 @@ struct Options {
     std::string charset = "auto";  // "auto": the set each document names
     std::optional<uint32_t> bufferKib;
     std::vector<std::string> inputs;  // files, directories, "-" for standard input
+    std::optional<std::string> filesFrom;  // a list of further inputs, "-" for standard input
+    bool nullSeparated = false;            // the list's entries end with NUL, not newline
     std::optional<std::filesystem::path> manifest;
     bool skipExisting = false;  // with outputDir: convert only what has no output yet
     bool quiet = false;         // no summary and no progress, only problems
