@@ -119,18 +119,15 @@ int OpenBelow(int parent, const std::string &name, bool create) {
     return ::openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
 }
 
-// A temporary name no output name can take: outputs never begin with a dot.
+// The temporary name of an output file: ".NAME.part", which no output name
+// can take (outputs never begin with a dot). One left by a run that was
+// killed is replaced when the document is converted again. It is removed
+// before it is made, so a link planted under it is never written through.
 int CreateTemporary(int folderFd, const std::string &name, std::string *temporaryName) {
-    static unsigned counter = 0;
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        *temporaryName = "." + name + "." + std::to_string(::getpid()) + "-" +
-                         std::to_string(++counter) + ".part";
-        int fd = ::openat(folderFd, temporaryName->c_str(),
-                          O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-        if (fd >= 0 || errno != EEXIST) return fd;
-    }
-    errno = EEXIST;
-    return -1;
+    *temporaryName = "." + name + ".part";
+    if (::unlinkat(folderFd, temporaryName->c_str(), 0) != 0 && errno != ENOENT) return -1;
+    return ::openat(folderFd, temporaryName->c_str(),
+                    O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
 }
 
 }  // namespace
