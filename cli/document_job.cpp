@@ -99,12 +99,12 @@ JobResult RunDocumentJob(size_t index, const Input &input, const JobSettings &se
         return job;
     }
     std::unique_ptr<DocumentRenderer> renderer =
-        MakeRenderer(settings.format, input.display, settings.pageStyles, *output);
+        settings.format->makeRenderer({input.display, settings.pageStyles}, *output);
     sdwhost::ConversionSettings conversion;
     conversion.charset = settings.charset;
     conversion.documentCharsets = settings.documentCharsets;
     conversion.stopEveryParagraph = settings.stopEveryParagraph;
-    conversion.recordTrace = settings.format == Format::Trace;
+    conversion.recordTrace = settings.format->wantsTrace;
     conversion.listener = renderer.get();
 
     sdwhost::ConversionResult result;

@@ -130,7 +130,7 @@ int Run(const sdwcat::Options &options) {
     std::optional<sdwcat::OutputSink> sink;
     std::optional<sdwcat::Manifest> manifest;
     try {
-        sink.emplace(options.outputDir, sdwcat::OutputExtension(options.format), inputs);
+        sink.emplace(options.outputDir, options.format->extension, inputs);
         if (options.manifest) manifest.emplace(*options.manifest);
     } catch (const sdwcat::UsageError &error) {
         return BadUsage(error.what());

@@ -21,6 +21,7 @@
 
 #include "cli/discovery.h"
 #include "cli/document_output.h"
+#include "cli/formats.h"
 #include "cli/options.h"
 
 namespace sdwcat {
