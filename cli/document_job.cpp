@@ -67,16 +67,16 @@ void Deliver(JobResult &job, const JobSettings &settings, size_t index) {
 
 // Whether what was rendered is to be written: a converted document always;
 // the trace of a failed one, which records every call up to the failure;
-// other output of a failed document only to standard output, where the text
-// read so far is kept, never to an output file, which would then stand for
-// a complete document.
-bool Keeps(const DocumentRecord &record, bool traced, const JobSettings &settings) {
+// other output of a failed document (the text read so far, JSON's object
+// for it) only to standard output, never to an output file, which would
+// then stand for a complete document.
+bool Keeps(const DocumentRecord &record, bool traced, const DocumentOutput &output,
+           const JobSettings &settings) {
     if (record.status == DocumentStatus::Converted ||
         record.status == DocumentStatus::ConvertedWithWarnings ||
         record.status == DocumentStatus::ReadInPart)
         return true;
-    (void)settings;
-    return traced;
+    return traced || (!settings.sink->ToDirectory() && output.WroteAnything());
 }
 
 }  // namespace
@@ -126,8 +126,10 @@ JobResult RunDocumentJob(size_t index, const Input &input, const JobSettings &se
     }
     RecordOutcome(input, result, record);
     job.output = std::move(output);
-    if (!result.error) renderer->Finish(result);
-    job.hasOutput = Keeps(record, renderer->TracedAnything(), settings);
+    if (!result.error) renderer->Finish(result, record);
+    else if (record.status == DocumentStatus::Failed || record.status == DocumentStatus::Unreadable)
+        renderer->Failed(record);
+    job.hasOutput = Keeps(record, renderer->TracedAnything(), *job.output, settings);
     Deliver(job, settings, index);
     return job;
 }

@@ -19,6 +19,7 @@ std::unique_ptr<DocumentOutput> DocumentOutput::Spooled() {
 }
 
 void DocumentOutput::Write(std::string_view bytes) {
+    wrote_ = wrote_ || !bytes.empty();
     buffer_ += bytes;
     if (buffer_.size() >= kBlock) Flush();
 }

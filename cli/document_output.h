@@ -38,6 +38,8 @@ public:
 
     void Write(std::string_view bytes);
     bool Spooling() const { return !open_; }
+    // Some bytes were written.
+    bool WroteAnything() const { return wrote_; }
 
     // Direct: writes what is buffered and closes the destination, opening it
     // first when nothing was written yet; after a failed write the
@@ -56,6 +58,7 @@ private:
     std::string buffer_;
     SpillFile spill_;
     std::optional<std::string> error_;
+    bool wrote_ = false;
 };
 
 }  // namespace sdwcat
