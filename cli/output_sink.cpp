@@ -113,10 +113,15 @@ private:
 };
 
 // Opens (or makes, then opens) a folder below parent, never through a
-// symbolic link.
+// symbolic link (ELOOP, as for a file opened with O_NOFOLLOW).
 int OpenBelow(int parent, const std::string &name, bool create) {
     if (create && ::mkdirat(parent, name.c_str(), 0777) != 0 && errno != EEXIST) return -1;
-    return ::openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    int fd = ::openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    struct stat status {};
+    if (fd < 0 && errno == ENOTDIR && ::fstatat(parent, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 &&
+        S_ISLNK(status.st_mode))
+        errno = ELOOP;
+    return fd;
 }
 
 // The temporary name of an output file: ".NAME.part", which no output name

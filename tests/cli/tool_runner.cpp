@@ -106,6 +106,24 @@ ToolRun RunSdwcat(const std::vector<std::string> &arguments, const std::string &
     return run;
 }
 
+ToolRun RunSdwcatUnprivileged(const std::vector<std::string> &arguments) {
+    ScratchDir io;
+    fs::permissions(io.Path(), fs::perms::all);
+    fs::path in = io.Write("in", {});
+    fs::path out = io.Path() / "out", err = io.Path() / "err";
+    pid_t child = fork();
+    if (child == 0) {
+        constexpr uid_t kNobody = 65534;
+        if (geteuid() == 0 && (setgid(kNobody) != 0 || setuid(kNobody) != 0)) _exit(126);
+        ExecSdwcat(arguments, in, out.string(), err);
+    }
+    ToolRun run;
+    run.status = WaitForSdwcat(child);
+    run.out = ReadFile(out);
+    run.err = ReadFile(err);
+    return run;
+}
+
 ToolRun RunSdwcatInto(const std::string &stdoutPath, const std::vector<std::string> &arguments) {
     ScratchDir io;
     fs::path in = io.Write("in", {});

@@ -32,6 +32,10 @@ ToolRun RunSdwcatInto(const std::string &stdoutPath, const std::vector<std::stri
 // reader takes the first line, then closes its end; run.out is that line.
 ToolRun RunSdwcatIntoClosingPipe(const std::vector<std::string> &arguments);
 
+// Runs sdwcat as a user without privileges (nobody) when the tests run as
+// root, so that permissions hold; else like RunSdwcat.
+ToolRun RunSdwcatUnprivileged(const std::vector<std::string> &arguments);
+
 // Starts sdwcat without waiting for it: standard output and error go to
 // files in io. Returns its process id.
 pid_t StartSdwcat(const std::vector<std::string> &arguments, const ScratchDir &io);
