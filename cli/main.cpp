@@ -1,11 +1,14 @@
 // sdwcat: converts StarOffice Writer documents to text, JSON or a call trace.
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <stdexcept>
 
 #include "cli/discovery.h"
 #include "cli/document_job.h"
+#include "cli/file_list.h"
 #include "cli/options.h"
 #include "cli/ordered_jobs.h"
 #include "cli/output_sink.h"
@@ -79,6 +82,19 @@ std::unique_ptr<sdwcat::DocumentOutput> OutputFor(size_t index, bool direct,
         [&sink, &input = inputs[index]](std::string *error) { return sink.Open(input, error); });
 }
 
+// Appends the paths of --files-from to the inputs, after those of the command line.
+std::optional<std::string> ReadListedInputs(const sdwcat::Options &options,
+                                            std::vector<std::string> &inputs) {
+    const std::string &name = *options.filesFrom;
+    std::FILE *list = name == "-" ? stdin : std::fopen(name.c_str(), "rb");
+    if (!list) return "cannot read the list " + name + ": " + std::strerror(errno);
+    bool read = sdwcat::ReadFileList(list, options.nullSeparated ? '\0' : '\n', inputs);
+    int error = errno;
+    if (list != stdin) std::fclose(list);
+    if (!read) return "cannot read the list " + name + ": " + std::strerror(error);
+    return std::nullopt;
+}
+
 int Run(const sdwcat::Options &options) {
     auto started = std::chrono::steady_clock::now();
     std::optional<sdwhost::Charset> charset;
@@ -92,12 +108,16 @@ int Run(const sdwcat::Options &options) {
     if (options.bufferKib) sdwhost::SetReaderBufferKib(*options.bufferKib);
     std::optional<sdwcat::OutputSink> sink;
     try {
-        sink.emplace(options.outputDir, options.format);
+        sink.emplace(options.outputDir, *options.format);
     } catch (const sdwcat::UsageError &error) {
         return BadUsage(error.what());
     }
 
-    std::vector<sdwcat::Input> inputs = sdwcat::DiscoverInputs(options.inputs);
+    std::vector<std::string> arguments = options.inputs;
+    if (options.filesFrom) {
+        if (auto error = ReadListedInputs(options, arguments)) return BadUsage(*error);
+    }
+    std::vector<sdwcat::Input> inputs = sdwcat::DiscoverInputs(arguments);
     sdwcat::JobSettings settings{charset ? &*charset : nullptr,
                                  documentCharsets ? &*documentCharsets : nullptr, options.format,
                                  options.pageStyles, options.stopEveryParagraph};
@@ -125,7 +145,7 @@ int main(int argc, char **argv) {
     try {
         sdwcat::Options options = sdwcat::ParseOptions({argv + 1, argv + argc});
         if (options.help) {
-            std::fputs(sdwcat::HelpText(), stdout);
+            std::fputs(sdwcat::HelpText().c_str(), stdout);
             return kAllConverted;
         }
         return Run(options);

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <charconv>
 #include <functional>
-#include <map>
 #include <thread>
 #include <utility>
 
@@ -25,14 +24,10 @@ uint32_t ParseCount(const std::string &option, const std::string &text, uint32_t
     return value;
 }
 
-Format ParseFormat(const std::string &text) {
-    static const std::map<std::string, Format> formats = {
-        {"text", Format::Text}, {"json", Format::Json},
-        {"jsonl", Format::JsonLines}, {"trace", Format::Trace}};
-    auto found = formats.find(text);
-    if (found == formats.end())
-        throw UsageError("--format wants text, json, jsonl or trace, not '" + text + "'");
-    return found->second;
+const OutputFormat *ParseFormat(const std::string &text) {
+    const OutputFormat *format = FindFormat(text);
+    if (!format) throw UsageError("--format wants " + FormatNameList() + ", not '" + text + "'");
+    return format;
 }
 
 // Walks the arguments; options with a value take "--name value" or "--name=value".
@@ -85,27 +80,24 @@ Options ParseOptions(const std::vector<std::string> &arguments) {
         else if (name == "--jobs") options.jobs = ParseCount(name, reader.ValueOf(name, inlineValue), kMaxJobs);
         else if (name == "--stop-every-paragraph") flag(options.stopEveryParagraph);
         else if (name == "--charset") options.charset = reader.ValueOf(name, inlineValue);
+        else if (name == "--files-from") options.filesFrom = reader.ValueOf(name, inlineValue);
+        else if (name == "--null") flag(options.nullSeparated);
         else if (name == "--buffer-kib")
             options.bufferKib = ParseCount(name, reader.ValueOf(name, inlineValue), kMaxBufferKib);
         else throw UsageError("unknown option " + name);
     }
     if (options.help) return options;
-    if (options.inputs.empty()) throw UsageError("no input files");
-    if (std::count(options.inputs.begin(), options.inputs.end(), "-") > 1)
+    if (options.inputs.empty() && !options.filesFrom) throw UsageError("no input files");
+    if (std::count(options.inputs.begin(), options.inputs.end(), "-") +
+            (options.filesFrom == "-") > 1)
         throw UsageError("standard input ('-') can be named only once");
+    if (options.filesFrom && options.filesFrom->empty())
+        throw UsageError("--files-from needs a file name");
+    if (options.nullSeparated && !options.filesFrom)
+        throw UsageError("--null applies to the list of --files-from");
     if (options.outputDir && options.outputDir->empty())
         throw UsageError("--output-dir needs a directory name");
     return options;
-}
-
-const char *OutputExtension(Format format) {
-    switch (format) {
-    case Format::Text: return ".txt";
-    case Format::Json:
-    case Format::JsonLines: return ".json";
-    case Format::Trace: return ".trace";
-    }
-    return ".out";
 }
 
 }  // namespace sdwcat

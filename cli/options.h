@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "cli/formats.h"
+
 namespace sdwcat {
 
-enum class Format { Text, Json, JsonLines, Trace };
-
 struct Options {
-    Format format = Format::Text;
+    const OutputFormat *format = &DefaultFormat();
     bool pageStyles = true;
     std::optional<std::filesystem::path> outputDir;
     unsigned jobs = 1;
@@ -22,6 +22,8 @@ struct Options {
     std::string charset = "auto";  // "auto": the set each document names
     std::optional<uint32_t> bufferKib;
     std::vector<std::string> inputs;  // files, directories, "-" for standard input
+    std::optional<std::string> filesFrom;  // a list of further inputs, "-" for standard input
+    bool nullSeparated = false;            // the list's entries end with NUL, not newline
     bool help = false;
 };
 
@@ -34,11 +36,8 @@ public:
 // Throws UsageError.
 Options ParseOptions(const std::vector<std::string> &arguments);
 
-// The file extension of each format's output file.
-const char *OutputExtension(Format format);
-
 // The --help text.
-const char *HelpText();
+std::string HelpText();
 
 }  // namespace sdwcat
 
