@@ -3,10 +3,14 @@
 # strict C99 against the build tree and run on the sample letter; their
 # output is what sdwcat makes of the same document.
 #
-#   readme_examples.sh README WORK CC INCLUDES LIBDIR SDWCAT LETTER WRITE_STREAMS [CFLAGS]
+#   readme_examples.sh README WORK CC INCLUDES LIBDIR SDWCAT LETTER WRITE_STREAMS [FLAGS LINKER]
+#
+# FLAGS are added to compiling and linking; LINKER, when given, links
+# (the sanitizer builds link as C++ for the runtime's C++ parts).
 set -euo pipefail
 readme=$1 work=$2 cc=$3 includes=$4 libdir=$5 sdwcat=$6 letter=$7 write_streams=$8
 extra_flags=${9:-}
+linker=${10:-$cc}
 rm -rf "$work" && mkdir -p "$work"
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
@@ -25,9 +29,10 @@ build() {
   [ -s "$work/$name.c" ] || fail "README.md has no example $name.c"
   local flags=($extra_flags)
   for dir in $includes; do flags+=(-I"$dir"); done
-  "$cc" -std=c99 -pedantic-errors -Wall -Wextra -Werror -o "$work/$name" "$work/$name.c" \
-    "${flags[@]}" -L"$libdir" -l"$library" -Wl,-rpath,"$libdir" ||
-    fail "$name.c does not compile"
+  "$cc" -std=c99 -pedantic-errors -Wall -Wextra -Werror "${flags[@]}" -c -o "$work/$name.o" \
+    "$work/$name.c" || fail "$name.c does not compile"
+  "$linker" $extra_flags -o "$work/$name" "$work/$name.o" -L"$libdir" -l"$library" \
+    -Wl,-rpath,"$libdir" || fail "$name.c does not link"
 }
 
 build sdwtext sdwhost
