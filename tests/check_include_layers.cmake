@@ -3,9 +3,11 @@
 # context, routines, sub-streams and layout family); body/; properties/;
 # entry/ (the exported entry points). A file may include what its own layer
 # and the layers below hold, never a layer above, and never anything outside
-# the filter (the host in host/, sdwcat in cli/, the tests).
+# the filter (the host in host/ and its public header include/sdwhost.h,
+# sdwcat in cli/, the tests).
 #
 #   cmake -DSOURCE=DIR -P check_include_layers.cmake
+cmake_minimum_required(VERSION 3.25)
 set(layer_platform 0)
 set(layer_include 0)
 set(layer_hostutil 0)
@@ -18,6 +20,8 @@ set(folders platform include hostutil reader frame body properties entry)
 # The folders on the filter's include path: a bare name is looked up there
 # after the including file's own folder.
 set(include_path include hostutil)
+# Files in the filter's folders that are not the filter's.
+set(host_files include/sdwhost.h)
 
 set(faults "")
 foreach(folder IN LISTS folders)
@@ -57,9 +61,13 @@ foreach(folder IN LISTS folders)
           set(target "?")
         endif()
       endif()
+      set(path ${target}/${name})
+      if(name MATCHES "/")
+        set(path ${name})
+      endif()
       if(target STREQUAL "")
         continue()
-      elseif(NOT DEFINED layer_${target})
+      elseif(NOT DEFINED layer_${target} OR path IN_LIST host_files)
         list(APPEND faults "${file} includes ${name}, which is not the filter's")
       elseif(layer_${target} GREATER layer_${folder})
         list(APPEND faults "${file} (${folder}/) includes ${name} from ${target}/, a layer above")

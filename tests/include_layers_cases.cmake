@@ -3,6 +3,7 @@
 # one include that goes up or out of the filter.
 #
 #   cmake -DCHECK=check_include_layers.cmake -DWORK=DIR -P include_layers_cases.cmake
+cmake_minimum_required(VERSION 3.25)
 set(folders platform include hostutil reader frame body properties entry)
 
 # Each case: name, the file written, the line it holds, whether the check
@@ -20,6 +21,8 @@ set(cases
   "platform_includes_reader|platform/a.cpp|#include <reader/stream_reader.h>|FAIL"
   "body_includes_host|body/a.cpp|#include \"host/conversion.h\"|FAIL"
   "entry_includes_cli|entry/a.cpp|#include \"cli/options.h\"|FAIL"
+  "entry_includes_host_header|entry/a.cpp|#include <sdwhost.h>|FAIL"
+  "frame_includes_host_header|frame/a.cpp|#include \"include/sdwhost.h\"|FAIL"
   "entry_includes_unknown|entry/a.cpp|#include \"storage_stream.h\"|FAIL")
 
 set(wrong "")
@@ -38,6 +41,7 @@ foreach(case IN LISTS cases)
   file(WRITE ${tree}/body/walker.h "#include \"frame/context.h\"\n")
   file(WRITE ${tree}/include/sdwfilter.h "#include <stdint.h>\n")
   file(WRITE ${tree}/hostutil/sdwhostutil.h "#include <stdint.h>\n")
+  file(WRITE ${tree}/include/sdwhost.h "#include <stdint.h>\n")
   file(WRITE ${tree}/${file} "// a file\n${line}\n")
   execute_process(COMMAND ${CMAKE_COMMAND} -DSOURCE=${tree} -P ${CHECK}
     RESULT_VARIABLE status OUTPUT_QUIET ERROR_QUIET)
