@@ -36,6 +36,10 @@ ToolRun RunSdwcatIntoClosingPipe(const std::vector<std::string> &arguments);
 // root, so that permissions hold; else like RunSdwcat.
 ToolRun RunSdwcatUnprivileged(const std::vector<std::string> &arguments);
 
+// Runs sdwcat with standard error on a terminal (a pseudo-terminal the test
+// reads) and standard output into a file; run.err is what the terminal got.
+ToolRun RunSdwcatOnTerminal(const std::vector<std::string> &arguments);
+
 // Starts sdwcat without waiting for it: standard output and error go to
 // files in io. Returns its process id.
 pid_t StartSdwcat(const std::vector<std::string> &arguments, const ScratchDir &io);
