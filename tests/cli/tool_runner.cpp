@@ -67,12 +67,13 @@ std::vector<char *> Argv(std::vector<std::string> &argv) {
     std::vector<char *> pointers = Argv(argv);
     int inFd = open(in.c_str(), O_RDONLY);
     dup2(inFd, 0);
-    if (!stdoutPath.empty()) {
+    if (!stdoutPath.empty() && stdoutPath != kClosedOutput) {
         int outFd = open(stdoutPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         dup2(outFd, 1);
     }
     int errFd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     dup2(errFd, 2);
+    if (stdoutPath == kClosedOutput) close(1);
     execv(pointers[0], pointers.data());
     _exit(127);
 }

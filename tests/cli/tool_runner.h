@@ -25,7 +25,8 @@ class ScratchDir;
 ToolRun RunSdwcat(const std::vector<std::string> &arguments, const std::string &input = {});
 
 // Runs sdwcat with standard output going to the file at stdoutPath (such as
-// /dev/full); run.out stays empty.
+// /dev/full), or closed for kClosedOutput; run.out stays empty.
+inline constexpr const char *kClosedOutput = "(closed)";
 ToolRun RunSdwcatInto(const std::string &stdoutPath, const std::vector<std::string> &arguments);
 
 // Runs sdwcat with SIGPIPE ignored and standard output into a pipe whose
