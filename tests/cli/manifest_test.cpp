@@ -155,6 +155,40 @@ TEST(Manifest, EveryInputMetHasItsLineAndTheSummaryCountsThem) {
     EXPECT_TRUE(Contains(objects[4], "\"error\":\"no such file\""));
 }
 
+// A compound file whose structure cannot be read is unreadable, in a walk
+// and named alike, unless its name marks it as a Writer document: then it
+// failed.
+TEST(Manifest, ADamagedCompoundFileIsUnreadableUnlessMarkedAsWriter) {
+    ScratchDir dir;
+    Bytes letter = sdwcattest::SampleLetterBytes();
+    struct Case {
+        const char *name;
+        Bytes bytes;
+        const char *status;
+    } cases[] = {
+        {"noise.bin", Ole2SignatureThenNoise(), "unreadable"},
+        {"noise.sdw", Ole2SignatureThenNoise(), "failed"},
+        {"cut.VOR", Bytes(letter.begin(), letter.begin() + 600), "failed"},
+        {"cut.000", Bytes(letter.begin(), letter.begin() + 600), "unreadable"},
+    };
+    for (const Case &c : cases) {
+        for (bool walk : {true, false}) {
+            SCOPED_TRACE(std::string(c.name) + (walk ? " in a walk" : " named"));
+            ScratchDir tree;
+            fs::path path = tree.Write(std::string("in/") + c.name, c.bytes);
+            fs::path manifest = tree.Path() / "manifest.jsonl";
+            ToolRun run = RunSdwcat({"--manifest", manifest.string(),
+                                     walk ? (tree.Path() / "in").string() : path.string()});
+            EXPECT_EQ(run.status, 1);
+            std::string line = ReadFile(manifest);
+            EXPECT_EQ(Field(line, "status"), "\"" + std::string(c.status) + "\"") << line;
+            EXPECT_TRUE(Field(line, "reason").starts_with("\"damaged OLE2 compound file (")) << line;
+            EXPECT_TRUE(Contains(run.err, "sdwcat: " + path.string() + ": damaged OLE2 compound file ("))
+                << run.err;
+        }
+    }
+}
+
 TEST(Manifest, AFailedDocumentIsAnIndentedObjectInJsonToo) {
     ScratchDir dir;
     fs::path refused = dir.Write("refused.sdw", sdwfixture::BuildOle2({{"StarWriterDocument", Bytes(16, 0)}}));
