@@ -5,6 +5,9 @@
 // outputs and manifest whatever --jobs says.
 #include <gtest/gtest.h>
 #include <iconv.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -232,6 +235,30 @@ TEST(Manifest, ANameThatIsNotUtf8StaysValidAndRecoverable) {
     // A valid name has no Bytes key.
     EXPECT_FALSE(Contains(RunSdwcat({"--format", "jsonl", dir.Write("ok.sdw", sdwcattest::SampleLetterBytes()).string()}).out,
                           "fileBytes"));
+}
+
+// A pipe can be read only once: with a manifest its bytes are read into
+// memory, digested and converted from there.
+TEST(Manifest, APipeIsDigestedAndConvertedFromOneReading) {
+    ScratchDir dir;
+    fs::path letter = dir.Write("letter.sdw", sdwcattest::SampleLetterBytes());
+    fs::path fifo = dir.Path() / "fifo.sdw";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    pid_t writer = fork();
+    if (writer == 0) {
+        ::execl("/bin/sh", "sh", "-c", ("cat " + Quoted(letter) + " > " + Quoted(fifo)).c_str(), nullptr);
+        _exit(127);
+    }
+    fs::path manifest = dir.Path() / "manifest.jsonl";
+    ToolRun run = RunSdwcat({"--manifest", manifest.string(), fifo.string()});
+    ::waitpid(writer, nullptr, 0);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, RunSdwcat({letter.string()}).out);
+    std::string line = ReadFile(manifest);
+    EXPECT_EQ(Field(line, "status"), "\"converted\"") << line;
+    EXPECT_EQ(Field(line, "size"), std::to_string(fs::file_size(letter)));
+    EXPECT_EQ(Field(line, "sha256"),
+              "\"" + CommandOutput("sha256sum " + Quoted(letter) + " | cut -d' ' -f1") + "\"");
 }
 
 std::map<std::string, std::string> TreeContents(const fs::path &root) {
