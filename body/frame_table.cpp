@@ -113,7 +113,7 @@ bool DeliverFrameText(StreamReader *reader, ProcContext *ctx, TableWalk *walk, u
     if (!ReaderGetWhole(reader, &count) || EndOf(runAt, kRunCountBytes + count) > end) return false;
     ReaderSeek(reader, runAt);
     if (!walk->spanOpen && walk->frameDepth != 0) OpenFrameSpan(ctx, walk);
-    const uint16_t answer = DeliverTextRun(reader, ctx, 1);
+    const uint16_t answer = DeliverTextRun(reader, ctx, kBreakAlways);
     if (answer != 0) walk->answer = answer;
     return true;
 }

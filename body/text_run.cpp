@@ -85,12 +85,12 @@ void DeliverRunBytes(StreamReader *reader, ProcContext *ctx, uint32_t count, Run
     }
 }
 
-uint16_t DeliverRun(StreamReader *reader, ProcContext *ctx, int force, RunMarks *marks) {
-    const uint32_t mark = ReaderEndsMet(reader);
-    const uint16_t count = ReaderGetU16(reader);  // 0xFFFF when cut short
-    if (marks != nullptr) marks->runLength = count;
-    if (!ReaderMetEndSince(reader, mark)) DeliverRunBytes(reader, ctx, count, marks);
-    if (count == 0 && force == 0) return 0;
+uint16_t DeliverRun(StreamReader *reader, ProcContext *ctx, RunBreak closing, RunMarks *marks) {
+    uint16_t count;  // 0xFFFF when cut short
+    const bool whole = ReaderGetWhole(reader, &count);
+    if (marks != nullptr) marks->runLength = whole ? count : 0;
+    if (whole) DeliverRunBytes(reader, ctx, count, marks);
+    if (count == 0 && closing == kBreakUnlessEmpty) return 0;
     NoteParagraphBreak(ctx);
     return static_cast<uint16_t>(OutBreak(ctx, VW_BREAK_PARAGRAPH));
 }
@@ -103,8 +103,8 @@ void NoteParagraphBreak(ProcContext *ctx) {
         ++extended.bodyParagraphs;
 }
 
-uint16_t DeliverTextRun(StreamReader *reader, ProcContext *ctx, int force) {
-    return DeliverRun(reader, ctx, force, nullptr);
+uint16_t DeliverTextRun(StreamReader *reader, ProcContext *ctx, RunBreak closing) {
+    return DeliverRun(reader, ctx, closing, nullptr);
 }
 
 uint16_t DeliverMarkedTextRun(StreamReader *reader, ProcContext *ctx, uint32_t recordEnd) {
@@ -114,7 +114,7 @@ uint16_t DeliverMarkedTextRun(StreamReader *reader, ProcContext *ctx, uint32_t r
     marks.markCount = 0;
     marks.markOverflow = 0;
     for (uint8_t &bits : marks.lineFeed) bits = 0;
-    return DeliverRun(reader, ctx, 1, &marks);
+    return DeliverRun(reader, ctx, kBreakAlways, &marks);
 }
 
 }  // namespace sdw
