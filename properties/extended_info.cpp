@@ -63,8 +63,9 @@ void DeliverFieldText(const ProcContext *ctx, StreamReader *reader, uint32_t tag
 }
 
 // Each field with a name or a value: its name, then its value. A field
-// whose lengths the stream does not hold whole ends the fields.
-void DeliverUserFieldPairs(const ProcContext *ctx, StreamReader *reader) {
+// whose lengths the stream does not hold whole ends the fields and the
+// reading: false.
+bool DeliverUserFieldPairs(const ProcContext *ctx, StreamReader *reader) {
     constexpr uint32_t kFieldBytes = 2 * (kLengthBytes + kUserFieldArea);
     for (int field = 0; field < kUserFields; ++field) {
         const uint32_t start = ReaderTell(reader);
@@ -72,13 +73,14 @@ void DeliverUserFieldPairs(const ProcContext *ctx, StreamReader *reader) {
         uint16_t valueLength = 0;
         if (!PeekLength(reader, start, &nameLength) ||
             !PeekLength(reader, start + kLengthBytes + kUserFieldArea, &valueLength))
-            return;
+            return false;
         if (nameLength != 0 || valueLength != 0) {
             DeliverFieldText(ctx, reader, VW_PROP_USER_FIELD_NAME);
             DeliverFieldText(ctx, reader, VW_PROP_USER_FIELD_VALUE);
         }
         ReaderSeek(reader, start + kFieldBytes);
     }
+    return true;
 }
 
 // A counted text: a u16 length and exactly that many bytes.
@@ -96,7 +98,7 @@ void ReadExtendedDocumentInfo(const ProcContext *ctx, StreamReader *reader) {
     DeliverPaddedText(ctx, reader, kStampNameArea, VW_PROP_PRINT_AUTHOR);
     DeliverStoredStamp(ctx, reader, VW_PROP_PRINT_STAMP);
     ReaderSkip(reader, kTextFieldsBytes);
-    DeliverUserFieldPairs(ctx, reader);
+    if (!DeliverUserFieldPairs(ctx, reader)) return;
     DeliverCountedText(ctx, reader, VW_PROP_TEMPLATE_NAME);
     DeliverCountedText(ctx, reader, VW_PROP_TEMPLATE_FILE);
     DeliverStoredStamp(ctx, reader, VW_PROP_TEMPLATE_STAMP);
