@@ -1,4 +1,6 @@
 // sdwcat: converts StarOffice Writer documents to text, JSON or a call trace.
+#include <malloc.h>
+
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -139,9 +141,20 @@ int Run(const sdwcat::Options &options) {
     return reporter.Totals().failed ? kSomeFailed : kAllConverted;
 }
 
+// Each document allocates and frees about the same few megabytes. Fixed
+// thresholds keep that memory in the heap from one document to the next
+// instead of returning it to the kernel and faulting it in again each time.
+void SettleHeap() {
+    constexpr int kTrimThreshold = 64 << 20;
+    constexpr int kTopPad = 4 << 20;
+    mallopt(M_TRIM_THRESHOLD, kTrimThreshold);
+    mallopt(M_TOP_PAD, kTopPad);
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
+    SettleHeap();
     try {
         sdwcat::Options options = sdwcat::ParseOptions({argv + 1, argv + argc});
         if (options.help) {
