@@ -35,7 +35,7 @@ public:
     bool WantsPageStyleText() const override { return true; }
     void TraceText(std::string_view) override {}
 
-    void Finish(const sdwhost::ConversionResult &result) override {
+    void Finish(const sdwhost::ConversionResult &result, const DocumentRecord &) override {
         const sdwhost::DocumentModel &model = result.model;
         WriteLines(output_, model.paragraphs);  // empty unless delivered before the body
         if (!pageStyles_) return;
