@@ -3,6 +3,7 @@
 
 #include "cli/document_renderer.h"
 #include "cli/json_writer.h"
+#include "cli/path_text.h"
 #include "cli/span_texts.h"
 #include "sdwfilter.h"
 
@@ -91,8 +92,8 @@ void SpanFields(JsonWriter &json, const sdwhost::Span &span) {
 }
 
 // Writes the object's head when the body begins, the body's paragraphs as
-// they come, and the rest at the end; body spans' paragraphs wait in
-// SpanTexts.
+// they come, and the rest at the end; page-style text and spans' paragraphs
+// wait in SpanTexts.
 class JsonRenderer final : public DocumentRenderer {
 public:
     JsonRenderer(const std::string &file, bool oneLine, DocumentOutput &output)
@@ -100,7 +101,7 @@ public:
 
     void BodyBegins(const sdwhost::DocumentModel &model) override {
         json_.BeginObject();
-        json_.Key("file").String(file_);
+        PathField(json_, "file", file_);
         json_.Key("properties");
         Properties(json_, model);
         json_.Key("versions");
@@ -121,14 +122,21 @@ public:
 
     void SpanParagraph(size_t span, std::string_view text) override { spans_.Add(span, text); }
     bool WantsSpanText() const override { return true; }
+    void PageStyleParagraph(std::string_view text) override {
+        spans_.Add(SpanTexts::kPageStyleText, text);
+    }
+    bool WantsPageStyleText() const override { return true; }
     void TraceText(std::string_view) override {}
 
-    void Finish(const sdwhost::ConversionResult &result) override {
+    void Finish(const sdwhost::ConversionResult &result, const DocumentRecord &record) override {
         const sdwhost::DocumentModel &model = result.model;
         if (!begun_) BodyBegins(model);
         json_.EndArray();
         json_.Key("pageStyleParagraphs");
-        Strings(json_, model.pageStyleParagraphs);
+        json_.BeginArray();
+        for (const std::string &paragraph : model.pageStyleParagraphs) json_.String(paragraph);
+        WriteKept(SpanTexts::kPageStyleText);
+        json_.EndArray();
         json_.Key("spans");
         json_.BeginArray();
         for (size_t index = 0; index < model.spans.size(); ++index) {
@@ -138,16 +146,33 @@ public:
             json_.Key("paragraphs");
             json_.BeginArray();
             for (const std::string &paragraph : span.paragraphs) json_.String(paragraph);
-            spans_.ForEach(index, [&](std::string_view paragraph) {
-                json_.String(paragraph);
-                Drain(kPiece);
-            });
+            WriteKept(index);
             json_.EndArray();
             json_.EndObject();
         }
         json_.EndArray();
         json_.Key("warnings");
         Strings(json_, result.warnings);
+        json_.Key("status").String(StatusName(record.status));
+        json_.EndObject();
+        Drain(0);
+        output_.Write("\n");
+    }
+
+    // A document that failed is an object too, so a reader of the stream
+    // meets every document: its file, status, error and warnings, after
+    // what was written of it before it failed.
+    void Failed(const DocumentRecord &record) override {
+        if (begun_) {
+            json_.EndArray();
+        } else {
+            json_.BeginObject();
+            PathField(json_, "file", file_);
+        }
+        json_.Key("status").String(StatusName(record.status));
+        json_.Key("error").String(record.reason);
+        json_.Key("warnings");
+        Strings(json_, record.warnings);
         json_.EndObject();
         Drain(0);
         output_.Write("\n");
@@ -155,6 +180,14 @@ public:
 
 private:
     static constexpr size_t kPiece = 1 << 16;
+
+    // The paragraphs kept aside under key, as strings of the open array.
+    void WriteKept(size_t key) {
+        spans_.ForEach(key, [&](std::string_view paragraph) {
+            json_.String(paragraph);
+            Drain(kPiece);
+        });
+    }
 
     void Drain(size_t atLeast) {
         if (json_.Pending() < atLeast) return;

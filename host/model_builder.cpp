@@ -54,8 +54,10 @@ void ModelBuilder::StoreSpanLine(OpenSpan &span) {
     decoded_.clear();
     line_.DecodeInto(charset_, decoded_, nullptr, from);  // counted with the paragraph
     Span &stored = model_.spans[span.index];
-    if (listener_ && stored.part == DocumentPart::Body) listener_->SpanParagraph(span.index, decoded_);
-    else stored.paragraphs.push_back(decoded_);
+    if (listener_ && (stored.part == DocumentPart::Body || listener_->WantsPageStyleText()))
+        listener_->SpanParagraph(span.index, decoded_);
+    else
+        stored.paragraphs.push_back(decoded_);
 }
 
 void ModelBuilder::EndParagraph() {
@@ -66,7 +68,8 @@ void ModelBuilder::EndParagraph() {
         if (listener_) listener_->BodyParagraph(decoded_);
         else model_.paragraphs.push_back(decoded_);
     } else if (openSpans_.empty()) {
-        model_.pageStyleParagraphs.push_back(decoded_);
+        if (listener_ && listener_->WantsPageStyleText()) listener_->PageStyleParagraph(decoded_);
+        else model_.pageStyleParagraphs.push_back(decoded_);
     }
     for (OpenSpan &span : openSpans_) StoreSpanLine(span);
     line_.Clear();
@@ -105,6 +108,7 @@ void ModelBuilder::TagBegin(uint32_t kind, uint32_t tagId) {
     model_.spans.push_back(std::move(span));
     const bool collects = !(listener_ && part_ == DocumentPart::Body && !listener_->WantsSpanText());
     openSpans_.push_back(OpenSpan{model_.spans.size() - 1, collects, line_.Count()});
+    if (listener_ && part_ == DocumentPart::Body) listener_->SpanBegins(model_.spans.size() - 1);
 }
 
 void ModelBuilder::TagEnd(uint32_t kind) {
@@ -117,6 +121,8 @@ void ModelBuilder::CloseInnermostSpan(bool byHost) {
     openSpans_.pop_back();
     if (line_.Count() > span.from) StoreSpanLine(span);
     model_.spans[span.index].closedByHost = byHost;
+    if (listener_ && model_.spans[span.index].part == DocumentPart::Body)
+        listener_->SpanEnds(span.index);
 }
 
 void ModelBuilder::Object(uint32_t kind, uint32_t objectId, const VwObjectInfo *info) {
