@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <charconv>
 #include <functional>
-#include <map>
 #include <thread>
 #include <utility>
 
@@ -25,14 +24,10 @@ uint32_t ParseCount(const std::string &option, const std::string &text, uint32_t
     return value;
 }
 
-Format ParseFormat(const std::string &text) {
-    static const std::map<std::string, Format> formats = {
-        {"text", Format::Text}, {"json", Format::Json},
-        {"jsonl", Format::JsonLines}, {"trace", Format::Trace}};
-    auto found = formats.find(text);
-    if (found == formats.end())
-        throw UsageError("--format wants text, json, jsonl or trace, not '" + text + "'");
-    return found->second;
+const OutputFormat *ParseFormat(const std::string &text) {
+    const OutputFormat *format = FindFormat(text);
+    if (!format) throw UsageError("--format wants " + FormatNameList() + ", not '" + text + "'");
+    return format;
 }
 
 // Walks the arguments; options with a value take "--name value" or "--name=value".
@@ -79,6 +74,10 @@ Options ParseOptions(const std::vector<std::string> &arguments) {
         bool ignored = false;
         if (name == "--") onlyInputs = true;
         else if (name == "--help" || name == "-h") flag(options.help);
+        else if (name == "--version") flag(options.version);
+        else if (name == "--quiet" || name == "-q") flag(options.quiet);
+        else if (name == "--manifest") options.manifest = reader.ValueOf(name, inlineValue);
+        else if (name == "--skip-existing") flag(options.skipExisting);
         else if (name == "--format") options.format = ParseFormat(reader.ValueOf(name, inlineValue));
         else if (name == "--no-page-styles") { flag(ignored); options.pageStyles = false; }
         else if (name == "--output-dir") options.outputDir = reader.ValueOf(name, inlineValue);
@@ -91,7 +90,7 @@ Options ParseOptions(const std::vector<std::string> &arguments) {
             options.bufferKib = ParseCount(name, reader.ValueOf(name, inlineValue), kMaxBufferKib);
         else throw UsageError("unknown option " + name);
     }
-    if (options.help) return options;
+    if (options.help || options.version) return options;
     if (options.inputs.empty() && !options.filesFrom) throw UsageError("no input files");
     if (std::count(options.inputs.begin(), options.inputs.end(), "-") +
             (options.filesFrom == "-") > 1)
@@ -102,17 +101,13 @@ Options ParseOptions(const std::vector<std::string> &arguments) {
         throw UsageError("--null applies to the list of --files-from");
     if (options.outputDir && options.outputDir->empty())
         throw UsageError("--output-dir needs a directory name");
+    if (options.manifest && options.manifest->empty())
+        throw UsageError("--manifest needs a file name");
+    if (options.skipExisting && !options.outputDir)
+        throw UsageError("--skip-existing needs --output-dir");
     return options;
 }
 
-const char *OutputExtension(Format format) {
-    switch (format) {
-    case Format::Text: return ".txt";
-    case Format::Json:
-    case Format::JsonLines: return ".json";
-    case Format::Trace: return ".trace";
-    }
-    return ".out";
-}
+std::string VersionText() { return std::string("sdwcat ") + SDWCAT_VERSION + "\n"; }
 
 }  // namespace sdwcat

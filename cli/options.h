@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "cli/formats.h"
+
 namespace sdwcat {
 
-enum class Format { Text, Json, JsonLines, Trace };
-
 struct Options {
-    Format format = Format::Text;
+    const OutputFormat *format = &DefaultFormat();
     bool pageStyles = true;
     std::optional<std::filesystem::path> outputDir;
     unsigned jobs = 1;
@@ -24,7 +24,11 @@ struct Options {
     std::vector<std::string> inputs;  // files, directories, "-" for standard input
     std::optional<std::string> filesFrom;  // a list of further inputs, "-" for standard input
     bool nullSeparated = false;            // the list's entries end with NUL, not newline
+    std::optional<std::filesystem::path> manifest;
+    bool skipExisting = false;  // with outputDir: convert only what has no output yet
+    bool quiet = false;         // no summary and no progress, only problems
     bool help = false;
+    bool version = false;
 };
 
 // Bad usage; the message says what was wrong.
@@ -36,11 +40,11 @@ public:
 // Throws UsageError.
 Options ParseOptions(const std::vector<std::string> &arguments);
 
-// The file extension of each format's output file.
-const char *OutputExtension(Format format);
-
 // The --help text.
-const char *HelpText();
+std::string HelpText();
+
+// "sdwcat VERSION" and a newline, for --version.
+std::string VersionText();
 
 }  // namespace sdwcat
 

@@ -130,7 +130,7 @@ OleDocument OleDocument::FromPath(const std::filesystem::path &path) {
     while (descriptor.fd < 0 && errno == EINTR);
     if (descriptor.fd < 0) {
         if (errno == ENOENT || errno == ENOTDIR) throw DocumentError(ProblemKind::Missing, "no such file");
-        ThrowReadError("cannot be opened", errno);
+        throw DocumentError(ProblemKind::ReadError, std::strerror(errno));
     }
     Source source;
     source.name = path.string();

@@ -258,6 +258,7 @@ TEST(SalvageTest, BadSideStreamIsReadAsEmptyAndTheBodyStillComes) {
         Bytes bytes;
         std::string warning;  // empty: none
         bool properties;      // the document information is delivered
+        bool readInPart = false;
     } cases[] = {
         {"no SfxDocumentInfo", sdwfixture::BuildOle2(Without(streams, "SfxDocumentInfo")),
          "no SfxDocumentInfo stream; the document is read without its document information", false},
@@ -265,12 +266,12 @@ TEST(SalvageTest, BadSideStreamIsReadAsEmptyAndTheBodyStillComes) {
          "no SwPageStyleSheets stream; the document is read without its page styles", true},
         {"no VersionList", sdwfixture::BuildOle2(Without(streams, "VersionList")), "", true},
         {"SfxDocumentInfo unreadable", sdwfixture::BreakChain(intact, "SfxDocumentInfo", ChainBreak::EndsEarly),
-         "the SfxDocumentInfo stream cannot be read (reading stopped at byte 64 of ", false},
+         "the SfxDocumentInfo stream cannot be read (reading stopped at byte 64 of ", false, true},
         {"SwPageStyleSheets unreadable",
          sdwfixture::BreakChain(intact, "SwPageStyleSheets", ChainBreak::StartPastEnd),
-         "the SwPageStyleSheets stream cannot be read (reading stopped at byte 0 of ", true},
+         "the SwPageStyleSheets stream cannot be read (reading stopped at byte 0 of ", true, true},
         {"VersionList unreadable", sdwfixture::BreakChain(intact, "VersionList", ChainBreak::EndsEarly),
-         "the VersionList stream cannot be read (reading stopped at byte 64 of ", true},
+         "the VersionList stream cannot be read (reading stopped at byte 64 of ", true, true},
         {"SfxDocumentInfo cut short", sdwfixture::BuildOle2(CutStream(streams, "SfxDocumentInfo", 300)),
          "the SfxDocumentInfo stream is damaged (cut short: 300 bytes, its fields need ", false},
         {"VersionList cut short", sdwfixture::BuildOle2(CutStream(streams, "VersionList", 20)),
@@ -281,7 +282,7 @@ TEST(SalvageTest, BadSideStreamIsReadAsEmptyAndTheBodyStillComes) {
         ScratchDir dir;
         const std::string file = dir.Write("letter.sdw", c.bytes).string();
         ToolRun text = RunSdwcat({"--no-page-styles", file});
-        EXPECT_EQ(text.status, 0) << text.err;
+        EXPECT_EQ(text.status, c.readInPart ? 1 : 0) << text.err;
         EXPECT_EQ(text.out, BodyText(letter));
         if (c.warning.empty())
             EXPECT_FALSE(Contains(text.err, "warning")) << text.err;
@@ -291,6 +292,8 @@ TEST(SalvageTest, BadSideStreamIsReadAsEmptyAndTheBodyStillComes) {
         EXPECT_EQ(Contains(json.out, "\"title\": \"Letter to the Harbour Board\""), c.properties);
         EXPECT_FALSE(Contains(json.out, "\\uffff")) << "delivered from no stored bytes";
         EXPECT_FALSE(Contains(json.out, "\"revision\": \"65535\""));
+        EXPECT_TRUE(Contains(json.out, c.readInPart ? "\"status\": \"read in part\"" : "\"status\": \"converted"))
+            << json.out;
     }
 }
 
