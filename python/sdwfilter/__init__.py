@@ -20,6 +20,7 @@ is shared between conversions.
 from __future__ import annotations
 
 import errno
+import io
 import os
 from typing import Any, BinaryIO, Dict, Optional, Tuple, Union
 
@@ -59,11 +60,16 @@ def _is_path(source: Any) -> bool:
 
 def _open_check(path: bytes) -> None:
     """Raises the OSError a file that cannot be read gives (FileNotFoundError,
-    PermissionError, IsADirectoryError), without reading from it."""
-    fd = os.open(path, os.O_RDONLY | os.O_NONBLOCK | getattr(os, "O_CLOEXEC", 0))
+    PermissionError, IsADirectoryError), without reading from it: a FIFO is
+    opened without waiting for a writer."""
+    name = os.fsdecode(path)
+    try:
+        fd = os.open(path, os.O_RDONLY | os.O_NONBLOCK | getattr(os, "O_CLOEXEC", 0))
+    except OSError as error:
+        raise type(error)(error.errno, error.strerror, name) from None
     try:
         if os.path.isdir(path):
-            raise IsADirectoryError(errno.EISDIR, os.strerror(errno.EISDIR), os.fsdecode(path))
+            raise IsADirectoryError(errno.EISDIR, os.strerror(errno.EISDIR), name)
     finally:
         os.close(fd)
 
@@ -74,6 +80,8 @@ def _resolve(source: Source) -> Tuple[Optional[str], Optional[bytes], Any]:
     if _is_path(source):
         path = os.fsencode(source)
         return os.fsdecode(path), path, None
+    if isinstance(source, io.TextIOBase):
+        raise TypeError("sdwfilter reads binary file objects (open the file with 'rb')")
     if hasattr(source, "read"):
         data = source.read()
         if not isinstance(data, (bytes, bytearray, memoryview)):
