@@ -2,7 +2,9 @@
 
 from __future__ import annotations
 
+import base64
 import json
+import os
 from dataclasses import dataclass, field
 from typing import Any, Dict, List, Optional, Union
 
@@ -54,6 +56,18 @@ class Span:
     object: Optional[Dict[str, Any]]
     reference: Optional[int]
     closed_by_host: bool
+
+
+def json_name(name: str) -> tuple:
+    """A file name as JSON holds it: (readable, lossless). A name is bytes,
+    JSON text is UTF-8: a name that is not valid UTF-8 (its str holds the
+    escapes of the bytes that are not part of a valid sequence) is readable
+    with each such byte as U+FFFD, and given losslessly as the base64 of its
+    bytes; lossless is None for a valid name."""
+    if not any("\udc80" <= c <= "\udcff" for c in name):
+        return name, None
+    readable = "".join("\ufffd" if "\udc80" <= c <= "\udcff" else c for c in name)
+    return readable, base64.b64encode(os.fsencode(name)).decode("ascii")
 
 
 def _count(text: Optional[str]) -> Count:
@@ -149,9 +163,12 @@ def build_document(name: Optional[str], raw: Dict[str, Any], page_styles: bool) 
     versions = [Version(*entry) for entry in raw["versions"]]
     properties = _properties(raw["properties"])
     spans = [_span(span) for span in raw["spans"]]
-    as_json = {
-        "file": name if name is not None else "-",
-        "properties": properties,
+    readable, lossless = json_name(name if name is not None else "-")
+    as_json: Dict[str, Any] = {"file": readable}
+    if lossless is not None:
+        as_json["fileBytes"] = lossless
+    as_json.update({
+        "properties": dict(properties),
         "versions": [{"text": v.text, "comment": v.comment, "date": v.date} for v in versions],
         "statistics": {
             "pages": statistics.pages,
@@ -162,7 +179,7 @@ def build_document(name: Optional[str], raw: Dict[str, Any], page_styles: bool) 
         "pageStyleParagraphs": raw["pageStyleParagraphs"],
         "spans": raw["spans"],
         "warnings": raw["warnings"],
-    }
+    })
     return Document(
         path=name,
         paragraphs=raw["paragraphs"],
