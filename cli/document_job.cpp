@@ -48,12 +48,12 @@ JobResult RunDocumentJob(const Input &input, const JobSettings &settings,
         return job;
     }
     std::unique_ptr<DocumentRenderer> renderer =
-        MakeRenderer(settings.format, input.display, settings.pageStyles, *output);
+        settings.format->makeRenderer({input.display, settings.pageStyles}, *output);
     sdwhost::ConversionSettings conversion;
     conversion.charset = settings.charset;
     conversion.documentCharsets = settings.documentCharsets;
     conversion.stopEveryParagraph = settings.stopEveryParagraph;
-    conversion.recordTrace = settings.format == Format::Trace;
+    conversion.recordTrace = settings.format->wantsTrace;
     conversion.listener = renderer.get();
     sdwhost::ConversionResult result =
         input.standardInput ? sdwhost::ConvertBytes(ReadStandardInput(), conversion)

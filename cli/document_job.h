@@ -10,7 +10,7 @@
 
 #include "cli/discovery.h"
 #include "cli/document_output.h"
-#include "cli/options.h"
+#include "cli/formats.h"
 #include "host/charset.h"
 #include "host/document_charset.h"
 
@@ -30,7 +30,7 @@ struct JobResult {
 struct JobSettings {
     const sdwhost::Charset *charset;  // null: the set each document names
     const sdwhost::DocumentCharsets *documentCharsets;
-    Format format;
+    const OutputFormat *format;
     bool pageStyles;
     bool stopEveryParagraph;
 };

@@ -1,7 +1,7 @@
 #include <charconv>
 #include <optional>
 
-#include "cli/formats.h"
+#include "cli/document_renderer.h"
 #include "cli/json_writer.h"
 #include "cli/span_texts.h"
 #include "sdwfilter.h"
@@ -171,9 +171,14 @@ private:
 
 }  // namespace
 
-std::unique_ptr<DocumentRenderer> MakeJsonRenderer(const std::string &file, bool oneLine,
+std::unique_ptr<DocumentRenderer> MakeJsonRenderer(const RendererSettings &settings,
                                                    DocumentOutput &output) {
-    return std::make_unique<JsonRenderer>(file, oneLine, output);
+    return std::make_unique<JsonRenderer>(settings.file, false, output);
+}
+
+std::unique_ptr<DocumentRenderer> MakeJsonLinesRenderer(const RendererSettings &settings,
+                                                        DocumentOutput &output) {
+    return std::make_unique<JsonRenderer>(settings.file, true, output);
 }
 
 }  // namespace sdwcat

@@ -1,6 +1,6 @@
 #include <vector>
 
-#include "cli/formats.h"
+#include "cli/document_renderer.h"
 
 namespace sdwcat {
 
@@ -46,41 +46,11 @@ private:
     DocumentOutput &output_;
 };
 
-class TraceRenderer final : public DocumentRenderer {
-public:
-    explicit TraceRenderer(DocumentOutput &output) : output_(output) {}
-
-    void BodyBegins(const sdwhost::DocumentModel &) override {}
-    void BodyParagraph(std::string_view) override {}
-    void SpanParagraph(size_t, std::string_view) override {}
-    bool WantsSpanText() const override { return false; }
-    void TraceText(std::string_view lines) override {
-        traced_ = traced_ || !lines.empty();
-        output_.Write(lines);
-    }
-    void Finish(const sdwhost::ConversionResult &) override {}
-    bool TracedAnything() const override { return traced_; }
-
-private:
-    DocumentOutput &output_;
-    bool traced_ = false;
-};
-
 }  // namespace
 
-std::unique_ptr<DocumentRenderer> MakeTextRenderer(bool pageStyles, DocumentOutput &output) {
-    return std::make_unique<TextRenderer>(pageStyles, output);
-}
-
-std::unique_ptr<DocumentRenderer> MakeRenderer(Format format, const std::string &file,
-                                               bool pageStyles, DocumentOutput &output) {
-    switch (format) {
-    case Format::Text: return MakeTextRenderer(pageStyles, output);
-    case Format::Json: return MakeJsonRenderer(file, false, output);
-    case Format::JsonLines: return MakeJsonRenderer(file, true, output);
-    case Format::Trace: break;
-    }
-    return std::make_unique<TraceRenderer>(output);
+std::unique_ptr<DocumentRenderer> MakeTextRenderer(const RendererSettings &settings,
+                                                   DocumentOutput &output) {
+    return std::make_unique<TextRenderer>(settings.pageStyles, output);
 }
 
 }  // namespace sdwcat

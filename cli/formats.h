@@ -1,36 +1,36 @@
-// The output formats of one converted document, written as the conversion
-// goes: each renderer listens to the conversion and writes to the document's
-// output, and Finish writes what can only come at the end.
+// sdwcat's output formats, one row each: option parsing, the help text,
+// the --output-dir names and the document job all read this table, so a
+// new format is a row here and its renderer's file.
 #ifndef SDWCAT_FORMATS_H
 #define SDWCAT_FORMATS_H
 
-#include <memory>
+#include <span>
 #include <string>
+#include <string_view>
 
-#include "cli/document_output.h"
-#include "cli/options.h"
-#include "host/conversion.h"
+#include "cli/document_renderer.h"
 
 namespace sdwcat {
 
-class DocumentRenderer : public sdwhost::ConversionListener {
-public:
-    // After a successful conversion: the rest of the document.
-    virtual void Finish(const sdwhost::ConversionResult &result) = 0;
-    // Some of the call trace was written (the conversion reached the filter).
-    virtual bool TracedAnything() const { return false; }
+struct OutputFormat {
+    const char *name;             // the value of --format
+    const char *extension;        // of the output files under --output-dir
+    RendererFactory makeRenderer;
+    bool wantsTrace;              // the conversion records the filter's calls
+    const char *help;             // --help's description, after "NAME: "
 };
 
-// text: the body, one paragraph a line; then, unless left out, each
-// page-style text as its own block after a blank line.
-// json / jsonl: one JSON object, indented or on one line; ends with a newline.
-// trace: the call trace.
-std::unique_ptr<DocumentRenderer> MakeRenderer(Format format, const std::string &file,
-                                               bool pageStyles, DocumentOutput &output);
+// Every format, in the order --help lists them; the first is the default.
+std::span<const OutputFormat> OutputFormats();
+const OutputFormat &DefaultFormat();
 
-std::unique_ptr<DocumentRenderer> MakeTextRenderer(bool pageStyles, DocumentOutput &output);
-std::unique_ptr<DocumentRenderer> MakeJsonRenderer(const std::string &file, bool oneLine,
-                                                   DocumentOutput &output);
+// The format of that name, or null.
+const OutputFormat *FindFormat(std::string_view name);
+
+// "a, b or c": the formats' names, or their output files' extensions once
+// each, for messages and the help text.
+std::string FormatNameList();
+std::string ExtensionList();
 
 }  // namespace sdwcat
 

@@ -1,8 +1,67 @@
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cli/formats.h"
 #include "cli/options.h"
 
 namespace sdwcat {
 
-const char *HelpText() {
+namespace {
+
+constexpr size_t kDescriptionColumn = 26;
+constexpr size_t kLineWidth = 78;
+
+// One option's entry: its name, then its description filled into the
+// description column; each paragraph starts a line of its own.
+std::string OptionEntry(const std::string &option, const std::vector<std::string> &paragraphs) {
+    std::string entry = "  " + option;
+    size_t lineStart = 0;
+    bool firstWord = true;
+    for (const std::string &paragraph : paragraphs) {
+        std::istringstream words(paragraph);
+        std::string word;
+        bool paragraphStart = true;
+        while (words >> word) {
+            size_t column = entry.size() - lineStart;
+            bool fits = column + 1 + word.size() <= kLineWidth;
+            if (firstWord) {
+                entry.append(kDescriptionColumn > column ? kDescriptionColumn - column : 1, ' ');
+            } else if (paragraphStart || !fits) {
+                entry += "\n";
+                lineStart = entry.size();
+                entry.append(kDescriptionColumn, ' ');
+            } else {
+                entry += " ";
+            }
+            entry += word;
+            firstWord = paragraphStart = false;
+        }
+    }
+    return entry + "\n";
+}
+
+// Each format on a line of its own: "text (default): ...;".
+std::string FormatEntry() {
+    std::vector<std::string> paragraphs;
+    for (const OutputFormat &format : OutputFormats()) {
+        std::string paragraph = format.name;
+        if (&format == &DefaultFormat()) paragraph += " (default)";
+        paragraph += std::string(": ") + format.help;
+        if (&format != &OutputFormats().back()) paragraph += ";";
+        paragraphs.push_back(paragraph);
+    }
+    return OptionEntry("--format FORMAT", paragraphs);
+}
+
+std::string OutputDirEntry() {
+    return OptionEntry("--output-dir DIR", {"one file per document in DIR (NAME" + ExtensionList() +
+                                                ") instead of standard output"});
+}
+
+}  // namespace
+
+std::string HelpText() {
     return R"(Usage: sdwcat [OPTION]... FILE|DIR...
 Convert StarOffice Writer documents (.sdw, .vor) to text, JSON or a call trace.
 
@@ -10,15 +69,10 @@ Directories are searched recursively; their files are taken by content (an
 OLE2 storage holding "StarWriterDocument"), others are passed over. '-' reads
 one document from standard input.
 
-  --format FORMAT         text (default): body paragraphs, one a line, then
-                          the page styles' texts (headers, footers);
-                          json: one JSON object per document;
-                          jsonl: one JSON object per line;
-                          trace: the filter's calls, one a line
-  --no-page-styles        leave the page styles' texts out (text format)
-  --output-dir DIR        one file per document in DIR (NAME.txt, .json or
-                          .trace) instead of standard output
-  --jobs N                convert N documents at a time (default: the number
+)" + FormatEntry() +
+           R"(  --no-page-styles        leave the page styles' texts out (text format)
+)" + OutputDirEntry() +
+           R"(  --jobs N                convert N documents at a time (default: the number
                           of cores); output keeps the input order
   --stop-every-paragraph  read the body one paragraph per call
   --charset NAME          the documents' 8-bit character set, as iconv names

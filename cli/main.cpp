@@ -108,7 +108,7 @@ int Run(const sdwcat::Options &options) {
     if (options.bufferKib) sdwhost::SetReaderBufferKib(*options.bufferKib);
     std::optional<sdwcat::OutputSink> sink;
     try {
-        sink.emplace(options.outputDir, options.format);
+        sink.emplace(options.outputDir, *options.format);
     } catch (const sdwcat::UsageError &error) {
         return BadUsage(error.what());
     }
@@ -145,7 +145,7 @@ int main(int argc, char **argv) {
     try {
         sdwcat::Options options = sdwcat::ParseOptions({argv + 1, argv + argc});
         if (options.help) {
-            std::fputs(sdwcat::HelpText(), stdout);
+            std::fputs(sdwcat::HelpText().c_str(), stdout);
             return kAllConverted;
         }
         return Run(options);

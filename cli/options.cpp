@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <charconv>
 #include <functional>
-#include <map>
 #include <thread>
 #include <utility>
 
@@ -25,14 +24,10 @@ uint32_t ParseCount(const std::string &option, const std::string &text, uint32_t
     return value;
 }
 
-Format ParseFormat(const std::string &text) {
-    static const std::map<std::string, Format> formats = {
-        {"text", Format::Text}, {"json", Format::Json},
-        {"jsonl", Format::JsonLines}, {"trace", Format::Trace}};
-    auto found = formats.find(text);
-    if (found == formats.end())
-        throw UsageError("--format wants text, json, jsonl or trace, not '" + text + "'");
-    return found->second;
+const OutputFormat *ParseFormat(const std::string &text) {
+    const OutputFormat *format = FindFormat(text);
+    if (!format) throw UsageError("--format wants " + FormatNameList() + ", not '" + text + "'");
+    return format;
 }
 
 // Walks the arguments; options with a value take "--name value" or "--name=value".
@@ -103,16 +98,6 @@ Options ParseOptions(const std::vector<std::string> &arguments) {
     if (options.outputDir && options.outputDir->empty())
         throw UsageError("--output-dir needs a directory name");
     return options;
-}
-
-const char *OutputExtension(Format format) {
-    switch (format) {
-    case Format::Text: return ".txt";
-    case Format::Json:
-    case Format::JsonLines: return ".json";
-    case Format::Trace: return ".trace";
-    }
-    return ".out";
 }
 
 }  // namespace sdwcat

@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "cli/formats.h"
+
 namespace sdwcat {
 
-enum class Format { Text, Json, JsonLines, Trace };
-
 struct Options {
-    Format format = Format::Text;
+    const OutputFormat *format = &DefaultFormat();
     bool pageStyles = true;
     std::optional<std::filesystem::path> outputDir;
     unsigned jobs = 1;
@@ -36,11 +36,8 @@ public:
 // Throws UsageError.
 Options ParseOptions(const std::vector<std::string> &arguments);
 
-// The file extension of each format's output file.
-const char *OutputExtension(Format format);
-
 // The --help text.
-const char *HelpText();
+std::string HelpText();
 
 }  // namespace sdwcat
 

@@ -59,8 +59,8 @@ private:
 
 }  // namespace
 
-OutputSink::OutputSink(const std::optional<fs::path> &directory, Format format)
-    : directory_(directory), extension_(OutputExtension(format)) {
+OutputSink::OutputSink(const std::optional<fs::path> &directory, const OutputFormat &format)
+    : directory_(directory), extension_(format.extension) {
     if (!directory_) return;
     std::error_code code;
     fs::create_directories(*directory_, code);

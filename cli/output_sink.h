@@ -10,6 +10,7 @@
 
 #include "cli/discovery.h"
 #include "cli/document_output.h"
+#include "cli/formats.h"
 #include "cli/options.h"
 #include "cli/output_names.h"
 
@@ -18,7 +19,8 @@ namespace sdwcat {
 class OutputSink {
 public:
     // Creates the directory if needed; throws UsageError when it cannot.
-    OutputSink(const std::optional<std::filesystem::path> &directory, Format format);
+    OutputSink(const std::optional<std::filesystem::path> &directory,
+               const OutputFormat &format);
 
     // The document's destination, its output name given now; null, with the
     // reason in *error, when it cannot be opened. Call in input order.

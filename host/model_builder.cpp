@@ -6,12 +6,6 @@
 
 namespace sdwhost {
 
-const std::string *DocumentModel::Find(uint32_t id) const {
-    for (const Property &property : properties)
-        if (property.id == id) return &property.value;
-    return nullptr;
-}
-
 void ModelBuilder::EnterPart(DocumentPart part) {
     FlushPendingLine();
     part_ = part;

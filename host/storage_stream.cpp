@@ -154,7 +154,6 @@ VwHostStream *StorageStream::OpenChild(const char *name) {
 
 void StorageStream::Forget(SubStreamRecord *stream) {
     open_.erase(stream);
-    ++closed_;
 }
 
 }  // namespace sdwhost

@@ -30,7 +30,6 @@ public:
     GsfInfile *Root() const { return root_; }
 
     int OpenedCount() const { return opened_; }
-    int ClosedCount() const { return closed_; }
     int StillOpen() const { return static_cast<int>(open_.size()); }
 
     // Used by the slots.
@@ -49,7 +48,6 @@ private:
     GsfInfile *root_;
     std::set<SubStreamRecord *> open_;
     int opened_ = 0;
-    int closed_ = 0;
 };
 
 }  // namespace sdwhost

@@ -128,6 +128,31 @@ TEST_F(SdwcatTest, HelpNamesEveryOption) {
         EXPECT_TRUE(Contains(run.out, option)) << option;
 }
 
+TEST_F(SdwcatTest, HelpListsEveryFormatWithinTheLineWidth) {
+    ToolRun run = RunSdwcat({"--help"});
+    for (const char *entry : {"text (default): ", "json: ", "jsonl: ", "trace: ",
+                              "(NAME.txt, .json or\n                          .trace)"})
+        EXPECT_TRUE(Contains(run.out, entry)) << entry;
+    for (const std::string &line : Lines(run.out)) EXPECT_LE(line.size(), 79u) << line;
+}
+
+TEST_F(SdwcatTest, EveryFormatWritesTheSameBytesToItsOutputFile) {
+    struct Case {
+        const char *format;
+        const char *file;
+    };
+    for (const Case &c : {Case{"text", "letter.txt"}, Case{"json", "letter.json"},
+                          Case{"jsonl", "letter.json"}, Case{"trace", "letter.trace"}}) {
+        ScratchDir out;
+        ToolRun run =
+            RunSdwcat({"--format", c.format, "--output-dir", out.Path().string(), letter_});
+        ASSERT_EQ(run.status, 0) << c.format << run.err;
+        EXPECT_EQ(sdwcattest::ReadFile(out.Path() / c.file),
+                  RunSdwcat({"--format", c.format, letter_}).out)
+            << c.format;
+    }
+}
+
 TEST_F(SdwcatTest, StandardInputConvertsLikeTheFile) {
     Bytes bytes = sdwcattest::SampleLetterBytes();
     ToolRun run = RunSdwcat({"-"}, std::string(bytes.begin(), bytes.end()));

@@ -1,0 +1,53 @@
+#include "cli/formats.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace sdwcat {
+
+namespace {
+
+constexpr OutputFormat kFormats[] = {
+    {"text", ".txt", MakeTextRenderer, false,
+     "body paragraphs, one a line, then the page styles' texts (headers, footers)"},
+    {"json", ".json", MakeJsonRenderer, false, "one JSON object per document"},
+    {"jsonl", ".json", MakeJsonLinesRenderer, false, "one JSON object per line"},
+    {"trace", ".trace", MakeTraceRenderer, true, "the filter's calls, one a line"},
+};
+
+std::string JoinAsList(const std::vector<std::string> &items) {
+    std::string list;
+    for (size_t index = 0; index < items.size(); ++index) {
+        if (index > 0) list += index + 1 == items.size() ? " or " : ", ";
+        list += items[index];
+    }
+    return list;
+}
+
+}  // namespace
+
+std::span<const OutputFormat> OutputFormats() { return kFormats; }
+
+const OutputFormat &DefaultFormat() { return kFormats[0]; }
+
+const OutputFormat *FindFormat(std::string_view name) {
+    for (const OutputFormat &format : kFormats)
+        if (name == format.name) return &format;
+    return nullptr;
+}
+
+std::string FormatNameList() {
+    std::vector<std::string> names;
+    for (const OutputFormat &format : kFormats) names.push_back(format.name);
+    return JoinAsList(names);
+}
+
+std::string ExtensionList() {
+    std::vector<std::string> extensions;
+    for (const OutputFormat &format : kFormats)
+        if (std::find(extensions.begin(), extensions.end(), format.extension) == extensions.end())
+            extensions.push_back(format.extension);
+    return JoinAsList(extensions);
+}
+
+}  // namespace sdwcat
