@@ -28,6 +28,10 @@ public:
     virtual bool WantsSpanText() const = 0;
     // Lines of the call trace, in order (only when the trace is recorded).
     virtual void TraceText(std::string_view lines) = 0;
+    // The body span model.spans[span] opened (its owner and reference are
+    // set), or closed (closedByHost is set).
+    virtual void SpanBegins(size_t span) { (void)span; }
+    virtual void SpanEnds(size_t span) { (void)span; }
 };
 
 }  // namespace sdwhost

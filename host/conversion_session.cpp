@@ -82,8 +82,9 @@ int32_t ConversionSession::OnBreak(uint32_t kind, uint32_t zero) {
     model_.Break(kind);
     if (kind == VW_BREAK_DOCUMENT) sawEnd_ = true;
     // The answer matters only in the body: the filter reads the page styles
-    // whole whatever the host answers there.
-    return stopEveryParagraph_ && kind == VW_BREAK_PARAGRAPH ? 1 : 0;
+    // whole whatever the host answers there. After a failure the body read
+    // ends at the next paragraph, so the driver can stop.
+    return (stopEveryParagraph_ || failed_) && kind == VW_BREAK_PARAGRAPH ? 1 : 0;
 }
 
 void ConversionSession::OnSectionInfo(uint32_t a, uint32_t b, uint32_t c) {

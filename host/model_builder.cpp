@@ -105,6 +105,7 @@ void ModelBuilder::TagBegin(uint32_t kind, uint32_t tagId) {
     model_.spans.push_back(std::move(span));
     const bool collects = !(listener_ && part_ == DocumentPart::Body && !listener_->WantsSpanText());
     openSpans_.push_back(OpenSpan{model_.spans.size() - 1, collects, line_.Count()});
+    if (listener_ && part_ == DocumentPart::Body) listener_->SpanBegins(model_.spans.size() - 1);
 }
 
 void ModelBuilder::TagEnd(uint32_t kind) {
@@ -117,6 +118,8 @@ void ModelBuilder::CloseInnermostSpan(bool byHost) {
     openSpans_.pop_back();
     if (line_.Count() > span.from) StoreSpanLine(span);
     model_.spans[span.index].closedByHost = byHost;
+    if (listener_ && model_.spans[span.index].part == DocumentPart::Body)
+        listener_->SpanEnds(span.index);
 }
 
 void ModelBuilder::Object(uint32_t kind, uint32_t objectId, const VwObjectInfo *info) {

@@ -1,176 +1,212 @@
-// sdwfilter._core: converts one document with the host library and hands
-// Python what the filter delivered, as plain values (dicts, lists, strings).
-// The interpreter lock is released while the document converts, so threads
-// convert in parallel; nothing is kept from one call to the next.
+// sdwfilter._core: converts one document with the host library (sdwhost.h)
+// and hands Python what the filter delivered, as plain values (dicts, lists,
+// strings). The interpreter lock is released while the document converts,
+// so threads convert in parallel; nothing is kept from one call to the next.
 #include <pybind11/pybind11.h>
-#include <pybind11/stl.h>
 
 #include <cstdint>
-#include <optional>
+#include <memory>
 #include <string>
 #include <vector>
 
-#include "host/conversion.h"
-#include "host/ole_document.h"
-#include "sdwfilter.h"
+#include "sdwhost.h"
 
 namespace py = pybind11;
 
 namespace {
 
+struct OptionsFree {
+    void operator()(sdwhost_options *options) const { sdwhost_options_free(options); }
+};
+struct ResultFree {
+    void operator()(sdwhost_result *result) const { sdwhost_result_free(result); }
+};
+using OptionsPtr = std::unique_ptr<sdwhost_options, OptionsFree>;
+using ResultPtr = std::unique_ptr<sdwhost_result, ResultFree>;
+
 // What a failed conversion is, as the Python package names it.
-const char *FailureKind(sdwhost::ProblemKind kind) {
-    switch (kind) {
-    case sdwhost::ProblemKind::Missing: return "unreadable";
-    case sdwhost::ProblemKind::NotOle2:
-    case sdwhost::ProblemKind::NotWriter: return "not-a-document";
-    case sdwhost::ProblemKind::DamagedOle2: return "damaged";
-    case sdwhost::ProblemKind::Refused: return "refused";
-    case sdwhost::ProblemKind::HostFailure: break;
+const char *FailureKind(sdwhost_status status) {
+    switch (status) {
+    case SDWHOST_ERROR_READ: return "unreadable";
+    case SDWHOST_ERROR_NOT_COMPOUND_FILE:
+    case SDWHOST_ERROR_NOT_WRITER_DOCUMENT: return "not-a-document";
+    case SDWHOST_ERROR_DAMAGED_FILE: return "damaged";
+    case SDWHOST_ERROR_REFUSED: return "refused";
+    case SDWHOST_ERROR_OUT_OF_MEMORY: return "out-of-memory";
+    default: return "host";
     }
-    return "host";
 }
 
-py::object OptionalText(const std::optional<std::string> &text) {
+// A text of the library (UTF-8, perhaps holding a NUL), or None for NULL.
+py::object Text(const char *text, size_t length) {
     if (!text) return py::none();
-    return py::str(*text);
+    return py::str(text, length);
 }
 
-py::list Texts(const std::vector<std::string> &texts) {
-    py::list list;
-    for (const std::string &text : texts) list.append(py::str(text));
-    return list;
+py::object Text(const char *text) { return text ? py::str(text) : py::object(py::none()); }
+
+template <typename Count, typename At>
+py::list Texts(Count count, At at) {
+    py::list texts;
+    for (size_t index = 0; index < count; ++index) {
+        size_t length = 0;
+        const char *text = at(index, &length);
+        texts.append(Text(text, length));
+    }
+    return texts;
 }
 
-py::list Properties(const sdwhost::DocumentModel &model) {
+py::list Properties(const sdwhost_document *document) {
     py::list properties;
-    for (const sdwhost::Property &property : model.properties)
-        properties.append(py::make_tuple(property.id, property.name, py::str(property.value)));
+    for (size_t i = 0, n = sdwhost_document_property_count(document); i < n; ++i) {
+        size_t length = 0;
+        const char *value = sdwhost_document_property_value(document, i, &length);
+        properties.append(py::make_tuple(sdwhost_document_property_id(document, i),
+                                         Text(sdwhost_document_property_name(document, i)),
+                                         Text(value, length)));
+    }
     return properties;
 }
 
-py::list Versions(const sdwhost::DocumentModel &model) {
+py::list Versions(const sdwhost_document *document) {
     py::list versions;
-    for (const sdwhost::Version &version : model.versions)
-        versions.append(py::make_tuple(OptionalText(version.text), OptionalText(version.comment),
-                                       OptionalText(version.date)));
+    for (size_t i = 0, n = sdwhost_document_version_count(document); i < n; ++i)
+        versions.append(py::make_tuple(Text(sdwhost_document_version_text(document, i)),
+                                       Text(sdwhost_document_version_comment(document, i)),
+                                       Text(sdwhost_document_version_date(document, i))));
     return versions;
 }
 
-py::object Owner(const std::optional<sdwhost::OwnerObject> &owner) {
-    if (!owner) return py::none();
+py::object Owner(const sdwhost_span *span) {
+    if (!sdwhost_span_has_object(span)) return py::none();
     py::dict object;
-    object["id"] = owner->id;
-    object["kind"] = owner->kind;
+    object["id"] = sdwhost_span_object_id(span);
+    object["kind"] = sdwhost_span_object_kind(span);
     py::list info;
-    for (int32_t field : owner->info) info.append(field);
+    for (size_t field = 0; field < SDWHOST_OBJECT_FIELDS; ++field)
+        info.append(sdwhost_span_object_field(span, field));
     object["info"] = info;
     return object;
 }
 
-py::list Spans(const sdwhost::DocumentModel &model) {
+py::list Spans(const sdwhost_document *document) {
     py::list spans;
-    for (const sdwhost::Span &span : model.spans) {
+    for (size_t i = 0, n = sdwhost_document_span_count(document); i < n; ++i) {
+        const sdwhost_span *span = sdwhost_document_span(document, i);
         py::dict item;
-        item["tag"] = span.tagId;
-        item["part"] = span.part == sdwhost::DocumentPart::Body ? "body" : "pageStyles";
-        item["object"] = Owner(span.owner);
-        item["reference"] = span.referenceKind ? py::object(py::int_(*span.referenceKind)) : py::none();
-        item["closedByHost"] = span.closedByHost;
-        item["paragraphs"] = Texts(span.paragraphs);
+        item["tag"] = sdwhost_span_tag_id(span);
+        item["part"] = sdwhost_span_part(span) == SDWHOST_PART_BODY ? "body" : "pageStyles";
+        item["object"] = Owner(span);
+        uint32_t reference = sdwhost_span_reference_kind(span);
+        item["reference"] = reference ? py::object(py::int_(reference)) : py::none();
+        item["closedByHost"] = py::bool_(sdwhost_span_closed_by_host(span) != 0);
+        item["paragraphs"] = Texts(sdwhost_span_paragraph_count(span), [&](size_t at, size_t *length) {
+            return sdwhost_span_paragraph(span, at, length);
+        });
         spans.append(item);
     }
     return spans;
 }
 
-py::dict Model(const sdwhost::ConversionResult &result) {
-    const sdwhost::DocumentModel &model = result.model;
-    py::dict document;
-    document["properties"] = Properties(model);
-    document["versions"] = Versions(model);
-    document["statistics"] = py::make_tuple(OptionalText(model.statistics.pages),
-                                            OptionalText(model.statistics.words),
-                                            OptionalText(model.statistics.characters));
-    document["paragraphs"] = Texts(model.paragraphs);
-    document["pageStyleParagraphs"] = Texts(model.pageStyleParagraphs);
-    document["spans"] = Spans(model);
-    document["warnings"] = Texts(result.warnings);
-    document["charset"] = result.charset;
-    document["characters"] = model.characters;
-    return document;
+py::list Warnings(const sdwhost_result *result) {
+    py::list warnings;
+    for (size_t i = 0, n = sdwhost_result_warning_count(result); i < n; ++i)
+        warnings.append(Text(sdwhost_result_warning(result, i)));
+    return warnings;
 }
 
-// The document's source: a path, or the bytes of a buffer.
-struct Source {
-    std::optional<std::string> path;
-    std::vector<uint8_t> bytes;
-};
+py::dict Model(const sdwhost_result *result) {
+    const sdwhost_document *document = sdwhost_result_document(result);
+    py::dict model;
+    model["properties"] = Properties(document);
+    model["versions"] = Versions(document);
+    model["statistics"] = py::make_tuple(Text(sdwhost_document_pages(document)),
+                                         Text(sdwhost_document_words(document)),
+                                         Text(sdwhost_document_characters(document)));
+    model["paragraphs"] = Texts(sdwhost_document_paragraph_count(document),
+                                [&](size_t at, size_t *length) {
+                                    return sdwhost_document_paragraph(document, at, length);
+                                });
+    model["pageStyleParagraphs"] = Texts(
+        sdwhost_document_page_style_paragraph_count(document), [&](size_t at, size_t *length) {
+            return sdwhost_document_page_style_paragraph(document, at, length);
+        });
+    model["spans"] = Spans(document);
+    model["characters"] = sdwhost_document_character_count(document);
+    return model;
+}
 
-Source SourceOf(const py::object &path, const py::object &data) {
-    Source source;
+OptionsPtr MakeOptions(const std::string &charset, bool extended) {
+    OptionsPtr options(sdwhost_options_new());
+    if (!options) throw std::bad_alloc();
+    if (sdwhost_options_set_charset(options.get(), charset.c_str()) != SDWHOST_OK)
+        throw py::value_error("unknown character set: " + charset);
+    sdwhost_options_set_extended(options.get(), extended ? 1 : 0);
+    return options;
+}
+
+// convert(path, data, charset, extended) -> dict: path (bytes, the file
+// system's form) or data (a buffer) is the document; charset an iconv name
+// or "auto". The dict holds the model with "error" None, or "error" set to
+// (kind, cause) when the document was not converted; "warnings" and
+// "charset" in both cases.
+py::dict Convert(const py::object &path, const py::object &data, const std::string &charset,
+                 bool extended) {
+    OptionsPtr options = MakeOptions(charset, extended);
+    sdwhost_result *converted = nullptr;
     if (!path.is_none()) {
-        source.path = py::cast<std::string>(py::bytes(path));
-        return source;
-    }
-    py::buffer_info buffer = py::buffer(data).request();
-    const auto *start = static_cast<const uint8_t *>(buffer.ptr);
-    source.bytes.assign(start, start + buffer.size * buffer.itemsize);
-    return source;
-}
-
-// convert(path, data, charset) -> dict: path (bytes, the file system's form)
-// or data (a buffer) is the document; charset an iconv name or "auto".
-// The dict holds the model, or "error": (kind, cause) when it failed.
-py::dict Convert(const py::object &path, const py::object &data, const std::string &charsetName) {
-    Source source = SourceOf(path, data);
-    sdwhost::ConversionResult result;
-    std::optional<std::string> badCharset;
-    {
+        std::string name = py::cast<std::string>(py::bytes(path));
         py::gil_scoped_release unlocked;
-        std::optional<sdwhost::Charset> charset;
-        std::optional<sdwhost::DocumentCharsets> documentCharsets;
-        try {
-            if (charsetName == "auto") documentCharsets.emplace();
-            else charset.emplace(charsetName);
-        } catch (const std::invalid_argument &error) {
-            badCharset = error.what();
-        }
-        sdwhost::ConversionSettings settings;
-        settings.charset = charset ? &*charset : nullptr;
-        settings.documentCharsets = documentCharsets ? &*documentCharsets : nullptr;
-        if (!badCharset)
-            result = source.path ? sdwhost::ConvertFile(*source.path, settings)
-                                 : sdwhost::ConvertBytes(std::move(source.bytes), settings);
+        sdwhost_convert_path(name.c_str(), options.get(), nullptr, nullptr, &converted);
+    } else {
+        py::buffer_info buffer = py::buffer(data).request();
+        if (!PyBuffer_IsContiguous(buffer.view(), 'C'))
+            throw py::type_error("the document's buffer must be contiguous");
+        const size_t size = static_cast<size_t>(buffer.size * buffer.itemsize);
+        py::gil_scoped_release unlocked;
+        sdwhost_convert_memory(buffer.ptr, size, options.get(), nullptr, nullptr, &converted);
     }
-    if (badCharset) throw py::value_error(*badCharset);
-    if (result.error) {
-        py::dict failed;
-        failed["error"] = py::make_tuple(FailureKind(result.error->Kind()), py::str(result.error->what()));
-        failed["warnings"] = Texts(result.warnings);
-        return failed;
+    ResultPtr result(converted);
+    if (!result) throw std::bad_alloc();
+
+    sdwhost_status status = sdwhost_result_status(result.get());
+    py::dict document;
+    if (status == SDWHOST_OK) {
+        document = Model(result.get());
+        document["error"] = py::none();
+    } else {
+        document["error"] = py::make_tuple(FailureKind(status),
+                                           Text(sdwhost_result_message(result.get())));
     }
-    py::dict document = Model(result);
-    document["error"] = py::none();
+    document["warnings"] = Warnings(result.get());
+    document["charset"] = Text(sdwhost_result_charset(result.get()));
     return document;
 }
 
 // is_document(path, data) -> bool: an OLE2 storage holding the Writer body stream.
 bool IsDocument(const py::object &path, const py::object &data) {
-    Source source = SourceOf(path, data);
-    py::gil_scoped_release unlocked;
-    try {
-        if (source.path) sdwhost::OleDocument::FromPath(*source.path);
-        else sdwhost::OleDocument::FromBytes(std::move(source.bytes));
-        return true;
-    } catch (const sdwhost::DocumentError &) {
-        return false;
+    if (!path.is_none()) {
+        std::string name = py::cast<std::string>(py::bytes(path));
+        py::gil_scoped_release unlocked;
+        return sdwhost_probe_path(name.c_str()) == SDWHOST_OK;
     }
+    py::buffer_info buffer = py::buffer(data).request();
+    if (!PyBuffer_IsContiguous(buffer.view(), 'C'))
+        throw py::type_error("the document's buffer must be contiguous");
+    const size_t size = static_cast<size_t>(buffer.size * buffer.itemsize);
+    py::gil_scoped_release unlocked;
+    return sdwhost_probe_memory(buffer.ptr, size) == SDWHOST_OK;
 }
 
 }  // namespace
 
 PYBIND11_MODULE(_core, module) {
     module.doc() = "The converter behind sdwfilter: one document at a time, no state kept.";
-    module.def("convert", &Convert, py::arg("path"), py::arg("data"), py::arg("charset"));
+    module.def("convert", &Convert, py::arg("path"), py::arg("data"), py::arg("charset"),
+               py::arg("extended"));
     module.def("is_document", &IsDocument, py::arg("path"), py::arg("data"));
+    module.def(
+        "check_charset", [](const std::string &charset) { MakeOptions(charset, false); },
+        py::arg("charset"), "Raises ValueError for a character set the host does not know.");
+    module.attr("host_version") = sdwhost_version();
 }

@@ -99,11 +99,11 @@ def _resolve(source: Source) -> Tuple[Optional[str], Optional[bytes], Any]:
     return None, None, source
 
 
-def _convert_raw(source: Source, charset: str) -> Tuple[Optional[str], Dict[str, Any]]:
+def _convert_raw(source: Source, charset: str, extended: bool) -> Tuple[Optional[str], Dict[str, Any]]:
     name, path, data = _resolve(source)
     if path is not None:
         _open_check(path)
-    return name, _core.convert(path, data, charset)
+    return name, _core.convert(path, data, charset, extended)
 
 
 def convert(
@@ -121,11 +121,13 @@ def convert(
     ``extended`` asks the filter for everything it can deliver (full time
     stamps, user-field names, templates, frame text) where it supports that.
     """
-    name, raw = _convert_raw(source, charset)
+    name, raw = _convert_raw(source, charset, extended)
     if raw["error"] is not None:
         kind, cause = raw["error"]
         if kind == "unreadable":
             raise OSError(errno.EIO, cause, name)
+        if kind == "out-of-memory":
+            raise MemoryError(f"{name}: {cause}" if name else cause)
         raise _ERRORS[kind](name, cause)
     return build_document(name, raw, page_styles)
 

@@ -17,11 +17,13 @@ def main(argv: Optional[List[str]] = None) -> int:
     )
     parser.add_argument("files", nargs="+", metavar="FILE")
     parser.add_argument("--charset", default="auto", help="8-bit character set (default: auto)")
+    parser.add_argument("--no-extended", action="store_true",
+                        help="ask the filter for the classic delivery only, as sdwcat --no-extended")
     arguments = parser.parse_args(argv)
     failed = 0
     for name in arguments.files:
         try:
-            document = convert(name, charset=arguments.charset)
+            document = convert(name, charset=arguments.charset, extended=not arguments.no_extended)
         except (Error, OSError) as error:
             failed += 1
             print(f"sdwfilter: {error}", file=sys.stderr)

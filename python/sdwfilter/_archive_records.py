@@ -94,7 +94,7 @@ def failure_line(name: str, status: str, reason: str, warnings: List[str]) -> st
     return json.dumps(record, ensure_ascii=False, separators=(",", ":")) + "\n"
 
 
-def convert_entry(entry: Entry, charset: str, output: str) -> Tuple[Optional[str], str, str]:
+def convert_entry(entry: Entry, charset: str, extended: bool, output: str) -> Tuple[Optional[str], str, str]:
     """Converts one input: (its JSONL line or None when it gives none, its
     manifest line, its status). output is the name of the file its line goes to."""
     name, path, from_directory, error = entry
@@ -102,7 +102,7 @@ def convert_entry(entry: Entry, charset: str, output: str) -> Tuple[Optional[str
         return (failure_line(name, "unreadable", error, []),
                 manifest_line(name, (None, None, None), "unreadable", error, [], None), "unreadable")
     facts = _file_facts(path)
-    raw = _core.convert(path, None, charset)
+    raw = _core.convert(path, None, charset, extended)
     warnings = list(raw["warnings"])
     if raw["error"] is not None:
         kind, cause = raw["error"]

@@ -31,6 +31,7 @@ import time
 from dataclasses import dataclass, field
 from typing import Any, Dict, Iterable, Iterator, List, Optional, Sequence, Tuple, Union
 
+from .. import _core
 from .._archive_records import convert_entry, entry_of
 
 __all__ = ["convert_archive", "ArchiveResult", "DEFAULT_BATCH_SIZE"]
@@ -109,13 +110,13 @@ def walk_inputs(inputs: Iterable[PathLike]) -> List[Entry]:
     return found
 
 
-def _plan(entries: Sequence[Entry], batch_size: int, charset: str) -> List[_Batch]:
+def _plan(entries: Sequence[Entry], batch_size: int, settings: str) -> List[_Batch]:
     """Batches of consecutive inputs, each named by its position and a digest
     of what it converts, so a name stands for the same output in every run."""
     batches = []
     for index, start in enumerate(range(0, len(entries), batch_size)):
         chunk = list(entries[start : start + batch_size])
-        digest = hashlib.sha256(charset.encode())
+        digest = hashlib.sha256(settings.encode())
         for display, path, from_directory, error in chunk:
             digest.update(b"\0%s\0%s\0%d\0%s" % (display.encode("utf-8", "surrogateescape"), path,
                                                   from_directory, (error or "").encode()))
@@ -156,7 +157,9 @@ def _sync_folder(folder: str) -> None:
         os.close(fd)
 
 
-def convert_batch(name: str, entries: List[Entry], shards: str, charset: str) -> Dict[str, int]:
+def convert_batch(
+    name: str, entries: List[Entry], shards: str, charset: str, extended: bool
+) -> Dict[str, int]:
     """The task: converts one batch and writes its shard, then its part of the
     manifest (whose presence marks the batch done). Returns the counts of
     its inputs by status."""
@@ -166,7 +169,7 @@ def convert_batch(name: str, entries: List[Entry], shards: str, charset: str) ->
     records: List[str] = []
     statuses: Dict[str, int] = {}
     for entry in entries:
-        line, record, status = convert_entry(entry, charset, output)
+        line, record, status = convert_entry(entry, charset, extended, output)
         if line is not None:
             lines.append(line)
         records.append(record)
@@ -236,6 +239,7 @@ def convert_archive(
     *,
     batch_size: int = DEFAULT_BATCH_SIZE,
     charset: str = "auto",
+    extended: bool = True,
 ) -> ArchiveResult:
     """Converts the inputs on the cluster of ``client`` (by default the client
     in use, or else a local cluster of worker processes started for the run)
@@ -244,10 +248,11 @@ def convert_archive(
     if batch_size < 1:
         raise ValueError("batch_size must be at least 1")
     started = time.monotonic()
+    _core.check_charset(charset)
     if isinstance(inputs, (str, bytes, os.PathLike)):
         inputs = [inputs]
     entries = walk_inputs(inputs)
-    batches = _plan(entries, batch_size, charset)
+    batches = _plan(entries, batch_size, f"{charset}\0{int(extended)}")
     output_dir = os.path.abspath(os.fsdecode(output_dir))
     shards = os.path.join(output_dir, SHARDS_FOLDER)
     os.makedirs(shards, exist_ok=True)
@@ -272,7 +277,7 @@ def convert_archive(
             own = local_client()
             client = own
         try:
-            _run(client, missing, shards, charset, result)
+            _run(client, missing, shards, charset, extended, result)
         finally:
             if own is not None:
                 own.close_cluster()
@@ -282,7 +287,10 @@ def convert_archive(
     return result
 
 
-def _run(client: Any, batches: Sequence[_Batch], shards: str, charset: str, result: ArchiveResult) -> None:
+def _run(
+    client: Any, batches: Sequence[_Batch], shards: str, charset: str, extended: bool,
+    result: ArchiveResult,
+) -> None:
     from distributed import as_completed
 
     futures = [
@@ -292,6 +300,7 @@ def _run(client: Any, batches: Sequence[_Batch], shards: str, charset: str, resu
             batch.entries,
             shards,
             charset,
+            extended,
             key=f"sdwfilter-batch-{batch.name}",
             pure=False,
             retries=2,

@@ -29,6 +29,8 @@ def _arguments(argv: Optional[List[str]]) -> argparse.Namespace:
     parser.add_argument("--batch-size", type=int, default=DEFAULT_BATCH_SIZE, metavar="N",
                         help=f"inputs per task and shard (default {DEFAULT_BATCH_SIZE})")
     parser.add_argument("--charset", default="auto", help="8-bit character set (default: auto)")
+    parser.add_argument("--no-extended", action="store_true",
+                        help="ask the filter for the classic delivery only, as sdwcat --no-extended")
     parser.add_argument("--tls-ca-file", metavar="FILE", help="the certificate authority of the cluster")
     parser.add_argument("--tls-cert", metavar="FILE", help="this client's certificate")
     parser.add_argument("--tls-key", metavar="FILE", help="this client's private key")
@@ -60,7 +62,8 @@ def main(argv: Optional[List[str]] = None) -> int:
             client.wait_for_workers(arguments.workers)
     try:
         result = convert_archive(inputs, output_dir, client,
-                                 batch_size=arguments.batch_size, charset=arguments.charset)
+                                 batch_size=arguments.batch_size, charset=arguments.charset,
+                                 extended=not arguments.no_extended)
     finally:
         close()
     counts = ", ".join(f"{count} {status}" for status, count in sorted(result.statuses.items()))

@@ -1,0 +1,60 @@
+// The options record: defaults, setters and their checks.
+#include "hostlib/options.h"
+
+#include <new>
+#include <stdexcept>
+
+const sdwhost::DocumentCharsets &sdwhost_options::DocumentCharsets() const {
+    std::call_once(documentCharsetsBuilt,
+                   [this] { documentCharsets = std::make_unique<sdwhost::DocumentCharsets>(); });
+    return *documentCharsets;
+}
+
+namespace {
+
+// The filter takes at most this many KiB of read buffer.
+constexpr uint32_t kMaxBufferKib = 65536;
+
+}  // namespace
+
+extern "C" {
+
+sdwhost_options *sdwhost_options_new(void) { return new (std::nothrow) sdwhost_options; }
+
+void sdwhost_options_free(sdwhost_options *options) { delete options; }
+
+sdwhost_status sdwhost_options_set_charset(sdwhost_options *options, const char *name) {
+    if (!options || !name || !*name) return SDWHOST_ERROR_INVALID_ARGUMENT;
+    if (std::string(name) == "auto") {
+        options->charset.reset();
+        return SDWHOST_OK;
+    }
+    try {
+        options->charset = std::make_shared<const sdwhost::Charset>(name);
+        return SDWHOST_OK;
+    } catch (const std::invalid_argument &) {
+        return SDWHOST_ERROR_INVALID_ARGUMENT;
+    } catch (const std::bad_alloc &) {
+        return SDWHOST_ERROR_OUT_OF_MEMORY;
+    }
+}
+
+sdwhost_status sdwhost_options_set_page_styles(sdwhost_options *options, int on) {
+    if (!options || (on != 0 && on != 1)) return SDWHOST_ERROR_INVALID_ARGUMENT;
+    options->pageStyles = on == 1;
+    return SDWHOST_OK;
+}
+
+sdwhost_status sdwhost_options_set_buffer_kib(sdwhost_options *options, uint32_t kib) {
+    if (!options || kib < 1 || kib > kMaxBufferKib) return SDWHOST_ERROR_INVALID_ARGUMENT;
+    options->bufferKib = kib;
+    return SDWHOST_OK;
+}
+
+sdwhost_status sdwhost_options_set_extended(sdwhost_options *options, int on) {
+    if (!options || (on != 0 && on != 1)) return SDWHOST_ERROR_INVALID_ARGUMENT;
+    options->extended = on == 1;
+    return SDWHOST_OK;
+}
+
+}  // extern "C"

@@ -1,0 +1,33 @@
+// The accessors of a conversion's result.
+#include "hostlib/result.h"
+
+extern "C" {
+
+void sdwhost_result_free(sdwhost_result *result) { delete result; }
+
+sdwhost_status sdwhost_result_status(const sdwhost_result *result) {
+    return result ? result->status : SDWHOST_ERROR_INVALID_ARGUMENT;
+}
+
+const char *sdwhost_result_message(const sdwhost_result *result) {
+    return result ? result->message.c_str() : nullptr;
+}
+
+const char *sdwhost_result_charset(const sdwhost_result *result) {
+    return result ? result->charset.c_str() : nullptr;
+}
+
+size_t sdwhost_result_warning_count(const sdwhost_result *result) {
+    return result ? result->warnings.size() : 0;
+}
+
+const char *sdwhost_result_warning(const sdwhost_result *result, size_t index) {
+    if (!result || index >= result->warnings.size()) return nullptr;
+    return result->warnings[index].c_str();
+}
+
+const sdwhost_document *sdwhost_result_document(const sdwhost_result *result) {
+    return result && result->document ? &*result->document : nullptr;
+}
+
+}  // extern "C"

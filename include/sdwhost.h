@@ -1,0 +1,354 @@
+/*
+ * sdwhost.h: the C interface of the sdwfilter host library.
+ *
+ * The host library opens a StarOffice Writer document (an OLE2 compound
+ * file) from a path, a memory buffer or a file descriptor, converts it with
+ * the sdwfilter library and hands over what the filter delivers, decoded to
+ * UTF-8: as events through callbacks while the document is read, as a
+ * document model to walk afterwards, or both. It is the library sdwcat is
+ * built on; a program that needs the text of a document writes no host of its
+ * own.
+ *
+ * A conversion:
+ *
+ *     sdwhost_result *result = NULL;
+ *     sdwhost_status status = sdwhost_convert_path("letter.sdw", NULL, NULL, NULL, &result);
+ *     if (status == SDWHOST_OK) {
+ *         const sdwhost_document *document = sdwhost_result_document(result);
+ *         for (size_t i = 0; i < sdwhost_document_paragraph_count(document); i++)
+ *             puts(sdwhost_document_paragraph(document, i, NULL));
+ *     } else {
+ *         fprintf(stderr, "%s\n", sdwhost_result_message(result));
+ *     }
+ *     sdwhost_result_free(result);
+ *
+ * Handles are opaque. Every text the library hands over is UTF-8 and
+ * NUL-terminated; where a length can be asked for, it is the number of bytes
+ * without the NUL (a text may hold a NUL of its own). Nothing is kept in
+ * process-wide state but what GLib keeps for libgsf, so several threads may
+ * convert at once, each with its own result; an options record may be shared
+ * by threads once it is set up. Functions given a null handle where a handle
+ * is needed do nothing and return 0, NULL or SDWHOST_ERROR_INVALID_ARGUMENT.
+ *
+ * The filter reads two settings from the process-wide option store of
+ * sdwhostutil.h: the read buffer size (option 112) and extended delivery
+ * (option 113). The library sets both for each conversion from its options,
+ * and lets conversions that need other values of them wait until the running
+ * ones have finished; a program that converts through this library should not
+ * set those two options itself meanwhile.
+ */
+#ifndef SDWHOST_H
+#define SDWHOST_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#if defined(_WIN32)
+#  if defined(SDWHOST_BUILDING)
+#    define SDWHOST_API __declspec(dllexport)
+#  else
+#    define SDWHOST_API __declspec(dllimport)
+#  endif
+#else
+#  define SDWHOST_API __attribute__((visibility("default")))
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* ---------------------------------------------------------------------------
+ * Results of a conversion
+ */
+
+/* What a conversion (or a probe) came to. */
+typedef enum sdwhost_status {
+    SDWHOST_OK = 0,                        /* converted (perhaps with warnings) */
+    SDWHOST_ERROR_NOT_COMPOUND_FILE = 1,   /* not an OLE2 compound file (or empty) */
+    SDWHOST_ERROR_NOT_WRITER_DOCUMENT = 2, /* a compound file without "StarWriterDocument" */
+    SDWHOST_ERROR_DAMAGED_FILE = 3,        /* a compound file libgsf cannot read */
+    SDWHOST_ERROR_REFUSED = 4,             /* the filter answered a failure status */
+    SDWHOST_ERROR_OUT_OF_MEMORY = 5,       /* memory ran out */
+    SDWHOST_ERROR_READ = 6,                /* no such file, or it cannot be read */
+    SDWHOST_ERROR_INVALID_ARGUMENT = 7,    /* a null or unknown argument */
+    SDWHOST_ERROR_STOPPED = 8,             /* a callback asked to stop */
+    SDWHOST_ERROR_FAILED = 9               /* the conversion failed in the host */
+} sdwhost_status;
+
+/* A short English description of a status ("not a compound file", ...);
+ * never NULL, a static string. */
+SDWHOST_API const char *sdwhost_status_text(sdwhost_status status);
+
+/* The library's version, "MAJOR.MINOR.PATCH"; a static string. */
+SDWHOST_API const char *sdwhost_version(void);
+
+/* Where a text was delivered: while the page styles (headers, footers and
+ * other page-style texts) were read, or the body. */
+typedef enum sdwhost_part {
+    SDWHOST_PART_PAGE_STYLES = 0,
+    SDWHOST_PART_BODY = 1
+} sdwhost_part;
+
+/* ---------------------------------------------------------------------------
+ * Options
+ *
+ * An options record made with sdwhost_options_new holds the defaults:
+ * character set "auto", page styles on, a read buffer of 2 KiB, extended
+ * delivery off. Passing NULL for the options of a conversion means the
+ * defaults. Setters return SDWHOST_OK or SDWHOST_ERROR_INVALID_ARGUMENT (the
+ * option is left as it was).
+ */
+typedef struct sdwhost_options sdwhost_options;
+
+/* A new options record with the defaults; NULL when there is no memory. */
+SDWHOST_API sdwhost_options *sdwhost_options_new(void);
+
+/* Frees an options record; NULL is allowed. No conversion may still use it. */
+SDWHOST_API void sdwhost_options_free(sdwhost_options *options);
+
+/* The documents' 8-bit character set: "auto" (the set each document's header
+ * names, windows-1252 when it names none or an unknown one, with a warning)
+ * or a name iconv knows ("ISO-8859-7", "IBM850", ...). Unknown names are
+ * refused. */
+SDWHOST_API sdwhost_status sdwhost_options_set_charset(sdwhost_options *options,
+                                                       const char *name);
+
+/* Whether the page styles' texts (headers, footers) are handed over: 1 (the
+ * default) or 0. */
+SDWHOST_API sdwhost_status sdwhost_options_set_page_styles(sdwhost_options *options, int on);
+
+/* The filter's read buffer in KiB, 1 to 65536 (default 2). */
+SDWHOST_API sdwhost_status sdwhost_options_set_buffer_kib(sdwhost_options *options,
+                                                          uint32_t kib);
+
+/* Extended delivery (the filter's option 113): 1 asks the filter for all it
+ * can deliver beyond the classic calls; 0 (the default) for the classic calls
+ * alone. A filter that does not know the option delivers the classic calls. */
+SDWHOST_API sdwhost_status sdwhost_options_set_extended(sdwhost_options *options, int on);
+
+/* ---------------------------------------------------------------------------
+ * Events
+ *
+ * Callbacks that see the document while it is converted. Every member may be
+ * NULL. Each callback gets the user pointer given to the conversion first;
+ * a non-zero answer stops the conversion, which then ends with
+ * SDWHOST_ERROR_STOPPED (the body may go on for up to one paragraph, whose
+ * events are not delivered). Texts and spans are valid only during the call.
+ * Callbacks run on the thread that called the conversion.
+ *
+ * The order: once the document properties and the page styles are read,
+ * every property (in the order of sdwhost_document_property: version
+ * entries and statistics after the others), then the page styles'
+ * paragraphs outside any span, then each page-style span (span_begin, its
+ * paragraphs, span_end); then the body, paragraph by paragraph, with the
+ * body's spans opening and closing as they come; at the end every warning.
+ * A body paragraph's text holds the text of the spans that opened and closed
+ * inside it (a footnote's text is in its anchor's paragraph and in its span).
+ */
+typedef struct sdwhost_span sdwhost_span;
+
+typedef struct sdwhost_events {
+    /* sizeof(sdwhost_events) as the caller was compiled with it: members are
+     * only ever added at the end, and those past size are taken as NULL. */
+    size_t size;
+    /* A document property, by name ("title", "creationAuthor", "userField",
+     * "versionText", "pages", ... see sdwhost_document_property_name), with
+     * the filter's tag id (a VW_PROP_* constant of sdwfilter.h). */
+    int (*property)(void *user, const char *name, uint32_t id, const char *value,
+                    size_t length);
+    /* A paragraph of the page styles (outside spans) or of the body ended
+     * (a paragraph break of the filter). */
+    int (*paragraph)(void *user, sdwhost_part part, const char *text, size_t length);
+    /* An embedded text span opened: its object and reference are known (see
+     * the sdwhost_span_* accessors). */
+    int (*span_begin)(void *user, const sdwhost_span *span);
+    /* A paragraph of the open span ended: the span's share of it. */
+    int (*span_paragraph)(void *user, const sdwhost_span *span, const char *text,
+                          size_t length);
+    /* The span closed (sdwhost_span_closed_by_host tells whether the filter
+     * left it open at the end of the document). */
+    int (*span_end)(void *user, const sdwhost_span *span);
+    /* Something the user should know about the document, in words; also
+     * kept in the result. */
+    int (*warning)(void *user, const char *message);
+} sdwhost_events;
+
+/* ---------------------------------------------------------------------------
+ * Converting
+ *
+ * Each conversion function opens the document, converts it and returns the
+ * status; with result non-NULL it also stores a result handle there (NULL
+ * only when memory ran out before one could be made), to be freed with
+ * sdwhost_result_free whatever the status. options may be NULL (the
+ * defaults); events may be NULL (no callbacks). With events, the body's text
+ * (its paragraphs and those of its spans) is handed to the callbacks only,
+ * and the result's document keeps everything else; without events, the
+ * document holds it all.
+ */
+typedef struct sdwhost_result sdwhost_result;
+typedef struct sdwhost_document sdwhost_document;
+
+/* Converts the file at path (a file system path in the system's encoding). */
+SDWHOST_API sdwhost_status sdwhost_convert_path(const char *path, const sdwhost_options *options,
+                                                const sdwhost_events *events, void *user,
+                                                sdwhost_result **result);
+
+/* Converts a document held in memory: size bytes at bytes. The bytes are
+ * copied; the caller may free them when the call returns. */
+SDWHOST_API sdwhost_status sdwhost_convert_memory(const void *bytes, size_t size,
+                                                  const sdwhost_options *options,
+                                                  const sdwhost_events *events, void *user,
+                                                  sdwhost_result **result);
+
+/* Converts what can be read from the file descriptor fd, from its current
+ * position to its end (a file, a pipe, a socket). The document is read into
+ * memory first; the descriptor is left open. */
+SDWHOST_API sdwhost_status sdwhost_convert_fd(int fd, const sdwhost_options *options,
+                                              const sdwhost_events *events, void *user,
+                                              sdwhost_result **result);
+
+/* Tells whether the file at path is a StarOffice Writer document, by its
+ * content: SDWHOST_OK, or the status a conversion would fail with before the
+ * filter is asked (not a compound file, not a Writer document, damaged, read
+ * error). Nothing is converted. */
+SDWHOST_API sdwhost_status sdwhost_probe_path(const char *path);
+
+/* The same for size bytes in memory. */
+SDWHOST_API sdwhost_status sdwhost_probe_memory(const void *bytes, size_t size);
+
+/* ---------------------------------------------------------------------------
+ * The result of a conversion
+ */
+
+/* Frees a result and its document; NULL is allowed. */
+SDWHOST_API void sdwhost_result_free(sdwhost_result *result);
+
+/* The status the conversion returned. */
+SDWHOST_API sdwhost_status sdwhost_result_status(const sdwhost_result *result);
+
+/* Why the document was not converted, in words ("not an OLE2 compound
+ * file", "refused by the filter (VwStreamSection status 9)", ...); "" when
+ * it was. */
+SDWHOST_API const char *sdwhost_result_message(const sdwhost_result *result);
+
+/* The iconv name of the character set the text was decoded with; "" when the
+ * document was not opened. */
+SDWHOST_API const char *sdwhost_result_charset(const sdwhost_result *result);
+
+/* The warnings about the document (unmapped bytes, an unknown character set,
+ * records the filter reported as wrong, ...), in order. */
+SDWHOST_API size_t sdwhost_result_warning_count(const sdwhost_result *result);
+/* Warning index (0 to count - 1); NULL past the end. */
+SDWHOST_API const char *sdwhost_result_warning(const sdwhost_result *result, size_t index);
+
+/* The document model: what the filter delivered, also when the conversion
+ * failed part-way (then as far as it came); NULL when the document was not
+ * opened. Owned by the result and valid until it is freed. */
+SDWHOST_API const sdwhost_document *sdwhost_result_document(const sdwhost_result *result);
+
+/* ---------------------------------------------------------------------------
+ * The document model
+ *
+ * Every accessor that takes an index returns NULL (or 0) for an index past
+ * the end. Texts are owned by the document. The length pointers may be NULL.
+ */
+
+/* The document properties other than version entries and statistics, in the
+ * order the filter delivered them. */
+SDWHOST_API size_t sdwhost_document_property_count(const sdwhost_document *document);
+/* The property's name: "title", "subject", "comment", "keywords",
+ * "creationAuthor", "creationDate", "changeAuthor", "changeDate",
+ * "printDate", "userField" (one per user field), "editingTime", "revision",
+ * or "property-0xNNN" for a tag id without a name. */
+SDWHOST_API const char *sdwhost_document_property_name(const sdwhost_document *document,
+                                                       size_t index);
+/* The property's tag id (VW_PROP_* of sdwfilter.h); 0 past the end. */
+SDWHOST_API uint32_t sdwhost_document_property_id(const sdwhost_document *document,
+                                                  size_t index);
+/* The property's value. Dates are MM/DD/YY and times HH:MM:SS as the filter
+ * delivers them. */
+SDWHOST_API const char *sdwhost_document_property_value(const sdwhost_document *document,
+                                                        size_t index, size_t *length);
+/* The value of the first property with this name, or NULL. */
+SDWHOST_API const char *sdwhost_document_find_property(const sdwhost_document *document,
+                                                       const char *name, size_t *length);
+
+/* The version history, oldest first. Each part of an entry may be missing
+ * (NULL). */
+SDWHOST_API size_t sdwhost_document_version_count(const sdwhost_document *document);
+SDWHOST_API const char *sdwhost_document_version_text(const sdwhost_document *document,
+                                                      size_t index);
+SDWHOST_API const char *sdwhost_document_version_comment(const sdwhost_document *document,
+                                                         size_t index);
+SDWHOST_API const char *sdwhost_document_version_date(const sdwhost_document *document,
+                                                      size_t index);
+
+/* The statistics record's counts, as the texts the filter delivered; NULL
+ * when the document holds none. */
+SDWHOST_API const char *sdwhost_document_pages(const sdwhost_document *document);
+SDWHOST_API const char *sdwhost_document_words(const sdwhost_document *document);
+SDWHOST_API const char *sdwhost_document_characters(const sdwhost_document *document);
+
+/* The body, one text per paragraph (tabs as U+0009). Empty when the
+ * conversion handed the body to events. */
+SDWHOST_API size_t sdwhost_document_paragraph_count(const sdwhost_document *document);
+SDWHOST_API const char *sdwhost_document_paragraph(const sdwhost_document *document,
+                                                   size_t index, size_t *length);
+
+/* The page styles' paragraphs outside any span. Empty with page styles off. */
+SDWHOST_API size_t sdwhost_document_page_style_paragraph_count(const sdwhost_document *document);
+SDWHOST_API const char *sdwhost_document_page_style_paragraph(const sdwhost_document *document,
+                                                              size_t index, size_t *length);
+
+/* The embedded text spans (headers, footers, footnotes, ...), in the order
+ * they opened; page-style spans are left out with page styles off. */
+SDWHOST_API size_t sdwhost_document_span_count(const sdwhost_document *document);
+/* Span index; owned by the document. */
+SDWHOST_API const sdwhost_span *sdwhost_document_span(const sdwhost_document *document,
+                                                      size_t index);
+
+/* Counts over the document: text characters of body and page styles; bytes
+ * the character set does not map (shown as U+FFFD); character codes above
+ * 255 the filter delivered; records the filter reported as wrong. */
+SDWHOST_API uint64_t sdwhost_document_character_count(const sdwhost_document *document);
+SDWHOST_API uint64_t sdwhost_document_unmapped_byte_count(const sdwhost_document *document);
+SDWHOST_API uint64_t sdwhost_document_wide_code_count(const sdwhost_document *document);
+SDWHOST_API uint64_t sdwhost_document_record_error_count(const sdwhost_document *document);
+
+/* ---------------------------------------------------------------------------
+ * Spans
+ */
+
+/* The span's tag id (the filter numbers spans from 1 in each document). */
+SDWHOST_API uint32_t sdwhost_span_tag_id(const sdwhost_span *span);
+/* Where it opened. */
+SDWHOST_API sdwhost_part sdwhost_span_part(const sdwhost_span *span);
+/* 1 when the filter named an object that owns the span (a header, footer or
+ * other frame-like object), else 0. */
+SDWHOST_API int sdwhost_span_has_object(const sdwhost_span *span);
+/* The owning object's id, and its kind (14 or 22; 0 when the filter named an
+ * owner it did not describe); 0 without an object. */
+SDWHOST_API uint32_t sdwhost_span_object_id(const sdwhost_span *span);
+SDWHOST_API uint32_t sdwhost_span_object_kind(const sdwhost_span *span);
+/* Field index (0 to 20) of the owning object's description; 0 without one
+ * or past the end. */
+SDWHOST_API int32_t sdwhost_span_object_field(const sdwhost_span *span, size_t index);
+/* The number of fields of an object description: 21. */
+#define SDWHOST_OBJECT_FIELDS 21
+/* The kind of reference whose text the span is (1 or 2, as the filter
+ * delivered it with OutEmbeddedTextRef), or 0 when it is none. */
+SDWHOST_API uint32_t sdwhost_span_reference_kind(const sdwhost_span *span);
+/* 1 when the span was still open at the end of the document and closed by
+ * the host. */
+SDWHOST_API int sdwhost_span_closed_by_host(const sdwhost_span *span);
+/* The span's paragraphs (for a body span with events: none; they went to
+ * span_paragraph). */
+SDWHOST_API size_t sdwhost_span_paragraph_count(const sdwhost_span *span);
+SDWHOST_API const char *sdwhost_span_paragraph(const sdwhost_span *span, size_t index,
+                                               size_t *length);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* SDWHOST_H */

@@ -1,0 +1,57 @@
+#!/usr/bin/env bash
+# Installs the build into a scratch prefix and moves the prefix elsewhere, to
+# show the install does not depend on where it was put; then, from the moved
+# prefix: runs the installed sdwcat on a generated document, builds and runs a
+# small C program with pkg-config and again with find_package, and builds the
+# README's first example with the command the README prints.
+#
+#   check_install.sh BUILD WORK CONSUMER_SOURCE README LETTER
+set -euo pipefail
+build=$1 work=$2 source=$3 readme=$4 letter=$5
+fail() { echo "FAIL: $*" >&2; exit 1; }
+rm -rf "$work" && mkdir -p "$work"
+cmake --install "$build" --prefix "$work/first" > /dev/null || fail "install failed"
+mv "$work/first" "$work/moved"
+prefix=$work/moved
+libdir=$(cd "$prefix" && dirname "$(find . -name libsdwhost.so -print -quit)")
+[ "$libdir" != . ] || fail "no libsdwhost.so in the install"
+libdir=$prefix/${libdir#./}
+
+# The tool, with nothing in the environment pointing at the prefix.
+want=$("$build/cli/sdwcat" --format json "$letter" 2> /dev/null)
+got=$(env -u LD_LIBRARY_PATH "$prefix/bin/sdwcat" --format json "$letter" 2> "$work/sdwcat.err") ||
+  fail "the installed sdwcat fails: $(cat "$work/sdwcat.err")"
+[ "$got" = "$want" ] || fail "the installed sdwcat's output differs from the build's"
+
+paragraphs=$("$build/cli/sdwcat" --no-page-styles "$letter" 2> /dev/null | wc -l)
+expected="Letter to the Harbour Board: $paragraphs paragraphs"
+export PKG_CONFIG_PATH=$libdir/pkgconfig
+for module in sdwfilter sdwhost; do
+  cflags=$(pkg-config --cflags "$module")
+  case "$cflags" in *"$prefix"*) ;; *) fail "pkg-config --cflags $module names no path in the prefix: $cflags" ;; esac
+done
+
+# pkg-config.
+cc -std=c99 -pedantic-errors -Wall -Wextra -Werror -o "$work/consumer-pc" "$source/consumer.c" \
+  $(pkg-config --cflags --libs sdwhost sdwfilter) || fail "the consumer does not build with pkg-config"
+got=$(LD_LIBRARY_PATH=$libdir "$work/consumer-pc" "$letter") || fail "the pkg-config consumer fails"
+[ "$got" = "$expected" ] || fail "the pkg-config consumer says '$got', not '$expected'"
+
+# find_package.
+cmake -S "$source" -B "$work/consumer-cmake" -DCMAKE_PREFIX_PATH="$prefix" > /dev/null ||
+  fail "the consumer does not configure with find_package"
+cmake --build "$work/consumer-cmake" > /dev/null || fail "the consumer does not build with find_package"
+got=$("$work/consumer-cmake/consumer" "$letter") || fail "the find_package consumer fails"
+[ "$got" = "$expected" ] || fail "the find_package consumer says '$got', not '$expected'"
+
+# The README's example, built as the README says.
+awk '$0 == "<!-- example: sdwtext.c -->" { found = 1; next }
+     found == 1 && /^```c$/ { found = 2; next }
+     found == 2 && /^```$/ { exit }
+     found == 2 { print }' "$readme" > "$work/sdwtext.c"
+command=$(grep -m1 '^    cc .* sdwtext.c ' "$readme" | sed 's/^    //')
+[ -n "$command" ] || fail "the README prints no command that builds sdwtext.c"
+(cd "$work" && eval "$command") || fail "the README's command fails: $command"
+LD_LIBRARY_PATH=$libdir "$work/sdwtext" "$letter" | grep -qx "Title: Letter to the Harbour Board" ||
+  fail "the README's example does not print the title"
+echo "install ok"
