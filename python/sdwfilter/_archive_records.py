@@ -11,7 +11,7 @@ import time
 from typing import Any, Dict, List, Optional, Tuple
 
 from . import _core
-from ._document import build_document, json_name
+from ._document import build_document, document_status, json_name
 
 # (name as given or found, absolute path in the file system's bytes, found by
 # searching a directory, why it cannot be taken)
@@ -98,9 +98,8 @@ def convert_entry(entry: Entry, charset: str, extended: bool, output: str) -> Tu
     """Converts one input: (its JSONL line or None when it gives none, its
     manifest line, its status). output is the name of the file its line goes to."""
     name, path, from_directory, error = entry
-    if error is not None:
-        return (failure_line(name, "unreadable", error, []),
-                manifest_line(name, (None, None, None), "unreadable", error, [], None), "unreadable")
+    if error is not None:  # a directory that cannot be searched: in the manifest only
+        return None, manifest_line(name, (None, None, None), "unreadable", error, [], None), "unreadable"
     facts = _file_facts(path)
     raw = _core.convert(path, None, charset, extended)
     warnings = list(raw["warnings"])
@@ -111,6 +110,6 @@ def convert_entry(entry: Entry, charset: str, extended: bool, output: str) -> Tu
             return None, manifest_line(name, facts, status, cause, warnings, None), status
         return (failure_line(name, status, cause, warnings),
                 manifest_line(name, facts, status, cause, warnings, output), status)
-    status = "converted with warnings" if warnings else "converted"
+    status = document_status(raw)
     line = build_document(name, raw, True).to_json() + "\n"
     return line, manifest_line(name, facts, status, None, warnings, output), status

@@ -120,7 +120,9 @@ class Document:
     ``userFields``); ``versions``, ``statistics``, ``spans`` and ``warnings``
     as their classes say; ``metadata`` the office metadata names
     (``dc:title``, ...) where the converter delivers them, else None.
-    ``to_json()`` gives sdwcat's JSON object of the document.
+    ``status`` is sdwcat's: "converted", or "converted with warnings" when
+    there are warnings. ``to_json()`` gives sdwcat's JSON object of the
+    document.
     """
 
     path: Optional[str]
@@ -132,6 +134,7 @@ class Document:
     statistics: Statistics
     warnings: List[str]
     charset: str
+    status: str = "converted"
     metadata: Optional[Dict[str, Any]] = None
     page_styles: bool = True
     _json: Dict[str, Any] = field(default_factory=dict, repr=False, compare=False)
@@ -157,6 +160,11 @@ class Document:
         return json.dumps(self._json, ensure_ascii=False, separators=(",", ":"))
 
 
+def document_status(raw: Dict[str, Any]) -> str:
+    """The status of a converted document, as sdwcat's manifest and JSON name it."""
+    return "converted with warnings" if raw["warnings"] else "converted"
+
+
 def build_document(name: Optional[str], raw: Dict[str, Any], page_styles: bool) -> Document:
     """The Document of a successful conversion by the extension."""
     statistics = Statistics(*(_count(text) for text in raw["statistics"]))
@@ -179,6 +187,7 @@ def build_document(name: Optional[str], raw: Dict[str, Any], page_styles: bool) 
         "pageStyleParagraphs": raw["pageStyleParagraphs"],
         "spans": raw["spans"],
         "warnings": raw["warnings"],
+        "status": document_status(raw),
     })
     return Document(
         path=name,
@@ -190,6 +199,7 @@ def build_document(name: Optional[str], raw: Dict[str, Any], page_styles: bool) 
         statistics=statistics,
         warnings=raw["warnings"],
         charset=raw["charset"],
+        status=as_json["status"],
         metadata=raw.get("metadata"),
         page_styles=page_styles,
         _json=as_json,

@@ -52,13 +52,15 @@ def archive(corpus_files, documents, tmp_path_factory) -> Path:
 
 
 @pytest.fixture(scope="module")
-def reference(archive, documents):
-    """sdwcat's JSON lines over the archive and a named bad document."""
-    inputs = [str(archive), str(documents / "refused.sdw")]
-    run = run_sdwcat("--format", "jsonl", "--jobs", "4", *inputs)
+def reference(archive, documents, tmp_path_factory):
+    """sdwcat's JSON lines and manifest over the archive and two named bad
+    documents."""
+    inputs = [str(archive), str(documents / "refused.sdw"), str(documents / "missing.sdw")]
+    manifest = tmp_path_factory.mktemp("sdwcat") / "manifest.jsonl"
+    run = run_sdwcat("--format", "jsonl", "--jobs", "4", "--manifest", str(manifest), *inputs)
     lines = run.stdout.decode().splitlines()
     assert len(lines) > 3000
-    return inputs, lines
+    return inputs, lines, manifest.read_text().splitlines()
 
 
 def _shard_lines(out: Path):
@@ -73,22 +75,31 @@ def _manifest(out: Path):
     return [json.loads(line) for line in (out / "manifest.jsonl").read_text().splitlines()]
 
 
+def _without_output(record):
+    return {key: value for key, value in record.items() if key != "output"}
+
+
 def _check_against_sdwcat(out: Path, reference) -> None:
-    inputs, expected = reference
-    documents = [line for line in _shard_lines(out) if "error" not in json.loads(line)]
-    # Every document exactly once, each equal to sdwcat's object.
-    assert Counter(map(_canonical, documents)) == Counter(map(_canonical, expected))
+    _, expected, expected_manifest = reference
+    shard_lines = _shard_lines(out)
+    # Every input's line exactly once (documents and failures), each equal to sdwcat's.
+    assert Counter(map(_canonical, shard_lines)) == Counter(map(_canonical, expected))
+    # The manifest: sdwcat's, line for line in input order, but for the output file.
     manifest = _manifest(out)
-    converted = [record["path"] for record in manifest if record["status"] == "converted"]
-    # The manifest holds every input in sdwcat's order.
-    assert converted == [json.loads(line)["file"] for line in expected]
+    assert [_without_output(r) for r in manifest] == [
+        _without_output(json.loads(line)) for line in expected_manifest]
     statuses = Counter(record["status"] for record in manifest)
     assert statuses["passed over"] == 4  # empty.sdw, random.sdw, workbook.sdw, notes.txt
-    assert statuses["failed"] >= 1  # refused.sdw, named
+    assert statuses["failed"] == 2 and statuses["unreadable"] == 2  # refused.sdw twice; truncated, missing
     assert not list((out / "shards").glob(".*.tmp"))
+    # Each line is in the shard its manifest line names.
+    holds = {}
+    for shard in (out / "shards").glob("*.jsonl"):
+        if not shard.name.endswith(".manifest.jsonl"):
+            for line in shard.read_text().splitlines():
+                holds[json.loads(line)["file"]] = f"shards/{shard.name}"
     for record in manifest:
-        if record["output"] is not None:
-            assert (out / record["output"]).is_file()
+        assert record["output"] == holds.get(record["path"]), record
 
 
 @pytest.fixture(scope="module")
@@ -99,7 +110,7 @@ def cluster():
 
 
 def test_convert_archive_gives_sdwcats_documents_and_a_manifest(cluster, archive, reference, tmp_path):
-    inputs, _ = reference
+    inputs = reference[0]
     result = convert_archive(inputs, tmp_path, cluster, batch_size=BATCH)
     _check_against_sdwcat(tmp_path, reference)
     assert result.batches_converted > 4 * 4 and result.batches_done_before == 0
@@ -115,7 +126,7 @@ def test_convert_archive_gives_sdwcats_documents_and_a_manifest(cluster, archive
 
 
 def test_a_worker_killed_in_mid_run_leaves_each_document_once(archive, reference, tmp_path):
-    inputs, _ = reference
+    inputs = reference[0]
     with LocalCluster(n_workers=4, threads_per_worker=1, processes=True, host="127.0.0.1",
                       dashboard_address="127.0.0.1:0") as local, Client(local) as client:
         pids = client.run(os.getpid)
@@ -141,7 +152,7 @@ def test_a_worker_killed_in_mid_run_leaves_each_document_once(archive, reference
 
 
 def test_a_run_stopped_half_way_is_resumed(archive, reference, tmp_path):
-    inputs, _ = reference
+    inputs = reference[0]
     command = [sys.executable, "-m", "sdwfilter.dask", "--scheduler", "local", "--workers", "2",
                "--batch-size", str(BATCH // 3), *inputs, str(tmp_path)]
     first = subprocess.Popen(command, start_new_session=True, stderr=subprocess.PIPE)
