@@ -47,6 +47,7 @@ def archive(corpus_files, documents, tmp_path_factory) -> Path:
             shutil.copyfile(path, folder / path.name)
     for name in ("random.sdw", "workbook.sdw", "truncated.sdw", "refused.sdw", "empty.sdw"):
         shutil.copyfile(documents / name, root / "box-00" / name)
+    shutil.copyfile(documents / "truncated.sdw", root / "box-01" / "RECOVERED.000")
     (root / "box-01" / "notes.txt").write_text("not a document\n")
     return root
 
@@ -90,7 +91,8 @@ def _check_against_sdwcat(out: Path, reference) -> None:
         _without_output(json.loads(line)) for line in expected_manifest]
     statuses = Counter(record["status"] for record in manifest)
     assert statuses["passed over"] == 4  # empty.sdw, random.sdw, workbook.sdw, notes.txt
-    assert statuses["failed"] == 2 and statuses["unreadable"] == 2  # refused.sdw twice; truncated, missing
+    # refused.sdw twice, truncated.sdw; missing.sdw, RECOVERED.000 (damaged, no Writer name)
+    assert statuses["failed"] == 3 and statuses["unreadable"] == 2
     assert not list((out / "shards").glob(".*.tmp"))
     # Each line is in the shard its manifest line names.
     holds = {}
