@@ -1,4 +1,4 @@
-// Turns the command line's FILE|DIR arguments into the list of documents to
+// Turns the command line's FILE|DIR arguments into the list of inputs to
 // convert, in a stable order: arguments as given, directory contents sorted
 // by name and searched recursively.
 #ifndef SDWCAT_DISCOVERY_H
@@ -17,6 +17,7 @@ struct Input {
     bool standardInput = false;
     bool fromDirectory = false;      // found by searching, so may be passed over
     std::optional<std::string> error;  // a directory that could not be searched
+    std::filesystem::path folderBelowRoot;  // where it was found below its DIR argument
 };
 
 std::vector<Input> DiscoverInputs(const std::vector<std::string> &arguments);

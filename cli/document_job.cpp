@@ -1,50 +1,101 @@
 #include "cli/document_job.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <fstream>
 #include <iterator>
 
+#include "cli/document_status.h"
 #include "cli/formats.h"
+#include "cli/sha256.h"
 #include "host/conversion.h"
 
 namespace sdwcat {
 
 namespace {
 
-std::vector<uint8_t> ReadStandardInput() {
+std::vector<uint8_t> ReadAll(std::FILE *stream) {
     std::vector<uint8_t> bytes;
     char buffer[65536];
     size_t count;
-    while ((count = std::fread(buffer, 1, sizeof buffer, stdin)) > 0)
+    while ((count = std::fread(buffer, 1, sizeof buffer, stream)) > 0)
         bytes.insert(bytes.end(), buffer, buffer + count);
     return bytes;
 }
 
-// A file met while searching a directory that is plainly not a Writer
-// document is passed over; one named on the command line is an error.
-bool PassesOver(const Input &input, sdwhost::ProblemKind kind) {
-    return input.fromDirectory &&
-           (kind == sdwhost::ProblemKind::NotOle2 || kind == sdwhost::ProblemKind::NotWriter);
+std::string DigestOf(const std::vector<uint8_t> &bytes) {
+    Sha256 digest;
+    digest.Update(bytes.data(), bytes.size());
+    return digest.HexDigest();
 }
 
-// A direct output is written out now; a write error fails the document.
-void Deliver(JobResult &job) {
+struct Found {
+    bool exists = false;
+    bool regular = false;
+};
+
+// Size and time stamp of the file as found; for the manifest and the
+// progress rates. Standard input has neither.
+Found Examine(const Input &input, DocumentRecord &record) {
+    struct stat status {};
+    if (input.standardInput || ::stat(input.path.c_str(), &status) != 0) return {};
+    Found found{true, S_ISREG(status.st_mode)};
+    if (found.regular) record.size = static_cast<uint64_t>(status.st_size);
+    record.modifiedSeconds = static_cast<int64_t>(status.st_mtime);
+    return found;
+}
+
+// A direct output is written out now (a failed document to an output file
+// is dropped instead); a write error fails the document.
+void Deliver(JobResult &job, const JobSettings &settings, size_t index) {
     if (!job.output || job.output->Spooling()) return;
-    auto error = job.hasOutput ? job.output->Finish() : std::nullopt;
+    std::optional<std::string> error;
+    if (job.hasOutput) error = job.output->Finish();
+    else job.output->Discard();
+    if (job.hasOutput && !error && settings.sink->ToDirectory())
+        job.record.outputFile = settings.sink->PathOf(index);
     job.output.reset();
     job.hasOutput = false;
     if (error) {
-        job.outcome = JobOutcome::Failed;
-        job.error = *error;
+        job.record.status = DocumentStatus::Failed;
+        job.record.reason = *error;
     }
+}
+
+// Whether what was rendered is to be written: a converted document always;
+// the trace of a failed one, which records every call up to the failure;
+// other output of a failed document (the text read so far, JSON's object
+// for it) only to standard output, never to an output file, which would
+// then stand for a complete document.
+bool Keeps(const DocumentRecord &record, bool traced, const DocumentOutput &output,
+           const JobSettings &settings) {
+    if (record.status == DocumentStatus::Converted ||
+        record.status == DocumentStatus::ConvertedWithWarnings ||
+        record.status == DocumentStatus::ReadInPart)
+        return true;
+    return traced || (!settings.sink->ToDirectory() && output.WroteAnything());
 }
 
 }  // namespace
 
-JobResult RunDocumentJob(const Input &input, const JobSettings &settings,
+JobResult RunDocumentJob(size_t index, const Input &input, const JobSettings &settings,
                          std::unique_ptr<DocumentOutput> output) {
     JobResult job;
+    DocumentRecord &record = job.record;
     if (input.error) {
-        job.error = *input.error;
+        record.status = DocumentStatus::Unreadable;
+        record.reason = *input.error;
+        return job;
+    }
+    const Found found = Examine(input, record);
+    if (settings.skipExisting && settings.sink->OutputExists(index)) {
+        record.status = DocumentStatus::PassedOver;
+        record.reason = "its output exists";
+        record.outputFile = settings.sink->PathOf(index);
+        if (settings.digests && found.regular) record.sha256 = Sha256OfFile(input.path).value_or("");
         return job;
     }
     std::unique_ptr<DocumentRenderer> renderer =
@@ -55,25 +106,31 @@ JobResult RunDocumentJob(const Input &input, const JobSettings &settings,
     conversion.stopEveryParagraph = settings.stopEveryParagraph;
     conversion.recordTrace = settings.format->wantsTrace;
     conversion.listener = renderer.get();
-    sdwhost::ConversionResult result =
-        input.standardInput ? sdwhost::ConvertBytes(ReadStandardInput(), conversion)
-                            : sdwhost::ConvertFile(input.path, conversion);
-    job.warnings = result.warnings;
-    job.output = std::move(output);
-    if (result.error) {
-        job.outcome = PassesOver(input, result.error->Kind()) ? JobOutcome::PassedOver
-                                                               : JobOutcome::Failed;
-        job.error = result.error->what();
-        // A trace of a refused document shows how far the filter got.
-        job.hasOutput = renderer->TracedAnything();
-        Deliver(job);
-        return job;
+
+    sdwhost::ConversionResult result;
+    if (input.standardInput || (settings.digests && found.exists && !found.regular)) {
+        // Read once: a pipe cannot be read again for its digest.
+        std::vector<uint8_t> bytes;
+        if (input.standardInput) {
+            bytes = ReadAll(stdin);
+        } else if (std::FILE *stream = std::fopen(input.path.c_str(), "rb")) {
+            bytes = ReadAll(stream);
+            std::fclose(stream);
+        }
+        if (settings.digests) record.sha256 = DigestOf(bytes);
+        record.size = bytes.size();
+        result = sdwhost::ConvertBytes(std::move(bytes), conversion);
+    } else {
+        if (settings.digests) record.sha256 = Sha256OfFile(input.path).value_or("");
+        result = sdwhost::ConvertFile(input.path, conversion);
     }
-    renderer->Finish(result);
-    job.outcome = JobOutcome::Converted;
-    job.characters = result.model.characters;
-    job.hasOutput = true;
-    Deliver(job);
+    RecordOutcome(input, result, record);
+    job.output = std::move(output);
+    if (!result.error) renderer->Finish(result, record);
+    else if (record.status == DocumentStatus::Failed || record.status == DocumentStatus::Unreadable)
+        renderer->Failed(record);
+    job.hasOutput = Keeps(record, renderer->TracedAnything(), *job.output, settings);
+    Deliver(job, settings, index);
     return job;
 }
 

@@ -10,21 +10,18 @@
 
 #include "cli/discovery.h"
 #include "cli/document_output.h"
+#include "cli/document_record.h"
 #include "cli/formats.h"
+#include "cli/output_sink.h"
 #include "host/charset.h"
 #include "host/document_charset.h"
 
 namespace sdwcat {
 
-enum class JobOutcome { Converted, Failed, PassedOver };
-
 struct JobResult {
-    JobOutcome outcome = JobOutcome::Failed;
-    std::string error;                  // why it failed
-    std::vector<std::string> warnings;
-    bool hasOutput = false;             // the output is to be written
+    DocumentRecord record;
+    bool hasOutput = false;  // the spooled output is to be written
     std::unique_ptr<DocumentOutput> output;
-    uint64_t characters = 0;
 };
 
 struct JobSettings {
@@ -33,11 +30,15 @@ struct JobSettings {
     const OutputFormat *format;
     bool pageStyles;
     bool stopEveryParagraph;
+    const OutputSink *sink;
+    bool skipExisting;  // pass over an input whose output file exists
+    bool digests;       // the SHA-256 of each input, for the manifest
 };
 
-// Renders into output; a direct output is finished here (and its write
-// errors fail the job), a spooled one is handed back in the result.
-JobResult RunDocumentJob(const Input &input, const JobSettings &settings,
+// Renders input index into output; a direct output is finished here (and
+// its write errors fail the job), a spooled one is handed back in the
+// result.
+JobResult RunDocumentJob(size_t index, const Input &input, const JobSettings &settings,
                          std::unique_ptr<DocumentOutput> output);
 
 }  // namespace sdwcat

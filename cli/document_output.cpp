@@ -19,6 +19,7 @@ std::unique_ptr<DocumentOutput> DocumentOutput::Spooled() {
 }
 
 void DocumentOutput::Write(std::string_view bytes) {
+    wrote_ = wrote_ || !bytes.empty();
     buffer_ += bytes;
     if (buffer_.size() >= kBlock) Flush();
 }
@@ -55,21 +56,33 @@ std::optional<std::string> DocumentOutput::Finish() {
     }
     Flush();
     if (destination_) {
-        auto closed = destination_->Close();
+        if (error_) destination_->Abandon();
+        else error_ = destination_->Close();
         destination_.reset();
-        if (!error_) error_ = closed;
     }
     return error_;
+}
+
+void DocumentOutput::Discard() {
+    buffer_.clear();
+    if (destination_) destination_->Abandon();
+    destination_.reset();
 }
 
 std::optional<std::string> DocumentOutput::CopyTo(Destination &destination) {
     std::string piece;
     for (uint64_t at = 0; at < spill_.Size(); at += piece.size()) {
         spill_.Read(at, static_cast<size_t>(std::min<uint64_t>(kBlock, spill_.Size() - at)), piece);
-        if (auto error = destination.Write(piece)) return error;
+        if (auto error = destination.Write(piece)) {
+            destination.Abandon();
+            return error;
+        }
     }
     if (!buffer_.empty())
-        if (auto error = destination.Write(buffer_)) return error;
+        if (auto error = destination.Write(buffer_)) {
+            destination.Abandon();
+            return error;
+        }
     return destination.Close();
 }
 

@@ -21,7 +21,10 @@ public:
     virtual ~Destination() = default;
     // Each returns why it failed, or nullopt.
     virtual std::optional<std::string> Write(std::string_view bytes) = 0;
+    // The document is complete: an output file gets its name.
     virtual std::optional<std::string> Close() = 0;
+    // The document is given up: an output file is removed.
+    virtual void Abandon() = 0;
 };
 
 // Opens a document's destination; returns null and sets *error when it cannot.
@@ -35,12 +38,17 @@ public:
 
     void Write(std::string_view bytes);
     bool Spooling() const { return !open_; }
+    // Some bytes were written.
+    bool WroteAnything() const { return wrote_; }
 
     // Direct: writes what is buffered and closes the destination, opening it
-    // first when nothing was written yet. Spooled: copies the spool to the
+    // first when nothing was written yet; after a failed write the
+    // destination is abandoned. Spooled: copies the spool to the
     // destination. Either returns why it failed, or nullopt.
     std::optional<std::string> Finish();
     std::optional<std::string> CopyTo(Destination &destination);
+    // Direct: drops what is buffered and abandons the destination.
+    void Discard();
 
 private:
     void Flush();
@@ -50,6 +58,7 @@ private:
     std::string buffer_;
     SpillFile spill_;
     std::optional<std::string> error_;
+    bool wrote_ = false;
 };
 
 }  // namespace sdwcat

@@ -10,14 +10,19 @@
 #include <string>
 
 #include "cli/document_output.h"
+#include "cli/document_record.h"
 #include "host/conversion.h"
 
 namespace sdwcat {
 
 class DocumentRenderer : public sdwhost::ConversionListener {
 public:
-    // After a successful conversion: the rest of the document.
-    virtual void Finish(const sdwhost::ConversionResult &result) = 0;
+    // After a successful conversion: the rest of the document; the record
+    // holds its status.
+    virtual void Finish(const sdwhost::ConversionResult &result, const DocumentRecord &record) = 0;
+    // After a failed conversion (the record says why): what the format
+    // writes for a document that failed, if anything.
+    virtual void Failed(const DocumentRecord &) {}
     // Some of the call trace was written (the conversion reached the filter).
     virtual bool TracedAnything() const { return false; }
 };

@@ -3,6 +3,7 @@
 
 #include "cli/document_renderer.h"
 #include "cli/json_writer.h"
+#include "cli/path_text.h"
 #include "cli/span_texts.h"
 #include "sdwfilter.h"
 
@@ -100,7 +101,7 @@ public:
 
     void BodyBegins(const sdwhost::DocumentModel &model) override {
         json_.BeginObject();
-        json_.Key("file").String(file_);
+        PathField(json_, "file", file_);
         json_.Key("properties");
         Properties(json_, model);
         json_.Key("versions");
@@ -123,7 +124,7 @@ public:
     bool WantsSpanText() const override { return true; }
     void TraceText(std::string_view) override {}
 
-    void Finish(const sdwhost::ConversionResult &result) override {
+    void Finish(const sdwhost::ConversionResult &result, const DocumentRecord &record) override {
         const sdwhost::DocumentModel &model = result.model;
         if (!begun_) BodyBegins(model);
         json_.EndArray();
@@ -148,6 +149,26 @@ public:
         json_.EndArray();
         json_.Key("warnings");
         Strings(json_, result.warnings);
+        json_.Key("status").String(StatusName(record.status));
+        json_.EndObject();
+        Drain(0);
+        output_.Write("\n");
+    }
+
+    // A document that failed is an object too, so a reader of the stream
+    // meets every document: its file, status, error and warnings, after
+    // what was written of it before it failed.
+    void Failed(const DocumentRecord &record) override {
+        if (begun_) {
+            json_.EndArray();
+        } else {
+            json_.BeginObject();
+            PathField(json_, "file", file_);
+        }
+        json_.Key("status").String(StatusName(record.status));
+        json_.Key("error").String(record.reason);
+        json_.Key("warnings");
+        Strings(json_, record.warnings);
         json_.EndObject();
         Drain(0);
         output_.Write("\n");

@@ -26,7 +26,7 @@ public:
     bool WantsSpanText() const override { return false; }  // body spans are in the body
     void TraceText(std::string_view) override {}
 
-    void Finish(const sdwhost::ConversionResult &result) override {
+    void Finish(const sdwhost::ConversionResult &result, const DocumentRecord &) override {
         const sdwhost::DocumentModel &model = result.model;
         WriteLines(output_, model.paragraphs);  // empty unless delivered before the body
         if (!pageStyles_) return;

@@ -18,7 +18,7 @@ public:
         traced_ = traced_ || !lines.empty();
         output_.Write(lines);
     }
-    void Finish(const sdwhost::ConversionResult &) override {}
+    void Finish(const sdwhost::ConversionResult &, const DocumentRecord &) override {}
     bool TracedAnything() const override { return traced_; }
 
 private:

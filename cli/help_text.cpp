@@ -55,8 +55,11 @@ std::string FormatEntry() {
 }
 
 std::string OutputDirEntry() {
-    return OptionEntry("--output-dir DIR", {"one file per document in DIR (NAME" + ExtensionList() +
-                                                ") instead of standard output"});
+    return OptionEntry("--output-dir DIR",
+                       {"one file per document in DIR (NAME" + ExtensionList() +
+                        ") instead of standard output, in the folders the file was found in "
+                        "below its DIR argument; each written under a temporary name and "
+                        "renamed when complete"});
 }
 
 }  // namespace
@@ -83,10 +86,20 @@ one document from standard input.
                           ('-': standard input), after those given
   --null                  the list's paths end with NUL, not newline (as
                           find -print0 writes them)
+  --skip-existing         with --output-dir: convert only what has no output
+                          file yet (resumes a run that was stopped)
+  --manifest FILE         write one JSON line per input to FILE: path, size,
+                          mtime, sha256, status, reason, warnings, output
+  -q, --quiet             no summary and no progress bar, only problems
+  --version               show the version and exit
   -h, --help              show this help and exit
 
-Exit status: 0 if every document was converted, 1 if some failed, 2 on bad
-usage.
+Statuses: converted, converted with warnings, read in part, failed,
+unreadable, passed over.
+
+Exit status: 0 if every document was converted (with or without warnings),
+1 if one failed, was read in part or could not be read, or an output could
+not be written; 2 on bad usage.
 )";
 }
 

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "cli/utf8.h"
+
 namespace sdwcat {
 
 void JsonWriter::NewLine() {
@@ -75,13 +77,20 @@ JsonWriter &JsonWriter::Null() {
     return *this;
 }
 
-// Runs of characters that need no escape are appended whole.
+// Runs of characters that need no escape are appended whole. Bytes that are
+// not valid UTF-8 become U+FFFD, so the output is always valid JSON text.
 void JsonWriter::Quoted(std::string_view text) {
     out_ += '"';
     size_t plain = 0;
     for (size_t i = 0; i < text.size(); ++i) {
         const unsigned char byte = static_cast<unsigned char>(text[i]);
-        if (byte >= 0x20 && byte != '"' && byte != '\\' && byte != 0x7F) continue;
+        if (byte >= 0x20 && byte < 0x7F && byte != '"' && byte != '\\') continue;
+        if (byte >= 0x80) {
+            if (size_t length = Utf8SequenceAt(text, i)) {
+                i += length - 1;
+                continue;
+            }
+        }
         out_.append(text, plain, i - plain);
         plain = i + 1;
         switch (byte) {
@@ -91,6 +100,10 @@ void JsonWriter::Quoted(std::string_view text) {
         case '\t': out_ += "\\t"; break;
         case '\r': out_ += "\\r"; break;
         default: {
+            if (byte >= 0x80) {
+                out_ += "\xEF\xBF\xBD";
+                break;
+            }
             char escaped[8];
             std::snprintf(escaped, sizeof escaped, "\\u%04X", byte);
             out_ += escaped;

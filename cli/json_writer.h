@@ -1,5 +1,6 @@
 // A small JSON writer: compact (one line) or indented by two spaces.
-// Strings must be UTF-8; control characters are escaped.
+// Control characters are escaped; bytes that are not valid UTF-8 are
+// written as U+FFFD.
 #ifndef SDWCAT_JSON_WRITER_H
 #define SDWCAT_JSON_WRITER_H
 

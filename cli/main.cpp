@@ -1,4 +1,6 @@
 // sdwcat: converts StarOffice Writer documents to text, JSON or a call trace.
+#include <unistd.h>
+
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -6,9 +8,12 @@
 #include <exception>
 #include <stdexcept>
 
+#include "cli/charset_check.h"
+#include "cli/checked_write.h"
 #include "cli/discovery.h"
 #include "cli/document_job.h"
 #include "cli/file_list.h"
+#include "cli/manifest.h"
 #include "cli/options.h"
 #include "cli/ordered_jobs.h"
 #include "cli/output_sink.h"
@@ -29,57 +34,65 @@ int BadUsage(const std::string &message) {
     return kBadUsage;
 }
 
-// Hands each result, in input order, to the output and the messages.
+// Hands each result, in input order, to the output, the messages, the
+// manifest and the counts.
 class ResultReporter {
 public:
     ResultReporter(const std::vector<sdwcat::Input> &inputs, sdwcat::OutputSink &sink,
-                   sdwcat::Progress &progress)
-        : inputs_(inputs), sink_(sink), progress_(progress) {}
+                   sdwcat::Manifest *manifest, sdwcat::Progress &progress)
+        : inputs_(inputs), sink_(sink), manifest_(manifest), progress_(progress) {}
 
     void operator()(size_t index, sdwcat::JobResult &result) {
         const sdwcat::Input &input = inputs_[index];
-        for (const std::string &warning : result.warnings)
+        sdwcat::DocumentRecord &record = result.record;
+        if (result.hasOutput && result.output) WriteSpooled(index, *result.output, record);
+        for (const std::string &warning : record.warnings)
             progress_.Message("sdwcat: " + input.display + ": warning: " + warning);
-        if (result.hasOutput && result.output) {
-            if (auto error = sink_.Write(input, *result.output)) {
-                result.outcome = sdwcat::JobOutcome::Failed;
-                result.error = *error;
-            }
-        }
-        Count(input, result);
-        progress_.Step();
+        if (record.status == sdwcat::DocumentStatus::Failed ||
+            record.status == sdwcat::DocumentStatus::Unreadable)
+            progress_.Message("sdwcat: " + input.display + ": " + record.reason);
+        if (manifest_)
+            if (auto error = manifest_->Add(input, record)) sdwcat::EndRunAtOnce(*error);
+        tally_.Count(record);
+        problems_ = problems_ || sdwcat::IsProblem(record.status);
+        progress_.Step(record.size.value_or(0));
     }
 
     const sdwcat::Tally &Totals() const { return tally_; }
+    bool Problems() const { return problems_; }
 
 private:
-    void Count(const sdwcat::Input &input, const sdwcat::JobResult &result) {
-        if (result.outcome == sdwcat::JobOutcome::PassedOver) {
-            ++tally_.passedOver;
-            return;
-        }
-        ++tally_.documents;
-        tally_.characters += result.characters;
-        if (result.outcome == sdwcat::JobOutcome::Failed) {
-            ++tally_.failed;
-            progress_.Message("sdwcat: " + input.display + ": " + result.error);
+    void WriteSpooled(size_t index, sdwcat::DocumentOutput &output, sdwcat::DocumentRecord &record) {
+        if (auto error = sink_.Write(index, output)) {
+            record.status = sdwcat::DocumentStatus::Failed;
+            record.reason = *error;
+        } else {
+            record.outputFile = sink_.PathOf(index);
         }
     }
 
     const std::vector<sdwcat::Input> &inputs_;
     sdwcat::OutputSink &sink_;
+    sdwcat::Manifest *manifest_;
     sdwcat::Progress &progress_;
     sdwcat::Tally tally_;
+    bool problems_ = false;
 };
 
 // The output of document index: straight to its destination when documents
 // are converted one at a time, else spooled until its turn.
-std::unique_ptr<sdwcat::DocumentOutput> OutputFor(size_t index, bool direct,
-                                                  const std::vector<sdwcat::Input> &inputs,
-                                                  sdwcat::OutputSink &sink) {
+std::unique_ptr<sdwcat::DocumentOutput> OutputFor(size_t index, bool direct, sdwcat::OutputSink &sink) {
     if (!direct) return sdwcat::DocumentOutput::Spooled();
     return sdwcat::DocumentOutput::Direct(
-        [&sink, &input = inputs[index]](std::string *error) { return sink.Open(input, error); });
+        [&sink, index](std::string *error) { return sink.Open(index, error); });
+}
+
+// Standard output is closed at the end, so that an error only the close
+// reports (a full disk behind a network file system) is not lost.
+bool CloseStandardOutput() {
+    if (::close(STDOUT_FILENO) == 0 || errno == EBADF || errno == EINTR) return true;
+    std::fprintf(stderr, "sdwcat: cannot write standard output: %s\n", std::strerror(errno));
+    return false;
 }
 
 // Appends the paths of --files-from to the inputs, after those of the command line.
@@ -105,38 +118,65 @@ int Run(const sdwcat::Options &options) {
     } catch (const std::invalid_argument &error) {
         return BadUsage(error.what());
     }
+    if (charset && !sdwcat::IsEightBitCharset(options.charset))
+        return BadUsage("--charset wants an 8-bit character set; " + options.charset + " is not one");
     if (options.bufferKib) sdwhost::SetReaderBufferKib(*options.bufferKib);
-    std::optional<sdwcat::OutputSink> sink;
-    try {
-        sink.emplace(options.outputDir, *options.format);
-    } catch (const sdwcat::UsageError &error) {
-        return BadUsage(error.what());
-    }
 
     std::vector<std::string> arguments = options.inputs;
     if (options.filesFrom) {
         if (auto error = ReadListedInputs(options, arguments)) return BadUsage(*error);
     }
     std::vector<sdwcat::Input> inputs = sdwcat::DiscoverInputs(arguments);
+    std::optional<sdwcat::OutputSink> sink;
+    std::optional<sdwcat::Manifest> manifest;
+    try {
+        sink.emplace(options.outputDir, options.format->extension, inputs);
+        if (options.manifest) manifest.emplace(*options.manifest);
+    } catch (const sdwcat::UsageError &error) {
+        return BadUsage(error.what());
+    }
+    if (manifest) sdwcat::AtEarlyEnd([&] { manifest->Flush(); });
+
     sdwcat::JobSettings settings{charset ? &*charset : nullptr,
-                                 documentCharsets ? &*documentCharsets : nullptr, options.format,
-                                 options.pageStyles, options.stopEveryParagraph};
-    sdwcat::Progress progress(inputs.size(), sdwcat::StandardErrorIsTerminal());
-    ResultReporter reporter(inputs, *sink, progress);
+                                 documentCharsets ? &*documentCharsets : nullptr,
+                                 options.format,
+                                 options.pageStyles,
+                                 options.stopEveryParagraph,
+                                 &*sink,
+                                 options.skipExisting,
+                                 manifest.has_value()};
+    sdwcat::Progress progress(inputs.size(), !options.quiet && sdwcat::StandardErrorIsTerminal());
+    sdwcat::AtEarlyEnd([&] { progress.Clear(); });
+    ResultReporter reporter(inputs, *sink, manifest ? &*manifest : nullptr, progress);
     const bool direct = options.jobs <= 1 || inputs.size() <= 1;
     sdwcat::RunOrdered(
         inputs.size(), options.jobs,
         [&](size_t index) {
-            return sdwcat::RunDocumentJob(inputs[index], settings,
-                                          OutputFor(index, direct, inputs, *sink));
+            return sdwcat::RunDocumentJob(index, inputs[index], settings,
+                                          OutputFor(index, direct, *sink));
         },
         [&](size_t index, sdwcat::JobResult &result) { reporter(index, result); });
-    std::fflush(stdout);
     progress.Clear();
 
+    bool written = CloseStandardOutput();
+    if (manifest)
+        if (auto error = manifest->Close()) {
+            std::fprintf(stderr, "sdwcat: %s\n", error->c_str());
+            written = false;
+        }
     double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    std::fprintf(stderr, "%s\n", sdwcat::SummaryLine(reporter.Totals(), seconds).c_str());
-    return reporter.Totals().failed ? kSomeFailed : kAllConverted;
+    if (!options.quiet)
+        std::fprintf(stderr, "%s\n", sdwcat::SummaryLine(reporter.Totals(), seconds).c_str());
+    return reporter.Problems() || !written ? kSomeFailed : kAllConverted;
+}
+
+// --help and --version fail like any other output.
+int Show(const std::string &text) {
+    if (auto error = sdwcat::WriteStandardOutput(text)) {
+        std::fprintf(stderr, "sdwcat: %s\n", error->c_str());
+        return kSomeFailed;
+    }
+    return CloseStandardOutput() ? kAllConverted : kSomeFailed;
 }
 
 }  // namespace
@@ -144,10 +184,8 @@ int Run(const sdwcat::Options &options) {
 int main(int argc, char **argv) {
     try {
         sdwcat::Options options = sdwcat::ParseOptions({argv + 1, argv + argc});
-        if (options.help) {
-            std::fputs(sdwcat::HelpText().c_str(), stdout);
-            return kAllConverted;
-        }
+        if (options.help) return Show(sdwcat::HelpText());
+        if (options.version) return Show(sdwcat::VersionText());
         return Run(options);
     } catch (const sdwcat::UsageError &error) {
         return BadUsage(error.what());

@@ -74,6 +74,10 @@ Options ParseOptions(const std::vector<std::string> &arguments) {
         bool ignored = false;
         if (name == "--") onlyInputs = true;
         else if (name == "--help" || name == "-h") flag(options.help);
+        else if (name == "--version") flag(options.version);
+        else if (name == "--quiet" || name == "-q") flag(options.quiet);
+        else if (name == "--manifest") options.manifest = reader.ValueOf(name, inlineValue);
+        else if (name == "--skip-existing") flag(options.skipExisting);
         else if (name == "--format") options.format = ParseFormat(reader.ValueOf(name, inlineValue));
         else if (name == "--no-page-styles") { flag(ignored); options.pageStyles = false; }
         else if (name == "--output-dir") options.outputDir = reader.ValueOf(name, inlineValue);
@@ -86,7 +90,7 @@ Options ParseOptions(const std::vector<std::string> &arguments) {
             options.bufferKib = ParseCount(name, reader.ValueOf(name, inlineValue), kMaxBufferKib);
         else throw UsageError("unknown option " + name);
     }
-    if (options.help) return options;
+    if (options.help || options.version) return options;
     if (options.inputs.empty() && !options.filesFrom) throw UsageError("no input files");
     if (std::count(options.inputs.begin(), options.inputs.end(), "-") +
             (options.filesFrom == "-") > 1)
@@ -97,7 +101,13 @@ Options ParseOptions(const std::vector<std::string> &arguments) {
         throw UsageError("--null applies to the list of --files-from");
     if (options.outputDir && options.outputDir->empty())
         throw UsageError("--output-dir needs a directory name");
+    if (options.manifest && options.manifest->empty())
+        throw UsageError("--manifest needs a file name");
+    if (options.skipExisting && !options.outputDir)
+        throw UsageError("--skip-existing needs --output-dir");
     return options;
 }
+
+std::string VersionText() { return std::string("sdwcat ") + SDWCAT_VERSION + "\n"; }
 
 }  // namespace sdwcat

@@ -24,7 +24,11 @@ struct Options {
     std::vector<std::string> inputs;  // files, directories, "-" for standard input
     std::optional<std::string> filesFrom;  // a list of further inputs, "-" for standard input
     bool nullSeparated = false;            // the list's entries end with NUL, not newline
+    std::optional<std::filesystem::path> manifest;
+    bool skipExisting = false;  // with outputDir: convert only what has no output yet
+    bool quiet = false;         // no summary and no progress, only problems
     bool help = false;
+    bool version = false;
 };
 
 // Bad usage; the message says what was wrong.
@@ -38,6 +42,9 @@ Options ParseOptions(const std::vector<std::string> &arguments);
 
 // The --help text.
 std::string HelpText();
+
+// "sdwcat VERSION" and a newline, for --version.
+std::string VersionText();
 
 }  // namespace sdwcat
 

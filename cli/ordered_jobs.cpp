@@ -60,7 +60,7 @@ JobResult RunGuarded(const Work &work, size_t index) {
         return work(index);
     } catch (const std::exception &error) {
         JobResult failed;
-        failed.error = std::string("host failure: ") + error.what();
+        failed.record.reason = std::string("host failure: ") + error.what();
         return failed;
     }
 }

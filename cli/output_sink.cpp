@@ -1,11 +1,17 @@
 #include "cli/output_sink.h"
 
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
+#include <utility>
+
+#include "cli/checked_write.h"
+#include "cli/output_names.h"
 
 namespace sdwcat {
 
@@ -13,77 +19,206 @@ namespace fs = std::filesystem;
 
 namespace {
 
+std::string Cause(int error) { return std::strerror(error); }
+
 class StandardOutput final : public Destination {
 public:
     std::optional<std::string> Write(std::string_view bytes) override {
-        if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size())
-            return std::string("cannot write to standard output");
-        return std::nullopt;
+        return WriteStandardOutput(bytes);
     }
     std::optional<std::string> Close() override { return std::nullopt; }
+    void Abandon() override {}
 };
 
+// The temporary file being written, for a signal handler or an early end
+// to remove. Output files are written by the main thread only, one at a
+// time.
+struct PendingFile {
+    std::atomic<bool> active{false};
+    int folderFd = -1;
+    char name[512] = {};
+};
+PendingFile pending;
+
+void RemovePending() {
+    if (pending.active.exchange(false)) ::unlinkat(pending.folderFd, pending.name, 0);
+}
+
+void RemovePendingAndDie(int signal) {
+    RemovePending();
+    ::signal(signal, SIG_DFL);
+    ::raise(signal);
+}
+
+void GuardPendingFiles() {
+    static bool guarded = false;
+    if (guarded) return;
+    guarded = true;
+    for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        struct sigaction action {};
+        if (::sigaction(signal, nullptr, &action) == 0 && action.sa_handler == SIG_IGN) continue;
+        action.sa_handler = RemovePendingAndDie;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = 0;
+        ::sigaction(signal, &action, nullptr);
+    }
+    AtEarlyEnd(RemovePending);
+}
+
+// Written under temporaryName in its folder; Close makes it durable and
+// gives it its name.
 class OutputFile final : public Destination {
 public:
-    OutputFile(int fd, fs::path path) : fd_(fd), path_(std::move(path)) {}
-    ~OutputFile() override {
-        if (fd_ >= 0) ::close(fd_);
-    }
+    OutputFile(int folderFd, int fd, std::string temporaryName, std::string name, std::string shown)
+        : folderFd_(folderFd), fd_(fd), temporaryName_(std::move(temporaryName)),
+          name_(std::move(name)), shown_(std::move(shown)) {}
+    ~OutputFile() override { Abandon(); }
 
     std::optional<std::string> Write(std::string_view bytes) override {
-        size_t written = 0;
-        while (written < bytes.size()) {
-            ssize_t n = ::write(fd_, bytes.data() + written, bytes.size() - written);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) return Failure();
-            written += static_cast<size_t>(n);
-        }
+        if (int error = WriteAll(fd_, bytes)) return Failure(error);
         return std::nullopt;
     }
 
     std::optional<std::string> Close() override {
-        int fd = fd_;
-        fd_ = -1;
-        if (::close(fd) != 0) return Failure();
+        int error = 0;
+        if (::fsync(fd_) != 0 && errno != EINVAL) error = errno;
+        if (::close(std::exchange(fd_, -1)) != 0 && !error) error = errno;
+        if (!error && ::renameat(folderFd_, temporaryName_.c_str(), folderFd_, name_.c_str()) != 0)
+            error = errno;
+        if (error) {
+            Abandon();
+            return Failure(error);
+        }
+        pending.active = false;
+        ::close(std::exchange(folderFd_, -1));
         return std::nullopt;
     }
 
-private:
-    std::string Failure() const {
-        return "cannot write " + path_.string() + ": " + std::strerror(errno);
+    void Abandon() override {
+        if (fd_ >= 0) ::close(std::exchange(fd_, -1));
+        if (folderFd_ < 0) return;
+        pending.active = false;
+        ::unlinkat(folderFd_, temporaryName_.c_str(), 0);
+        ::close(std::exchange(folderFd_, -1));
     }
 
+private:
+    std::string Failure(int error) const { return "cannot write " + shown_ + ": " + Cause(error); }
+
+    int folderFd_;
     int fd_;
-    fs::path path_;
+    std::string temporaryName_;
+    std::string name_;
+    std::string shown_;
 };
+
+// Opens (or makes, then opens) a folder below parent, never through a
+// symbolic link (ELOOP, as for a file opened with O_NOFOLLOW).
+int OpenBelow(int parent, const std::string &name, bool create) {
+    if (create && ::mkdirat(parent, name.c_str(), 0777) != 0 && errno != EEXIST) return -1;
+    int fd = ::openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    struct stat status {};
+    if (fd < 0 && errno == ENOTDIR && ::fstatat(parent, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 &&
+        S_ISLNK(status.st_mode))
+        errno = ELOOP;
+    return fd;
+}
+
+// The temporary name of an output file: ".NAME.part", which no output name
+// can take (outputs never begin with a dot). One left by a run that was
+// killed is replaced when the document is converted again. It is removed
+// before it is made, so a link planted under it is never written through.
+int CreateTemporary(int folderFd, const std::string &name, std::string *temporaryName) {
+    *temporaryName = "." + name + ".part";
+    if (::unlinkat(folderFd, temporaryName->c_str(), 0) != 0 && errno != ENOENT) return -1;
+    return ::openat(folderFd, temporaryName->c_str(),
+                    O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+}
 
 }  // namespace
 
-OutputSink::OutputSink(const std::optional<fs::path> &directory, const OutputFormat &format)
-    : directory_(directory), extension_(format.extension) {
+OutputSink::OutputSink(const std::optional<fs::path> &directory, const std::string &extension,
+                       const std::vector<Input> &inputs)
+    : directory_(directory) {
     if (!directory_) return;
     std::error_code code;
     fs::create_directories(*directory_, code);
-    if (!fs::is_directory(*directory_, code))
-        throw UsageError("cannot use output directory " + directory_->string());
+    directoryFd_ = ::open(directory_->c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (directoryFd_ < 0)
+        throw UsageError("cannot make output directory " + directory_->string() + ": " +
+                         (code ? code.message() : Cause(errno)));
+    OutputNamer names;
+    planned_.reserve(inputs.size());
+    for (const Input &input : inputs) {
+        Planned planned;
+        std::string folder;
+        for (const fs::path &part : input.folderBelowRoot) {
+            planned.folders.push_back(SafeFolderName(part.string()));
+            folder += '/' + planned.folders.back();
+        }
+        planned.name = names.Assign(input.display, extension, folder);
+        planned_.push_back(std::move(planned));
+    }
+    GuardPendingFiles();
 }
 
-// O_NOFOLLOW: a symbolic link planted under an output name is not followed
-// out of the directory.
-std::unique_ptr<Destination> OutputSink::Open(const Input &input, std::string *error) {
+OutputSink::~OutputSink() {
+    if (directoryFd_ >= 0) ::close(directoryFd_);
+}
+
+std::string OutputSink::PathOf(size_t index) const {
+    if (!directory_) return {};
+    fs::path path = *directory_;
+    for (const std::string &folder : planned_[index].folders) path /= folder;
+    return (path / planned_[index].name).string();
+}
+
+int OutputSink::OpenFolder(const Planned &planned, bool create) const {
+    int fd = ::dup(directoryFd_);
+    for (const std::string &folder : planned.folders) {
+        if (fd < 0) return -1;
+        int below = OpenBelow(fd, folder, create);
+        int saved = errno;
+        ::close(fd);
+        errno = saved;
+        fd = below;
+    }
+    return fd;
+}
+
+bool OutputSink::OutputExists(size_t index) const {
+    int folderFd = OpenFolder(planned_[index], false);
+    if (folderFd < 0) return false;
+    struct stat status {};
+    bool exists = ::fstatat(folderFd, planned_[index].name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 &&
+                  S_ISREG(status.st_mode);
+    ::close(folderFd);
+    return exists;
+}
+
+std::unique_ptr<Destination> OutputSink::Open(size_t index, std::string *error) {
     if (!directory_) return std::make_unique<StandardOutput>();
-    fs::path path = *directory_ / names_.Assign(input.display, extension_);
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
+    const Planned &planned = planned_[index];
+    int folderFd = OpenFolder(planned, true);
+    std::string temporaryName;
+    int fd = folderFd < 0 ? -1 : CreateTemporary(folderFd, planned.name, &temporaryName);
     if (fd < 0) {
-        *error = "cannot write " + path.string() + ": " + std::strerror(errno);
+        *error = "cannot write " + PathOf(index) + ": " + Cause(errno);
+        if (folderFd >= 0) ::close(folderFd);
         return nullptr;
     }
-    return std::make_unique<OutputFile>(fd, std::move(path));
+    pending.active = false;
+    pending.folderFd = folderFd;
+    temporaryName.copy(pending.name, sizeof pending.name - 1);
+    pending.name[std::min(temporaryName.size(), sizeof pending.name - 1)] = '\0';
+    pending.active = true;
+    return std::make_unique<OutputFile>(folderFd, fd, std::move(temporaryName), planned.name,
+                                        PathOf(index));
 }
 
-std::optional<std::string> OutputSink::Write(const Input &input, DocumentOutput &output) {
+std::optional<std::string> OutputSink::Write(size_t index, DocumentOutput &output) {
     std::string error;
-    std::unique_ptr<Destination> destination = Open(input, &error);
+    std::unique_ptr<Destination> destination = Open(index, &error);
     if (!destination) return error;
     return output.CopyTo(*destination);
 }

@@ -1,5 +1,15 @@
-// Where rendered documents go: standard output, or one file per document in
-// the --output-dir directory.
+// Where rendered documents go: standard output, or one file per document
+// below the --output-dir directory.
+//
+// Output files are planned for all inputs at the start, in input order, so a
+// run gives every input the same name whatever --jobs says and whatever a
+// run before it left. A file found below a DIR argument goes into the same
+// folders below the output directory; a file named on its own goes at the
+// top. Each file is written under a temporary name beginning with a dot
+// (which no output name does) in its own folder and renamed when complete:
+// a failure, Ctrl-C or a crash leaves no partial file under an output name.
+// Folders are opened one at a time without following symbolic links, so
+// nothing is written outside the output directory.
 #ifndef SDWCAT_OUTPUT_SINK_H
 #define SDWCAT_OUTPUT_SINK_H
 
@@ -7,32 +17,54 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "cli/discovery.h"
 #include "cli/document_output.h"
 #include "cli/formats.h"
 #include "cli/options.h"
-#include "cli/output_names.h"
 
 namespace sdwcat {
 
 class OutputSink {
 public:
-    // Creates the directory if needed; throws UsageError when it cannot.
-    OutputSink(const std::optional<std::filesystem::path> &directory,
-               const OutputFormat &format);
+    // Makes the directory if needed and plans each input's output file;
+    // throws UsageError, naming the cause, when the directory cannot be made.
+    OutputSink(const std::optional<std::filesystem::path> &directory, const std::string &extension,
+               const std::vector<Input> &inputs);
+    ~OutputSink();
+    OutputSink(const OutputSink &) = delete;
+    OutputSink &operator=(const OutputSink &) = delete;
 
-    // The document's destination, its output name given now; null, with the
-    // reason in *error, when it cannot be opened. Call in input order.
-    std::unique_ptr<Destination> Open(const Input &input, std::string *error);
+    bool ToDirectory() const { return directory_.has_value(); }
+
+    // The output file planned for input index, as shown to the user; empty
+    // for standard output.
+    std::string PathOf(size_t index) const;
+
+    // True when input index's output file is already there. Safe from any
+    // thread.
+    bool OutputExists(size_t index) const;
+
+    // Input index's destination; null, with the reason in *error, when it
+    // cannot be opened. Call on the main thread.
+    std::unique_ptr<Destination> Open(size_t index, std::string *error);
 
     // Copies a spooled document to its destination; returns why it could not.
-    std::optional<std::string> Write(const Input &input, DocumentOutput &output);
+    std::optional<std::string> Write(size_t index, DocumentOutput &output);
 
 private:
+    struct Planned {
+        std::vector<std::string> folders;  // below the directory, each made safe
+        std::string name;
+    };
+
+    // The planned folder opened (made when create is set); -1 with errno set.
+    int OpenFolder(const Planned &planned, bool create) const;
+
     std::optional<std::filesystem::path> directory_;
-    std::string extension_;
-    OutputNamer names_;
+    int directoryFd_ = -1;
+    std::vector<Planned> planned_;
 };
 
 }  // namespace sdwcat

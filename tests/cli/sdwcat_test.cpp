@@ -111,6 +111,12 @@ TEST_F(SdwcatTest, BadUsageExitsWith2) {
         {"--format"},
         {"-", "-"},
         {"--no-page-styles=yes", letter_},
+        {"--charset", "UTF-16", letter_},
+        {"--charset", "UTF-8", letter_},
+        {"--charset", "SHIFT_JIS", letter_},
+        {"--skip-existing", letter_},
+        {"--manifest", letter_},
+        {"--version=2"},
     };
     for (const auto &arguments : cases) {
         ToolRun run = RunSdwcat(arguments);
@@ -124,7 +130,8 @@ TEST_F(SdwcatTest, HelpNamesEveryOption) {
     ToolRun run = RunSdwcat({"--help"});
     EXPECT_EQ(run.status, 0);
     for (const char *option : {"--format", "--no-page-styles", "--output-dir", "--jobs",
-                               "--stop-every-paragraph", "--charset", "--buffer-kib", "--help"})
+                               "--stop-every-paragraph", "--charset", "--buffer-kib", "--help",
+                               "--manifest", "--skip-existing", "--quiet", "--version"})
         EXPECT_TRUE(Contains(run.out, option)) << option;
 }
 
@@ -151,6 +158,43 @@ TEST_F(SdwcatTest, EveryFormatWritesTheSameBytesToItsOutputFile) {
                   RunSdwcat({"--format", c.format, letter_}).out)
             << c.format;
     }
+}
+
+TEST_F(SdwcatTest, VersionAndQuiet) {
+    ToolRun version = RunSdwcat({"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_TRUE(version.out.starts_with("sdwcat ")) << version.out;
+    EXPECT_EQ(version.out.back(), '\n');
+
+    ToolRun quiet = RunSdwcat({"-q", letter_});
+    EXPECT_EQ(quiet.status, 0);
+    EXPECT_EQ(quiet.out, RunSdwcat({letter_}).out);
+    EXPECT_EQ(quiet.err, "");
+    std::string missing = (dir_.Path() / "missing.sdw").string();
+    ToolRun problems = RunSdwcat({"--quiet", letter_, missing});
+    EXPECT_EQ(problems.status, 1);
+    EXPECT_EQ(problems.err, "sdwcat: " + missing + ": no such file\n");
+}
+
+// Directories and files that cannot be read are errors naming them, counted
+// as unreadable, not as documents.
+TEST_F(SdwcatTest, UnreadableDirectoriesAndFilesAreErrors) {
+    std::filesystem::permissions(dir_.Path(), std::filesystem::perms::all);
+    std::string locked = dir_.Write("walk/locked/inner.sdw", sdwcattest::SampleLetterBytes()).parent_path().string();
+    std::string closed = dir_.Write("closed.sdw", sdwcattest::SampleLetterBytes()).string();
+    std::string open = dir_.Write("walk/open.sdw", sdwcattest::SampleLetterBytes()).string();
+    for (const char *path : {"walk", "walk/locked/inner.sdw"})
+        std::filesystem::permissions(dir_.Path() / path, std::filesystem::perms::all);
+    std::filesystem::permissions(locked, std::filesystem::perms::none);
+    std::filesystem::permissions(closed, std::filesystem::perms::none);
+    ToolRun run = sdwcattest::RunSdwcatUnprivileged({(dir_.Path() / "walk").string(), closed});
+    std::filesystem::permissions(locked, std::filesystem::perms::all);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_TRUE(Contains(run.err, "sdwcat: " + locked + ": cannot search directory: Permission denied\n"))
+        << run.err;
+    EXPECT_TRUE(Contains(run.err, "sdwcat: " + closed + ": Permission denied\n")) << run.err;
+    EXPECT_TRUE(Contains(run.err, "sdwcat: 1 document, 0 failed, 0 passed over, 2 unreadable,")) << run.err;
+    EXPECT_EQ(run.out, RunSdwcat({open}).out);
 }
 
 TEST_F(SdwcatTest, StandardInputConvertsLikeTheFile) {

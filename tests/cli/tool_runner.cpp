@@ -1,6 +1,7 @@
 #include "tests/cli/tool_runner.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -47,39 +48,129 @@ std::vector<std::string> Lines(const std::string &text) {
     return lines;
 }
 
+namespace {
+
+std::vector<char *> Argv(std::vector<std::string> &argv) {
+    std::vector<char *> pointers;
+    for (std::string &argument : argv) pointers.push_back(argument.data());
+    pointers.push_back(nullptr);
+    return pointers;
+}
+
+// In the child: the standard streams from and to these files (an empty
+// stdoutPath: leave standard output as it is), then sdwcat.
+[[noreturn]] void ExecSdwcat(const std::vector<std::string> &arguments, const fs::path &in,
+                             const std::string &stdoutPath, const fs::path &err) {
+    std::vector<std::string> argv = {SDWCAT_PATH};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    std::vector<char *> pointers = Argv(argv);
+    int inFd = open(in.c_str(), O_RDONLY);
+    dup2(inFd, 0);
+    if (!stdoutPath.empty()) {
+        int outFd = open(stdoutPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        dup2(outFd, 1);
+    }
+    int errFd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    dup2(errFd, 2);
+    execv(pointers[0], pointers.data());
+    _exit(127);
+}
+
+}  // namespace
+
+int WaitForSdwcat(pid_t child) {
+    int status = 0;
+    if (child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status))
+        return WEXITSTATUS(status);
+    return -1;
+}
+
+pid_t StartSdwcat(const std::vector<std::string> &arguments, const ScratchDir &io) {
+    fs::path in = io.Write("in", {});
+    pid_t child = fork();
+    if (child == 0) ExecSdwcat(arguments, in, (io.Path() / "out").string(), io.Path() / "err");
+    return child;
+}
+
 // Standard streams go through files: no pipe can fill up and block.
 ToolRun RunSdwcat(const std::vector<std::string> &arguments, const std::string &input) {
     ScratchDir io;
     fs::path in = io.Write("in", sdwfixture::Bytes(input.begin(), input.end()));
     fs::path out = io.Path() / "out", err = io.Path() / "err";
-    std::vector<std::string> argv = {SDWCAT_PATH};
-    argv.insert(argv.end(), arguments.begin(), arguments.end());
-    std::vector<char *> pointers;
-    for (std::string &argument : argv) pointers.push_back(argument.data());
-    pointers.push_back(nullptr);
-
     pid_t child = fork();
-    if (child == 0) {
-        int inFd = open(in.c_str(), O_RDONLY);
-        int outFd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        int errFd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        dup2(inFd, 0);
-        dup2(outFd, 1);
-        dup2(errFd, 2);
-        execv(pointers[0], pointers.data());
-        _exit(127);
-    }
+    if (child == 0) ExecSdwcat(arguments, in, out.string(), err);
     ToolRun run;
-    int status = 0;
-    if (child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status))
-        run.status = WEXITSTATUS(status);
+    run.status = WaitForSdwcat(child);
     run.out = ReadFile(out);
     run.err = ReadFile(err);
     return run;
 }
 
+ToolRun RunSdwcatUnprivileged(const std::vector<std::string> &arguments) {
+    ScratchDir io;
+    fs::permissions(io.Path(), fs::perms::all);
+    fs::path in = io.Write("in", {});
+    fs::path out = io.Path() / "out", err = io.Path() / "err";
+    pid_t child = fork();
+    if (child == 0) {
+        constexpr uid_t kNobody = 65534;
+        if (geteuid() == 0 && (setgid(kNobody) != 0 || setuid(kNobody) != 0)) _exit(126);
+        ExecSdwcat(arguments, in, out.string(), err);
+    }
+    ToolRun run;
+    run.status = WaitForSdwcat(child);
+    run.out = ReadFile(out);
+    run.err = ReadFile(err);
+    return run;
+}
+
+ToolRun RunSdwcatInto(const std::string &stdoutPath, const std::vector<std::string> &arguments) {
+    ScratchDir io;
+    fs::path in = io.Write("in", {});
+    pid_t child = fork();
+    if (child == 0) ExecSdwcat(arguments, in, stdoutPath, io.Path() / "err");
+    ToolRun run;
+    run.status = WaitForSdwcat(child);
+    run.err = ReadFile(io.Path() / "err");
+    return run;
+}
+
+ToolRun RunSdwcatIntoClosingPipe(const std::vector<std::string> &arguments) {
+    ScratchDir io;
+    fs::path in = io.Write("in", {});
+    int ends[2];
+    if (pipe(ends) != 0) throw std::runtime_error("pipe failed");
+    pid_t child = fork();
+    if (child == 0) {
+        signal(SIGPIPE, SIG_IGN);  // as under a supervisor that ignores it
+        close(ends[0]);
+        dup2(ends[1], 1);
+        ExecSdwcat(arguments, in, "", io.Path() / "err");
+    }
+    close(ends[1]);
+    ToolRun run;
+    char c;
+    while (read(ends[0], &c, 1) == 1 && c != '\n') run.out += c;
+    close(ends[0]);
+    run.status = WaitForSdwcat(child);
+    run.err = ReadFile(io.Path() / "err");
+    return run;
+}
+
 sdwfixture::Bytes SampleLetterBytes() {
     return sdwfixture::BuildOle2(sdwfixture::Streams(sdwfixture::SampleLetter()));
+}
+
+}  // namespace sdwcattest
+
+namespace sdwcattest {
+
+sdwfixture::Bytes LongLetterBytes(int paragraphs) {
+    sdwfixture::WriterDocument letter = sdwfixture::SampleLetter();
+    letter.paragraphs.clear();
+    for (int i = 0; i < paragraphs; ++i)
+        letter.paragraphs.push_back("paragraph " + std::to_string(i) + " " + std::string(1000, 'x'));
+    return sdwfixture::BuildOle2(sdwfixture::Streams(letter));
 }
 
 }  // namespace sdwcattest

@@ -3,6 +3,8 @@
 #ifndef SDWCAT_TESTS_TOOL_RUNNER_H
 #define SDWCAT_TESTS_TOOL_RUNNER_H
 
+#include <sys/types.h>
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -17,8 +19,28 @@ struct ToolRun {
     std::string err;
 };
 
+class ScratchDir;
+
 // Runs sdwcat with the arguments; standard input comes from the bytes.
 ToolRun RunSdwcat(const std::vector<std::string> &arguments, const std::string &input = {});
+
+// Runs sdwcat with standard output going to the file at stdoutPath (such as
+// /dev/full); run.out stays empty.
+ToolRun RunSdwcatInto(const std::string &stdoutPath, const std::vector<std::string> &arguments);
+
+// Runs sdwcat with SIGPIPE ignored and standard output into a pipe whose
+// reader takes the first line, then closes its end; run.out is that line.
+ToolRun RunSdwcatIntoClosingPipe(const std::vector<std::string> &arguments);
+
+// Runs sdwcat as a user without privileges (nobody) when the tests run as
+// root, so that permissions hold; else like RunSdwcat.
+ToolRun RunSdwcatUnprivileged(const std::vector<std::string> &arguments);
+
+// Starts sdwcat without waiting for it: standard output and error go to
+// files in io. Returns its process id.
+pid_t StartSdwcat(const std::vector<std::string> &arguments, const ScratchDir &io);
+// Waits for a started sdwcat; its exit status, or -1 when it did not exit.
+int WaitForSdwcat(pid_t child);
 
 // A fresh directory, removed with everything in it at the end of its scope.
 class ScratchDir {
@@ -41,6 +63,8 @@ std::vector<std::string> Lines(const std::string &text);
 
 // The sample letter's storage, built in memory.
 sdwfixture::Bytes SampleLetterBytes();
+// The sample letter with a body of that many paragraphs of about 1000 bytes.
+sdwfixture::Bytes LongLetterBytes(int paragraphs);
 
 }  // namespace sdwcattest
 

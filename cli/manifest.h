@@ -1,0 +1,48 @@
+// The --manifest file: one JSON line per input met, in input order, written
+// from the input's record alone:
+//   {"path": ..., "size": N|null, "mtime": "YYYY-MM-DDTHH:MM:SSZ"|null,
+//    "sha256": hex|null, "status": ..., "reason": text|null,
+//    "warnings": [...], "output": path|null}
+// Paths that are not UTF-8 get "pathBytes" / "outputBytes" besides (see
+// path_text.h).
+#ifndef SDWCAT_MANIFEST_H
+#define SDWCAT_MANIFEST_H
+
+#include <cstdio>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "cli/discovery.h"
+#include "cli/document_record.h"
+
+namespace sdwcat {
+
+// The manifest's line for one input, with its newline.
+std::string ManifestLine(const Input &input, const DocumentRecord &record);
+
+class Manifest {
+public:
+    // Creates (or empties) the file; throws UsageError naming the cause.
+    explicit Manifest(const std::filesystem::path &path);
+    ~Manifest();
+    Manifest(const Manifest &) = delete;
+    Manifest &operator=(const Manifest &) = delete;
+
+    // Each returns "cannot write manifest PATH: CAUSE" on failure.
+    std::optional<std::string> Add(const Input &input, const DocumentRecord &record);
+    std::optional<std::string> Close();
+    // Writes out what is buffered, for a run that ends early.
+    void Flush();
+
+private:
+    std::string Failure(int error) const;
+
+    std::filesystem::path path_;
+    int fd_ = -1;
+    std::string buffer_;
+};
+
+}  // namespace sdwcat
+
+#endif

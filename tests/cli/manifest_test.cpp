@@ -1,0 +1,248 @@
+// Every input is accounted for: the --manifest line of each input met (its
+// path, size, time stamp, SHA-256, status, reason, warnings and output),
+// the summary's counts equal to the manifest's, an object for every
+// document in the JSON stream, names that are not UTF-8, and the same
+// outputs and manifest whatever --jobs says.
+#include <gtest/gtest.h>
+#include <iconv.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "fixtures/writer_document.h"
+#include "tests/cli/corpus_files.h"
+#include "tests/cli/tool_runner.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using sdwcattest::Lines;
+using sdwcattest::ReadFile;
+using sdwcattest::RunSdwcat;
+using sdwcattest::ScratchDir;
+using sdwcattest::ToolRun;
+using sdwfixture::Bytes;
+
+bool Contains(const std::string &text, const std::string &part) {
+    return text.find(part) != std::string::npos;
+}
+
+// What a shell command prints, without its last newline.
+std::string CommandOutput(const std::string &command) {
+    std::string out;
+    if (std::FILE *pipe = ::popen(command.c_str(), "r")) {
+        char buffer[4096];
+        size_t n;
+        while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
+        ::pclose(pipe);
+    }
+    if (!out.empty() && out.back() == '\n') out.pop_back();
+    return out;
+}
+
+std::string Quoted(const fs::path &path) { return "'" + path.string() + "'"; }
+
+// The text is valid UTF-8 as iconv judges it.
+bool IsUtf8(const std::string &text) {
+    iconv_t check = iconv_open("UTF-8", "UTF-8");
+    std::string copy = text, out(text.size() + 16, '\0');
+    char *in = copy.data(), *to = out.data();
+    size_t inLeft = copy.size(), outLeft = out.size();
+    bool valid = iconv(check, &in, &inLeft, &to, &outLeft) != static_cast<size_t>(-1) && inLeft == 0;
+    iconv_close(check);
+    return valid;
+}
+
+// The value of "key" in a one-line JSON object, as written (a string with
+// its quotes, a number, null); empty when the key is not there.
+std::string Field(const std::string &object, const std::string &key) {
+    size_t at = object.find("\"" + key + "\":");
+    if (at == std::string::npos) return {};
+    at += key.size() + 3;
+    size_t end = at;
+    if (object[at] == '"') {
+        for (end = at + 1; object[end] != '"'; ++end)
+            if (object[end] == '\\') ++end;
+        ++end;
+    } else if (object[at] == '[') {
+        end = object.find(']', at) + 1;
+    } else {
+        end = object.find_first_of(",}", at);
+    }
+    return object.substr(at, end - at);
+}
+
+Bytes Ole2SignatureThenNoise() {
+    Bytes bytes = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
+    bytes.resize(3000, 0x5A);
+    return bytes;
+}
+
+TEST(Manifest, EveryInputMetHasItsLineAndTheSummaryCountsThem) {
+    ScratchDir tree;
+    sdwfixture::WriterDocument cafe = sdwfixture::SampleLetter();
+    cafe.paragraphs = {"caf\xE9 \x81"};
+    fs::path good = tree.Write("walk/a/good.sdw", sdwcattest::SampleLetterBytes());
+    fs::path odd = tree.Write("walk/a/odd.sdw", sdwfixture::BuildOle2(sdwfixture::Streams(cafe)));
+    fs::path notes = tree.Write("walk/a/notes.txt", Bytes(100, 'n'));
+    fs::path sheet = tree.Write("walk/b/sheet.xls", sdwfixture::BuildOle2({{"Workbook", Bytes(64, 0)}}));
+    fs::path noise = tree.Write("walk/b/noise.bin", Ole2SignatureThenNoise());
+    fs::path refused = tree.Write("refused.sdw", sdwfixture::BuildOle2({{"StarWriterDocument", Bytes(16, 0)}}));
+    fs::path missing = tree.Path() / "missing.sdw";
+    fs::path manifest = tree.Path() / "manifest.jsonl";
+
+    ToolRun run = RunSdwcat({"--format", "jsonl", "--manifest", manifest.string(),
+                             (tree.Path() / "walk").string(), refused.string(), missing.string()});
+    EXPECT_EQ(run.status, 1) << run.err;
+    std::vector<std::string> lines = Lines(ReadFile(manifest));
+    struct Expected {
+        fs::path path;
+        const char *status;
+        const char *reason;  // the start of it; null: none
+    } expected[] = {
+        {good, "converted", nullptr},
+        {notes, "passed over", "not an OLE2 compound file"},
+        {odd, "converted with warnings", nullptr},
+        {noise, "unreadable", "damaged OLE2 compound file ("},
+        {sheet, "passed over", "not a StarOffice Writer document"},
+        {refused, "failed", "refused by the filter (VwStreamSection status 9)"},
+        {missing, "unreadable", "no such file"},
+    };
+    ASSERT_EQ(lines.size(), std::size(expected)) << ReadFile(manifest);
+    std::map<std::string, int> counts;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const Expected &e = expected[i];
+        const std::string &line = lines[i];
+        SCOPED_TRACE(line);
+        EXPECT_EQ(Field(line, "path"), "\"" + e.path.string() + "\"");
+        EXPECT_EQ(Field(line, "status"), "\"" + std::string(e.status) + "\"");
+        ++counts[e.status];
+        if (e.reason) EXPECT_TRUE(Field(line, "reason").starts_with("\"" + std::string(e.reason)));
+        else EXPECT_EQ(Field(line, "reason"), "null");
+        EXPECT_EQ(Field(line, "output"), "null");
+        if (e.path == missing) {
+            EXPECT_EQ(Field(line, "size"), "null");
+            EXPECT_EQ(Field(line, "sha256"), "null");
+            continue;
+        }
+        EXPECT_EQ(Field(line, "size"), std::to_string(fs::file_size(e.path)));
+        EXPECT_EQ(Field(line, "sha256"),
+                  "\"" + CommandOutput("sha256sum " + Quoted(e.path) + " | cut -d' ' -f1") + "\"");
+        EXPECT_EQ(Field(line, "mtime"),
+                  "\"" + CommandOutput("date -u -r " + Quoted(e.path) + " +%Y-%m-%dT%H:%M:%SZ") + "\"");
+    }
+    EXPECT_EQ(Field(lines[2], "warnings"), "[\"1 byte not in windows-1252, shown as U+FFFD\"]");
+    EXPECT_TRUE(Contains(run.err, "sdwcat: 3 documents, 1 failed, 2 passed over, 2 unreadable, "
+                                  "1 with warnings, "))
+        << run.err;
+    EXPECT_TRUE(Contains(run.err, "sdwcat: " + noise.string() + ": damaged OLE2 compound file ("))
+        << run.err;
+
+    // The JSON stream has an object for every input but those passed over.
+    std::vector<std::string> objects = Lines(run.out);
+    ASSERT_EQ(objects.size(), 5u) << run.out;
+    const char *statuses[] = {"converted", "converted with warnings", "unreadable", "failed", "unreadable"};
+    for (size_t i = 0; i < objects.size(); ++i) {
+        EXPECT_EQ(Field(objects[i], "status"), "\"" + std::string(statuses[i]) + "\"") << objects[i];
+        EXPECT_EQ(objects[i].back(), '}');
+    }
+    EXPECT_EQ(objects[3], "{\"file\":\"" + refused.string() +
+                              "\",\"status\":\"failed\",\"error\":\"refused by the filter "
+                              "(VwStreamSection status 9)\",\"warnings\":[]}");
+    EXPECT_TRUE(Contains(objects[4], "\"error\":\"no such file\""));
+}
+
+TEST(Manifest, AFailedDocumentIsAnIndentedObjectInJsonToo) {
+    ScratchDir dir;
+    fs::path refused = dir.Write("refused.sdw", sdwfixture::BuildOle2({{"StarWriterDocument", Bytes(16, 0)}}));
+    ToolRun run = RunSdwcat({"--format", "json", refused.string()});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "{\n  \"file\": \"" + refused.string() +
+                           "\",\n  \"status\": \"failed\",\n  \"error\": \"refused by the filter "
+                           "(VwStreamSection status 9)\",\n  \"warnings\": []\n}\n");
+}
+
+// A name that is not UTF-8: JSON, JSON lines and the manifest stay valid
+// UTF-8, show it with U+FFFD and give its bytes in base64.
+TEST(Manifest, ANameThatIsNotUtf8StaysValidAndRecoverable) {
+    ScratchDir dir;
+    fs::path letter = dir.Write("Br\xE9sil.sdw", sdwcattest::SampleLetterBytes());
+    fs::path manifest = dir.Path() / "manifest.jsonl";
+    fs::path out = dir.Path() / "out";
+    const std::string readable = (dir.Path() / "Br\xEF\xBF\xBDsil.sdw").string();
+    const std::string base64 = CommandOutput("printf %s " + Quoted(letter) + " | base64 -w0");
+    ASSERT_FALSE(base64.empty());
+    for (const char *format : {"json", "jsonl"}) {
+        SCOPED_TRACE(format);
+        ToolRun run = RunSdwcat({"--format", format, letter.string()});
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_TRUE(IsUtf8(run.out));
+        std::string separator = std::string(format) == "json" ? ": " : ":";
+        EXPECT_TRUE(Contains(run.out, "\"file\"" + separator + "\"" + readable + "\"")) << run.out;
+        EXPECT_TRUE(Contains(run.out, "\"fileBytes\"" + separator + "\"" + base64 + "\"")) << run.out;
+    }
+    ToolRun run = RunSdwcat({"--manifest", manifest.string(), "--output-dir", out.string(), letter.string()});
+    ASSERT_EQ(run.status, 0) << run.err;
+    std::string line = ReadFile(manifest);
+    EXPECT_TRUE(IsUtf8(line));
+    EXPECT_EQ(Field(line, "path"), "\"" + readable + "\"");
+    EXPECT_EQ(Field(line, "pathBytes"), "\"" + base64 + "\"");
+    fs::path written = out / "Br\xE9sil.txt";
+    EXPECT_TRUE(fs::is_regular_file(written));
+    EXPECT_EQ(Field(line, "output"), "\"" + (out / "Br\xEF\xBF\xBDsil.txt").string() + "\"");
+    EXPECT_EQ(Field(line, "outputBytes"),
+              "\"" + CommandOutput("printf %s " + Quoted(written) + " | base64 -w0") + "\"");
+    // A valid name has no Bytes key.
+    EXPECT_FALSE(Contains(RunSdwcat({"--format", "jsonl", dir.Write("ok.sdw", sdwcattest::SampleLetterBytes()).string()}).out,
+                          "fileBytes"));
+}
+
+std::map<std::string, std::string> TreeContents(const fs::path &root) {
+    std::map<std::string, std::string> files;
+    for (const fs::directory_entry &entry : fs::recursive_directory_iterator(root))
+        if (entry.is_regular_file()) files[fs::relative(entry.path(), root).string()] = ReadFile(entry.path());
+    return files;
+}
+
+// The corpus and builder-made files, with a failure and a file passed over
+// among them.
+TEST(Manifest, OneJobOrEightGiveTheSameOutputsAndManifest) {
+    ScratchDir dir;
+    for (const std::string &file : sdwcattest::CorpusFiles())
+        fs::copy_file(file, dir.Path() / "in" / "corpus" / fs::path(file).filename(),
+                      (fs::create_directories(dir.Path() / "in" / "corpus"), fs::copy_options::none));
+    for (int i = 0; i < 12; ++i)
+        dir.Write("in/made/letter" + std::to_string(i) + ".sdw", sdwcattest::SampleLetterBytes());
+    dir.Write("in/made/long.sdw", sdwcattest::LongLetterBytes(1500));
+    dir.Write("in/made/refused.sdw", sdwfixture::BuildOle2({{"StarWriterDocument", Bytes(16, 0)}}));
+    dir.Write("in/made/notes.txt", Bytes(10, 'n'));
+    const std::string in = (dir.Path() / "in").string();
+    for (const char *format : {"text", "jsonl", "trace"}) {
+        SCOPED_TRACE(format);
+        std::map<std::string, std::string> outputs[2];
+        std::string manifests[2], streams[2];
+        const char *jobs[] = {"1", "8"};
+        for (int run = 0; run < 2; ++run) {
+            fs::path manifest = dir.Path() / ("manifest" + std::to_string(run));
+            fs::path out = dir.Path() / "out";
+            ToolRun toStdout = RunSdwcat({"--format", format, "--jobs", jobs[run], in});
+            EXPECT_EQ(toStdout.status, 1);
+            streams[run] = toStdout.out;
+            ToolRun toFiles = RunSdwcat({"--format", format, "--jobs", jobs[run], "--manifest",
+                                         manifest.string(), "--output-dir", out.string(), in});
+            EXPECT_EQ(toFiles.status, 1);
+            manifests[run] = ReadFile(manifest);
+            outputs[run] = TreeContents(out);
+            fs::remove_all(out);
+        }
+        EXPECT_EQ(streams[0], streams[1]);
+        EXPECT_EQ(manifests[0], manifests[1]);
+        EXPECT_EQ(outputs[0], outputs[1]);
+        EXPECT_GE(outputs[0].size(), 13u);
+    }
+}
+
+}  // namespace
