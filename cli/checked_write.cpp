@@ -45,8 +45,8 @@ void EndRunAtOnce(const std::string &message) {
     // Several threads may meet the end at once; the first one ends the run.
     static std::mutex ending;
     ending.lock();
-    std::fprintf(stderr, "sdwcat: %s\n", message.c_str());
     for (auto &cleanup : Cleanups()) cleanup();
+    std::fprintf(stderr, "sdwcat: %s\n", message.c_str());
     std::fflush(stderr);
     ::_exit(1);
 }

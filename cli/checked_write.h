@@ -24,7 +24,7 @@ std::optional<std::string> WriteStandardOutput(std::string_view bytes);
 // half-written output file). Only the main thread registers.
 void AtEarlyEnd(std::function<void()> cleanup);
 
-// Writes "sdwcat: MESSAGE" to standard error, runs the cleanups and exits
+// Runs the cleanups, writes "sdwcat: MESSAGE" to standard error and exits
 // with status 1, without waiting for documents still being converted.
 [[noreturn]] void EndRunAtOnce(const std::string &message);
 

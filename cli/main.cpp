@@ -1,4 +1,5 @@
 // sdwcat: converts StarOffice Writer documents to text, JSON or a call trace.
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -170,6 +171,21 @@ int Run(const sdwcat::Options &options) {
     return reporter.Problems() || !written ? kSomeFailed : kAllConverted;
 }
 
+// A standard stream closed by the caller is held by /dev/null opened the
+// wrong way round, so that its reads and writes still fail (EBADF) and no
+// file opened later (the manifest, an output file) takes its number and
+// gets what was meant for it.
+void HoldClosedStandardStreams() {
+    for (int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+        if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+        int held = ::open("/dev/null", fd == STDIN_FILENO ? O_WRONLY : O_RDONLY);
+        if (held >= 0 && held != fd) {
+            ::dup2(held, fd);
+            ::close(held);
+        }
+    }
+}
+
 // --help and --version fail like any other output.
 int Show(const std::string &text) {
     if (auto error = sdwcat::WriteStandardOutput(text)) {
@@ -182,6 +198,7 @@ int Show(const std::string &text) {
 }  // namespace
 
 int main(int argc, char **argv) {
+    HoldClosedStandardStreams();
     try {
         sdwcat::Options options = sdwcat::ParseOptions({argv + 1, argv + argc});
         if (options.help) return Show(sdwcat::HelpText());

@@ -5,6 +5,9 @@
 // outputs and manifest whatever --jobs says.
 #include <gtest/gtest.h>
 #include <iconv.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -155,6 +158,40 @@ TEST(Manifest, EveryInputMetHasItsLineAndTheSummaryCountsThem) {
     EXPECT_TRUE(Contains(objects[4], "\"error\":\"no such file\""));
 }
 
+// A compound file whose structure cannot be read is unreadable, in a walk
+// and named alike, unless its name marks it as a Writer document: then it
+// failed.
+TEST(Manifest, ADamagedCompoundFileIsUnreadableUnlessMarkedAsWriter) {
+    ScratchDir dir;
+    Bytes letter = sdwcattest::SampleLetterBytes();
+    struct Case {
+        const char *name;
+        Bytes bytes;
+        const char *status;
+    } cases[] = {
+        {"noise.bin", Ole2SignatureThenNoise(), "unreadable"},
+        {"noise.sdw", Ole2SignatureThenNoise(), "failed"},
+        {"cut.VOR", Bytes(letter.begin(), letter.begin() + 600), "failed"},
+        {"cut.000", Bytes(letter.begin(), letter.begin() + 600), "unreadable"},
+    };
+    for (const Case &c : cases) {
+        for (bool walk : {true, false}) {
+            SCOPED_TRACE(std::string(c.name) + (walk ? " in a walk" : " named"));
+            ScratchDir tree;
+            fs::path path = tree.Write(std::string("in/") + c.name, c.bytes);
+            fs::path manifest = tree.Path() / "manifest.jsonl";
+            ToolRun run = RunSdwcat({"--manifest", manifest.string(),
+                                     walk ? (tree.Path() / "in").string() : path.string()});
+            EXPECT_EQ(run.status, 1);
+            std::string line = ReadFile(manifest);
+            EXPECT_EQ(Field(line, "status"), "\"" + std::string(c.status) + "\"") << line;
+            EXPECT_TRUE(Field(line, "reason").starts_with("\"damaged OLE2 compound file (")) << line;
+            EXPECT_TRUE(Contains(run.err, "sdwcat: " + path.string() + ": damaged OLE2 compound file ("))
+                << run.err;
+        }
+    }
+}
+
 TEST(Manifest, AFailedDocumentIsAnIndentedObjectInJsonToo) {
     ScratchDir dir;
     fs::path refused = dir.Write("refused.sdw", sdwfixture::BuildOle2({{"StarWriterDocument", Bytes(16, 0)}}));
@@ -198,6 +235,30 @@ TEST(Manifest, ANameThatIsNotUtf8StaysValidAndRecoverable) {
     // A valid name has no Bytes key.
     EXPECT_FALSE(Contains(RunSdwcat({"--format", "jsonl", dir.Write("ok.sdw", sdwcattest::SampleLetterBytes()).string()}).out,
                           "fileBytes"));
+}
+
+// A pipe can be read only once: with a manifest its bytes are read into
+// memory, digested and converted from there.
+TEST(Manifest, APipeIsDigestedAndConvertedFromOneReading) {
+    ScratchDir dir;
+    fs::path letter = dir.Write("letter.sdw", sdwcattest::SampleLetterBytes());
+    fs::path fifo = dir.Path() / "fifo.sdw";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    pid_t writer = fork();
+    if (writer == 0) {
+        ::execl("/bin/sh", "sh", "-c", ("cat " + Quoted(letter) + " > " + Quoted(fifo)).c_str(), nullptr);
+        _exit(127);
+    }
+    fs::path manifest = dir.Path() / "manifest.jsonl";
+    ToolRun run = RunSdwcat({"--manifest", manifest.string(), fifo.string()});
+    ::waitpid(writer, nullptr, 0);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, RunSdwcat({letter.string()}).out);
+    std::string line = ReadFile(manifest);
+    EXPECT_EQ(Field(line, "status"), "\"converted\"") << line;
+    EXPECT_EQ(Field(line, "size"), std::to_string(fs::file_size(letter)));
+    EXPECT_EQ(Field(line, "sha256"),
+              "\"" + CommandOutput("sha256sum " + Quoted(letter) + " | cut -d' ' -f1") + "\"");
 }
 
 std::map<std::string, std::string> TreeContents(const fs::path &root) {

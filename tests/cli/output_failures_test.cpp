@@ -97,6 +97,20 @@ TEST_F(OutputFailures, AManifestThatCannotBeWrittenFailsTheRun) {
     EXPECT_TRUE(Contains(missing.err, "no/such/dir/m.jsonl: No such file or directory")) << missing.err;
 }
 
+// A closed standard output fails each document; the manifest, opened after
+// it, does not take its place.
+TEST_F(OutputFailures, AClosedStandardOutputFailsAndTheManifestStaysApart) {
+    fs::path manifest = dir_.Path() / "manifest.jsonl";
+    ToolRun run = RunSdwcatInto(sdwcattest::kClosedOutput, {"--manifest", manifest.string(), small_});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_TRUE(Contains(run.err, "sdwcat: " + small_ + ": cannot write standard output: Bad file descriptor\n"))
+        << run.err;
+    std::string lines = sdwcattest::ReadFile(manifest);
+    EXPECT_TRUE(lines.starts_with("{\"path\":")) << lines;
+    EXPECT_TRUE(Contains(lines, "\"status\":\"failed\"")) << lines;
+    EXPECT_EQ(RunSdwcatInto(sdwcattest::kClosedOutput, {"--version"}).status, 1);
+}
+
 TEST_F(OutputFailures, AnOutputDirectoryThatCannotBeMadeIsReportedWithItsCause) {
     fs::path file = dir_.Write("plain-file", {'x'});
     ToolRun run = RunSdwcat({"--output-dir", (file / "out").string(), small_});

@@ -197,6 +197,20 @@ TEST_F(SdwcatTest, UnreadableDirectoriesAndFilesAreErrors) {
     EXPECT_EQ(run.out, RunSdwcat({open}).out);
 }
 
+// On a terminal the progress bar gives the pace and the time left; -q
+// leaves it out with the summary.
+TEST_F(SdwcatTest, ProgressOnATerminalShowsRatesAndTimeLeft) {
+    std::vector<std::string> arguments = {"--jobs", "2"};
+    for (int i = 0; i < 30; ++i) arguments.push_back(letter_);
+    ToolRun run = sdwcattest::RunSdwcatOnTerminal(arguments);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, RunSdwcat(arguments).out);
+    for (const char *part : {"30/30 ", " docs/s ", " MB/s ", " left", "sdwcat: 30 documents, 0 failed"})
+        EXPECT_TRUE(Contains(run.err, part)) << part << " in " << run.err;
+    arguments.push_back("-q");
+    EXPECT_EQ(sdwcattest::RunSdwcatOnTerminal(arguments).err, "");
+}
+
 TEST_F(SdwcatTest, StandardInputConvertsLikeTheFile) {
     Bytes bytes = sdwcattest::SampleLetterBytes();
     ToolRun run = RunSdwcat({"-"}, std::string(bytes.begin(), bytes.end()));

@@ -1,6 +1,7 @@
 #include "tests/cli/tool_runner.h"
 
 #include <fcntl.h>
+#include <pty.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -66,12 +67,13 @@ std::vector<char *> Argv(std::vector<std::string> &argv) {
     std::vector<char *> pointers = Argv(argv);
     int inFd = open(in.c_str(), O_RDONLY);
     dup2(inFd, 0);
-    if (!stdoutPath.empty()) {
+    if (!stdoutPath.empty() && stdoutPath != kClosedOutput) {
         int outFd = open(stdoutPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         dup2(outFd, 1);
     }
     int errFd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     dup2(errFd, 2);
+    if (stdoutPath == kClosedOutput) close(1);
     execv(pointers[0], pointers.data());
     _exit(127);
 }
@@ -121,6 +123,30 @@ ToolRun RunSdwcatUnprivileged(const std::vector<std::string> &arguments) {
     run.status = WaitForSdwcat(child);
     run.out = ReadFile(out);
     run.err = ReadFile(err);
+    return run;
+}
+
+ToolRun RunSdwcatOnTerminal(const std::vector<std::string> &arguments) {
+    ScratchDir io;
+    fs::path in = io.Write("in", {});
+    fs::path out = io.Path() / "out";
+    int terminal = -1;
+    pid_t child = forkpty(&terminal, nullptr, nullptr, nullptr);
+    if (child == 0) {
+        std::vector<std::string> argv = {SDWCAT_PATH};
+        argv.insert(argv.end(), arguments.begin(), arguments.end());
+        std::vector<char *> pointers = Argv(argv);
+        int outFd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        dup2(outFd, 1);
+        execv(pointers[0], pointers.data());
+        _exit(127);
+    }
+    ToolRun run;
+    char buffer[4096];
+    for (ssize_t n; (n = read(terminal, buffer, sizeof buffer)) > 0;) run.err.append(buffer, n);
+    close(terminal);
+    run.status = WaitForSdwcat(child);
+    run.out = ReadFile(out);
     return run;
 }
 

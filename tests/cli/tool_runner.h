@@ -25,7 +25,8 @@ class ScratchDir;
 ToolRun RunSdwcat(const std::vector<std::string> &arguments, const std::string &input = {});
 
 // Runs sdwcat with standard output going to the file at stdoutPath (such as
-// /dev/full); run.out stays empty.
+// /dev/full), or closed for kClosedOutput; run.out stays empty.
+inline constexpr const char *kClosedOutput = "(closed)";
 ToolRun RunSdwcatInto(const std::string &stdoutPath, const std::vector<std::string> &arguments);
 
 // Runs sdwcat with SIGPIPE ignored and standard output into a pipe whose
@@ -35,6 +36,10 @@ ToolRun RunSdwcatIntoClosingPipe(const std::vector<std::string> &arguments);
 // Runs sdwcat as a user without privileges (nobody) when the tests run as
 // root, so that permissions hold; else like RunSdwcat.
 ToolRun RunSdwcatUnprivileged(const std::vector<std::string> &arguments);
+
+// Runs sdwcat with standard error on a terminal (a pseudo-terminal the test
+// reads) and standard output into a file; run.err is what the terminal got.
+ToolRun RunSdwcatOnTerminal(const std::vector<std::string> &arguments);
 
 // Starts sdwcat without waiting for it: standard output and error go to
 // files in io. Returns its process id.
