@@ -27,7 +27,7 @@ using sdwtest::Bytes;
 
 constexpr int64_t kMiB = 1 << 20;
 
-void SetBufferKiB(uint32_t kib) { UTSetGlobalOption(112, &kib, sizeof kib); }
+void SetBufferKiB(uint32_t kib) { UTSetGlobalOption(UT_OPTION_READ_BUFFER_KIB, &kib, sizeof kib); }
 
 // Generated once per size and shared by the filter and floor benchmarks.
 const sdwbench::GeneratedBody &Body(int64_t megabytes) {

@@ -47,7 +47,7 @@ int32_t VW_CALL StorageTell(VwHostStream *, uint32_t *position) {
     return kOk;
 }
 int32_t VW_CALL StorageGetInfo(VwHostStream *, int32_t query, void *) {
-    return query == 4 ? kOk : kNo;  // it opens sub-streams
+    return query == VW_QUERY_OPENS_SUBSTREAMS ? kOk : kNo;
 }
 
 int32_t VW_CALL StorageOpen(VwHostStream **handle, int32_t kind, VwSubStreamRequest *request,
@@ -55,7 +55,7 @@ int32_t VW_CALL StorageOpen(VwHostStream **handle, int32_t kind, VwSubStreamRequ
     auto *storage = reinterpret_cast<ViewStorage *>(request->parent);
     std::string name(request->name, strnlen(request->name, sizeof request->name));
     auto found = storage->streams->find(name);
-    if (kind != 11 || mode != 1 || found == storage->streams->end()) return kNo;
+    if (kind != VW_OPEN_SUBSTREAM || mode != VW_OPEN_READ || found == storage->streams->end()) return kNo;
     auto stream = std::make_unique<ViewStream>();
     stream->slots = VwHostStream{Close, Read, nullptr, Seek, Tell, GetInfo, SubOpen, nullptr, nullptr};
     stream->data = &found->second;

@@ -1,5 +1,6 @@
 // The record header of the body and page-style streams and the tags the
-// walker knows.
+// filter knows: those the walker handles, and the statistics record the
+// statistics scan looks for (the walker passes over it).
 #ifndef SDWFILTER_BODY_RECORD_TAGS_H
 #define SDWFILTER_BODY_RECORD_TAGS_H
 
@@ -31,6 +32,7 @@ enum KnownTag : uint8_t {
     kTagGroup = 'S',          // enter at once
     kTagText = 'T',           // short block, one counted text run, enter
     kTagEnd = 'Z',
+    kTagStatistics = 'd',     // the document's statistics; see properties/document_statistics
     kTagRepeat = 'i',         // u32 count: repeat the record read last
     kTagContainerLowL = 'l',
     kTagContainerLowP = 'p',

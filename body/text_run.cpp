@@ -66,11 +66,10 @@ void DeliverRunBytes(StreamReader *reader, const ProcContext *ctx, uint32_t coun
 
 }  // namespace
 
-uint16_t DeliverTextRun(StreamReader *reader, ProcContext *ctx, int force) {
-    const uint32_t mark = ReaderEndsMet(reader);
-    const uint16_t count = ReaderGetU16(reader);  // 0xFFFF when cut short
-    if (!ReaderMetEndSince(reader, mark)) DeliverRunBytes(reader, ctx, count);
-    if (count == 0 && force == 0) return 0;
+uint16_t DeliverTextRun(StreamReader *reader, ProcContext *ctx, RunBreak closing) {
+    uint16_t count;  // 0xFFFF when cut short
+    if (ReaderGetWhole(reader, &count)) DeliverRunBytes(reader, ctx, count);
+    if (count == 0 && closing == kBreakUnlessEmpty) return 0;
     return static_cast<uint16_t>(OutBreak(ctx, VW_BREAK_PARAGRAPH));
 }
 

@@ -10,12 +10,17 @@
 
 namespace sdw {
 
+// Whether a run with a count of 0 ends with a break too: a text record's run
+// always does (it is a paragraph, empty or not), a typed attribute's only
+// when its count is not 0.
+enum RunBreak : int { kBreakUnlessEmpty = 0, kBreakAlways = 1 };
+
 // Reads one run at the reader's position and delivers it: 9 as a tab, 10 as
 // a kind-1 break, 255 not at all, any other byte as OutChar. A run with a
-// non-zero count (or any run when force is non-zero) ends with a kind-1
-// break, whose answer (low 16 bits) is the result; otherwise the result is 0.
-// The run stops at the first byte request that meets the end of the stream.
-uint16_t DeliverTextRun(StreamReader *reader, ProcContext *ctx, int force);
+// non-zero count (or any run with kBreakAlways) ends with a kind-1 break,
+// whose answer (low 16 bits) is the result; otherwise the result is 0. The
+// run stops at the first byte request that meets the end of the stream.
+uint16_t DeliverTextRun(StreamReader *reader, ProcContext *ctx, RunBreak closing);
 
 }  // namespace sdw
 

@@ -98,7 +98,7 @@ bool DeliverTypedAttribute(StreamReader *reader, ProcContext *ctx, uint16_t *sto
             case Field::kU16: ReaderGetU16(reader); break;
             case Field::kByte: ReaderGetByte(reader); break;
             case Field::kCountedBytes: ReaderSkipCountedBytes(reader); break;
-            case Field::kRun: *stop = DeliverTextRun(reader, ctx, 0); break;
+            case Field::kRun: *stop = DeliverTextRun(reader, ctx, kBreakUnlessEmpty); break;
             case Field::kEnd: break;
         }
     }

@@ -97,7 +97,7 @@ void ReadShortBlock(StreamReader *reader, WalkState *state) {
 
 void HandleText(StreamReader *reader, ProcContext *ctx, WalkState *state) {
     ReadShortBlock(reader, state);
-    uint16_t answer = DeliverTextRun(reader, ctx, 1);
+    uint16_t answer = DeliverTextRun(reader, ctx, kBreakAlways);
     // Only the end record ends a page-style walk: there is no later call
     // that could go on with the rest of the page styles.
     if (state->bodyMode) state->stop = answer;
@@ -147,15 +147,14 @@ void HandleEnd(ProcContext *ctx, WalkState *state) {
 // cut short by the end of the stream repeats nothing, and once the
 // document's repeat budget is spent no record is repeated any more.
 void HandleRepeat(StreamReader *reader, ProcContext *ctx, const WalkState *state) {
-    const uint32_t mark = ReaderEndsMet(reader);
-    uint32_t count = ReaderGetU32(reader);
-    if (ReaderMetEndSince(reader, mark) || state->rememberedStart == 0) return;
+    uint32_t count;
+    if (!ReaderGetWhole(reader, &count) || state->rememberedStart == 0) return;
     if (count > kMaxRepetitions) count = kMaxRepetitions;
     const uint32_t after = ReaderTell(reader);
     const uint32_t budget = RepeatBudget(after);
     for (uint32_t i = 0; i < count && ctx->repeatedBytes < budget; ++i) {
         ReaderSeek(reader, state->rememberedStart);
-        WalkRecords(reader, kBodyMode, 1, ctx);
+        WalkRecords(reader, kBodyMode, kWalkOneRecord, ctx);
         ChargeRepetition(ctx, reader, state->rememberedStart, budget);
     }
     ReaderSeek(reader, after);
@@ -188,19 +187,19 @@ void HandleRecord(StreamReader *reader, ProcContext *ctx, WalkState *state) {
 
 }  // namespace
 
-void WalkRecords(StreamReader *reader, int mode, int single, ProcContext *ctx) {
+void WalkRecords(StreamReader *reader, WalkMode mode, WalkExtent extent, ProcContext *ctx) {
     const bool bodyMode = mode != kPageStyleMode;
     if (!bodyMode) ReaderSkipHeader(reader);
     // Only the body walk remembers across calls; the page-style walk and
     // each repetition start with nothing to repeat.
-    const bool keepsStart = bodyMode && single == 0;
+    const bool keepsStart = bodyMode && extent == kWalkUntilStopped;
     WalkState state{};
     state.bodyMode = bodyMode;
     state.rememberedStart = keepsStart ? ctx->resume.repeatStart : 0;
     do {
         HandleRecord(reader, ctx, &state);
         RunWatchChecks(reader, ctx);
-    } while (single == 0 && state.stop == 0);
+    } while (extent == kWalkUntilStopped && state.stop == 0);
     if (keepsStart) ctx->resume.repeatStart = state.rememberedStart;
 }
 

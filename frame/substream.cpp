@@ -6,9 +6,6 @@ namespace sdw {
 
 namespace {
 
-constexpr int32_t kOpenKindSubStream = 11;
-constexpr int32_t kOpenModeRead = 1;
-
 // Writes the name and its NUL into the request; the rest of the field keeps
 // what it held. A name too long for the field is cut to fit.
 void WriteName(VwSubStreamRequest *request, const char *name) {
@@ -28,7 +25,7 @@ StreamReader *OpenSubStream(VwHostStream *document, const char *name) {
     request.parent = document;
     WriteName(&request, name);
     VwHostStream *sub = nullptr;
-    if (document->Open(&sub, kOpenKindSubStream, &request, kOpenModeRead) != 0) return nullptr;
+    if (document->Open(&sub, VW_OPEN_SUBSTREAM, &request, VW_OPEN_READ) != 0) return nullptr;
     if (sub == nullptr) return nullptr;
     StreamReader *reader = ReaderCreate(sub);
     if (reader == nullptr) sub->Close(sub);

@@ -10,9 +10,9 @@
 namespace sdw {
 
 // Asks the document's storage to open the sub-stream called name (Open with
-// kind 11, mode 1, the document as parent) and puts a reader on it. Null when
-// the storage has no such sub-stream or the reader cannot be made; nothing
-// stays open then.
+// VW_OPEN_SUBSTREAM, VW_OPEN_READ, the document as parent) and puts a reader
+// on it. Null when the storage has no such sub-stream or the reader cannot
+// be made; nothing stays open then.
 StreamReader *OpenSubStream(VwHostStream *document, const char *name);
 
 // Frees the reader and closes the sub-stream it read. Null is ignored.

@@ -33,8 +33,6 @@ using sdwfuzz::Answers;
 using sdwfuzz::DocumentInput;
 using sdwfuzz::Require;
 
-constexpr uint32_t kBufferSizeOption = 112;
-
 // Calls a document of n stream bytes may cost, output routines and host
 // slots together: every byte read a bounded number of times (repetitions
 // re-read up to 16 bytes a byte, the padded texts of the document
@@ -132,7 +130,7 @@ void ReadToEnd(const BodyReading &r, int recordAfter, unsigned char *point, bool
 RunResult Convert(const DocumentInput &input, const RunPlan &plan) {
     RunResult result;
     uint32_t kib = plan.bufferKiB;
-    UTSetGlobalOption(kBufferSizeOption, &kib, sizeof kib);
+    UTSetGlobalOption(UT_OPTION_READ_BUFFER_KIB, &kib, sizeof kib);
     auto storage = MakeStorage(input, plan.faults);
     storage->refuseQuery4 = plan.refusingStorage;
     const std::ptrdiff_t blocks = sdwtest::OutstandingBlocks();

@@ -23,7 +23,6 @@ namespace {
 
 using sdwfuzz::Require;
 
-constexpr uint32_t kBufferSizeOption = 112;
 constexpr uint16_t kEnd = sdw::kEndOfStream;
 
 struct Input {
@@ -180,7 +179,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     std::vector<uint8_t> stream;
     while (stream.size() < length && !in.Empty()) stream.push_back(in.Byte());
 
-    UTSetGlobalOption(kBufferSizeOption, &kib, sizeof kib);
+    UTSetGlobalOption(UT_OPTION_READ_BUFFER_KIB, &kib, sizeof kib);
     auto host = sdwtest::MakeStream(stream, faults);
     const std::ptrdiff_t blocks = sdwtest::OutstandingBlocks();
     const int failing = (flags & 8) ? 1 : (flags & 0x80) ? 2 : 0;

@@ -12,12 +12,6 @@ namespace sdwhost {
 constexpr int32_t kOk = 0;
 constexpr int32_t kNo = 1;
 
-// What the filter's Open asks for: a named stream, for reading.
-constexpr int32_t kOpenKindSubStream = 11;
-constexpr int32_t kOpenModeRead = 1;
-constexpr int32_t kQueryOpensSubStreams = 4;
-constexpr int32_t kQuery64BitPositions = 24;
-
 // A sub-stream record comes first, so its address is the stream's handle.
 struct SubStreamRecord {
     VwHostStream slots;
@@ -82,7 +76,7 @@ int32_t VW_CALL SubTell64(VwHostStream *stream, int64_t *position) {
 }
 
 int32_t VW_CALL SubGetInfo(VwHostStream *, int32_t query, void *) {
-    return query == kQuery64BitPositions ? kOk : kNo;
+    return query == VW_QUERY_SEEKS_64 ? kOk : kNo;
 }
 
 int32_t VW_CALL SubOpen(VwHostStream **, int32_t, VwSubStreamRequest *, int32_t) {
@@ -98,12 +92,12 @@ int32_t VW_CALL StorageSeek(VwHostStream *, int32_t, uint32_t) { return kNo; }
 int32_t VW_CALL StorageTell(VwHostStream *, uint32_t *) { return kNo; }
 
 int32_t VW_CALL StorageGetInfo(VwHostStream *, int32_t query, void *) {
-    return query == kQueryOpensSubStreams ? kOk : kNo;
+    return query == VW_QUERY_OPENS_SUBSTREAMS ? kOk : kNo;
 }
 
 int32_t VW_CALL StorageOpen(VwHostStream **handle, int32_t kind, VwSubStreamRequest *request,
                             int32_t mode) {
-    if (!handle || !request || kind != kOpenKindSubStream || mode != kOpenModeRead) return kNo;
+    if (!handle || !request || kind != VW_OPEN_SUBSTREAM || mode != VW_OPEN_READ) return kNo;
     StorageStream *storage = StorageStream::FromHandle(request->parent);
     if (!storage) return kNo;
     if (std::memchr(request->name, '\0', sizeof request->name) == nullptr) return kNo;

@@ -1,10 +1,10 @@
 // The document storage and its sub-streams as the filter sees them: host
 // stream records over a libgsf compound file.
 //
-// The storage answers GetInfo query 4 with 0 and opens, through its Open slot
-// with kind 11 and mode 1, the named stream of the request's parent. Each
-// sub-stream offers Close, Read, Seek, Tell, Seek64, Tell64 and GetInfo
-// (query 24 answers 0). No slot lets an exception out.
+// The storage answers GetInfo VW_QUERY_OPENS_SUBSTREAMS with 0 and opens,
+// through its Open slot with VW_OPEN_SUBSTREAM and VW_OPEN_READ, the named
+// stream of the request's parent. Each sub-stream offers Close, Read, Seek,
+// Tell, Seek64, Tell64 and GetInfo (VW_QUERY_SEEKS_64 answers 0). No slot lets an exception out.
 #ifndef SDWHOST_STORAGE_STREAM_H
 #define SDWHOST_STORAGE_STREAM_H
 

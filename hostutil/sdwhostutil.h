@@ -27,7 +27,8 @@
 extern "C" {
 #endif
 
-/* The option the filter reads: its read buffer size in KiB. */
+/* The one option the filter reads: the size of its read buffer in KiB, the
+ * first 32-bit word of the value; unset (or 0), the buffer is 2 KiB. */
 #define UT_OPTION_READ_BUFFER_KIB 112
 
 /* Copies at most *size bytes of the stored value of option into value and

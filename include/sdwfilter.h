@@ -86,6 +86,20 @@ typedef void (VW_CALL *VwFunc)(void);
  */
 typedef struct VwHostStream VwHostStream;
 
+/* The queries the filter asks with GetInfo, and the kind and mode it passes
+ * to Open; it asks and passes no others. */
+
+/* GetInfo query on the document storage: its named sub-streams can be opened
+ * with Open. VwStreamOpen fails unless the answer is 0. */
+#define VW_QUERY_OPENS_SUBSTREAMS 4
+/* GetInfo query on a sub-stream: Seek64 and Tell64 work on it, so the filter
+ * positions with them (when both slots are present) rather than Seek and Tell. */
+#define VW_QUERY_SEEKS_64 24
+/* Open kind: a sub-stream named in the request, inside the request's parent. */
+#define VW_OPEN_SUBSTREAM 11
+/* Open mode: for reading. */
+#define VW_OPEN_READ 1
+
 /* What the filter passes to Open: the storage to open in and the name of the
  * sub-stream. The filter writes the name and its NUL; the rest of name is
  * left as it happens to be. Valid only during the Open call. */
@@ -101,7 +115,9 @@ struct VwHostStream {
     /* Slot 1. Reads up to wanted bytes at the current position into buffer,
      * writes the number delivered to *delivered and advances the position by
      * it; 0 bytes at the end. A non-zero result means nothing was delivered,
-     * whatever *delivered says. */
+     * whatever *delivered says. The filter wants its read buffer's size each
+     * time: global option UT_OPTION_READ_BUFFER_KIB (112, see sdwhostutil.h)
+     * in KiB, 2 KiB when the option is not set. */
     int32_t (VW_CALL *Read)(VwHostStream *stream, void *buffer, uint32_t wanted,
                             uint32_t *delivered);
     /* Slot 2. Reserved; never called. */
@@ -112,13 +128,13 @@ struct VwHostStream {
     /* Slot 4. Writes the current position to *position. Result ignored. */
     int32_t (VW_CALL *Tell)(VwHostStream *stream, uint32_t *position);
     /* Slot 5. Answers a query about the stream with 0 ("yes") or not; result
-     * is always null. Query 4, on the storage: its named sub-streams can be
-     * opened with Open. Query 24, on a sub-stream: Seek64 and Tell64 work. */
+     * is always null. The filter asks VW_QUERY_OPENS_SUBSTREAMS of the
+     * storage and VW_QUERY_SEEKS_64 of each sub-stream. */
     int32_t (VW_CALL *GetInfo)(VwHostStream *stream, int32_t query, void *result);
-    /* Slot 6. Called through the storage's record with kind 11 and mode 1:
-     * opens for reading the sub-stream request->name inside request->parent,
-     * writes its handle to *handle and answers 0; non-zero when there is no
-     * such sub-stream. */
+    /* Slot 6. Called through the storage's record with kind VW_OPEN_SUBSTREAM
+     * and mode VW_OPEN_READ: opens for reading the sub-stream request->name
+     * inside request->parent, writes its handle to *handle and answers 0;
+     * non-zero when there is no such sub-stream. */
     int32_t (VW_CALL *Open)(VwHostStream **handle, int32_t kind,
                             VwSubStreamRequest *request, int32_t mode);
     /* Slot 7, may be null. 64-bit Seek; origin 0. */
@@ -300,11 +316,28 @@ VW_API void VW_CALL VwGetData(void *block, VwProc *proc);
 VW_API void VW_CALL VwSetData(const void *block, VwProc *proc);
 
 /* Answers a question about the filter: for codes 1 to 13 writes the answer
- * to out and returns 1, else writes nothing and returns 0. Codes 12 and 13
- * write 32 bits; 8 writes the build date ("Jun  3 2015", 12 bytes with NUL);
- * 9 the build time ("03:43:32", 9 bytes); the others 16 bits: 1 the save
- * block size, 2 the size of the filter's area of a context, 7 the format
- * identifier 1165. */
+ * to out and returns 1, else writes nothing and returns 0.
+ *
+ *   code  written to out
+ *     1   16 bits: the save block's size, VW_SAVE_BLOCK_SIZE (12)
+ *     2   16 bits: the size of the filter's area of a context (44 in the
+ *         32-bit Windows DLL, more where pointers are wider)
+ *     3   16 bits: 0
+ *     4   16 bits: 400
+ *     5   16 bits: 440
+ *     6   16 bits: 1
+ *     7   16 bits: the format identifier, 1165
+ *     8   the build date, "Jun  3 2015" with its NUL (12 bytes)
+ *     9   the build time, "03:43:32" with its NUL (9 bytes)
+ *    10   16 bits: 0
+ *    11   16 bits: 0
+ *    12   32 bits: 0x12345678, whose bytes show the host the order in which
+ *         the filter stores a 32-bit value
+ *    13   32 bits: 0
+ *
+ * Codes 3 to 6, 10, 11 and 13 are fixed answers kept for the host framework,
+ * which asks them of a filter; the filter attaches no meaning to them:
+ * nothing it does depends on them, and they are the same in every build. */
 VW_API uint32_t VW_CALL VwGetInfo(void *out, uint16_t code);
 
 /* Reads no arguments; returns 0. */

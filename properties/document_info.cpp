@@ -48,9 +48,8 @@ void SkipHeading(StreamReader *reader) {
 void DeliverPaddedText(const ProcContext *ctx, StreamReader *reader, uint32_t area,
                        uint32_t tagId) {
     uint32_t areaEnd = ReaderTell(reader) + kLengthBytes + area;
-    uint32_t mark = ReaderEndsMet(reader);
-    uint16_t length = ReaderGetU16(reader);
-    if (!ReaderMetEndSince(reader, mark)) DeliverStoredText(ctx, reader, tagId, length);
+    uint16_t length;
+    if (ReaderGetWhole(reader, &length)) DeliverStoredText(ctx, reader, tagId, length);
     ReaderSeek(reader, areaEnd);
 }
 
@@ -89,13 +88,16 @@ void SkipTemplate(StreamReader *reader) {
 }
 
 // A u16 count and that many entries of a counted text and a u16, none of
-// them delivered. The list stops at the end of the stream.
+// them delivered. The list stops at the end of the stream: nothing here
+// moves back, so an entry that met the end also has its closing u16 cut
+// short.
 void SkipTemplateEntries(StreamReader *reader) {
-    const uint32_t mark = ReaderEndsMet(reader);
-    const uint16_t count = ReaderGetU16(reader);
-    for (uint16_t entry = 0; entry < count && !ReaderMetEndSince(reader, mark); ++entry) {
+    uint16_t count;
+    if (!ReaderGetWhole(reader, &count)) return;
+    for (uint16_t entry = 0; entry < count; ++entry) {
         ReaderSkipCountedBytes(reader);
-        ReaderGetU16(reader);
+        uint16_t unused;
+        if (!ReaderGetWhole(reader, &unused)) return;
     }
 }
 

@@ -1,8 +1,7 @@
-// The statistics scan over the body's records. A record header is a u32:
-// the tag in its low 8 bits, the record's length in bytes (the 4 header
-// bytes included) in its high 24 bits; the next record begins that many
-// bytes after the header. The scan reads only the headers of the records
-// that follow one another from the end of the stream header.
+// The statistics scan over the body's records. The scan reads only the
+// record headers (body/record_tags.h) of the records that follow one
+// another from the end of the stream header: the next record begins a
+// record's length after the start of its header.
 //
 // The statistics record, after its header: three u16 that are not used,
 // the page count (u32), a u32 that is not used, the word count (u32) and
@@ -20,7 +19,6 @@ namespace sdw {
 
 namespace {
 
-constexpr uint8_t kStatisticsTag = 'd';
 constexpr uint32_t kBrokenRecordError = 9;
 constexpr int kUnusedLeadingFields = 3;
 
@@ -51,7 +49,7 @@ void ScanRecords(const ProcContext *ctx, StreamReader *body) {
         if (header == 0) OutError(ctx, kBrokenRecordError);
         uint8_t tag = TagOf(header);
         uint32_t length = LengthOf(header);
-        if (tag == kStatisticsTag) {
+        if (tag == kTagStatistics) {
             DeliverStatistics(ctx, body);
             return;
         }

@@ -44,15 +44,13 @@ void DeliverStoredTime(const ProcContext *ctx, StreamReader *reader, uint32_t ta
 // the stream decodes to 0xFFFF or 0xFFFFFFFF, which is no count of the
 // document's.
 void DeliverStoredU16(const ProcContext *ctx, StreamReader *reader, uint32_t tagId) {
-    uint32_t mark = ReaderEndsMet(reader);
-    uint16_t value = ReaderGetU16(reader);
-    if (!ReaderMetEndSince(reader, mark)) DeliverNumberProperty(ctx, tagId, value);
+    uint16_t value;
+    if (ReaderGetWhole(reader, &value)) DeliverNumberProperty(ctx, tagId, value);
 }
 
 void DeliverStoredU32(const ProcContext *ctx, StreamReader *reader, uint32_t tagId) {
-    uint32_t mark = ReaderEndsMet(reader);
-    uint32_t value = ReaderGetU32(reader);
-    if (!ReaderMetEndSince(reader, mark)) DeliverNumberProperty(ctx, tagId, value);
+    uint32_t value;
+    if (ReaderGetWhole(reader, &value)) DeliverNumberProperty(ctx, tagId, value);
 }
 
 void DeliverStoredText(const ProcContext *ctx, StreamReader *reader, uint32_t tagId,

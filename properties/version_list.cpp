@@ -18,9 +18,8 @@ constexpr int32_t kUnreadEntryBytes = 33;
 // The rest of an entry whose first length has been read whole.
 void ReadEntry(const ProcContext *ctx, StreamReader *reader, uint16_t textLength) {
     DeliverStoredText(ctx, reader, VW_PROP_VERSION_TEXT, textLength);
-    uint32_t mark = ReaderEndsMet(reader);
-    uint16_t commentLength = ReaderGetU16(reader);
-    if (!ReaderMetEndSince(reader, mark))
+    uint16_t commentLength;
+    if (ReaderGetWhole(reader, &commentLength))
         DeliverStoredText(ctx, reader, VW_PROP_VERSION_COMMENT, commentLength);
     ReaderSkip(reader, kUnreadEntryBytes);
     DeliverStoredDate(ctx, reader, VW_PROP_VERSION_DATE);
@@ -32,13 +31,13 @@ void ReadEntry(const ProcContext *ctx, StreamReader *reader, uint16_t textLength
 void ReadVersionList(const ProcContext *ctx, StreamReader *reader) {
     // Nothing here moves back, so once a byte request has met the end of
     // the stream every later one does too: a count cut short announces
-    // nothing, and no entry is begun unless its first length is whole.
-    uint32_t mark = ReaderEndsMet(reader);
+    // nothing (the first length after it is cut short as well), and no
+    // entry is begun unless its first length is whole.
     ReaderGetU16(reader);
-    uint16_t count = ReaderGetU16(reader);
+    const uint16_t count = ReaderGetU16(reader);
     for (uint16_t entry = 0; entry < count; ++entry) {
-        uint16_t textLength = ReaderGetU16(reader);
-        if (ReaderMetEndSince(reader, mark)) return;
+        uint16_t textLength;
+        if (!ReaderGetWhole(reader, &textLength)) return;
         ReadEntry(ctx, reader, textLength);
     }
 }

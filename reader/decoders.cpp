@@ -37,9 +37,8 @@ void ReaderTakeBytes(StreamReader *reader, uint32_t count) {
 }
 
 void ReaderSkipCountedBytes(StreamReader *reader) {
-    const uint32_t mark = ReaderEndsMet(reader);
-    const uint16_t count = ReaderGetU16(reader);
-    if (!ReaderMetEndSince(reader, mark)) ReaderTakeBytes(reader, count);
+    uint16_t count;
+    if (ReaderGetWhole(reader, &count)) ReaderTakeBytes(reader, count);
 }
 
 }  // namespace sdw

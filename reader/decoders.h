@@ -1,6 +1,6 @@
-// Decoders of the format's fields, on top of ReaderGetByte. None reports the
-// end of the stream; it shows in their values (0xFFFF, 0xFFFFFFFF), and
-// ReaderMetEndSince tells a field cut short from a stored one.
+// Decoders of the format's fields, on top of ReaderGetByte. The plain ones do
+// not report the end of the stream; it shows in their values (0xFFFF,
+// 0xFFFFFFFF), and ReaderGetWhole tells a field cut short from a stored one.
 #ifndef SDWFILTER_READER_DECODERS_H
 #define SDWFILTER_READER_DECODERS_H
 
@@ -47,6 +47,21 @@ inline uint32_t ReaderGetU32(StreamReader *reader) {
     uint16_t b3 = ReaderGetByte(reader);
     if (b3 == kEndOfStream) return 0xFFFFFFFFu;
     return b0 | (b1 << 8) | (b2 << 16) | (static_cast<uint32_t>(b3) << 24);
+}
+
+// Reads a u16 or u32 field into *value and answers whether the stream held
+// it whole. A field cut short by the end of the stream still moves the
+// reader and decodes as ReaderGetU16 and ReaderGetU32 give it, so a stored
+// 0xFFFF is told from a missing one only by the answer.
+inline bool ReaderGetWhole(StreamReader *reader, uint16_t *value) {
+    const uint32_t ends = ReaderEndsMet(reader);
+    *value = ReaderGetU16(reader);
+    return !ReaderMetEndSince(reader, ends);
+}
+inline bool ReaderGetWhole(StreamReader *reader, uint32_t *value) {
+    const uint32_t ends = ReaderEndsMet(reader);
+    *value = ReaderGetU32(reader);
+    return !ReaderMetEndSince(reader, ends);
 }
 
 // Reads a short block: a lead byte whose low four bits are n, then n data

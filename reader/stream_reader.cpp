@@ -9,18 +9,17 @@ namespace sdw {
 
 namespace {
 
-constexpr int32_t kQuerySeeks64 = 24;
 constexpr int32_t kOriginStart = 0;
 
-// The buffer size the host asked for with option 112, in bytes. A size that
-// comes out as 0 bytes (0 KiB, or a shift past 32 bits) would make every
-// stream read as empty, and one past the range of `remaining` would lose
+// The buffer size the host asked for with UT_OPTION_READ_BUFFER_KIB (112),
+// in bytes. A size that comes out as 0 bytes (0 KiB, or a shift past 32
+// bits) would make every stream read as empty, and one past the range of `remaining` would lose
 // bytes at each refill; both fall back to the default.
 uint32_t BufferCapacity() {
     uint32_t value[4] = {0, 0, 0, 0};
     uint32_t size = sizeof value;
     uint32_t kib = kDefaultBufferKiB;
-    if (UTGetGlobalOption(kBufferSizeOption, value, &size) == 0) kib = value[0];
+    if (UTGetGlobalOption(UT_OPTION_READ_BUFFER_KIB, value, &size) == 0) kib = value[0];
     uint32_t capacity = kib << 10;
     if (capacity == 0 || capacity > static_cast<uint32_t>(INT32_MAX))
         capacity = kDefaultBufferKiB << 10;
@@ -30,7 +29,7 @@ uint32_t BufferCapacity() {
 // Brings the host stream to bufferStart; false when it refuses.
 bool PositionHost(StreamReader *reader) {
     VwHostStream *stream = reader->stream;
-    if (stream->GetInfo(stream, kQuerySeeks64, nullptr) == 0 && stream->Seek64 != nullptr &&
+    if (stream->GetInfo(stream, VW_QUERY_SEEKS_64, nullptr) == 0 && stream->Seek64 != nullptr &&
         stream->Tell64 != nullptr) {
         int64_t at = 0;
         stream->Tell64(stream, &at);

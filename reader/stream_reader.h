@@ -16,8 +16,8 @@ namespace sdw {
 
 constexpr uint16_t kEndOfStream = 0xFFFF;
 
-// The global option that gives the buffer size in KiB, and its default.
-constexpr uint32_t kBufferSizeOption = 112;
+// The buffer size in KiB without the host's global option
+// UT_OPTION_READ_BUFFER_KIB.
 constexpr uint32_t kDefaultBufferKiB = 2;
 
 struct StreamReader {

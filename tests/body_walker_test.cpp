@@ -73,7 +73,7 @@ TEST(WalkerRecords, SingleReturnsAfterOneRecordAtItsFirstContainedRecord) {
     auto b = Body();
     b.Begin('P').ShortBlock({1, 2}).Text("x").End();
     WalkHarness h(b.Build());
-    h.WalkBody(1);
+    h.WalkBody(sdw::kWalkOneRecord);
     EXPECT_TRUE(h.Lines().empty());
     EXPECT_EQ(sdw::ReaderTell(h.reader), 11u + 4 + 3);  // header 11, record header, short block
 }

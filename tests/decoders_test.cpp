@@ -2,6 +2,7 @@
 // and at its end.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "reader/decoders.h"
@@ -44,6 +45,26 @@ TEST_P(Fields, DecodeLittleEndianAndTellACutFromAStoredValue) {
         uint32_t mark = ReaderEndsMet(r.reader);
         EXPECT_EQ(ReaderGetU32(r.reader), c.u32);
         EXPECT_EQ(ReaderMetEndSince(r.reader, mark), c.u32CutShort);
+    }
+}
+
+// The decoder the record readers use: the same value, and whether the
+// stream held the field whole; then the same position as the plain field.
+TEST_P(Fields, GetWholeAnswersWhetherTheStreamHeldTheField) {
+    const FieldCase c = GetParam();
+    {
+        Reading r(c.bytes);
+        uint16_t value = 0;
+        EXPECT_EQ(ReaderGetWhole(r.reader, &value), !c.u16CutShort);
+        EXPECT_EQ(value, c.u16);
+        EXPECT_EQ(ReaderTell(r.reader), std::min<uint32_t>(2, c.bytes.size()));
+    }
+    {
+        Reading r(c.bytes);
+        uint32_t value = 0;
+        EXPECT_EQ(ReaderGetWhole(r.reader, &value), !c.u32CutShort);
+        EXPECT_EQ(value, c.u32);
+        EXPECT_EQ(ReaderTell(r.reader), std::min<uint32_t>(4, c.bytes.size()));
     }
 }
 

@@ -34,10 +34,10 @@ Bytes Counting(size_t n) {
 // Sets option 112 for the life of the object; nullopt leaves it unset.
 struct BufferOption {
     explicit BufferOption(const uint32_t *kib) {
-        if (kib) UTSetGlobalOption(sdw::kBufferSizeOption, kib, sizeof *kib);
-        else UTSetGlobalOption(sdw::kBufferSizeOption, nullptr, 0);
+        if (kib) UTSetGlobalOption(UT_OPTION_READ_BUFFER_KIB, kib, sizeof *kib);
+        else UTSetGlobalOption(UT_OPTION_READ_BUFFER_KIB, nullptr, 0);
     }
-    ~BufferOption() { UTSetGlobalOption(sdw::kBufferSizeOption, nullptr, 0); }
+    ~BufferOption() { UTSetGlobalOption(UT_OPTION_READ_BUFFER_KIB, nullptr, 0); }
 };
 
 struct ReaderOn {

@@ -58,7 +58,7 @@ int32_t StreamTell(VwHostStream *handle, uint32_t *position) {
 int32_t StreamGetInfo(VwHostStream *handle, int32_t query, void *) {
     MemoryStream *s = StreamOf(handle);
     ++s->calls.getInfo;
-    if (query == 24) return s->faults.refuseQuery24 ? 1 : 0;
+    if (query == VW_QUERY_SEEKS_64) return s->faults.refuseQuery24 ? 1 : 0;
     return 1;
 }
 
@@ -115,7 +115,7 @@ int32_t StorageTell(VwHostStream *handle, uint32_t *position) {
 int32_t StorageGetInfo(VwHostStream *handle, int32_t query, void *) {
     MemoryStorage *storage = StorageOf(handle);
     ++storage->calls.getInfo;
-    if (query == 4) return storage->refuseQuery4 ? 1 : 0;
+    if (query == VW_QUERY_OPENS_SUBSTREAMS) return storage->refuseQuery4 ? 1 : 0;
     return 1;
 }
 
@@ -126,7 +126,7 @@ int32_t StorageOpen(VwHostStream **handle, int32_t kind, VwSubStreamRequest *req
     std::string name(request->name, strnlen(request->name, sizeof request->name));
     storage->requests.push_back({kind, mode, name, request->parent});
     auto found = storage->streams.find(name);
-    if (kind != 11 || mode != 1 || found == storage->streams.end()) return 1;
+    if (kind != VW_OPEN_SUBSTREAM || mode != VW_OPEN_READ || found == storage->streams.end()) return 1;
     auto stream = std::make_unique<MemoryStream>();
     stream->data = found->second;
     stream->name = name;

@@ -18,12 +18,14 @@ WalkHarness::~WalkHarness() {
     VwFreeProc(proc);
 }
 
-void WalkHarness::WalkBody(int single) {
+void WalkHarness::WalkBody(sdw::WalkExtent extent) {
     if (!headerSkipped) sdw::ReaderSkipHeader(reader);
     headerSkipped = true;
-    sdw::WalkRecords(reader, sdw::kBodyMode, single, ctx);
+    sdw::WalkRecords(reader, sdw::kBodyMode, extent, ctx);
 }
 
-void WalkHarness::WalkPageStyles() { sdw::WalkRecords(reader, sdw::kPageStyleMode, 0, ctx); }
+void WalkHarness::WalkPageStyles() {
+    sdw::WalkRecords(reader, sdw::kPageStyleMode, sdw::kWalkUntilStopped, ctx);
+}
 
 }  // namespace sdwtest

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "body/walker.h"
 #include "frame/context.h"
 #include "reader/stream_reader.h"
 #include "tests/support/memory_stream.h"
@@ -29,7 +30,7 @@ struct WalkHarness {
 
     // A body-mode walk, as VwStreamRead runs it: the first one passes over
     // the stream header first, as VwStreamOpen does.
-    void WalkBody(int single = 0);
+    void WalkBody(sdw::WalkExtent extent = sdw::kWalkUntilStopped);
     // A page-style walk from the stream header, as VwStreamSection runs it.
     void WalkPageStyles();
     std::vector<std::string> Lines() const { return recorder.Lines(); }

@@ -188,8 +188,6 @@ static int LoadFilter(const char *filterName, const char *hostutilName, Filter *
  */
 
 enum { kOk = 0, kNo = 1 };
-enum { kOpenKindSubStream = 11, kOpenModeRead = 1 };
-enum { kQueryOpensSubStreams = 4, kQuery64BitPositions = 24 };
 
 typedef struct Storage {
     VwHostStream slots;
@@ -272,7 +270,7 @@ static int32_t VW_CALL SubTell64(VwHostStream *stream, int64_t *position) {
 static int32_t VW_CALL SubGetInfo(VwHostStream *stream, int32_t query, void *result) {
     (void)stream;
     (void)result;
-    return query == kQuery64BitPositions ? kOk : kNo;
+    return query == VW_QUERY_SEEKS_64 ? kOk : kNo;
 }
 
 static int32_t VW_CALL SubOpen(VwHostStream **handle, int32_t kind, VwSubStreamRequest *request,
@@ -314,7 +312,7 @@ static int32_t VW_CALL StorageTell(VwHostStream *stream, uint32_t *position) {
 static int32_t VW_CALL StorageGetInfo(VwHostStream *stream, int32_t query, void *result) {
     (void)stream;
     (void)result;
-    return query == kQueryOpensSubStreams ? kOk : kNo;
+    return query == VW_QUERY_OPENS_SUBSTREAMS ? kOk : kNo;
 }
 
 /* The whole file, or null when it cannot be opened; *failed is set when it
@@ -365,7 +363,7 @@ static int32_t VW_CALL StorageOpen(VwHostStream **handle, int32_t kind,
     char fileName[STREAM_FILE_NAME_MAX(sizeof request->name) + 1];
     char *path;
     size_t folderLength;
-    if (handle == NULL || request == NULL || kind != kOpenKindSubStream || mode != kOpenModeRead)
+    if (handle == NULL || request == NULL || kind != VW_OPEN_SUBSTREAM || mode != VW_OPEN_READ)
         return kNo;
     storage = StorageOf(request->parent);
     if (storage == NULL) return kNo;

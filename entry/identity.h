@@ -1,6 +1,6 @@
 // What the filter serves: one format, one file type, one display name.
-#ifndef SDWFILTER_FRAME_IDENTITY_H
-#define SDWFILTER_FRAME_IDENTITY_H
+#ifndef SDWFILTER_ENTRY_IDENTITY_H
+#define SDWFILTER_ENTRY_IDENTITY_H
 
 #include <cstdint>
 

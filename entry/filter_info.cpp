@@ -2,7 +2,7 @@
 #include <cstring>
 
 #include "frame/context.h"
-#include "frame/identity.h"
+#include "entry/identity.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <cstring>
 
 #include "body/walker.h"
+#include "entry/identity.h"
 #include "frame/context.h"
-#include "frame/identity.h"
 #include "frame/substream.h"
 #include "reader/decoders.h"
 
@@ -16,7 +16,6 @@ using sdw::ProcContext;
 
 namespace {
 
-constexpr int32_t kQueryOpensSubStreams = 4;
 constexpr char kBodyStreamName[] = "StarWriterDocument";
 
 // Bytes 0-7 and the display name from byte 16 with its NUL; bytes 8-15 and
@@ -46,7 +45,7 @@ VW_API uint16_t VW_CALL VwStreamOpen(VwHostStream *document, uint32_t, uint32_t,
     if (ctx == nullptr) return VW_STATUS_FAILED;
     ResetDocumentState(ctx);
     if (document == nullptr ||
-        document->GetInfo(document, kQueryOpensSubStreams, nullptr) != 0) {
+        document->GetInfo(document, VW_QUERY_OPENS_SUBSTREAMS, nullptr) != 0) {
         VwStreamClose(document, proc);
         return VW_STATUS_FAILED;
     }
@@ -66,7 +65,7 @@ VW_API uint16_t VW_CALL VwStreamOpen(VwHostStream *document, uint32_t, uint32_t,
 VW_API uint16_t VW_CALL VwStreamRead(VwHostStream *, VwProc *proc) {
     ProcContext *ctx = ContextOf(proc);
     if (ctx == nullptr || ctx->area.bodyReader == nullptr) return VW_STATUS_OK;
-    sdw::WalkRecords(ctx->area.bodyReader, sdw::kBodyMode, 0, ctx);
+    sdw::WalkRecords(ctx->area.bodyReader, sdw::kBodyMode, sdw::kWalkUntilStopped, ctx);
     return VW_STATUS_OK;
 }
 

@@ -46,7 +46,7 @@ bool ReadSubStream(VwHostStream *document, ProcContext *ctx, const char *name,
 void ReadInfo(ProcContext *ctx, StreamReader *reader) { ReadDocumentInfo(ctx, reader); }
 void ReadVersions(ProcContext *ctx, StreamReader *reader) { ReadVersionList(ctx, reader); }
 void WalkPageStyles(ProcContext *ctx, StreamReader *reader) {
-    WalkRecords(reader, kPageStyleMode, 0, ctx);
+    WalkRecords(reader, kPageStyleMode, kWalkUntilStopped, ctx);
 }
 
 void DeliverSectionSettings(const ProcContext *ctx) {
