@@ -54,8 +54,10 @@ void ModelBuilder::StoreSpanLine(OpenSpan &span) {
     decoded_.clear();
     line_.DecodeInto(charset_, decoded_, nullptr, from);  // counted with the paragraph
     Span &stored = model_.spans[span.index];
-    if (listener_ && stored.part == DocumentPart::Body) listener_->SpanParagraph(span.index, decoded_);
-    else stored.paragraphs.push_back(decoded_);
+    if (listener_ && (stored.part == DocumentPart::Body || listener_->WantsPageStyleText()))
+        listener_->SpanParagraph(span.index, decoded_);
+    else
+        stored.paragraphs.push_back(decoded_);
 }
 
 void ModelBuilder::EndParagraph() {
@@ -66,7 +68,8 @@ void ModelBuilder::EndParagraph() {
         if (listener_) listener_->BodyParagraph(decoded_);
         else model_.paragraphs.push_back(decoded_);
     } else if (openSpans_.empty()) {
-        model_.pageStyleParagraphs.push_back(decoded_);
+        if (listener_ && listener_->WantsPageStyleText()) listener_->PageStyleParagraph(decoded_);
+        else model_.pageStyleParagraphs.push_back(decoded_);
     }
     for (OpenSpan &span : openSpans_) StoreSpanLine(span);
     line_.Clear();

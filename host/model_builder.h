@@ -9,7 +9,8 @@
 // A paragraph's character codes are collected as they come and decoded
 // through the character set's table when it ends; a span's share of the
 // paragraph is the codes from where it opened. With a listener, body
-// paragraphs and the paragraphs of body spans go to it instead of the model.
+// paragraphs and the paragraphs of body spans go to it instead of the model,
+// and page-style paragraphs too when it wants them.
 #ifndef SDWHOST_MODEL_BUILDER_H
 #define SDWHOST_MODEL_BUILDER_H
 
