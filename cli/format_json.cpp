@@ -92,8 +92,8 @@ void SpanFields(JsonWriter &json, const sdwhost::Span &span) {
 }
 
 // Writes the object's head when the body begins, the body's paragraphs as
-// they come, and the rest at the end; body spans' paragraphs wait in
-// SpanTexts.
+// they come, and the rest at the end; page-style text and spans' paragraphs
+// wait in SpanTexts.
 class JsonRenderer final : public DocumentRenderer {
 public:
     JsonRenderer(const std::string &file, bool oneLine, DocumentOutput &output)
@@ -122,6 +122,10 @@ public:
 
     void SpanParagraph(size_t span, std::string_view text) override { spans_.Add(span, text); }
     bool WantsSpanText() const override { return true; }
+    void PageStyleParagraph(std::string_view text) override {
+        spans_.Add(SpanTexts::kPageStyleText, text);
+    }
+    bool WantsPageStyleText() const override { return true; }
     void TraceText(std::string_view) override {}
 
     void Finish(const sdwhost::ConversionResult &result, const DocumentRecord &record) override {
@@ -129,7 +133,10 @@ public:
         if (!begun_) BodyBegins(model);
         json_.EndArray();
         json_.Key("pageStyleParagraphs");
-        Strings(json_, model.pageStyleParagraphs);
+        json_.BeginArray();
+        for (const std::string &paragraph : model.pageStyleParagraphs) json_.String(paragraph);
+        WriteKept(SpanTexts::kPageStyleText);
+        json_.EndArray();
         json_.Key("spans");
         json_.BeginArray();
         for (size_t index = 0; index < model.spans.size(); ++index) {
@@ -139,10 +146,7 @@ public:
             json_.Key("paragraphs");
             json_.BeginArray();
             for (const std::string &paragraph : span.paragraphs) json_.String(paragraph);
-            spans_.ForEach(index, [&](std::string_view paragraph) {
-                json_.String(paragraph);
-                Drain(kPiece);
-            });
+            WriteKept(index);
             json_.EndArray();
             json_.EndObject();
         }
@@ -176,6 +180,14 @@ public:
 
 private:
     static constexpr size_t kPiece = 1 << 16;
+
+    // The paragraphs kept aside under key, as strings of the open array.
+    void WriteKept(size_t key) {
+        spans_.ForEach(key, [&](std::string_view paragraph) {
+            json_.String(paragraph);
+            Drain(kPiece);
+        });
+    }
 
     void Drain(size_t atLeast) {
         if (json_.Pending() < atLeast) return;

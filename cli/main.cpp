@@ -1,5 +1,6 @@
 // sdwcat: converts StarOffice Writer documents to text, JSON or a call trace.
 #include <fcntl.h>
+#include <malloc.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -195,9 +196,20 @@ int Show(const std::string &text) {
     return CloseStandardOutput() ? kAllConverted : kSomeFailed;
 }
 
+// Each document allocates and frees about the same few megabytes. Fixed
+// thresholds keep that memory in the heap from one document to the next
+// instead of returning it to the kernel and faulting it in again each time.
+void SettleHeap() {
+    constexpr int kTrimThreshold = 64 << 20;
+    constexpr int kTopPad = 4 << 20;
+    mallopt(M_TRIM_THRESHOLD, kTrimThreshold);
+    mallopt(M_TOP_PAD, kTopPad);
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
+    SettleHeap();
     HoldClosedStandardStreams();
     try {
         sdwcat::Options options = sdwcat::ParseOptions({argv + 1, argv + argc});

@@ -1,8 +1,8 @@
-// The paragraphs of a document's body spans, kept until the spans are
-// written after the body. Each span collects its paragraphs in a block of
-// its own; a block that grows past 16 KiB moves to a temporary file shared
-// by the document's spans, so a span over much of a large body costs no
-// memory.
+// The paragraphs of a document's spans and its page-style text, kept until
+// they are written after the body. Each span collects its paragraphs in a
+// block of its own; a block that grows past 16 KiB moves to a temporary file
+// shared by the document's spans, so a span over much of a large body, or
+// page styles of any size, cost no memory.
 #ifndef SDWCAT_SPAN_TEXTS_H
 #define SDWCAT_SPAN_TEXTS_H
 
@@ -19,7 +19,12 @@ namespace sdwcat {
 
 class SpanTexts {
 public:
+    // The key of the page-style text outside any span.
+    static constexpr size_t kPageStyleText = static_cast<size_t>(-1);
+
     void Add(size_t span, std::string_view paragraph);
+    // The span has at least one paragraph.
+    bool Has(size_t span) const { return spans_.count(span) != 0; }
     // Calls each with the span's paragraphs in order.
     void ForEach(size_t span, const std::function<void(std::string_view)> &each) const;
 

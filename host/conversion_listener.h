@@ -1,7 +1,7 @@
 // What a host that writes as it converts is told, so that no document's text
-// piles up in memory: the body's paragraphs and those of the body's embedded
-// text spans are handed over as each ends instead of being kept in the model,
-// and the call trace in pieces. Page-style text, properties and the spans'
+// piles up in memory: the body's paragraphs, the page styles' and those of
+// the embedded text spans are handed over as each ends instead of being kept
+// in the model, and the call trace in pieces. Properties and the spans'
 // other fields stay in the model.
 #ifndef SDWHOST_CONVERSION_LISTENER_H
 #define SDWHOST_CONVERSION_LISTENER_H
@@ -22,10 +22,16 @@ public:
     virtual void BodyBegins(const DocumentModel &model) = 0;
     // A body paragraph, UTF-8.
     virtual void BodyParagraph(std::string_view text) = 0;
-    // A paragraph of the body span model.spans[span]; only asked for when
-    // WantsSpanText says so.
+    // A paragraph of the span model.spans[span]: of a body span only when
+    // WantsSpanText says so, of a page-style span only when
+    // WantsPageStyleText does (else it stays in the span).
     virtual void SpanParagraph(size_t span, std::string_view text) = 0;
     virtual bool WantsSpanText() const = 0;
+    // A paragraph of page-style text outside any span, UTF-8; only when
+    // WantsPageStyleText says so (else it stays in the model). Page styles
+    // are read before the body.
+    virtual void PageStyleParagraph(std::string_view) {}
+    virtual bool WantsPageStyleText() const { return false; }
     // Lines of the call trace, in order (only when the trace is recorded).
     virtual void TraceText(std::string_view lines) = 0;
     // The body span model.spans[span] opened (its owner and reference are

@@ -1,9 +1,10 @@
 // sdwcat writes a document as it converts it: its output must not depend on
 // whether it goes straight out (one document at a time) or through a spool
-// that moves to a temporary file past 1 MiB, nor on the body span text that
-// moves to a temporary file past 16 KiB.
+// that moves to a temporary file past 1 MiB, nor on the span and page-style
+// text that moves to a temporary file past 16 KiB.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,24 @@ sdwfixture::Bytes LargeDocument() {
     std::vector<sdwfixture::NamedStream> streams = sdwfixture::Streams(sdwfixture::SampleLetter());
     for (sdwfixture::NamedStream &stream : streams)
         if (stream.name == "StarWriterDocument") stream.bytes = body.Build();
+    return sdwfixture::BuildOle2(streams);
+}
+
+std::string Header(int i) { return "head " + std::to_string(i) + " " + std::string(500, 'h'); }
+
+// A short body and about 2 MB of page styles: paragraphs outside any span,
+// then a header object holding as many again.
+sdwfixture::Bytes LargePageStyles() {
+    sdwtest::RecordBuilder styles;
+    styles.StreamHeader();
+    for (int i = 0; i < kParagraphs; ++i) styles.Text(Paragraph(i));
+    styles.BeginAttribute(sdwtest::kObjectAttribute14Id).U8(0);
+    for (int i = 0; i < kParagraphs; ++i) styles.Text(Header(i));
+    styles.End();
+    styles.EndRecord();
+    std::vector<sdwfixture::NamedStream> streams = sdwfixture::Streams(sdwfixture::SampleLetter());
+    for (sdwfixture::NamedStream &stream : streams)
+        if (stream.name == "SwPageStyleSheets") stream.bytes = styles.Build();
     return sdwfixture::BuildOle2(streams);
 }
 
@@ -71,6 +90,44 @@ TEST(Streaming, SpanTextComesBackInOrder) {
         at = run.out.find("\"" + Paragraph(i) + "\"", at);
         ASSERT_NE(at, std::string::npos) << "span paragraph " << i;
     }
+}
+
+// Page styles are read before the body and written after it, in the order
+// they came, whatever their size.
+TEST(Streaming, LargePageStylesComeAfterTheBodyInOrder) {
+    ScratchDir dir;
+    std::string path = dir.Write("a.sdw", LargePageStyles()).string();
+    ToolRun text = RunSdwcat({path});
+    ASSERT_EQ(text.status, 0) << text.err;
+    std::vector<std::string> lines = sdwcattest::Lines(text.out);
+    std::vector<std::string> body = sdwcattest::Lines(
+        RunSdwcat({"--no-page-styles", path}).out);
+    ASSERT_GE(lines.size(), body.size() + 2 * kParagraphs + 2);
+    EXPECT_TRUE(std::equal(body.begin(), body.end(), lines.begin()));
+    size_t at = body.size();
+    EXPECT_EQ(lines[at++], "");
+    for (int i = 0; i < kParagraphs; ++i) ASSERT_EQ(lines[at++], Paragraph(i)) << i;
+    EXPECT_EQ(lines[at++], "");
+    for (int i = 0; i < kParagraphs; ++i) ASSERT_EQ(lines[at++], Header(i)) << i;
+    EXPECT_EQ(at, lines.size());
+
+    ToolRun json = RunSdwcat({"--format", "jsonl", path});
+    ASSERT_EQ(json.status, 0) << json.err;
+    const size_t loose = json.out.find("\"pageStyleParagraphs\":[\"" + Paragraph(0) + "\"");
+    const size_t spans = json.out.find("\"spans\":");
+    ASSERT_NE(loose, std::string::npos);
+    ASSERT_NE(spans, std::string::npos);
+    size_t from = loose;
+    for (int i = 0; i < kParagraphs; ++i) {
+        from = json.out.find("\"" + Paragraph(i) + "\"", from);
+        ASSERT_LT(from, spans) << "page-style paragraph " << i;
+    }
+    from = spans;
+    for (int i = 0; i < kParagraphs; ++i) {
+        from = json.out.find("\"" + Header(i) + "\"", from);
+        ASSERT_NE(from, std::string::npos) << "header paragraph " << i;
+    }
+    EXPECT_EQ(RunSdwcat({"--format", "jsonl", "--jobs", "2", path, path}).out, json.out + json.out);
 }
 
 }  // namespace
