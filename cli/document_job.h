@@ -29,6 +29,7 @@ struct JobSettings {
     const sdwhost::DocumentCharsets *documentCharsets;
     const OutputFormat *format;
     bool pageStyles;
+    bool extended;  // extended delivery: the body holds its own text only
     bool stopEveryParagraph;
     const OutputSink *sink;
     bool skipExisting;  // pass over an input whose output file exists

@@ -123,6 +123,8 @@ int Run(const sdwcat::Options &options) {
     if (charset && !sdwcat::IsEightBitCharset(options.charset))
         return BadUsage("--charset wants an 8-bit character set; " + options.charset + " is not one");
     if (options.bufferKib) sdwhost::SetReaderBufferKib(*options.bufferKib);
+    const bool extended = options.extended.value_or(options.format->extendedByDefault);
+    sdwhost::SetExtendedDelivery(extended);
 
     std::vector<std::string> arguments = options.inputs;
     if (options.filesFrom) {
@@ -143,6 +145,7 @@ int Run(const sdwcat::Options &options) {
                                  documentCharsets ? &*documentCharsets : nullptr,
                                  options.format,
                                  options.pageStyles,
+                                 extended,
                                  options.stopEveryParagraph,
                                  &*sink,
                                  options.skipExisting,

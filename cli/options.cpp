@@ -83,6 +83,8 @@ Options ParseOptions(const std::vector<std::string> &arguments) {
         else if (name == "--output-dir") options.outputDir = reader.ValueOf(name, inlineValue);
         else if (name == "--jobs") options.jobs = ParseCount(name, reader.ValueOf(name, inlineValue), kMaxJobs);
         else if (name == "--stop-every-paragraph") flag(options.stopEveryParagraph);
+        else if (name == "--extended") { flag(ignored); options.extended = true; }
+        else if (name == "--no-extended") { flag(ignored); options.extended = false; }
         else if (name == "--charset") options.charset = reader.ValueOf(name, inlineValue);
         else if (name == "--files-from") options.filesFrom = reader.ValueOf(name, inlineValue);
         else if (name == "--null") flag(options.nullSeparated);

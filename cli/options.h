@@ -19,6 +19,8 @@ struct Options {
     std::optional<std::filesystem::path> outputDir;
     unsigned jobs = 1;
     bool stopEveryParagraph = false;
+    // --extended / --no-extended; unset: the format's own choice.
+    std::optional<bool> extended;
     std::string charset = "auto";  // "auto": the set each document names
     std::optional<uint32_t> bufferKib;
     std::vector<std::string> inputs;  // files, directories, "-" for standard input
