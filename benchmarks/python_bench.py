@@ -84,7 +84,8 @@ def main() -> None:
     parser = argparse.ArgumentParser()
     parser.add_argument("--sdwcat", required=True)
     parser.add_argument("--workers", default="1,2,4,8,15")
-    parser.add_argument("--batch-size", type=int, default=50)
+    parser.add_argument("--batch-size", type=int, default=0,
+                        help="inputs per task; 0: four tasks per worker of the largest cluster")
     parser.add_argument("--repetitions", type=int, default=3)
     parser.add_argument("folder")
     arguments = parser.parse_args()
@@ -106,9 +107,10 @@ def main() -> None:
     print()
 
     workers = [int(n) for n in arguments.workers.split(",")]
-    times = dask_times(arguments.folder, workers, arguments.batch_size, arguments.repetitions)
+    batch_size = arguments.batch_size or max(1, count // (4 * max(workers)))
+    times = dask_times(arguments.folder, workers, batch_size, arguments.repetitions)
     print(f"sdwfilter.dask.convert_archive on the same {count} files (shards, manifest with "
-          f"SHA-256; batches of {arguments.batch_size}; local cluster started beforehand)")
+          f"SHA-256; batches of {batch_size}; local cluster started beforehand)")
     print()
     print("| worker processes | time | documents/s | speed-up |")
     print("|---|---|---|---|")
