@@ -30,7 +30,9 @@ using sdwhost::ProblemKind;
 
 sdwhost_status StatusOf(const DocumentError &error) {
     switch (error.Kind()) {
-    case ProblemKind::Missing: return SDWHOST_ERROR_READ;
+    case ProblemKind::Missing:
+    case ProblemKind::ReadError: return SDWHOST_ERROR_READ;
+    case ProblemKind::OutOfMemory: return SDWHOST_ERROR_OUT_OF_MEMORY;
     case ProblemKind::NotOle2: return SDWHOST_ERROR_NOT_COMPOUND_FILE;
     case ProblemKind::DamagedOle2: return SDWHOST_ERROR_DAMAGED_FILE;
     case ProblemKind::NotWriter: return SDWHOST_ERROR_NOT_WRITER_DOCUMENT;

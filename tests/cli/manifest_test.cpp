@@ -88,12 +88,13 @@ TEST(Manifest, EveryInputMetHasItsLineAndTheSummaryCountsThem) {
     ScratchDir tree;
     sdwfixture::WriterDocument cafe = sdwfixture::SampleLetter();
     cafe.paragraphs = {"caf\xE9 \x81"};
+    cafe.statistics->characters = 6;
     fs::path good = tree.Write("walk/a/good.sdw", sdwcattest::SampleLetterBytes());
     fs::path odd = tree.Write("walk/a/odd.sdw", sdwfixture::BuildOle2(sdwfixture::Streams(cafe)));
     fs::path notes = tree.Write("walk/a/notes.txt", Bytes(100, 'n'));
     fs::path sheet = tree.Write("walk/b/sheet.xls", sdwfixture::BuildOle2({{"Workbook", Bytes(64, 0)}}));
     fs::path noise = tree.Write("walk/b/noise.bin", Ole2SignatureThenNoise());
-    fs::path refused = tree.Write("refused.sdw", sdwfixture::BuildOle2({{"StarWriterDocument", Bytes(16, 0)}}));
+    fs::path refused = tree.Write("refused.sdw", sdwcattest::DamagedLetterBytes());
     fs::path missing = tree.Path() / "missing.sdw";
     fs::path manifest = tree.Path() / "manifest.jsonl";
 
@@ -111,7 +112,7 @@ TEST(Manifest, EveryInputMetHasItsLineAndTheSummaryCountsThem) {
         {odd, "converted with warnings", nullptr},
         {noise, "unreadable", "damaged OLE2 compound file ("},
         {sheet, "passed over", "not a StarOffice Writer document"},
-        {refused, "failed", "refused by the filter (VwStreamSection status 9)"},
+        {refused, "failed", "damaged OLE2 compound file (directory entry 3 "},
         {missing, "unreadable", "no such file"},
     };
     ASSERT_EQ(lines.size(), std::size(expected)) << ReadFile(manifest);
@@ -153,8 +154,8 @@ TEST(Manifest, EveryInputMetHasItsLineAndTheSummaryCountsThem) {
         EXPECT_EQ(objects[i].back(), '}');
     }
     EXPECT_EQ(objects[3], "{\"file\":\"" + refused.string() +
-                              "\",\"status\":\"failed\",\"error\":\"refused by the filter "
-                              "(VwStreamSection status 9)\",\"warnings\":[]}");
+                              "\",\"status\":\"failed\",\"error\":\"damaged OLE2 compound file "
+                              "(directory entry 3 \\\"SfxDocumentInfo\\\" has an invalid type, 7)\",\"warnings\":[]}");
     EXPECT_TRUE(Contains(objects[4], "\"error\":\"no such file\""));
 }
 
@@ -194,12 +195,12 @@ TEST(Manifest, ADamagedCompoundFileIsUnreadableUnlessMarkedAsWriter) {
 
 TEST(Manifest, AFailedDocumentIsAnIndentedObjectInJsonToo) {
     ScratchDir dir;
-    fs::path refused = dir.Write("refused.sdw", sdwfixture::BuildOle2({{"StarWriterDocument", Bytes(16, 0)}}));
+    fs::path refused = dir.Write("refused.sdw", sdwcattest::DamagedLetterBytes());
     ToolRun run = RunSdwcat({"--format", "json", refused.string()});
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, "{\n  \"file\": \"" + refused.string() +
-                           "\",\n  \"status\": \"failed\",\n  \"error\": \"refused by the filter "
-                           "(VwStreamSection status 9)\",\n  \"warnings\": []\n}\n");
+                           "\",\n  \"status\": \"failed\",\n  \"error\": \"damaged OLE2 compound file "
+                           "(directory entry 3 \\\"SfxDocumentInfo\\\" has an invalid type, 7)\",\n  \"warnings\": []\n}\n");
 }
 
 // A name that is not UTF-8: JSON, JSON lines and the manifest stay valid
@@ -278,7 +279,7 @@ TEST(Manifest, OneJobOrEightGiveTheSameOutputsAndManifest) {
     for (int i = 0; i < 12; ++i)
         dir.Write("in/made/letter" + std::to_string(i) + ".sdw", sdwcattest::SampleLetterBytes());
     dir.Write("in/made/long.sdw", sdwcattest::LongLetterBytes(1500));
-    dir.Write("in/made/refused.sdw", sdwfixture::BuildOle2({{"StarWriterDocument", Bytes(16, 0)}}));
+    dir.Write("in/made/refused.sdw", sdwcattest::DamagedLetterBytes());
     dir.Write("in/made/notes.txt", Bytes(10, 'n'));
     const std::string in = (dir.Path() / "in").string();
     for (const char *format : {"text", "jsonl", "trace"}) {

@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "fixtures/ole_damage.h"
 #include "fixtures/ole_writer.h"
 #include "fixtures/writer_document.h"
 #include "host/conversion.h"
@@ -245,6 +246,17 @@ Bytes Without(const std::string &name) {
     return sdwfixture::BuildOle2(streams);
 }
 
+// The filter refuses a storage without its page styles; the host serves an
+// empty stream in their place and the document converts.
+TEST(HostLibraryTest, MissingSideStreamIsSalvaged) {
+    TempDir dir;
+    std::string path = dir.Write("salvaged.sdw", Without("SwPageStyleSheets"));
+    sdwhost_result *raw = nullptr;
+    EXPECT_EQ(sdwhost_convert_path(path.c_str(), nullptr, nullptr, nullptr, &raw), SDWHOST_OK);
+    ResultPtr result(raw);
+    EXPECT_NE(sdwhost_result_document(raw), nullptr);
+}
+
 TEST(HostLibraryTest, EachFailureHasItsStatusAndMessage) {
     TempDir dir;
     Bytes letter = LetterBytes();
@@ -262,7 +274,9 @@ TEST(HostLibraryTest, EachFailureHasItsStatusAndMessage) {
         {"cut.sdw", cut, SDWHOST_ERROR_DAMAGED_FILE, "damaged OLE2 compound file"},
         {"other.sdw", sdwfixture::BuildOle2({{"WordDocument", Bytes(100, 1)}}),
          SDWHOST_ERROR_NOT_WRITER_DOCUMENT, "no StarWriterDocument stream"},
-        {"refused.sdw", Without("SwPageStyleSheets"), SDWHOST_ERROR_REFUSED, "refused by the filter"},
+        {"damaged.sdw", sdwfixture::DamageDirectory(letter, "SfxDocumentInfo",
+                                                    sdwfixture::DirectoryDamage::InvalidType),
+         SDWHOST_ERROR_DAMAGED_FILE, "has an invalid type"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

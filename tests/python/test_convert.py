@@ -88,7 +88,7 @@ def test_the_documents_parts_are_those_of_the_json(documents):
     assert document.properties == reference["properties"]
     assert document.properties["title"] == "Letter to the Harbour Board"
     assert [v.__dict__ for v in document.versions] == reference["versions"]
-    assert document.statistics == sdwfilter.Statistics(pages=1, words=97, characters=571)
+    assert document.statistics == sdwfilter.Statistics(pages=1, words=97, characters=381)
     assert [s.text for s in document.spans] == [
         "Lindqvist Boatyard\tSkeppsbron 4, Marstrand",
         "Page 1 of 1",

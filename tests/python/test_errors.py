@@ -16,7 +16,8 @@ CASES = [
     ("workbook.sdw", sdwfilter.NotADocument,
      "not a StarOffice Writer document (no StarWriterDocument stream)"),
     ("truncated.sdw", sdwfilter.DamagedFile, "damaged OLE2 compound file ("),
-    ("refused.sdw", sdwfilter.RefusedByFilter, "refused by the filter (VwStreamSection status 9)"),
+    ("refused.sdw", sdwfilter.DamagedFile,
+     "damaged OLE2 compound file (directory entry 3 \"SfxDocumentInfo\" has an invalid type, 7)"),
 ]
 
 

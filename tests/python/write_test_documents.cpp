@@ -5,6 +5,7 @@
 #include <exception>
 #include <filesystem>
 
+#include "fixtures/ole_damage.h"
 #include "fixtures/ole_writer.h"
 #include "fixtures/writer_document.h"
 
@@ -20,6 +21,7 @@ int main(int argc, char **argv) {
         Bytes letter = sdwfixture::BuildOle2(sdwfixture::Streams(sdwfixture::SampleLetter()));
         sdwfixture::WriterDocument cafe = sdwfixture::SampleLetter();
         cafe.paragraphs = {"caf\xE9 \x81"};
+        cafe.statistics->characters = 6;
         const struct {
             const char *name;
             Bytes bytes;
@@ -30,7 +32,9 @@ int main(int argc, char **argv) {
             {"random.sdw", Bytes(3000, 0x5A)},
             {"workbook.sdw", sdwfixture::BuildOle2({{"Workbook", Bytes(64, 0)}})},
             {"truncated.sdw", Bytes(letter.begin(), letter.begin() + 600)},
-            {"refused.sdw", sdwfixture::BuildOle2({{"StarWriterDocument", Bytes(16, 0)}})},
+            // A Writer document that cannot be converted: its directory is damaged.
+            {"refused.sdw", sdwfixture::DamageDirectory(sdwfixture::BuildOle2(sdwfixture::Streams(sdwfixture::SampleLetter())),
+                                                        "SfxDocumentInfo", sdwfixture::DirectoryDamage::InvalidType)},
         };
         for (const auto &document : documents)
             sdwfixture::WriteBytes(folder / document.name, document.bytes);
