@@ -1,12 +1,16 @@
 // sdwfilter._core: converts one document with the host library (sdwhost.h)
 // and hands Python what the filter delivered, as plain values (dicts, lists,
 // strings). The interpreter lock is released while the document converts,
-// so threads convert in parallel; nothing is kept from one call to the next.
+// so threads convert in parallel; nothing of a conversion is kept after it
+// (only the options records for each character set, made once).
 #include <pybind11/pybind11.h>
 
 #include <cstdint>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "sdwhost.h"
@@ -145,6 +149,33 @@ OptionsPtr MakeOptions(const std::string &charset, bool extended) {
     return options;
 }
 
+// Options records once made, by charset and extended delivery: making one
+// builds the decoding tables of the character sets (with iconv), which
+// costs more than converting a small document. A record is never changed
+// once made, and the library lets threads share it.
+class OptionsCache {
+public:
+    std::shared_ptr<const sdwhost_options> For(const std::string &charset, bool extended) {
+        std::lock_guard lock(mutex_);
+        auto found = made_.find({charset, extended});
+        if (found != made_.end()) return found->second;
+        std::shared_ptr<const sdwhost_options> options(MakeOptions(charset, extended).release(),
+                                                       OptionsFree());
+        if (made_.size() < kMaxKept) made_.emplace(std::make_pair(charset, extended), options);
+        return options;
+    }
+
+private:
+    static constexpr size_t kMaxKept = 32;
+    std::mutex mutex_;
+    std::map<std::pair<std::string, bool>, std::shared_ptr<const sdwhost_options>> made_;
+};
+
+OptionsCache &Options() {
+    static OptionsCache *cache = new OptionsCache;  // left to the process's end
+    return *cache;
+}
+
 // convert(path, data, charset, extended) -> dict: path (bytes, the file
 // system's form) or data (a buffer) is the document; charset an iconv name
 // or "auto". The dict holds the model with "error" None, or "error" set to
@@ -152,7 +183,7 @@ OptionsPtr MakeOptions(const std::string &charset, bool extended) {
 // "charset" in both cases.
 py::dict Convert(const py::object &path, const py::object &data, const std::string &charset,
                  bool extended) {
-    OptionsPtr options = MakeOptions(charset, extended);
+    std::shared_ptr<const sdwhost_options> options = Options().For(charset, extended);
     sdwhost_result *converted = nullptr;
     if (!path.is_none()) {
         std::string name = py::cast<std::string>(py::bytes(path));

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "fixtures/ole_damage.h"
 #include "fixtures/writer_document.h"
 #include "tests/cli/corpus_files.h"
 #include "tests/cli/tool_runner.h"
@@ -236,6 +237,29 @@ TEST(Manifest, ANameThatIsNotUtf8StaysValidAndRecoverable) {
     // A valid name has no Bytes key.
     EXPECT_FALSE(Contains(RunSdwcat({"--format", "jsonl", dir.Write("ok.sdw", sdwcattest::SampleLetterBytes()).string()}).out,
                           "fileBytes"));
+}
+
+// A document whose body stream could not be read to its end is read in
+// part: so in the manifest, the JSON and the summary, and the run fails.
+TEST(Manifest, ABrokenBodyStreamIsReadInPart) {
+    ScratchDir dir;
+    fs::path good = dir.Write("in/good.sdw", sdwcattest::SampleLetterBytes());
+    fs::path broken = dir.Write("in/broken.sdw", sdwfixture::BreakChain(sdwcattest::LongLetterBytes(40),
+                                                                       "StarWriterDocument",
+                                                                       sdwfixture::ChainBreak::EndsEarly));
+    fs::path manifest = dir.Path() / "manifest.jsonl";
+    ToolRun run = RunSdwcat({"--format", "jsonl", "--manifest", manifest.string(), (dir.Path() / "in").string()});
+    EXPECT_EQ(run.status, 1);
+    std::vector<std::string> lines = Lines(ReadFile(manifest));
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(Field(lines[0], "status"), "\"read in part\"") << lines[0];
+    EXPECT_TRUE(Contains(Field(lines[0], "warnings"), "reading StarWriterDocument stopped at byte 512 of "))
+        << lines[0];
+    EXPECT_EQ(Field(lines[1], "status"), "\"converted\"") << lines[1];
+    std::vector<std::string> objects = Lines(run.out);
+    ASSERT_EQ(objects.size(), 2u);
+    EXPECT_EQ(Field(objects[0], "status"), "\"read in part\"");
+    EXPECT_TRUE(Contains(run.err, "sdwcat: 2 documents, 0 failed, 0 passed over, 1 read in part,")) << run.err;
 }
 
 // A pipe can be read only once: with a manifest its bytes are read into

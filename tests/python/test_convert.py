@@ -137,3 +137,14 @@ def test_python_m_sdwfilter_writes_sdwcats_json_lines(documents, corpus_files):
     assert failed.returncode == 1
     assert len(failed.stdout.splitlines()) == 1
     assert f"{bad}: not an OLE2 compound file" in failed.stderr.decode()
+    missing = str(documents / "missing.sdw")
+    gone = subprocess.run([sys.executable, "-m", "sdwfilter", missing], capture_output=True)
+    assert gone.returncode == 1 and gone.stderr.decode() == f"sdwfilter: {missing}: No such file or directory\n"
+
+    # A reader that goes away ends the run with one message, no traceback.
+    reader = subprocess.Popen([sys.executable, "-m", "sdwfilter", *names * 40], stdout=subprocess.PIPE,
+                              stderr=subprocess.PIPE)
+    reader.stdout.readline()
+    reader.stdout.close()
+    assert reader.wait() == 1
+    assert reader.stderr.read().decode() == "sdwfilter: cannot write to standard output: the pipe is closed\n"

@@ -278,3 +278,15 @@ def test_the_readme_recipe_scheduler_workers_and_the_command(certificates, corpu
             except subprocess.TimeoutExpired:
                 os.killpg(process.pid, signal.SIGKILL)
                 process.wait()
+
+
+def test_bad_arguments_are_refused_before_anything_runs(documents, tmp_path):
+    letter = str(documents / "letter.sdw")
+    for arguments, keywords in (
+        (([letter], tmp_path / "a"), {"charset": "NO-SUCH-CHARSET"}),
+        (([letter], tmp_path / "b"), {"batch_size": 0}),
+        ((["-"], tmp_path / "c"), {}),
+    ):
+        with pytest.raises(ValueError):
+            convert_archive(*arguments, object(), **keywords)
+        assert not arguments[1].exists()
