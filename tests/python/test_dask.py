@@ -48,6 +48,8 @@ def archive(corpus_files, documents, tmp_path_factory) -> Path:
     for name in ("random.sdw", "workbook.sdw", "truncated.sdw", "refused.sdw", "empty.sdw"):
         shutil.copyfile(documents / name, root / "box-00" / name)
     shutil.copyfile(documents / "truncated.sdw", root / "box-01" / "RECOVERED.000")
+    with open(os.path.join(os.fsencode(root), b"box-02", b"Br\xe9sil.sdw"), "wb") as odd:
+        odd.write((documents / "letter.sdw").read_bytes())
     (root / "box-01" / "notes.txt").write_text("not a document\n")
     return root
 
