@@ -120,6 +120,17 @@ def test_charset_and_its_warning(documents):
         sdwfilter.convert(path, charset="NO-SUCH-CHARSET")
 
 
+def test_a_document_read_in_part_says_so(documents):
+    path = str(documents / "broken-chain.sdw")
+    document = sdwfilter.convert(path)
+    assert document.status == "read in part"
+    assert any("reading StarWriterDocument stopped" in warning for warning in document.warnings)
+    assert 0 < len(document.paragraphs) < 110
+    assert json.loads(document.to_json()) == sdwcat_json(path)[0]
+    assert sdwfilter.convert(documents / "letter.sdw").status == "converted"
+    assert sdwfilter.convert(documents / "cafe.sdw").status == "converted with warnings"
+
+
 def test_is_document_by_content(documents):
     letter = documents / "letter.sdw"
     renamed = documents / "RECOVERED.000"
