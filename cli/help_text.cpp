@@ -75,8 +75,13 @@ one document from standard input.
 )" + FormatEntry() +
            R"(  --no-page-styles        leave the page styles' texts out (text format)
 )" + OutputDirEntry() +
-           R"(  --jobs N                convert N documents at a time (default: the number
-                          of cores); output keeps the input order
+           R"(  --jobs N                convert N documents at a time, each in a worker
+                          process of its own (default: the number of cores);
+                          output keeps the input order
+  --timeout SECONDS       with --jobs above 1: a document still being
+                          converted after SECONDS fails (default 60)
+  --max-memory MIB        with --jobs above 1: the memory each worker may
+                          take; a document that needs more fails
   --stop-every-paragraph  read the body one paragraph per call
   --charset NAME          the documents' 8-bit character set, as iconv names
                           it; auto (the default): the set each document
