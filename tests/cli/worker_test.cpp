@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -40,13 +41,25 @@ constexpr bool kSanitized = false;
 class ScopedVariable {
 public:
     ScopedVariable(const char *name, const std::string &value) : name_(name) {
+        if (const char *old = ::getenv(name)) old_ = old;
         ::setenv(name, value.c_str(), 1);
     }
-    ~ScopedVariable() { ::unsetenv(name_); }
+    ~ScopedVariable() {
+        if (old_) ::setenv(name_, old_->c_str(), 1);
+        else ::unsetenv(name_);
+    }
 
 private:
     const char *name_;
+    std::optional<std::string> old_;
 };
+
+// Under AddressSanitizer a crash is reported and ends in abort unless the
+// sanitizer leaves SIGSEGV alone.
+std::string SegvLeftAlone() {
+    const char *options = ::getenv("ASAN_OPTIONS");
+    return std::string(options ? options : "") + ":handle_segv=0";
+}
 
 bool Contains(const std::string &text, const std::string &part) {
     return text.find(part) != std::string::npos;
@@ -76,6 +89,7 @@ protected:
 };
 
 TEST_F(WorkerFaults, ACrashFailsItsDocumentAlone) {
+    ScopedVariable segv("ASAN_OPTIONS", SegvLeftAlone());
     const std::string docs = Folder("crash-b.sdw");
     const std::string manifest = (dir_.Path() / "manifest.jsonl").string();
     ToolRun run = RunSdwcat({"--jobs", "2", "--manifest", manifest, docs});
@@ -93,6 +107,7 @@ TEST_F(WorkerFaults, ACrashFailsItsDocumentAlone) {
 }
 
 TEST_F(WorkerFaults, ACrashedDocumentIsAFailureObjectInJson) {
+    ScopedVariable segv("ASAN_OPTIONS", SegvLeftAlone());
     const std::string docs = Folder("crash-b.sdw");
     ToolRun run = RunSdwcat({"--jobs", "3", "--format", "jsonl", docs});
     EXPECT_EQ(run.status, 1);
