@@ -1,8 +1,9 @@
+// sdwcat --help, from the manual's text.
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "cli/formats.h"
+#include "cli/manual.h"
 #include "cli/options.h"
 
 namespace sdwcat {
@@ -41,71 +42,42 @@ std::string OptionEntry(const std::string &option, const std::vector<std::string
     return entry + "\n";
 }
 
-// Each format on a line of its own: "text (default): ...;".
-std::string FormatEntry() {
-    std::vector<std::string> paragraphs;
-    for (const OutputFormat &format : OutputFormats()) {
-        std::string paragraph = format.name;
-        if (&format == &DefaultFormat()) paragraph += " (default)";
-        paragraph += std::string(": ") + format.help;
-        if (&format != &OutputFormats().back()) paragraph += ";";
-        paragraphs.push_back(paragraph);
+// A paragraph filled to the line width.
+std::string Filled(const std::string &paragraph) {
+    std::istringstream words(paragraph);
+    std::string text, word;
+    size_t lineStart = 0;
+    while (words >> word) {
+        const bool lineEmpty = text.size() == lineStart;
+        if (!lineEmpty && text.size() - lineStart + 1 + word.size() > kLineWidth) {
+            text += "\n";
+            lineStart = text.size();
+        } else if (!lineEmpty) {
+            text += " ";
+        }
+        text += word;
     }
-    return OptionEntry("--format FORMAT", paragraphs);
+    return text + "\n";
 }
 
-std::string OutputDirEntry() {
-    return OptionEntry("--output-dir DIR",
-                       {"one file per document in DIR (NAME" + ExtensionList() +
-                        ") instead of standard output, in the folders the file was found in "
-                        "below its DIR argument; each written under a temporary name and "
-                        "renamed when complete"});
+// The summary's lines ("a;\nb") each start a line of their own.
+std::vector<std::string> SummaryParagraphs(const std::string &summary) {
+    std::vector<std::string> paragraphs;
+    std::istringstream lines(summary);
+    for (std::string line; std::getline(lines, line);) paragraphs.push_back(line);
+    return paragraphs;
 }
 
 }  // namespace
 
 std::string HelpText() {
-    return R"(Usage: sdwcat [OPTION]... FILE|DIR...
-Convert StarOffice Writer documents (.sdw, .vor) to text, JSON or a call trace.
-
-Directories are searched recursively; their files are taken by content (an
-OLE2 storage holding "StarWriterDocument"), others are passed over. '-' reads
-one document from standard input.
-
-)" + FormatEntry() +
-           R"(  --no-page-styles        leave the page styles' texts out (text format)
-)" + OutputDirEntry() +
-           R"(  --jobs N                convert N documents at a time, each in a worker
-                          process of its own (default: the number of cores);
-                          output keeps the input order
-  --timeout SECONDS       with --jobs above 1: a document still being
-                          converted after SECONDS fails (default 60)
-  --max-memory MIB        with --jobs above 1: the memory each worker may
-                          take; a document that needs more fails
-  --stop-every-paragraph  read the body one paragraph per call
-  --charset NAME          the documents' 8-bit character set, as iconv names
-                          it; auto (the default): the set each document
-                          names in its header
-  --buffer-kib N          the filter's read buffer, in KiB (default 2)
-  --files-from FILE       also convert the paths listed in FILE, one a line
-                          ('-': standard input), after those given
-  --null                  the list's paths end with NUL, not newline (as
-                          find -print0 writes them)
-  --skip-existing         with --output-dir: convert only what has no output
-                          file yet (resumes a run that was stopped)
-  --manifest FILE         write one JSON line per input to FILE: path, size,
-                          mtime, sha256, status, reason, warnings, output
-  -q, --quiet             no summary and no progress bar, only problems
-  --version               show the version and exit
-  -h, --help              show this help and exit
-
-Statuses: converted, converted with warnings, read in part, failed,
-unreadable, passed over.
-
-Exit status: 0 if every document was converted (with or without warnings),
-1 if one failed, was read in part or could not be read, or an output could
-not be written; 2 on bad usage.
-)";
+    const Manual &manual = TheManual();
+    std::string text = manual.helpUsage + "\n\n";
+    for (const std::string &paragraph : manual.helpIntroduction) text += Filled(paragraph) + "\n";
+    for (const ManualOption &option : manual.options)
+        text += OptionEntry(option.names, SummaryParagraphs(option.summary));
+    for (const std::string &paragraph : manual.helpClosing) text += "\n" + Filled(paragraph);
+    return text;
 }
 
 }  // namespace sdwcat

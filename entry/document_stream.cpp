@@ -55,9 +55,11 @@ VW_API uint16_t VW_CALL VwStreamOpen(VwHostStream *document, uint32_t, uint32_t,
         return VW_STATUS_FAILED;
     }
     ctx->area.bodyReader = body;
+    // A lead cut short names no family, even where the zeros that stand for
+    // its missing bytes would complete a magic ("SW3HDR" and no NUL).
     uint8_t lead[sdw::kHeaderLeadBytes];
-    sdw::ReaderSkipHeaderKeepingLead(body, lead);
-    ctx->family = sdw::LayoutFamilyOf(lead);
+    if (sdw::ReaderSkipHeaderKeepingLead(body, lead) == sdw::kHeaderLeadBytes)
+        ctx->family = sdw::LayoutFamilyOf(lead);
     if (info != nullptr) FillFileInfo(info);
     return VW_STATUS_OK;
 }

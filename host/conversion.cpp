@@ -1,8 +1,10 @@
 #include "host/conversion.h"
 
+#include <charconv>
 #include <memory>
 
 #include "host/conversion_session.h"
+#include "host/log_capture.h"
 #include "host/storage_stream.h"
 #include "sdwhostutil.h"
 
@@ -67,9 +69,26 @@ std::string Count(uint64_t n, const char *one, const char *many) {
     return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
+// The body delivers clearly fewer characters than the document's own
+// statistics count: fewer than nine tenths. Intact documents deliver the
+// count or within a few characters of it (text in frames and fields counts
+// there but is not body text), so only a body cut short falls below.
+std::optional<std::string> ShortBody(const DocumentModel &model) {
+    if (!model.statistics.characters) return std::nullopt;
+    const std::string &text = *model.statistics.characters;
+    uint64_t counted = 0;
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), counted);
+    if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+    if (model.bodyCharacters * 10 >= counted * 9) return std::nullopt;
+    return "the body gives " + std::to_string(model.bodyCharacters) +
+           " characters, but the document's statistics count " + std::to_string(counted) +
+           " (is it cut short?)";
+}
+
 std::vector<std::string> Warnings(const DocumentModel &model, const Charset &charset,
                                   int leftOpen) {
     std::vector<std::string> warnings;
+    if (auto shortBody = ShortBody(model)) warnings.push_back(*shortBody);
     if (model.unmappedBytes)
         warnings.push_back(Count(model.unmappedBytes, "byte", "bytes") + " not in " +
                            charset.Name() + ", shown as U+FFFD");
@@ -95,12 +114,13 @@ ConversionResult ConvertDocument(const OleDocument &document, const ConversionSe
                          : settings.documentCharsets->For(ReadCharsetByte(document.Root()),
                                                           &charsetWarning);
     result.charset = charset.Name();
-    StorageStream storage(document.Root());
+    StorageStream storage(document.Root(), &document.Check());
     ConversionSession session(charset, settings.stopEveryParagraph, settings.recordTrace,
                               settings.listener);
+    session.SetStorage(&storage);
     ProcPtr proc(VwAllocProc());
     if (!proc) {
-        result.error = DocumentError(ProblemKind::HostFailure, "out of memory (VwAllocProc)");
+        result.error = DocumentError(ProblemKind::OutOfMemory, "out of memory (VwAllocProc)");
         return result;
     }
     RegisterOutputRoutines(proc.get(), &session);
@@ -122,31 +142,45 @@ ConversionResult ConvertDocument(const OleDocument &document, const ConversionSe
         driver.Close();
     }
     proc.reset();
-    if (session.Failed() && !error)
+    if (session.OutOfMemoryFailure())
+        error = DocumentError(ProblemKind::OutOfMemory, "out of memory");
+    else if (session.Failed() && !error)
         error = DocumentError(ProblemKind::HostFailure, "host failure: " + session.FailureText());
 
     result.model = session.TakeModel();
     result.trace = session.TakeTrace();
-    result.warnings = Warnings(result.model, charset, storage.StillOpen());
-    if (!charsetWarning.empty()) result.warnings.insert(result.warnings.begin(), charsetWarning);
+    if (!charsetWarning.empty()) result.warnings.push_back(charsetWarning);
+    result.warnings.insert(result.warnings.end(), storage.Problems().begin(),
+                           storage.Problems().end());
+    result.readInPart = storage.ReadInPart();
+    if (auto changed = document.Changed()) {
+        result.warnings.push_back(*changed);
+        result.readInPart = true;
+    }
+    for (std::string &warning : Warnings(result.model, charset, storage.StillOpen()))
+        result.warnings.push_back(std::move(warning));
     result.error = std::move(error);
     return result;
 }
 
 template <typename Open>
 ConversionResult OpenAndConvert(Open &&open, const ConversionSettings &settings) {
+    LogCapture log;
+    ConversionResult result;
     try {
         OleDocument document = open();
-        return ConvertDocument(document, settings);
+        result = ConvertDocument(document, settings);
     } catch (const DocumentError &error) {
-        ConversionResult result;
         result.error = error;
-        return result;
     } catch (const std::bad_alloc &) {
-        ConversionResult result;
-        result.error = DocumentError(ProblemKind::HostFailure, "out of memory");
-        return result;
+        result.error = DocumentError(ProblemKind::OutOfMemory, "out of memory");
     }
+    try {
+        for (std::string &message : log.Take()) result.warnings.push_back(std::move(message));
+    } catch (const std::bad_alloc &) {
+        // The messages are lost; the result stands.
+    }
+    return result;
 }
 
 ConversionResult ConvertFile(const std::filesystem::path &path, const ConversionSettings &settings) {

@@ -26,12 +26,26 @@ struct ConversionSettings {
     ConversionListener *listener = nullptr;  // set: the text goes to it as it comes
 };
 
+// What became of one document. With an error the document was not
+// converted (its kind says why, see document_error.h). Without one it was,
+// and then:
+// - readInPart: some stream could not be read to its end (a broken sector
+//   chain, a read error, a side stream that could not be read) or the file
+//   changed while it was read; the document's text is what could be read,
+//   and a warning says which stream stopped at which byte.
+// - warnings: everything else the user should know, in words, one line
+//   each, without the file name: a side stream missing or damaged and read
+//   as empty, a body that gives clearly fewer characters than its own
+//   statistics count, bytes the character set does not map, what libgsf or
+//   GLib logged while the document was read ("libgsf:msole: ..."), ...
+//   A failed document keeps its warnings too.
 struct ConversionResult {
     DocumentModel model;
     std::string charset;                // the set the text was decoded with
     std::string trace;                  // empty unless recordTrace
     std::vector<std::string> warnings;  // things the user should know, in words
     std::optional<DocumentError> error; // set when the document was not converted
+    bool readInPart = false;            // see above
 
     bool Converted() const { return !error.has_value(); }
 };
@@ -41,7 +55,8 @@ struct ConversionResult {
 // VwFreeProc. Never throws DocumentError: problems land in the result.
 ConversionResult ConvertDocument(const OleDocument &document, const ConversionSettings &settings);
 
-// Opens the file (or the bytes, for standard input) and converts it.
+// Opens the file (or the bytes, for standard input) and converts it; what
+// GLib and libgsf log meanwhile on this thread goes to its warnings.
 ConversionResult ConvertFile(const std::filesystem::path &path, const ConversionSettings &settings);
 ConversionResult ConvertBytes(std::vector<uint8_t> bytes, const ConversionSettings &settings);
 

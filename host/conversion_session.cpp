@@ -1,6 +1,7 @@
 #include "host/conversion_session.h"
 
 #include <exception>
+#include <new>
 
 namespace sdwhost {
 
@@ -16,12 +17,17 @@ ConversionSession::ConversionSession(const Charset &charset, bool stopEveryParag
 }
 
 void ConversionSession::PassTraceOn(size_t atLeast) {
+    if (failed_) return;
     if (listener_ && trace_ && trace_->Text().size() >= atLeast && !trace_->Text().empty())
         listener_->TraceText(trace_->Take());
 }
 
+DocumentModel ConversionSession::TakeModel() {
+    return failed_ ? model_.Abandon() : model_.Finish();
+}
+
 std::string ConversionSession::TakeTrace() {
-    if (!trace_) return {};
+    if (!trace_ || failed_) return {};
     if (!listener_) return trace_->Take();
     PassTraceOn(0);
     return {};
@@ -48,6 +54,8 @@ ConversionSession *SessionOf(VwUser user1) {
     ConversionSession *session = SessionOf(user1);
     try {
         session->ConversionSession::OnChar(code);
+    } catch (const std::bad_alloc &) {
+        session->OutOfMemory();
     } catch (const std::exception &error) {
         session->Fail(error.what());
     } catch (...) {
@@ -69,11 +77,13 @@ int32_t VW_CALL SessionChar(uint32_t code, VwUser user1, VwUser) {
 VwOutCharRoutine ConversionSession::CharRoutine() const { return SessionChar; }
 
 void ConversionSession::OnSpecialChar(uint32_t kind) {
+    if (failed_) return;
     if (trace_) trace_->SpecialChar(kind);
     if (kind == 1) model_.Tab();
 }
 
 int32_t ConversionSession::OnBreak(uint32_t kind, uint32_t zero) {
+    if (failed_) return 1;  // stop: nothing more is asked for
     if (trace_) {
         trace_->Break(kind, zero);
         PassTraceOn(kTracePiece);
@@ -88,42 +98,55 @@ int32_t ConversionSession::OnBreak(uint32_t kind, uint32_t zero) {
 }
 
 void ConversionSession::OnSectionInfo(uint32_t a, uint32_t b, uint32_t c) {
+    if (failed_) return;
     if (trace_) trace_->SectionInfo(a, b, c);
 }
 
 void ConversionSession::OnError(uint32_t code) {
+    if (failed_) return;
     if (trace_) trace_->Error(code);
     model_.Error(code);
 }
 
 void ConversionSession::OnTagBegin(uint32_t kind, uint32_t tagId, const VwTagInfo *info) {
+    if (failed_) return;
     if (trace_) trace_->TagBegin(kind, tagId, info);
-    model_.TagBegin(kind, tagId);
+    model_.TagBegin(kind, tagId, kind == VW_TAG_PROPERTY && storage_ && storage_->StandInOpen());
 }
 
 void ConversionSession::OnTagEnd(uint32_t kind, int32_t minusOne) {
+    if (failed_) return;
     if (trace_) trace_->TagEnd(kind, minusOne);
     model_.TagEnd(kind);
 }
 
 void ConversionSession::OnEmbeddedTextOwner(uint32_t zero, uint32_t tagId, uint32_t objectId) {
+    if (failed_) return;
     if (trace_) trace_->EmbeddedTextOwner(zero, tagId, objectId);
     model_.Owner(tagId, objectId);
 }
 
 void ConversionSession::OnEmbeddedTextRef(uint32_t kind, uint32_t tagId) {
+    if (failed_) return;
     if (trace_) trace_->EmbeddedTextRef(kind, tagId);
     model_.Reference(kind, tagId);
 }
 
 void ConversionSession::OnObjectInfo(uint32_t kind, uint32_t objectId, const VwObjectInfo *info) {
+    if (failed_) return;
     if (trace_) trace_->ObjectInfo(kind, objectId, info);
     model_.Object(kind, objectId, info);
 }
 
 void ConversionSession::OnSectionSetting(uint32_t selector, const VwSectionSetting *setting,
                                          uint32_t zero) {
+    if (failed_) return;
     if (trace_) trace_->SectionSetting(selector, setting, zero);
+}
+
+void ConversionSession::OutOfMemory() noexcept {
+    outOfMemory_ = true;
+    Fail("out of memory");
 }
 
 void ConversionSession::Fail(const char *what) noexcept {

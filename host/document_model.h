@@ -58,6 +58,7 @@ struct DocumentModel {
     std::vector<std::string> pageStyleParagraphs;   // page-style text outside spans
     std::vector<Span> spans;                        // in the order they opened
     uint64_t characters = 0;      // text characters of body and page styles
+    uint64_t bodyCharacters = 0;  // of them, the body's (its spans' text included)
     uint64_t unmappedBytes = 0;   // bytes the character set does not map
     uint64_t nonByteCodes = 0;    // character codes above 255
     uint32_t recordErrors = 0;    // OutError calls

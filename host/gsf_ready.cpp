@@ -7,26 +7,16 @@
 
 #include <mutex>
 
+#include "host/log_capture.h"
+
 namespace sdwhost {
-
-namespace {
-
-// libgsf reports damaged files through GLib's log as well as through its
-// errors; the host tells the user from the errors alone.
-void DropMessage(const gchar *, GLogLevelFlags, const gchar *, gpointer) {}
-
-void SilenceGsfLog() {
-    for (const char *domain : {"libgsf", "libgsf:msole", "libgsf:utils"})
-        g_log_set_handler(domain, static_cast<GLogLevelFlags>(G_LOG_LEVEL_MASK), DropMessage, nullptr);
-}
-
-}  // namespace
 
 void EnsureGsfReady() {
     static std::once_flag once;
     std::call_once(once, [] {
+        // What libgsf logs about a damaged file goes to that file's warnings.
+        InstallLogCapture();
         gsf_init();
-        SilenceGsfLog();
         // Register the types on one thread, so parallel conversions only
         // look them up.
         (void)gsf_infile_msole_get_type();

@@ -30,7 +30,7 @@ void ModelBuilder::AppendDecoded(std::string &out, uint32_t code) {
 
 void ModelBuilder::CharSlowly(uint32_t code) {
     if (property_) {
-        AppendDecoded(property_->value, code);
+        if (!property_->dropped) AppendDecoded(property_->value, code);
         return;
     }
     if (code > 0xFF) ++model_.nonByteCodes;
@@ -39,7 +39,7 @@ void ModelBuilder::CharSlowly(uint32_t code) {
 
 void ModelBuilder::Tab() {
     if (property_) {
-        property_->value += '\t';
+        if (!property_->dropped) property_->value += '\t';
         return;
     }
     AppendCode(kTabCode);
@@ -65,6 +65,7 @@ void ModelBuilder::EndParagraph() {
     line_.DecodeInto(charset_, decoded_, &model_.unmappedBytes);
     model_.characters += line_.Count();
     if (part_ == DocumentPart::Body) {
+        model_.bodyCharacters += line_.Count();
         if (listener_) listener_->BodyParagraph(decoded_);
         else model_.paragraphs.push_back(decoded_);
     } else if (openSpans_.empty()) {
@@ -86,10 +87,10 @@ void ModelBuilder::Break(uint32_t kind) {
     if (kind == VW_BREAK_DOCUMENT) FlushPendingLine();
 }
 
-void ModelBuilder::TagBegin(uint32_t kind, uint32_t tagId) {
+void ModelBuilder::TagBegin(uint32_t kind, uint32_t tagId, bool drop) {
     if (kind == VW_TAG_PROPERTY) {
         FinishProperty();
-        property_ = OpenProperty{tagId, {}};
+        property_ = OpenProperty{tagId, {}, drop};
         return;
     }
     if (kind != VW_TAG_EMBEDDED_TEXT) return;
@@ -151,6 +152,7 @@ void ModelBuilder::FinishProperty() {
     if (!property_) return;
     OpenProperty property = std::move(*property_);
     property_.reset();
+    if (property.dropped) return;
     switch (property.id) {
     case VW_PROP_VERSION_TEXT:
     case VW_PROP_VERSION_COMMENT:

@@ -44,7 +44,8 @@ public:
     }
     void Tab();
     void Break(uint32_t kind);
-    void TagBegin(uint32_t kind, uint32_t tagId);
+    // A property begun with drop set is read and then left out.
+    void TagBegin(uint32_t kind, uint32_t tagId, bool drop = false);
     void TagEnd(uint32_t kind);
     void Object(uint32_t kind, uint32_t objectId, const VwObjectInfo *info);
     void Owner(uint32_t tagId, uint32_t objectId);
@@ -53,6 +54,8 @@ public:
 
     // Closes what is still open and hands the model over.
     DocumentModel Finish();
+    // Hands the model over as it stands, telling the listener nothing more.
+    DocumentModel Abandon() { return std::move(model_); }
 
 private:
     struct OpenSpan {
@@ -63,6 +66,7 @@ private:
     struct OpenProperty {
         uint32_t id;
         std::string value;
+        bool dropped;
     };
 
     void CharSlowly(uint32_t code);

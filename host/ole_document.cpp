@@ -1,14 +1,18 @@
 #include "host/ole_document.h"
 
+#include <fcntl.h>
 #include <gsf/gsf-infile-msole.h>
 #include <gsf/gsf-input-memory.h>
 #include <gsf/gsf-input-stdio.h>
 #include <gsf/gsf-input.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
-#include <fstream>
 #include <string>
+#include <utility>
 
 #include "host/document_error.h"
 
@@ -18,23 +22,19 @@ namespace {
 
 constexpr uint8_t kOle2Signature[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
 
+// A file up to this size is read whole, in one call, and parsed in memory;
+// a larger one is read through stdio piece by piece, so that memory does not
+// grow with the document.
+constexpr uintmax_t kReadWholeLimit = 4u << 20;
+
 std::string TakeMessage(GError *error) {
     std::string message = error && error->message ? error->message : "unknown reason";
     if (error) g_error_free(error);
     return message;
 }
 
-// Reads the first bytes of a file, to tell its kind before libgsf sees it.
-std::vector<uint8_t> ReadPrefix(const std::filesystem::path &path, size_t count) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        int saved = errno;
-        throw DocumentError(ProblemKind::Missing, saved ? std::strerror(saved) : "cannot be read");
-    }
-    std::vector<uint8_t> bytes(count);
-    in.read(reinterpret_cast<char *>(bytes.data()), static_cast<std::streamsize>(count));
-    bytes.resize(static_cast<size_t>(in.gcount()));
-    return bytes;
+[[noreturn]] void ThrowReadError(const char *doing, int error) {
+    throw DocumentError(ProblemKind::ReadError, std::string(doing) + " (" + std::strerror(error) + ")");
 }
 
 void RequireSignature(const uint8_t *bytes, size_t size) {
@@ -43,64 +43,212 @@ void RequireSignature(const uint8_t *bytes, size_t size) {
         throw DocumentError(ProblemKind::NotOle2, "not an OLE2 compound file");
 }
 
+struct Descriptor {
+    int fd = -1;
+    ~Descriptor() {
+        if (fd >= 0) ::close(fd);
+    }
+    int Release() { return std::exchange(fd, -1); }
+};
+
+// Reads to the end of the input, stopping early when its first bytes show
+// it is not a compound file (a device such as /dev/zero has no end).
+std::vector<uint8_t> ReadAll(int fd, size_t expected) {
+    std::vector<uint8_t> bytes;
+    bytes.reserve(expected);
+    uint8_t buffer[1 << 16];
+    bool signatureSeen = false;
+    for (;;) {
+        ssize_t count = ::read(fd, buffer, sizeof buffer);
+        if (count < 0 && errno == EINTR) continue;
+        if (count < 0) ThrowReadError("read error", errno);
+        if (count == 0) return bytes;
+        bytes.insert(bytes.end(), buffer, buffer + count);
+        if (!signatureSeen && bytes.size() >= sizeof kOle2Signature) {
+            RequireSignature(bytes.data(), bytes.size());
+            signatureSeen = true;
+        }
+    }
+}
+
+bool SameFile(const struct stat &before, const struct stat &after) {
+    return before.st_size == after.st_size && before.st_mtim.tv_sec == after.st_mtim.tv_sec &&
+           before.st_mtim.tv_nsec == after.st_mtim.tv_nsec;
+}
+
+std::string ChangeText(const struct stat &before, const struct stat &after) {
+    if (before.st_size != after.st_size)
+        return "the file changed while it was read (" + std::to_string(before.st_size) +
+               " bytes, now " + std::to_string(after.st_size) + ")";
+    return "the file changed while it was read (its modification time moved)";
+}
+
 bool IsStream(GsfInput *child) {
     return !GSF_IS_INFILE(child) || gsf_infile_num_children(GSF_INFILE(child)) < 0;
 }
 
+// The first top-level stream whose chain is broken, in words.
+std::optional<std::string> BrokenChain(const CompoundFileCheck &check) {
+    for (const auto &[name, stream] : check.streams)
+        if (!stream.damage.empty())
+            return "the sector chain of " + std::string(name[0] == 1 ? name.substr(1) : name) +
+                   " " + stream.damage;
+    return std::nullopt;
+}
+
+bool CheckMarksWriter(const CompoundFileCheck &check) {
+    return check.names.count(kBodyStreamName) || CompObjNamesWriter(check.compObj);
+}
+
 }  // namespace
+
+// Where the bytes come from: memory, or a large regular file.
+struct OleDocument::Source {
+    std::shared_ptr<std::vector<uint8_t>> bytes;
+    std::unique_ptr<std::FILE, FileClose> file;
+    std::string name;
+    bool nameMarksWriter = false;
+    struct stat opened {};
+    std::optional<std::string> changedWhileRead;
+};
 
 bool HasOle2Signature(const uint8_t *bytes, size_t size) {
     return size >= sizeof kOle2Signature &&
            std::memcmp(bytes, kOle2Signature, sizeof kOle2Signature) == 0;
 }
 
-// A file up to this size is read whole, in one call, and parsed in memory;
-// a larger one is read through stdio piece by piece, so that memory does not
-// grow with the document.
-constexpr uintmax_t kReadWholeLimit = 4u << 20;
+bool NameMarksWriter(const std::filesystem::path &path) {
+    std::string extension = path.extension().string();
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return extension == ".sdw" || extension == ".vor";
+}
 
 OleDocument OleDocument::FromPath(const std::filesystem::path &path) {
-    std::error_code ignored;
-    std::filesystem::file_status status = std::filesystem::status(path, ignored);
-    if (!std::filesystem::exists(status)) throw DocumentError(ProblemKind::Missing, "no such file");
-    if (std::filesystem::is_directory(status))
-        throw DocumentError(ProblemKind::Missing, "is a directory");
-    const uintmax_t size = std::filesystem::file_size(path, ignored);
-    if (size != static_cast<uintmax_t>(-1) && size <= kReadWholeLimit) {
-        std::vector<uint8_t> bytes = ReadPrefix(path, static_cast<size_t>(size) + 1);
-        if (bytes.size() <= kReadWholeLimit) return FromBytes(std::move(bytes));
+    Descriptor descriptor;
+    do descriptor.fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    while (descriptor.fd < 0 && errno == EINTR);
+    if (descriptor.fd < 0) {
+        if (errno == ENOENT || errno == ENOTDIR) throw DocumentError(ProblemKind::Missing, "no such file");
+        throw DocumentError(ProblemKind::ReadError, std::strerror(errno));
     }
-    std::vector<uint8_t> prefix = ReadPrefix(path, sizeof kOle2Signature);
-    RequireSignature(prefix.data(), prefix.size());
+    Source source;
+    source.name = path.string();
+    source.nameMarksWriter = NameMarksWriter(path);
+    if (::fstat(descriptor.fd, &source.opened) != 0) ThrowReadError("cannot be read", errno);
+    if (S_ISDIR(source.opened.st_mode)) throw DocumentError(ProblemKind::ReadError, "is a directory");
 
-    EnsureGsfReady();
-    GError *error = nullptr;
-    GObjectPtr<GsfInput> input(gsf_input_stdio_new(path.c_str(), &error));
-    if (!input) throw DocumentError(ProblemKind::Missing, TakeMessage(error));
-    return FromInput(std::move(input));
+    const bool regular = S_ISREG(source.opened.st_mode);
+    if (!regular || static_cast<uintmax_t>(source.opened.st_size) <= kReadWholeLimit) {
+        source.bytes = std::make_shared<std::vector<uint8_t>>(
+            ReadAll(descriptor.fd, regular ? static_cast<size_t>(source.opened.st_size) : 0));
+        struct stat after {};
+        if (regular && ::fstat(descriptor.fd, &after) == 0 && !SameFile(source.opened, after))
+            source.changedWhileRead = ChangeText(source.opened, after);
+        return Open(std::move(source));
+    }
+    std::FILE *file = ::fdopen(descriptor.fd, "rb");
+    if (!file) ThrowReadError("cannot be read", errno);
+    descriptor.Release();
+    source.file.reset(file);
+    return Open(std::move(source));
 }
 
 OleDocument OleDocument::FromBytes(std::vector<uint8_t> bytes) {
-    RequireSignature(bytes.data(), bytes.size());
-    EnsureGsfReady();
-    // The clone owns its copy, so the input outlives the caller's bytes.
-    GObjectPtr<GsfInput> input(gsf_input_memory_new_clone(
-        bytes.data(), static_cast<gsf_off_t>(bytes.size())));
-    if (!input) throw DocumentError(ProblemKind::HostFailure, "out of memory");
-    return FromInput(std::move(input));
+    Source source;
+    source.bytes = std::make_shared<std::vector<uint8_t>>(std::move(bytes));
+    return Open(std::move(source));
 }
 
-OleDocument OleDocument::FromInput(GObjectPtr<GsfInput> input) {
+OleDocument OleDocument::Open(Source source) {
+    OleDocument document;
+    uint64_t size = 0;
+    ReadAt read;
+    if (source.bytes) {
+        const std::vector<uint8_t> &bytes = *source.bytes;
+        RequireSignature(bytes.data(), bytes.size());
+        size = bytes.size();
+        read = [&bytes](uint64_t offset, void *into, size_t count) {
+            if (offset > bytes.size() || count > bytes.size() - offset) return false;
+            std::memcpy(into, bytes.data() + offset, count);
+            return true;
+        };
+    } else {
+        const int fd = fileno(source.file.get());
+        size = static_cast<uint64_t>(source.opened.st_size);
+        read = [fd](uint64_t offset, void *into, size_t count) {
+            auto *at = static_cast<uint8_t *>(into);
+            while (count) {
+                ssize_t got = ::pread(fd, at, count, static_cast<off_t>(offset));
+                if (got < 0 && errno == EINTR) continue;
+                if (got <= 0) return false;
+                at += got;
+                offset += static_cast<uint64_t>(got);
+                count -= static_cast<size_t>(got);
+            }
+            return true;
+        };
+        uint8_t prefix[sizeof kOle2Signature] = {};
+        RequireSignature(prefix, read(0, prefix, sizeof prefix) ? sizeof prefix : 0);
+    }
+    document.check_ = std::make_shared<CompoundFileCheck>(CheckCompoundFile(size, read));
+    const CompoundFileCheck &check = *document.check_;
+    const bool marked = source.nameMarksWriter || CheckMarksWriter(check);
+    if (check.damage)
+        throw DocumentError(ProblemKind::DamagedOle2, "damaged OLE2 compound file (" + *check.damage + ")",
+                            marked);
+
+    EnsureGsfReady();
+    GObjectPtr<GsfInput> input;
+    if (source.bytes) {
+        // No copy: the bytes live as long as the document.
+        input.reset(gsf_input_memory_new(source.bytes->data(),
+                                         static_cast<gsf_off_t>(source.bytes->size()), FALSE));
+    } else {
+        input.reset(gsf_input_stdio_new_FILE(source.name.c_str(), source.file.get(), TRUE));
+    }
+    if (!input) throw DocumentError(ProblemKind::OutOfMemory, "out of memory");
+
     GError *error = nullptr;
     GObjectPtr<GsfInfile> root(gsf_infile_msole_new(input.get(), &error));
-    if (!root)
+    if (!root) {
+        std::string cause = TakeMessage(error);
         throw DocumentError(ProblemKind::DamagedOle2,
-                            "damaged OLE2 compound file (" + TakeMessage(error) + ")");
+                            "damaged OLE2 compound file (" + BrokenChain(check).value_or(cause) + ")",
+                            marked);
+    }
     GObjectPtr<GsfInput> body(gsf_infile_child_by_name(root.get(), kBodyStreamName));
-    if (!body || !IsStream(body.get()))
+    if (!body || !IsStream(body.get())) {
+        auto stream = check.streams.find(kBodyStreamName);
+        if (stream != check.streams.end() && !stream->second.damage.empty())
+            throw DocumentError(ProblemKind::DamagedOle2,
+                                "damaged OLE2 compound file (the sector chain of StarWriterDocument " +
+                                    stream->second.damage + ")",
+                                true);
+        if (CheckMarksWriter(check))
+            throw DocumentError(ProblemKind::DamagedOle2,
+                                "damaged OLE2 compound file (no StarWriterDocument stream, though "
+                                "it is marked as a StarOffice Writer document)",
+                                true);
         throw DocumentError(ProblemKind::NotWriter,
-                            "not a StarOffice Writer document (no StarWriterDocument stream)");
-    return OleDocument(std::move(root));
+                            "not a StarOffice Writer document (no StarWriterDocument stream)",
+                            source.nameMarksWriter);
+    }
+    document.bytes_ = std::move(source.bytes);
+    document.file_ = std::move(source.file);
+    document.opened_ = source.opened;
+    document.changedWhileRead_ = std::move(source.changedWhileRead);
+    document.root_ = std::move(root);
+    return document;
+}
+
+std::optional<std::string> OleDocument::Changed() const {
+    if (changedWhileRead_) return changedWhileRead_;
+    if (!file_) return std::nullopt;
+    struct stat now {};
+    if (::fstat(fileno(file_.get()), &now) != 0) return std::nullopt;
+    if (SameFile(opened_, now)) return std::nullopt;
+    return ChangeText(opened_, now);
 }
 
 }  // namespace sdwhost

@@ -1,14 +1,28 @@
 // An OLE2 compound file opened with libgsf, from a path or from memory,
 // checked to be a StarOffice Writer storage.
+//
+// A path is opened once (open, fstat). A regular file up to 4 MiB, and any
+// input that is not a regular file (a FIFO, a pipe such as a process
+// substitution, a character device), is read whole into memory, as standard
+// input is; a larger regular file is read through stdio piece by piece, so
+// that memory does not grow with the document. Before libgsf reads it the
+// file's own structure is checked (see compound_file_check.h), so that
+// damage is named rather than taken for a file that is not a document.
 #ifndef SDWHOST_OLE_DOCUMENT_H
 #define SDWHOST_OLE_DOCUMENT_H
 
 #include <gsf/gsf-infile.h>
+#include <sys/stat.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
+#include "host/compound_file_check.h"
 #include "host/gobject_ptr.h"
 
 namespace sdwhost {
@@ -19,21 +33,44 @@ inline constexpr const char *kBodyStreamName = "StarWriterDocument";
 
 class OleDocument {
 public:
-    // Both throw DocumentError: Missing, NotOle2, DamagedOle2 or NotWriter.
+    // Both throw DocumentError: Missing, ReadError, NotOle2, DamagedOle2 or
+    // NotWriter (see document_error.h).
     static OleDocument FromPath(const std::filesystem::path &path);
     static OleDocument FromBytes(std::vector<uint8_t> bytes);
 
     GsfInfile *Root() const { return root_.get(); }
+    // What the structure check found: each top-level stream's chain.
+    const CompoundFileCheck &Check() const { return *check_; }
+
+    // Set, in words, when the file changed (its size or modification time)
+    // between being opened and now (for a file read piece by piece) or
+    // while it was read whole.
+    std::optional<std::string> Changed() const;
 
 private:
-    explicit OleDocument(GObjectPtr<GsfInfile> root) : root_(std::move(root)) {}
-    static OleDocument FromInput(GObjectPtr<GsfInput> input);
+    struct FileClose {
+        void operator()(std::FILE *file) const { std::fclose(file); }
+    };
+    struct Source;
 
+    OleDocument() = default;
+    static OleDocument Open(Source source);
+
+    // Declared in the order they are released in reverse: libgsf's objects
+    // first, then the bytes or the file they read.
+    std::shared_ptr<std::vector<uint8_t>> bytes_;
+    std::unique_ptr<std::FILE, FileClose> file_;
+    struct stat opened_ {};
+    std::optional<std::string> changedWhileRead_;
+    std::shared_ptr<CompoundFileCheck> check_;
     GObjectPtr<GsfInfile> root_;
 };
 
 // True when the bytes begin with the OLE2 compound file signature.
 bool HasOle2Signature(const uint8_t *bytes, size_t size);
+
+// True when a file name claims a Writer document: .sdw or .vor, in any case.
+bool NameMarksWriter(const std::filesystem::path &path);
 
 }  // namespace sdwhost
 

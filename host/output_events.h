@@ -31,6 +31,8 @@ public:
 
     // A call above threw; must not throw itself.
     virtual void Fail(const char *what) noexcept = 0;
+    // A call above ran out of memory; must not throw itself.
+    virtual void OutOfMemory() noexcept { Fail("out of memory"); }
 
     // A routine of the receiver's own for OutChar, the one call per
     // character, so that it need not go through OnChar's virtual call; it

@@ -1,6 +1,7 @@
 // The C routines registered with the filter. Each forwards to the
 // OutputEvents in user1; no exception leaves them.
 #include <exception>
+#include <new>
 #include <utility>
 
 #include "host/output_events.h"
@@ -17,6 +18,8 @@ int32_t Guarded(VwUser user1, Call &&call) {
     if (!events) return 0;
     try {
         return std::forward<Call>(call)(*events);
+    } catch (const std::bad_alloc &) {
+        events->OutOfMemory();
     } catch (const std::exception &error) {
         events->Fail(error.what());
     } catch (...) {

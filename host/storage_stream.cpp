@@ -4,19 +4,33 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 #include "host/gobject_ptr.h"
+#include "host/side_streams.h"
 
 namespace sdwhost {
 
 constexpr int32_t kOk = 0;
 constexpr int32_t kNo = 1;
 
+// A side stream larger than this is not read whole: it is read as the body is.
+constexpr gsf_off_t kReadWholeLimit = 16 << 20;
+
 // A sub-stream record comes first, so its address is the stream's handle.
+// It reads through libgsf (input set) or from bytes read before (the side
+// streams, and the stand-ins, which hold none).
 struct SubStreamRecord {
     VwHostStream slots;
-    GObjectPtr<GsfInput> input;
     StorageStream *storage;
+    std::string name;
+    GObjectPtr<GsfInput> input;
+    std::vector<uint8_t> bytes;
+    uint64_t position = 0;  // in bytes
+    uint64_t size = 0;
+    uint64_t readable = 0;  // where its sector chain breaks (size when whole)
+    std::string chainDamage;
+    bool standIn = false;
 };
 
 namespace {
@@ -33,14 +47,31 @@ int32_t VW_CALL SubClose(VwHostStream *stream) {
     return kOk;
 }
 
+uint64_t PositionOf(const SubStreamRecord &record) {
+    return record.input ? static_cast<uint64_t>(gsf_input_tell(record.input.get())) : record.position;
+}
+
 int32_t VW_CALL SubRead(VwHostStream *stream, void *buffer, uint32_t wanted, uint32_t *delivered) {
     if (!stream || !delivered || (!buffer && wanted)) return kNo;
-    GsfInput *input = SubStream(stream)->input.get();
+    SubStreamRecord &record = *SubStream(stream);
     *delivered = 0;
-    gsf_off_t left = gsf_input_remaining(input);
-    size_t count = static_cast<size_t>(std::min<gsf_off_t>(left < 0 ? 0 : left, wanted));
-    if (count == 0) return kOk;
-    if (!gsf_input_read(input, count, static_cast<guint8 *>(buffer))) return kNo;
+    const uint64_t position = PositionOf(record);
+    const uint64_t end = std::min(record.size, record.readable);
+    const size_t count = static_cast<size_t>(std::min<uint64_t>(end > position ? end - position : 0, wanted));
+    if (count == 0) {
+        if (position < record.size && wanted) {
+            record.storage->ReadFailed(record, position, "its sector chain " + record.chainDamage);
+            return kNo;
+        }
+        return kOk;
+    }
+    if (!record.input) {
+        std::memcpy(buffer, record.bytes.data() + position, count);
+        record.position += count;
+    } else if (!gsf_input_read(record.input.get(), count, static_cast<guint8 *>(buffer))) {
+        record.storage->ReadFailed(record, position, "a read error");
+        return kNo;
+    }
     *delivered = static_cast<uint32_t>(count);
     return kOk;
 }
@@ -51,8 +82,16 @@ GSeekType SeekOrigin(int32_t origin) {
 
 int32_t SeekTo(VwHostStream *stream, int32_t origin, int64_t position) {
     if (!stream || origin < 0 || origin > 2) return kNo;
-    // gsf_input_seek answers TRUE when it fails.
-    return gsf_input_seek(SubStream(stream)->input.get(), position, SeekOrigin(origin)) ? kNo : kOk;
+    SubStreamRecord &record = *SubStream(stream);
+    if (record.input)  // gsf_input_seek answers TRUE when it fails
+        return gsf_input_seek(record.input.get(), position, SeekOrigin(origin)) ? kNo : kOk;
+    const int64_t base = origin == 1 ? static_cast<int64_t>(record.position)
+                         : origin == 2 ? static_cast<int64_t>(record.size)
+                                       : 0;
+    const int64_t target = base + position;
+    if (target < 0 || static_cast<uint64_t>(target) > record.size) return kNo;
+    record.position = static_cast<uint64_t>(target);
+    return kOk;
 }
 
 int32_t VW_CALL SubSeek(VwHostStream *stream, int32_t origin, uint32_t position) {
@@ -65,13 +104,13 @@ int32_t VW_CALL SubSeek64(VwHostStream *stream, int32_t origin, int64_t position
 
 int32_t VW_CALL SubTell(VwHostStream *stream, uint32_t *position) {
     if (!stream || !position) return kNo;
-    *position = static_cast<uint32_t>(gsf_input_tell(SubStream(stream)->input.get()));
+    *position = static_cast<uint32_t>(PositionOf(*SubStream(stream)));
     return kOk;
 }
 
 int32_t VW_CALL SubTell64(VwHostStream *stream, int64_t *position) {
     if (!stream || !position) return kNo;
-    *position = gsf_input_tell(SubStream(stream)->input.get());
+    *position = static_cast<int64_t>(PositionOf(*SubStream(stream)));
     return kOk;
 }
 
@@ -115,9 +154,31 @@ bool IsStreamNotStorage(GsfInput *child) {
     return !GSF_IS_INFILE(child) || gsf_infile_num_children(GSF_INFILE(child)) < 0;
 }
 
+std::string Position(uint64_t at, uint64_t size) {
+    return "byte " + std::to_string(at) + " of " + std::to_string(size);
+}
+
+// Reads a side stream whole, in pieces, up to where its chain breaks; the
+// failure, in words, when it cannot be read to its end.
+std::optional<std::string> ReadWhole(SubStreamRecord &record) {
+    record.bytes.resize(static_cast<size_t>(record.size));
+    const uint64_t end = std::min(record.size, record.readable);
+    constexpr uint64_t kPiece = 4096;
+    for (uint64_t at = 0; at < end; at += kPiece) {
+        const size_t count = static_cast<size_t>(std::min(kPiece, end - at));
+        if (!gsf_input_read(record.input.get(), count, record.bytes.data() + at))
+            return "reading stopped at " + Position(at, record.size) + ": a read error";
+    }
+    if (end < record.size)
+        return "reading stopped at " + Position(end, record.size) + ": its sector chain " +
+               record.chainDamage;
+    return std::nullopt;
+}
+
 }  // namespace
 
-StorageStream::StorageStream(GsfInfile *root) : root_(root) {
+StorageStream::StorageStream(GsfInfile *root, const CompoundFileCheck *check)
+    : root_(root), check_(check) {
     record_.slots = VwHostStream{StorageClose, StorageRead, nullptr, StorageSeek, StorageTell,
                                  StorageGetInfo, StorageOpen, nullptr, nullptr};
     record_.owner = this;
@@ -133,21 +194,79 @@ StorageStream *StorageStream::FromHandle(VwHostStream *handle) {
     return reinterpret_cast<Record *>(handle)->owner;
 }
 
-VwHostStream *StorageStream::OpenChild(const char *name) {
-    GObjectPtr<GsfInput> child(gsf_infile_child_by_name(root_, name));
-    if (!child || !IsStreamNotStorage(child.get())) return nullptr;
-    auto record = std::make_unique<SubStreamRecord>();
+const StreamChain *StorageStream::ChainOf(const std::string &name) const {
+    if (!check_) return nullptr;
+    auto found = check_->streams.find(name);
+    return found == check_->streams.end() ? nullptr : &found->second;
+}
+
+VwHostStream *StorageStream::Add(std::unique_ptr<SubStreamRecord> record) {
     record->slots = VwHostStream{SubClose, SubRead, nullptr, SubSeek, SubTell,
                                  SubGetInfo, SubOpen, SubSeek64, SubTell64};
-    record->input = std::move(child);
     record->storage = this;
+    if (record->standIn) ++standInsOpen_;
     open_.insert(record.get());
     ++opened_;
     return &record.release()->slots;
 }
 
+VwHostStream *StorageStream::StandIn(const std::string &name, const std::string &why) {
+    problems_.push_back(why + "; the document is read without its " + SideStreamContent(name));
+    auto record = std::make_unique<SubStreamRecord>();
+    record->name = name;
+    record->standIn = true;
+    return Add(std::move(record));
+}
+
+VwHostStream *StorageStream::OpenChild(const char *name) {
+    const bool side = IsSideStream(name);
+    GObjectPtr<GsfInput> child(gsf_infile_child_by_name(root_, name));
+    if (!child || !IsStreamNotStorage(child.get())) {
+        const StreamChain *chain = ChainOf(name);
+        if (side && chain && !chain->damage.empty()) {
+            // libgsf does not open a small stream whose chain is broken.
+            readInPart_ = true;
+            return StandIn(name, "the " + std::string(name) + " stream cannot be read (reading stopped at " +
+                                     Position(chain->readable, chain->size) + ": its sector chain " +
+                                     chain->damage + ")");
+        }
+        if (side && SideStreamExpected(name)) return StandIn(name, std::string("no ") + name + " stream");
+        return nullptr;
+    }
+    auto record = std::make_unique<SubStreamRecord>();
+    record->name = name;
+    record->size = static_cast<uint64_t>(std::max<gsf_off_t>(gsf_input_size(child.get()), 0));
+    const StreamChain *chain = ChainOf(name);
+    record->readable = chain ? std::min(chain->readable, record->size) : record->size;
+    record->chainDamage = chain && !chain->damage.empty() ? chain->damage : "ends early";
+    record->input = std::move(child);
+    if (side && gsf_input_size(record->input.get()) <= kReadWholeLimit) {
+        if (auto failure = ReadWhole(*record)) {
+            readInPart_ = true;
+            return StandIn(name, "the " + std::string(name) + " stream cannot be read (" + *failure + ")");
+        }
+        if (auto damage = SideStreamDamage(name, record->bytes))
+            return StandIn(name, "the " + std::string(name) + " stream is damaged (" + *damage + ")");
+        record->input.reset();
+        record->readable = record->size;
+    }
+    return Add(std::move(record));
+}
+
 void StorageStream::Forget(SubStreamRecord *stream) {
+    if (stream->standIn) --standInsOpen_;
     open_.erase(stream);
+}
+
+void StorageStream::ReadFailed(SubStreamRecord &stream, uint64_t at, const std::string &cause) noexcept {
+    readInPart_ = true;
+    try {
+        if (!failedStreams_.insert(stream.name).second) return;
+        problems_.push_back("reading " + stream.name + " stopped at " + Position(at, stream.size) +
+                            " (" + cause + ")");
+    } catch (...) {
+        // Without memory the failure stays marked, unnamed.
+    }
 }
 
 }  // namespace sdwhost

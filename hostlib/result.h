@@ -18,6 +18,7 @@ struct sdwhost_result {
     std::string message;
     std::string charset;
     std::vector<std::string> warnings;
+    bool readInPart = false;
     std::optional<sdwhost_document> document;  // unset: the document was not opened
 };
 

@@ -69,7 +69,7 @@ typedef enum sdwhost_status {
     SDWHOST_ERROR_DAMAGED_FILE = 3,        /* a compound file libgsf cannot read */
     SDWHOST_ERROR_REFUSED = 4,             /* the filter answered a failure status */
     SDWHOST_ERROR_OUT_OF_MEMORY = 5,       /* memory ran out */
-    SDWHOST_ERROR_READ = 6,                /* no such file, or it cannot be read */
+    SDWHOST_ERROR_READ = 6,                /* no such file, or it cannot be opened or read */
     SDWHOST_ERROR_INVALID_ARGUMENT = 7,    /* a null or unknown argument */
     SDWHOST_ERROR_STOPPED = 8,             /* a callback asked to stop */
     SDWHOST_ERROR_FAILED = 9               /* the conversion failed in the host */
@@ -235,8 +235,16 @@ SDWHOST_API const char *sdwhost_result_message(const sdwhost_result *result);
  * document was not opened. */
 SDWHOST_API const char *sdwhost_result_charset(const sdwhost_result *result);
 
+/* 1 when the document was converted but some of it could not be read (a
+ * stream of the storage that could not be read to its end, a read error, a
+ * file that changed while it was read): the text is what could be read, and
+ * a warning says which stream stopped where. 0 otherwise. */
+SDWHOST_API int sdwhost_result_read_in_part(const sdwhost_result *result);
+
 /* The warnings about the document (unmapped bytes, an unknown character set,
- * records the filter reported as wrong, ...), in order. */
+ * records the filter reported as wrong, a side stream that was missing or
+ * damaged and read as empty, what libgsf logged, ...), in order; a document
+ * that was not converted keeps its warnings too. */
 SDWHOST_API size_t sdwhost_result_warning_count(const sdwhost_result *result);
 /* Warning index (0 to count - 1); NULL past the end. */
 SDWHOST_API const char *sdwhost_result_warning(const sdwhost_result *result, size_t index);

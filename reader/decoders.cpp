@@ -17,16 +17,16 @@ void ReaderSkipHeader(StreamReader *reader) {
     ReaderSkipHeaderKeepingLead(reader, lead);
 }
 
-void ReaderSkipHeaderKeepingLead(StreamReader *reader, uint8_t lead[kHeaderLeadBytes]) {
+int ReaderSkipHeaderKeepingLead(StreamReader *reader, uint8_t lead[kHeaderLeadBytes]) {
     for (int i = 0; i < kHeaderLeadBytes; ++i) lead[i] = 0;
     for (int i = 0; i < kHeaderLeadBytes; ++i) {
         uint16_t byte = ReaderGetByte(reader);
-        if (byte == kEndOfStream) return;
+        if (byte == kEndOfStream) return i;
         lead[i] = static_cast<uint8_t>(byte);
     }
     uint16_t count = ReaderGetByte(reader);
-    if (count == kEndOfStream) return;
-    ReaderTakeBytes(reader, count);
+    if (count != kEndOfStream) ReaderTakeBytes(reader, count);
+    return kHeaderLeadBytes;
 }
 
 void ReaderTakeBytes(StreamReader *reader, uint32_t count) {

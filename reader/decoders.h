@@ -89,8 +89,8 @@ constexpr int kHeaderLeadBytes = 7;
 void ReaderSkipHeader(StreamReader *reader);
 
 // The same, keeping the 7 leading bytes in lead; those the stream does not
-// hold are 0.
-void ReaderSkipHeaderKeepingLead(StreamReader *reader, uint8_t lead[kHeaderLeadBytes]);
+// hold are 0. Returns how many of the 7 the stream holds.
+int ReaderSkipHeaderKeepingLead(StreamReader *reader, uint8_t lead[kHeaderLeadBytes]);
 
 // Takes count bytes and drops them, stopping at the end of the stream.
 void ReaderTakeBytes(StreamReader *reader, uint32_t count);

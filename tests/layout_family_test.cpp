@@ -155,6 +155,31 @@ INSTANTIATE_TEST_SUITE_P(Families, EveryFamily,
                          ::testing::Values(Family::k3, Family::k4, Family::k5),
                          [](const auto &info) { return std::string(NameOf(info.param)); });
 
+// A body stream cut within its header's 7 leading bytes names no older
+// family, even where the zeros standing for the missing bytes complete a
+// magic ("SW3HDR" and no NUL): its page styles and document information are
+// read with the current layouts, as those of any other header cut short.
+TEST(LayoutFamilies, LeadCutShortNamesNoOlderFamily) {
+    auto convertWithBody = [](std::string_view body) {
+        auto storage = sdwtest::MakeStorage({{"StarWriterDocument", Bytes(body.begin(), body.end())},
+                                             {"SwPageStyleSheets", PageStylesOf(Family::k5)},
+                                             {"SfxDocumentInfo", InfoOf(Family::k5)}});
+        return sdwtest::Convert(*storage);
+    };
+    for (Family family : {Family::k3, Family::k4}) {
+        const std::string_view lead = LeadOf(family);
+        for (size_t cut = 0; cut < lead.size(); ++cut) {
+            SCOPED_TRACE(std::string(NameOf(family)) + " cut after " + std::to_string(cut));
+            EXPECT_EQ(convertWithBody(lead.substr(0, cut)).lines,
+                      convertWithBody(sdwtest::kWriter5Lead.substr(0, cut)).lines);
+        }
+        // The whole lead, with nothing after it, does name the family: the
+        // same page styles then read differently.
+        EXPECT_NE(convertWithBody(lead).lines, convertWithBody(sdwtest::kWriter5Lead).lines)
+            << NameOf(family);
+    }
+}
+
 // The layouts differ enough that reading a document with another family's
 // rules goes wrong; otherwise the tests above would prove nothing.
 TEST(LayoutFamilies, OlderBodiesReadWithWriter5RulesGoWrong) {

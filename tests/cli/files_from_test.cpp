@@ -75,6 +75,35 @@ TEST_F(FilesFromTest, NewlineListFromAFileAfterTheNamedInputs) {
     EXPECT_EQ(RunSdwcat({"--files-from", list}).out, RunSdwcat(listed).out);
 }
 
+TEST_F(FilesFromTest, EveryListedFileGivesOneJsonLineInListOrder) {
+    std::string missing = (dir_.Path() / "missing.sdw").string();
+    std::string random = dir_.Write("random.sdw", Bytes(3000, 0x5A)).string();
+    std::string empty = dir_.Write("empty.sdw", Bytes()).string();
+    std::vector<std::string> listed = {paths_[0], missing, random, paths_[2], empty, paths_[1]};
+    for (const char *jobs : {"1", "3"}) {
+        SCOPED_TRACE(jobs);
+        ToolRun run = RunSdwcat({"--format", "jsonl", "--jobs", jobs, "--files-from", "-", "--null"},
+                                Join(listed, '\0'));
+        EXPECT_EQ(run.status, 1);
+        std::vector<std::string> lines = Lines(run.out);
+        ASSERT_EQ(lines.size(), listed.size()) << run.out;
+        std::vector<std::string> documents = Expected({paths_[0], paths_[2], paths_[1]});
+        EXPECT_EQ(lines[0] + "\n", documents[0]);
+        EXPECT_EQ(lines[3] + "\n", documents[1]);
+        EXPECT_EQ(lines[5] + "\n", documents[2]);
+        const struct {
+            size_t line;
+            std::string path, status, error;
+        } failures[] = {{1, missing, "unreadable", "no such file"},
+                        {2, random, "failed", "not an OLE2 compound file"},
+                        {4, empty, "failed", "empty file, not an OLE2 compound file"}};
+        for (const auto &failure : failures)
+            EXPECT_EQ(lines[failure.line], "{\"file\":\"" + failure.path + "\",\"status\":\"" +
+                                               failure.status + "\",\"error\":\"" + failure.error +
+                                               "\",\"warnings\":[]}");
+    }
+}
+
 TEST_F(FilesFromTest, DirectoriesInTheListAreSearchedLikeNamedOnes) {
     std::string folder = dir_.Path().string();
     ToolRun listed = RunSdwcat({"--format", "jsonl", "--files-from", "-"}, folder + "\n");

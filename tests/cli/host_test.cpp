@@ -196,7 +196,7 @@ TEST(ConversionTest, SampleLetterGivesItsPropertiesVersionsStatisticsAndText) {
     EXPECT_EQ(model.versions[1].date, "04/14/99");
     EXPECT_EQ(model.statistics.pages, "1");
     EXPECT_EQ(model.statistics.words, "97");
-    EXPECT_EQ(model.statistics.characters, "571");
+    EXPECT_EQ(model.statistics.characters, "381");
     EXPECT_EQ(model.paragraphs, sdwfixture::SampleLetter().paragraphs);
     ASSERT_EQ(model.spans.size(), 2u);
     EXPECT_EQ(model.spans[0].owner->kind, 14u);
@@ -353,22 +353,27 @@ TEST(ConversionTest, StoppingAtEveryParagraphReadsOneParagraphPerCallAndChangesN
     EXPECT_EQ(stepped.model.spans[1].paragraphs, whole.model.spans[1].paragraphs);
 }
 
-TEST(ConversionTest, RefusedDocumentIsAnErrorWithItsTrace) {
+// The filter refuses a storage without one of these; the host serves an
+// empty stand-in instead, so the section and the body are read.
+TEST(ConversionTest, MissingSideStreamIsServedEmptyAndTheDocumentIsRead) {
     struct Case {
         const char *missing;
-        const char *cause;
+        const char *warning;
     } cases[] = {
-        {"SfxDocumentInfo", "VwStreamSection status 9"},
-        {"SwPageStyleSheets", "VwStreamSection status 9"},
+        {"SfxDocumentInfo", "no SfxDocumentInfo stream; the document is read without its document information"},
+        {"SwPageStyleSheets", "no SwPageStyleSheets stream; the document is read without its page styles"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.missing);
         ConversionResult result =
             ConvertStreams(Replace(sdwfixture::Streams(Bare()), c.missing, std::nullopt), true);
-        ASSERT_FALSE(result.Converted());
-        EXPECT_EQ(result.error->Kind(), ProblemKind::Refused);
-        EXPECT_NE(std::string(result.error->what()).find(c.cause), std::string::npos);
-        EXPECT_EQ(sdwcattest::Lines(result.trace).back(), "call VwStreamClose");
+        ASSERT_TRUE(result.Converted()) << result.error->what();
+        ASSERT_FALSE(result.warnings.empty());
+        EXPECT_EQ(result.warnings.front(), c.warning);
+        EXPECT_FALSE(result.readInPart);
+        std::vector<std::string> lines = sdwcattest::Lines(result.trace);
+        EXPECT_NE(std::find(lines.begin(), lines.end(), "status VwStreamSection 0"), lines.end());
+        EXPECT_EQ(lines.back(), "call VwStreamClose");
     }
 }
 

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "fixtures/ole_damage.h"
 #include "fixtures/writer_document.h"
 #include "tests/cli/corpus_files.h"
 #include "tests/cli/tool_runner.h"
@@ -88,12 +89,13 @@ TEST(Manifest, EveryInputMetHasItsLineAndTheSummaryCountsThem) {
     ScratchDir tree;
     sdwfixture::WriterDocument cafe = sdwfixture::SampleLetter();
     cafe.paragraphs = {"caf\xE9 \x81"};
+    cafe.statistics->characters = 6;
     fs::path good = tree.Write("walk/a/good.sdw", sdwcattest::SampleLetterBytes());
     fs::path odd = tree.Write("walk/a/odd.sdw", sdwfixture::BuildOle2(sdwfixture::Streams(cafe)));
     fs::path notes = tree.Write("walk/a/notes.txt", Bytes(100, 'n'));
     fs::path sheet = tree.Write("walk/b/sheet.xls", sdwfixture::BuildOle2({{"Workbook", Bytes(64, 0)}}));
     fs::path noise = tree.Write("walk/b/noise.bin", Ole2SignatureThenNoise());
-    fs::path refused = tree.Write("refused.sdw", sdwfixture::BuildOle2({{"StarWriterDocument", Bytes(16, 0)}}));
+    fs::path refused = tree.Write("refused.sdw", sdwcattest::DamagedLetterBytes());
     fs::path missing = tree.Path() / "missing.sdw";
     fs::path manifest = tree.Path() / "manifest.jsonl";
 
@@ -111,7 +113,7 @@ TEST(Manifest, EveryInputMetHasItsLineAndTheSummaryCountsThem) {
         {odd, "converted with warnings", nullptr},
         {noise, "unreadable", "damaged OLE2 compound file ("},
         {sheet, "passed over", "not a StarOffice Writer document"},
-        {refused, "failed", "refused by the filter (VwStreamSection status 9)"},
+        {refused, "failed", "damaged OLE2 compound file (directory entry 3 "},
         {missing, "unreadable", "no such file"},
     };
     ASSERT_EQ(lines.size(), std::size(expected)) << ReadFile(manifest);
@@ -153,8 +155,8 @@ TEST(Manifest, EveryInputMetHasItsLineAndTheSummaryCountsThem) {
         EXPECT_EQ(objects[i].back(), '}');
     }
     EXPECT_EQ(objects[3], "{\"file\":\"" + refused.string() +
-                              "\",\"status\":\"failed\",\"error\":\"refused by the filter "
-                              "(VwStreamSection status 9)\",\"warnings\":[]}");
+                              "\",\"status\":\"failed\",\"error\":\"damaged OLE2 compound file "
+                              "(directory entry 3 \\\"SfxDocumentInfo\\\" has an invalid type, 7)\",\"warnings\":[]}");
     EXPECT_TRUE(Contains(objects[4], "\"error\":\"no such file\""));
 }
 
@@ -194,12 +196,12 @@ TEST(Manifest, ADamagedCompoundFileIsUnreadableUnlessMarkedAsWriter) {
 
 TEST(Manifest, AFailedDocumentIsAnIndentedObjectInJsonToo) {
     ScratchDir dir;
-    fs::path refused = dir.Write("refused.sdw", sdwfixture::BuildOle2({{"StarWriterDocument", Bytes(16, 0)}}));
+    fs::path refused = dir.Write("refused.sdw", sdwcattest::DamagedLetterBytes());
     ToolRun run = RunSdwcat({"--format", "json", refused.string()});
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, "{\n  \"file\": \"" + refused.string() +
-                           "\",\n  \"status\": \"failed\",\n  \"error\": \"refused by the filter "
-                           "(VwStreamSection status 9)\",\n  \"warnings\": []\n}\n");
+                           "\",\n  \"status\": \"failed\",\n  \"error\": \"damaged OLE2 compound file "
+                           "(directory entry 3 \\\"SfxDocumentInfo\\\" has an invalid type, 7)\",\n  \"warnings\": []\n}\n");
 }
 
 // A name that is not UTF-8: JSON, JSON lines and the manifest stay valid
@@ -235,6 +237,29 @@ TEST(Manifest, ANameThatIsNotUtf8StaysValidAndRecoverable) {
     // A valid name has no Bytes key.
     EXPECT_FALSE(Contains(RunSdwcat({"--format", "jsonl", dir.Write("ok.sdw", sdwcattest::SampleLetterBytes()).string()}).out,
                           "fileBytes"));
+}
+
+// A document whose body stream could not be read to its end is read in
+// part: so in the manifest, the JSON and the summary, and the run fails.
+TEST(Manifest, ABrokenBodyStreamIsReadInPart) {
+    ScratchDir dir;
+    fs::path good = dir.Write("in/good.sdw", sdwcattest::SampleLetterBytes());
+    fs::path broken = dir.Write("in/broken.sdw", sdwfixture::BreakChain(sdwcattest::LongLetterBytes(40),
+                                                                       "StarWriterDocument",
+                                                                       sdwfixture::ChainBreak::EndsEarly));
+    fs::path manifest = dir.Path() / "manifest.jsonl";
+    ToolRun run = RunSdwcat({"--format", "jsonl", "--manifest", manifest.string(), (dir.Path() / "in").string()});
+    EXPECT_EQ(run.status, 1);
+    std::vector<std::string> lines = Lines(ReadFile(manifest));
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(Field(lines[0], "status"), "\"read in part\"") << lines[0];
+    EXPECT_TRUE(Contains(Field(lines[0], "warnings"), "reading StarWriterDocument stopped at byte 512 of "))
+        << lines[0];
+    EXPECT_EQ(Field(lines[1], "status"), "\"converted\"") << lines[1];
+    std::vector<std::string> objects = Lines(run.out);
+    ASSERT_EQ(objects.size(), 2u);
+    EXPECT_EQ(Field(objects[0], "status"), "\"read in part\"");
+    EXPECT_TRUE(Contains(run.err, "sdwcat: 2 documents, 0 failed, 0 passed over, 1 read in part,")) << run.err;
 }
 
 // A pipe can be read only once: with a manifest its bytes are read into
@@ -278,7 +303,7 @@ TEST(Manifest, OneJobOrEightGiveTheSameOutputsAndManifest) {
     for (int i = 0; i < 12; ++i)
         dir.Write("in/made/letter" + std::to_string(i) + ".sdw", sdwcattest::SampleLetterBytes());
     dir.Write("in/made/long.sdw", sdwcattest::LongLetterBytes(1500));
-    dir.Write("in/made/refused.sdw", sdwfixture::BuildOle2({{"StarWriterDocument", Bytes(16, 0)}}));
+    dir.Write("in/made/refused.sdw", sdwcattest::DamagedLetterBytes());
     dir.Write("in/made/notes.txt", Bytes(10, 'n'));
     const std::string in = (dir.Path() / "in").string();
     for (const char *format : {"text", "jsonl", "trace"}) {

@@ -81,8 +81,6 @@ TEST_F(SdwcatTest, BadFilesGetTheirErrorLineAndTheOthersGoOn) {
         {"random.sdw", Bytes(3000, 0x5A), "not an OLE2 compound file"},
         {"book.sdw", sdwfixture::BuildOle2({{"Workbook", Bytes(64, 0)}}),
          "not a StarOffice Writer document (no StarWriterDocument stream)"},
-        {"refused.sdw", sdwfixture::BuildOle2({{"StarWriterDocument", Bytes(16, 0)}}),
-         "refused by the filter (VwStreamSection status 9)"},
     };
     std::string good = RunSdwcat({letter_}).out;
     for (const Case &c : cases) {
@@ -94,6 +92,12 @@ TEST_F(SdwcatTest, BadFilesGetTheirErrorLineAndTheOthersGoOn) {
         EXPECT_TRUE(Contains(run.err, "sdwcat: " + bad + ": " + c.cause)) << run.err;
         EXPECT_TRUE(Contains(run.err, "2 documents, 1 failed")) << run.err;
     }
+    // A body without the streams the filter needs beside it is read all the same.
+    std::string bare = dir_.Write("bare.sdw", sdwfixture::BuildOle2({{"StarWriterDocument", Bytes(16, 0)}})).string();
+    ToolRun salvaged = RunSdwcat({bare});
+    EXPECT_EQ(salvaged.status, 0);
+    EXPECT_TRUE(Contains(salvaged.err, "sdwcat: " + bare + ": warning: no SfxDocumentInfo stream;")) << salvaged.err;
+
     ToolRun missing = RunSdwcat({(dir_.Path() / "missing.sdw").string()});
     EXPECT_EQ(missing.status, 1);
     EXPECT_TRUE(Contains(missing.err, "missing.sdw: no such file\n")) << missing.err;
@@ -262,6 +266,7 @@ TEST_F(SdwcatTest, OutputDirGetsOneSafelyNamedFilePerDocument) {
 TEST_F(SdwcatTest, CharsetAndUnmappedBytes) {
     sdwfixture::WriterDocument document = sdwfixture::SampleLetter();
     document.paragraphs = {"caf\xE9 \x81"};
+    document.statistics->characters = 6;
     std::string path = dir_.Write("cafe.sdw", sdwfixture::BuildOle2(sdwfixture::Streams(document))).string();
     ToolRun latin = RunSdwcat({"--no-page-styles", path});
     EXPECT_EQ(latin.status, 0);

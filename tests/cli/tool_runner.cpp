@@ -11,6 +11,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "fixtures/ole_damage.h"
 #include "fixtures/writer_document.h"
 
 namespace sdwcattest {
@@ -185,6 +186,11 @@ ToolRun RunSdwcatIntoClosingPipe(const std::vector<std::string> &arguments) {
 
 sdwfixture::Bytes SampleLetterBytes() {
     return sdwfixture::BuildOle2(sdwfixture::Streams(sdwfixture::SampleLetter()));
+}
+
+sdwfixture::Bytes DamagedLetterBytes() {
+    return sdwfixture::DamageDirectory(SampleLetterBytes(), "SfxDocumentInfo",
+                                       sdwfixture::DirectoryDamage::InvalidType);
 }
 
 }  // namespace sdwcattest

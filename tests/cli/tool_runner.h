@@ -68,6 +68,10 @@ std::vector<std::string> Lines(const std::string &text);
 
 // The sample letter's storage, built in memory.
 sdwfixture::Bytes SampleLetterBytes();
+
+// The sample letter with a damaged directory (its SfxDocumentInfo entry has
+// an invalid type): a Writer document that cannot be converted.
+sdwfixture::Bytes DamagedLetterBytes();
 // The sample letter with a body of that many paragraphs of about 1000 bytes.
 sdwfixture::Bytes LongLetterBytes(int paragraphs);
 

@@ -14,6 +14,8 @@
 #include <thread>
 #include <vector>
 
+#include "fixtures/ole_damage.h"
+#include "fixtures/ole_damage.h"
 #include "fixtures/ole_writer.h"
 #include "fixtures/writer_document.h"
 #include "host/conversion.h"
@@ -245,6 +247,17 @@ Bytes Without(const std::string &name) {
     return sdwfixture::BuildOle2(streams);
 }
 
+// The filter refuses a storage without its page styles; the host serves an
+// empty stream in their place and the document converts.
+TEST(HostLibraryTest, MissingSideStreamIsSalvaged) {
+    TempDir dir;
+    std::string path = dir.Write("salvaged.sdw", Without("SwPageStyleSheets"));
+    sdwhost_result *raw = nullptr;
+    EXPECT_EQ(sdwhost_convert_path(path.c_str(), nullptr, nullptr, nullptr, &raw), SDWHOST_OK);
+    ResultPtr result(raw);
+    EXPECT_NE(sdwhost_result_document(raw), nullptr);
+}
+
 TEST(HostLibraryTest, EachFailureHasItsStatusAndMessage) {
     TempDir dir;
     Bytes letter = LetterBytes();
@@ -256,17 +269,22 @@ TEST(HostLibraryTest, EachFailureHasItsStatusAndMessage) {
         const char *message;
     } cases[] = {
         {"missing.sdw", std::nullopt, SDWHOST_ERROR_READ, "no such file"},
+        {".", std::nullopt, SDWHOST_ERROR_READ, "directory"},
         {"empty.sdw", Bytes{}, SDWHOST_ERROR_NOT_COMPOUND_FILE, "empty file"},
         {"text.sdw", Bytes{'h', 'e', 'l', 'l', 'o', '\n', 0, 0, 0, 0}, SDWHOST_ERROR_NOT_COMPOUND_FILE,
          "not an OLE2 compound file"},
         {"cut.sdw", cut, SDWHOST_ERROR_DAMAGED_FILE, "damaged OLE2 compound file"},
         {"other.sdw", sdwfixture::BuildOle2({{"WordDocument", Bytes(100, 1)}}),
          SDWHOST_ERROR_NOT_WRITER_DOCUMENT, "no StarWriterDocument stream"},
-        {"refused.sdw", Without("SwPageStyleSheets"), SDWHOST_ERROR_REFUSED, "refused by the filter"},
+        {"damaged.sdw", sdwfixture::DamageDirectory(letter, "SfxDocumentInfo",
+                                                    sdwfixture::DirectoryDamage::InvalidType),
+         SDWHOST_ERROR_DAMAGED_FILE, "has an invalid type"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        std::string path = c.bytes ? dir.Write(c.name, *c.bytes) : "/nonexistent/" + std::string(c.name);
+        std::string path = c.bytes ? dir.Write(c.name, *c.bytes)
+                           : std::string(c.name) == "." ? std::string(".")
+                                                       : "/nonexistent/" + std::string(c.name);
         sdwhost_result *raw = nullptr;
         EXPECT_EQ(sdwhost_convert_path(path.c_str(), nullptr, nullptr, nullptr, &raw), c.status);
         ResultPtr result(raw);
@@ -289,6 +307,31 @@ TEST(HostLibraryTest, EachFailureHasItsStatusAndMessage) {
         }
         EXPECT_STRNE(sdwhost_status_text(c.status), "unknown status");
     }
+}
+
+TEST(HostLibraryTest, ADocumentReadInPartIsConvertedWithAWarning) {
+    WriterDocument document = sdwfixture::SampleLetter();
+    for (int i = 0; i < 100; ++i) document.paragraphs.push_back("a paragraph of the long letter");
+    Bytes intact = sdwfixture::BuildOle2(sdwfixture::Streams(document));
+    Bytes broken = sdwfixture::BreakChain(intact, "StarWriterDocument", sdwfixture::ChainBreak::EndsEarly);
+    sdwhost_result *raw = nullptr;
+    ASSERT_EQ(sdwhost_convert_memory(broken.data(), broken.size(), nullptr, nullptr, nullptr, &raw),
+              SDWHOST_OK);
+    ResultPtr result(raw);
+    EXPECT_EQ(sdwhost_result_read_in_part(raw), 1);
+    ASSERT_GE(sdwhost_result_warning_count(raw), 1u);
+    EXPECT_NE(std::string(sdwhost_result_warning(raw, 0)).find("reading StarWriterDocument stopped"),
+              std::string::npos)
+        << sdwhost_result_warning(raw, 0);
+    size_t read = sdwhost_document_paragraph_count(sdwhost_result_document(raw));
+    EXPECT_GT(read, 0u);
+    EXPECT_LT(read, document.paragraphs.size());
+
+    ASSERT_EQ(sdwhost_convert_memory(intact.data(), intact.size(), nullptr, nullptr, nullptr, &raw),
+              SDWHOST_OK);
+    ResultPtr whole(raw);
+    EXPECT_EQ(sdwhost_result_read_in_part(raw), 0);
+    EXPECT_EQ(sdwhost_result_warning_count(raw), 0u);
 }
 
 TEST(HostLibraryTest, BadArgumentsAreRefusedWithoutAResultOrACrash) {

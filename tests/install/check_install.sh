@@ -52,6 +52,13 @@ awk '$0 == "<!-- example: sdwtext.c -->" { found = 1; next }
 command=$(grep -m1 '^    cc .* sdwtext.c ' "$readme" | sed 's/^    //')
 [ -n "$command" ] || fail "the README prints no command that builds sdwtext.c"
 (cd "$work" && eval "$command") || fail "the README's command fails: $command"
-LD_LIBRARY_PATH=$libdir "$work/sdwtext" "$letter" | grep -qx "Title: Letter to the Harbour Board" ||
-  fail "the README's example does not print the title"
+got=$(LD_LIBRARY_PATH=$libdir "$work/sdwtext" "$letter") || fail "the README's example fails"
+[ "$(head -n 1 <<< "$got")" = "Title: Letter to the Harbour Board" ] ||
+  fail "the README's example does not print the title first"
+# The manual page, where man looks for it.
+page=$prefix/share/man/man1/sdwcat.1
+lint=$(groff -man -ww -z "$page" 2>&1) || fail "the installed manual page does not render"
+[ -z "$lint" ] || fail "the installed manual page: $lint"
+rendered=$(groff -man -Tascii "$page" 2> /dev/null | col -b | tr -s " ")
+grep -q "sdwcat - convert" <<< "$rendered" || fail "the installed manual page has no NAME line"
 echo "install ok"

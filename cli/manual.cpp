@@ -1,0 +1,211 @@
+// The text of sdwcat's manual. See manual.h for the form of the paragraphs.
+#include "cli/manual.h"
+
+#include "cli/formats.h"
+
+namespace sdwcat {
+
+namespace {
+
+// --format's summary: each format on a line of its own.
+std::string FormatSummary() {
+    std::string summary;
+    for (const OutputFormat &format : OutputFormats()) {
+        if (!summary.empty()) summary += ";\n";
+        summary += std::string(format.name);
+        if (&format == &DefaultFormat()) summary += " (default)";
+        summary += std::string(": ") + format.help;
+    }
+    return summary;
+}
+
+std::vector<ManualOption> Options() {
+    return {
+        {"--format FORMAT", FormatSummary(),
+         {"* `text`: The body, one paragraph a line; then, after a blank line, the texts of the "
+          "page styles (headers and footers): each embedded text span as its own block, blocks "
+          "separated by a blank line. Page-style text outside any span comes first, as one "
+          "block.",
+          "* `json`: One indented JSON object per document with the keys `file`, `properties` "
+          "(by name: `title`, `subject`, `comment`, `keywords`, `creationAuthor`, "
+          "`creationDate`, `changeAuthor`, `changeDate`, `printDate`, `editingTime`, "
+          "`revision`, and `userFields`, a list), `versions` (each with `text`, `comment` and "
+          "`date`, null when absent), `statistics` (`pages`, `words`, `characters`), "
+          "`paragraphs` (the body), `pageStyleParagraphs` (page-style text outside spans), "
+          "`spans` (each with `tag`, `part`, `object`, `reference`, `closedByHost` and "
+          "`paragraphs`), `warnings` and `status`. Dates are MM/DD/YY and times HH:MM:SS as "
+          "the filter delivers them. A document that failed or could not be read is an object "
+          "too, with its `status` and `error`; files passed over have none. The output is "
+          "always valid UTF-8: a file name that is not is shown with U+FFFD in `file` and "
+          "given whole, in base64, in `fileBytes`.",
+          "* `jsonl`: The same object on one line per document, for batches.",
+          "* `trace`: Every call between host and filter, one a line: `call NAME` before each "
+          "of VwStreamOpen, VwStreamSection, VwStreamRead and VwStreamClose, `status NAME N` "
+          "after each that returns a status, and each output routine call with its own "
+          "arguments in decimal (tag kinds as 0x and eight hex digits), for example "
+          "`OutTagBegin 0xA0010004 6 6`, `OutChar 72`, `OutBreak 1 0`. The trace of a document "
+          "the filter refuses is written too."}},
+        {"--no-page-styles", "leave the page styles' texts out (text format)", {}},
+        {"--output-dir DIR",
+         "one file per document in DIR (NAME" + ExtensionList() +
+             ") instead of standard output, in the folders the file was found in below its DIR "
+             "argument; each written under a temporary name and renamed when complete",
+         {"DIR is created if needed. NAME is the input's base name without its extension; a "
+          "file found in a directory argument goes into the same folders below DIR as it was "
+          "found in below that argument, a file named on its own at the top of DIR. "
+          "Separators and control characters in names become _, leading dots become _, a name "
+          "of dots only becomes `document`, standard input is `stdin`. A name already used in "
+          "a folder gets a counter (letter-2.txt), so no document overwrites another.",
+          "Each file is written under a temporary name in its own folder (.NAME.txt.part) and "
+          "renamed once it is complete and on disk, so a failed write, a full disk, an "
+          "interrupt or a crash never leaves a partial file under an output name. Nothing is "
+          "written outside DIR, whatever the input names hold: folders are made and opened "
+          "without following symbolic links."}},
+        {"--jobs N",
+         "convert N documents at a time, each in a worker process of its own (default: the "
+         "number of cores); output keeps the input order",
+         {"The workers are copies of sdwcat, started before any document is opened; sdwcat "
+          "itself finds the inputs as they are converted, hands each to a free worker, and "
+          "writes the outputs, the manifest and the summary in input order. A worker that "
+          "dies (a crash, a signal) or passes --timeout on a document is ended and replaced: "
+          "that document fails with the cause (\"worker killed by signal 11\", \"timed out "
+          "after 60 s\") and every other document is converted as if nothing had happened. "
+          "With `--jobs 1`, and for a single file named alone, documents are converted in "
+          "sdwcat itself. A progress bar is drawn on standard error when it is a terminal and "
+          "there is more than one document."}},
+        {"--timeout SECONDS",
+         "with --jobs above 1: a document still being converted after SECONDS fails "
+         "(default 60)",
+         {"No document of the public corpus takes a tenth of a second."}},
+        {"--max-memory MIB",
+         "with --jobs above 1: the address space each worker may take, in MiB; a document "
+         "that needs more fails alone",
+         {"Set with setrlimit (RLIMIT_AS) in each worker. No limit unless given."}},
+        {"--stop-every-paragraph", "read the body one paragraph per call",
+         {"Answers 1 to every paragraph break of the body, so the body is read with one "
+          "VwStreamRead call per paragraph. The output is the same; only the trace shows the "
+          "extra calls."}},
+        {"--charset NAME",
+         "the documents' 8-bit character set, as iconv names it; auto (the default): the set "
+         "each document names in its header",
+         {"A set whose characters take more than one byte (UTF-8, UTF-16, Shift_JIS) is bad "
+          "usage. With `auto`, the byte at offset 44 of the \"StarWriterDocument\" stream "
+          "names the set: 1 windows-1252, 2 macintosh, 3 IBM437, 4 IBM850, 12 ISO-8859-1; any "
+          "other value decodes as windows-1252 with a warning naming it. A byte the set does "
+          "not map becomes U+FFFD and is counted in a warning."}},
+        {"--buffer-kib N", "the filter's read buffer, in KiB (default 2)",
+         {"From 1 to 65536."}},
+        {"--files-from FILE",
+         "also convert the paths listed in FILE, one a line ('-': standard input), after "
+         "those given",
+         {"Empty lines are skipped; a listed directory is searched as a named one is. The "
+          "whole list is read before the first document is converted."}},
+        {"--null",
+         "the list's paths end with NUL, not newline (as find -print0 writes them)", {}},
+        {"--skip-existing",
+         "with --output-dir: convert only what has no output file yet (resumes a run that was "
+         "stopped)",
+         {"The others are passed over (\"its output exists\"); the outputs are byte for byte "
+          "those of a run that was never stopped."}},
+        {"--manifest FILE",
+         "write one JSON line per input to FILE: path, size, mtime, sha256, status, reason, "
+         "warnings, output",
+         {"In input order, FILE created or emptied. `mtime` is the file's modification time "
+          "in UTC, `sha256` the digest of the bytes as read, `status` one of the statuses "
+          "above, `reason` why it failed, could not be read or was passed over, `output` the "
+          "file written under --output-dir. The summary line's counts are those of the "
+          "manifest's statuses."}},
+        {"-q, --quiet", "no summary and no progress bar, only problems", {}},
+        {"--version", "show the version and exit", {}},
+        {"-h, --help", "show this help and exit", {}},
+    };
+}
+
+std::vector<ManualSection> SectionsBefore() {
+    return {
+        {"DESCRIPTION",
+         {"sdwcat opens each document as an OLE2 compound file (with libgsf), hands its "
+          "storage to the sdwfilter library and writes what the filter delivers.",
+          "A FILE named on the command line must be a StarOffice Writer document (an OLE2 "
+          "storage holding a \"StarWriterDocument\" stream); anything else is an error. A DIR "
+          "is searched recursively, in name order, and its files are taken by content, not by "
+          "name, so templates (.vor) and files that lost their extension are found; files "
+          "that are not Writer documents are passed over and counted in the summary. Symbolic "
+          "links to directories are not followed. `-` reads one document from standard input.",
+          "Documents are written in input order, whatever --jobs says. Every input met gets "
+          "exactly one of these statuses, in the manifest, in the JSON objects and in the "
+          "summary's counts:",
+          "* `converted`: read whole, nothing to report.",
+          "* `converted with warnings`: read whole; the warnings say what is odd.",
+          "* `read in part`: some of the document could not be read; the output holds what "
+          "could, and the warnings say where reading stopped.",
+          "* `failed`: a Writer document (or a file named on the command line) that could not "
+          "be converted, or whose output could not be written.",
+          "* `unreadable`: a file or directory that cannot be read, or, in a directory, a "
+          "compound file whose structure is damaged.",
+          "* `passed over`: in a directory, a file that is not a Writer document; with "
+          "--skip-existing, an input whose output file is already there."}},
+    };
+}
+
+std::vector<ManualSection> SectionsAfter() {
+    return {
+        {"DIAGNOSTICS",
+         {"Standard error gets one line per problem, naming the file and the cause:",
+          "    sdwcat: old/letter.sdw: no such file\n"
+          "    sdwcat: scan.sdw: not an OLE2 compound file\n"
+          "    sdwcat: book.sdw: not a StarOffice Writer document (no StarWriterDocument stream)\n"
+          "    sdwcat: odd.sdw: refused by the filter (VwStreamSection status 9)\n"
+          "    sdwcat: brief.sdw: warning: 2 bytes not in windows-1252, shown as U+FFFD",
+          "The other documents go on. Every write, flush and close of the outputs is checked: "
+          "a document whose output cannot be written has failed. A summary line ends every "
+          "run (unless --quiet):",
+          "    sdwcat: 12 documents, 1 failed, 3 passed over, 40213 characters, 0.41 s"}},
+        {"EXIT STATUS",
+         {"0 every document was converted (with or without warnings); 1 one failed, was read "
+          "in part or could not be read, or an output could not be written; 2 bad usage "
+          "(unknown option, bad value, unknown or multi-byte character set, no input, `-` "
+          "twice, --skip-existing without --output-dir, an output directory or a manifest "
+          "that cannot be made)."}},
+        {"EXAMPLES",
+         {"    sdwcat letter.sdw\n"
+          "    sdwcat --format json letter.sdw\n"
+          "    sdwcat --format jsonl --jobs 8 archive/ > archive.jsonl\n"
+          "    sdwcat --output-dir out/ --manifest run.jsonl archive/\n"
+          "    sdwcat --charset ISO-8859-7 - < greek.sdw\n"
+          "    find archive/ -type f -print0 | sdwcat --format jsonl --files-from - --null"}},
+    };
+}
+
+Manual Build() {
+    Manual manual;
+    manual.name = "sdwcat";
+    manual.purpose = "convert StarOffice Writer documents to text, JSON or a call trace";
+    manual.synopsis = {"sdwcat [OPTION]... FILE|DIR|-...", "sdwcat --help", "sdwcat --version"};
+    manual.helpUsage =
+        "Usage: sdwcat [OPTION]... FILE|DIR...\n"
+        "Convert StarOffice Writer documents (.sdw, .vor) to text, JSON or a call trace.";
+    manual.helpIntroduction = {
+        "Directories are searched recursively; their files are taken by content (an OLE2 "
+        "storage holding \"StarWriterDocument\"), others are passed over. '-' reads one "
+        "document from standard input."};
+    manual.options = Options();
+    manual.helpClosing = {
+        "Statuses: converted, converted with warnings, read in part, failed, unreadable, "
+        "passed over.",
+        "Exit status: 0 if every document was converted (with or without warnings), 1 if one "
+        "failed, was read in part or could not be read, or an output could not be written; 2 "
+        "on bad usage."};
+    manual.before = SectionsBefore();
+    manual.after = SectionsAfter();
+    return manual;
+}
+
+}  // namespace
+
+const Manual &TheManual() {
+    static const Manual manual = Build();
+    return manual;
+}
+
+}  // namespace sdwcat

@@ -1,0 +1,359 @@
+#include "host/compound_file_check.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+
+namespace sdwhost {
+
+namespace {
+
+// Special values of the sector tables.
+constexpr uint32_t kMaxRegularSector = 0xFFFFFFFA;
+constexpr uint32_t kEndOfChain = 0xFFFFFFFE;
+constexpr uint32_t kNoStream = 0xFFFFFFFF;
+
+constexpr size_t kHeaderSize = 512;
+constexpr size_t kDirectoryEntrySize = 128;
+constexpr size_t kHeaderFatEntries = 109;
+constexpr uint8_t kTypeStorage = 1;
+constexpr uint8_t kTypeStream = 2;
+constexpr uint8_t kTypeRoot = 5;
+// Small streams are read whole for CompObj; anything larger is not one.
+constexpr uint64_t kCompObjLimit = 4096;
+
+uint16_t U16(const uint8_t *p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
+uint32_t U32(const uint8_t *p) {
+    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
+           static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
+}
+
+struct Damage {
+    std::string text;
+};
+
+// How a sector chain ended.
+enum class ChainEnd { Whole, Loops, PastEnd, EndsEarly, Unallocated };
+
+std::string ChainEndWords(ChainEnd end) {
+    switch (end) {
+    case ChainEnd::Whole: return {};
+    case ChainEnd::Loops: return "loops";
+    case ChainEnd::PastEnd: return "runs past the end of the file";
+    case ChainEnd::EndsEarly: return "ends early";
+    case ChainEnd::Unallocated: return "reaches an unallocated sector";
+    }
+    return {};
+}
+
+struct Chain {
+    std::vector<uint32_t> sectors;
+    ChainEnd end = ChainEnd::Whole;
+};
+
+// Follows a chain through a table from start, taking at most `wanted`
+// sectors (all of them up to the end mark when wanted is unset). A sector
+// must lie below `count` (the sectors there are) and be met once.
+Chain Follow(const std::vector<uint32_t> &table, uint32_t start, uint64_t count,
+             std::optional<uint64_t> wanted) {
+    Chain chain;
+    std::vector<bool> seen(std::min<uint64_t>(table.size(), count), false);
+    uint32_t sector = start;
+    while (!wanted || chain.sectors.size() < *wanted) {
+        if (sector == kEndOfChain) {
+            if (wanted) chain.end = ChainEnd::EndsEarly;
+            return chain;
+        }
+        if (sector > kMaxRegularSector) {
+            chain.end = ChainEnd::Unallocated;
+            return chain;
+        }
+        if (sector >= seen.size()) {
+            chain.end = ChainEnd::PastEnd;
+            return chain;
+        }
+        if (seen[sector]) {
+            chain.end = ChainEnd::Loops;
+            return chain;
+        }
+        seen[sector] = true;
+        chain.sectors.push_back(sector);
+        sector = table[sector];
+    }
+    return chain;
+}
+
+struct Entry {
+    std::string name;  // the low bytes of its UTF-16 name (the names here are ASCII)
+    uint8_t type;
+    uint32_t left, right, child;
+    uint32_t start;
+    uint64_t size;
+};
+
+class Checker {
+public:
+    Checker(uint64_t fileSize, const ReadAt &read) : fileSize_(fileSize), read_(read) {}
+
+    CompoundFileCheck Run() {
+        try {
+            ReadHeader();
+            ReadSectorTable();
+            ReadDirectory();
+        } catch (const Damage &damage) {
+            result_.damage = damage.text;
+            return std::move(result_);
+        }
+        // A damaged tree still leaves the streams reached before the damage.
+        try {
+            WalkTree();
+        } catch (const Damage &damage) {
+            result_.damage = damage.text;
+        }
+        try {
+            ReadSmallSectorTable();
+            CheckStreams();
+        } catch (const Damage &damage) {
+            if (!result_.damage) result_.damage = damage.text;
+        }
+        return std::move(result_);
+    }
+
+private:
+    void ReadHeader() {
+        if (fileSize_ < kHeaderSize || !read_(0, header_, kHeaderSize))
+            throw Damage{"the header is cut short"};
+        if (U16(header_ + 28) != 0xFFFE) throw Damage{"the header's byte order mark is wrong"};
+        const uint16_t shift = U16(header_ + 30);
+        if (shift != 9 && shift != 12) throw Damage{"the header gives an invalid sector size"};
+        if (U16(header_ + 32) != 6) throw Damage{"the header gives an invalid small-sector size"};
+        sectorSize_ = size_t{1} << shift;
+        cutoff_ = U32(header_ + 56);
+        // Sector 0 begins after the header's own sector.
+        sectorCount_ = fileSize_ > sectorSize_ ? (fileSize_ - sectorSize_ + sectorSize_ - 1) / sectorSize_ : 0;
+    }
+
+    uint64_t Offset(uint32_t sector) const { return (uint64_t{sector} + 1) * sectorSize_; }
+
+    // The bytes of a sector there are in the file (the last may be cut).
+    size_t Present(uint32_t sector) const {
+        const uint64_t offset = Offset(sector);
+        return offset >= fileSize_ ? 0 : static_cast<size_t>(std::min<uint64_t>(sectorSize_, fileSize_ - offset));
+    }
+
+    bool ReadSector(uint32_t sector, std::vector<uint8_t> &out) {
+        out.assign(sectorSize_, 0);
+        return Present(sector) == sectorSize_ && read_(Offset(sector), out.data(), sectorSize_);
+    }
+
+    void AppendTableSector(uint32_t sector, std::vector<uint32_t> &table, const char *what) {
+        std::vector<uint8_t> bytes;
+        if (sector >= sectorCount_ || !ReadSector(sector, bytes))
+            throw Damage{std::string(what) + " lies past the end of the file"};
+        for (size_t at = 0; at < sectorSize_; at += 4) table.push_back(U32(&bytes[at]));
+    }
+
+    // The sector table's own sectors come from the header's first 109
+    // entries and then from the chain of index sectors.
+    void ReadSectorTable() {
+        const uint32_t tableSectors = U32(header_ + 44);
+        if (tableSectors > sectorCount_)
+            throw Damage{"the header counts more allocation table sectors than the file holds"};
+        std::vector<uint32_t> places;
+        for (size_t i = 0; i < kHeaderFatEntries && places.size() < tableSectors; ++i)
+            places.push_back(U32(header_ + 76 + 4 * i));
+        uint32_t index = U32(header_ + 68);
+        std::vector<bool> seen(sectorCount_, false);
+        const size_t perIndex = sectorSize_ / 4 - 1;
+        while (places.size() < tableSectors) {
+            if (index >= sectorCount_) throw Damage{"the allocation table's index runs past the end of the file"};
+            if (seen[index]) throw Damage{"the allocation table's index loops"};
+            seen[index] = true;
+            std::vector<uint8_t> bytes;
+            if (!ReadSector(index, bytes)) throw Damage{"the allocation table's index cannot be read"};
+            for (size_t i = 0; i < perIndex && places.size() < tableSectors; ++i)
+                places.push_back(U32(&bytes[4 * i]));
+            index = U32(&bytes[4 * perIndex]);
+        }
+        for (uint32_t place : places)
+            AppendTableSector(place, table_, "an allocation table sector");
+    }
+
+    void ReadDirectory() {
+        Chain chain = Follow(table_, U32(header_ + 48), sectorCount_, std::nullopt);
+        if (chain.end != ChainEnd::Whole)
+            throw Damage{"the directory's sector chain " + ChainEndWords(chain.end)};
+        std::vector<uint8_t> bytes;
+        for (uint32_t sector : chain.sectors) {
+            if (!ReadSector(sector, bytes)) throw Damage{"the directory cannot be read whole"};
+            for (size_t at = 0; at + kDirectoryEntrySize <= sectorSize_; at += kDirectoryEntrySize)
+                entries_.push_back(ParseEntry(&bytes[at]));
+        }
+        if (entries_.empty() || entries_[0].type != kTypeRoot)
+            throw Damage{"the directory has no root entry"};
+        for (const Entry &entry : entries_)
+            if (entry.type != 0) result_.names.insert(entry.name);
+    }
+
+    static Entry ParseEntry(const uint8_t *p) {
+        Entry entry;
+        const uint16_t nameBytes = std::min<uint16_t>(U16(p + 64), 64);
+        for (size_t i = 0; i + 2 < nameBytes; i += 2) entry.name += static_cast<char>(p[i]);
+        entry.type = p[66];
+        entry.left = U32(p + 68);
+        entry.right = U32(p + 72);
+        entry.child = U32(p + 76);
+        entry.start = U32(p + 116);
+        entry.size = U32(p + 120);
+        return entry;
+    }
+
+    std::string Describe(uint32_t id) const {
+        return "directory entry " + std::to_string(id) +
+               (entries_[id].name.empty() ? "" : " \"" + Printable(entries_[id].name) + "\"");
+    }
+
+    static std::string Printable(const std::string &name) {
+        std::string out;
+        for (char c : name) out += c >= 0x20 && c < 0x7F ? c : '?';
+        return out;
+    }
+
+    // Every entry reached once, through links that name existing entries;
+    // those of the root's own tree are the streams at the top.
+    void WalkTree() {
+        reached_.assign(entries_.size(), false);
+        reached_[0] = true;
+        struct Pending {
+            uint32_t id;
+            uint32_t from;
+            bool top;
+        };
+        std::vector<Pending> pending{{entries_[0].child, 0, true}};
+        while (!pending.empty()) {
+            Pending next = pending.back();
+            pending.pop_back();
+            if (next.id == kNoStream) continue;
+            if (next.id >= entries_.size())
+                throw Damage{Describe(next.from) + " links to entry " + std::to_string(next.id) +
+                             ", which is not in the directory"};
+            if (reached_[next.id])
+                throw Damage{"the directory's links loop at " + Describe(next.id)};
+            reached_[next.id] = true;
+            const Entry &entry = entries_[next.id];
+            if (entry.type != kTypeStorage && entry.type != kTypeStream)
+                throw Damage{Describe(next.id) + " has an invalid type, " +
+                             std::to_string(entry.type)};
+            if (next.top && entry.type == kTypeStream) topStreams_.push_back(next.id);
+            pending.push_back({entry.left, next.id, next.top});
+            pending.push_back({entry.right, next.id, next.top});
+            if (entry.type == kTypeStorage) pending.push_back({entry.child, next.id, false});
+        }
+        for (uint32_t id = 0; id < entries_.size(); ++id)
+            if (!reached_[id] && (entries_[id].type == kTypeStorage || entries_[id].type == kTypeStream))
+                throw Damage{Describe(id) + " is not linked into the directory"};
+    }
+
+    // The small-sector table and the small-sector area (the root's stream).
+    void ReadSmallSectorTable() {
+        const uint32_t smallTableSectors = U32(header_ + 64);
+        if (smallTableSectors == 0) return;
+        Chain chain = Follow(table_, U32(header_ + 60), sectorCount_, smallTableSectors);
+        if (chain.end != ChainEnd::Whole)
+            throw Damage{"the small-sector allocation table's sector chain " +
+                         ChainEndWords(chain.end)};
+        for (uint32_t sector : chain.sectors)
+            AppendTableSector(sector, smallTable_, "a small-sector allocation table sector");
+        const Entry &root = entries_[0];
+        Chain area = Follow(table_, root.start, sectorCount_, (root.size + sectorSize_ - 1) / sectorSize_);
+        if (area.end != ChainEnd::Whole)
+            throw Damage{"the small-sector area's sector chain " + ChainEndWords(area.end)};
+        smallArea_ = std::move(area.sectors);
+    }
+
+    void CheckStreams() {
+        for (uint32_t id : topStreams_) {
+            const Entry &entry = entries_[id];
+            StreamChain stream = CheckStream(entry);
+            if (entry.name == "\x01" "CompObj" && stream.damage.empty() && entry.size <= kCompObjLimit)
+                result_.compObj = ReadSmall(entry);
+            result_.streams[entry.name] = std::move(stream);
+        }
+    }
+
+    // The small sectors the area holds.
+    uint64_t SmallSectorCount() const {
+        return std::min<uint64_t>(smallArea_.size() * (sectorSize_ / 64), (entries_[0].size + 63) / 64);
+    }
+
+    bool IsSmall(const Entry &entry) const { return entry.size < cutoff_; }
+
+    StreamChain CheckStream(const Entry &entry) {
+        StreamChain stream;
+        stream.size = entry.size;
+        if (entry.size == 0) return stream;
+        const uint64_t unit = IsSmall(entry) ? 64 : sectorSize_;
+        const uint64_t wanted = (entry.size + unit - 1) / unit;
+        Chain chain = IsSmall(entry)
+                          ? Follow(smallTable_, entry.start, SmallSectorCount(), wanted)
+                          : Follow(table_, entry.start, sectorCount_, wanted);
+        uint64_t covered = chain.sectors.size() * unit;
+        if (!IsSmall(entry) && !chain.sectors.empty() && Present(chain.sectors.back()) < sectorSize_) {
+            covered -= sectorSize_ - Present(chain.sectors.back());
+            if (covered < entry.size && chain.end == ChainEnd::Whole) chain.end = ChainEnd::PastEnd;
+        }
+        stream.readable = std::min(covered, entry.size);
+        stream.damage = ChainEndWords(chain.end);
+        return stream;
+    }
+
+    // A small stream's bytes, through the small-sector area.
+    std::vector<uint8_t> ReadSmall(const Entry &entry) {
+        std::vector<uint8_t> out;
+        if (!IsSmall(entry)) return out;
+        Chain chain = Follow(smallTable_, entry.start, SmallSectorCount(), (entry.size + 63) / 64);
+        const size_t perSector = sectorSize_ / 64;
+        uint8_t piece[64];
+        for (uint32_t small : chain.sectors) {
+            const uint32_t sector = smallArea_[small / perSector];
+            if (!read_(Offset(sector) + (small % perSector) * 64, piece, sizeof piece)) return {};
+            out.insert(out.end(), piece, piece + sizeof piece);
+        }
+        out.resize(std::min<uint64_t>(out.size(), entry.size));
+        return out;
+    }
+
+    const uint64_t fileSize_;
+    const ReadAt &read_;
+    uint8_t header_[kHeaderSize] = {};
+    size_t sectorSize_ = 512;
+    uint32_t cutoff_ = 4096;
+    uint64_t sectorCount_ = 0;
+    std::vector<uint32_t> table_;
+    std::vector<uint32_t> smallTable_;
+    std::vector<uint32_t> smallArea_;
+    std::vector<Entry> entries_;
+    std::vector<bool> reached_;
+    std::vector<uint32_t> topStreams_;
+    CompoundFileCheck result_;
+};
+
+}  // namespace
+
+CompoundFileCheck CheckCompoundFile(uint64_t fileSize, const ReadAt &read) {
+    return Checker(fileSize, read).Run();
+}
+
+bool CompObjNamesWriter(const std::vector<uint8_t> &compObj) {
+    static constexpr char kMark[] = "starwriter";
+    const size_t length = sizeof kMark - 1;
+    if (compObj.size() < length) return false;
+    for (size_t at = 0; at + length <= compObj.size(); ++at) {
+        size_t i = 0;
+        while (i < length && std::tolower(compObj[at + i]) == kMark[i]) ++i;
+        if (i == length) return true;
+    }
+    return false;
+}
+
+}  // namespace sdwhost

@@ -1,0 +1,59 @@
+// A check of an OLE2 compound file's own structure, made over its bytes
+// before libgsf reads it: the header, the allocation tables (the sector
+// table, its index and the small-sector table), the directory and the
+// sector chain of every stream at the top of the storage.
+//
+// libgsf reads damaged files leniently: a directory entry it cannot reach
+// is a stream that is not there, and a broken sector chain reads as a short
+// stream. This check tells those apart from a whole file and names the
+// damage, so the host can say what is wrong and where reading stopped.
+#ifndef SDWHOST_COMPOUND_FILE_CHECK_H
+#define SDWHOST_COMPOUND_FILE_CHECK_H
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace sdwhost {
+
+// A stream at the top of the storage, as its directory entry and its
+// sector chain give it.
+struct StreamChain {
+    uint64_t size = 0;      // the size its directory entry gives
+    uint64_t readable = 0;  // the bytes its chain covers before it breaks (size when whole)
+    // How its sector chain breaks: "loops", "ends early", "runs past the
+    // end of the file" or "reaches an unallocated sector"; empty when whole.
+    std::string damage;
+};
+
+struct CompoundFileCheck {
+    // Damage to the header, the allocation tables or the directory, in
+    // words ("the directory's sector chain loops"); unset when they are whole.
+    std::optional<std::string> damage;
+    // The streams at the top of the storage that could be read from the
+    // directory, by name (even when the directory is damaged elsewhere).
+    std::map<std::string, StreamChain> streams;
+    // The names of every entry the directory holds, linked or not.
+    std::set<std::string> names;
+    // The bytes of the "\1CompObj" stream, when its chain is whole.
+    std::vector<uint8_t> compObj;
+};
+
+// Reads count bytes at offset into the buffer; false when they cannot all
+// be read.
+using ReadAt = std::function<bool(uint64_t offset, void *into, size_t count)>;
+
+// Checks a file of fileSize bytes that begins with the OLE2 signature.
+CompoundFileCheck CheckCompoundFile(uint64_t fileSize, const ReadAt &read);
+
+// True when a "\1CompObj" stream names a StarOffice Writer document (its
+// clipboard format is "StarWriter 3.0", "StarWriter 5.0", ...).
+bool CompObjNamesWriter(const std::vector<uint8_t> &compObj);
+
+}  // namespace sdwhost
+
+#endif

@@ -1,0 +1,243 @@
+// sdwfilter._core: converts one document with the host library (sdwhost.h)
+// and hands Python what the filter delivered, as plain values (dicts, lists,
+// strings). The interpreter lock is released while the document converts,
+// so threads convert in parallel; nothing of a conversion is kept after it
+// (only the options records for each character set, made once).
+#include <pybind11/pybind11.h>
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "sdwhost.h"
+
+namespace py = pybind11;
+
+namespace {
+
+struct OptionsFree {
+    void operator()(sdwhost_options *options) const { sdwhost_options_free(options); }
+};
+struct ResultFree {
+    void operator()(sdwhost_result *result) const { sdwhost_result_free(result); }
+};
+using OptionsPtr = std::unique_ptr<sdwhost_options, OptionsFree>;
+using ResultPtr = std::unique_ptr<sdwhost_result, ResultFree>;
+
+// What a failed conversion is, as the Python package names it.
+const char *FailureKind(sdwhost_status status) {
+    switch (status) {
+    case SDWHOST_ERROR_READ: return "unreadable";
+    case SDWHOST_ERROR_NOT_COMPOUND_FILE:
+    case SDWHOST_ERROR_NOT_WRITER_DOCUMENT: return "not-a-document";
+    case SDWHOST_ERROR_DAMAGED_FILE: return "damaged";
+    case SDWHOST_ERROR_REFUSED: return "refused";
+    case SDWHOST_ERROR_OUT_OF_MEMORY: return "out-of-memory";
+    default: return "host";
+    }
+}
+
+// A text of the library (UTF-8, perhaps holding a NUL), or None for NULL.
+py::object Text(const char *text, size_t length) {
+    if (!text) return py::none();
+    return py::str(text, length);
+}
+
+py::object Text(const char *text) { return text ? py::str(text) : py::object(py::none()); }
+
+template <typename Count, typename At>
+py::list Texts(Count count, At at) {
+    py::list texts;
+    for (size_t index = 0; index < count; ++index) {
+        size_t length = 0;
+        const char *text = at(index, &length);
+        texts.append(Text(text, length));
+    }
+    return texts;
+}
+
+py::list Properties(const sdwhost_document *document) {
+    py::list properties;
+    for (size_t i = 0, n = sdwhost_document_property_count(document); i < n; ++i) {
+        size_t length = 0;
+        const char *value = sdwhost_document_property_value(document, i, &length);
+        properties.append(py::make_tuple(sdwhost_document_property_id(document, i),
+                                         Text(sdwhost_document_property_name(document, i)),
+                                         Text(value, length)));
+    }
+    return properties;
+}
+
+py::list Versions(const sdwhost_document *document) {
+    py::list versions;
+    for (size_t i = 0, n = sdwhost_document_version_count(document); i < n; ++i)
+        versions.append(py::make_tuple(Text(sdwhost_document_version_text(document, i)),
+                                       Text(sdwhost_document_version_comment(document, i)),
+                                       Text(sdwhost_document_version_date(document, i))));
+    return versions;
+}
+
+py::object Owner(const sdwhost_span *span) {
+    if (!sdwhost_span_has_object(span)) return py::none();
+    py::dict object;
+    object["id"] = sdwhost_span_object_id(span);
+    object["kind"] = sdwhost_span_object_kind(span);
+    py::list info;
+    for (size_t field = 0; field < SDWHOST_OBJECT_FIELDS; ++field)
+        info.append(sdwhost_span_object_field(span, field));
+    object["info"] = info;
+    return object;
+}
+
+py::list Spans(const sdwhost_document *document) {
+    py::list spans;
+    for (size_t i = 0, n = sdwhost_document_span_count(document); i < n; ++i) {
+        const sdwhost_span *span = sdwhost_document_span(document, i);
+        py::dict item;
+        item["tag"] = sdwhost_span_tag_id(span);
+        item["part"] = sdwhost_span_part(span) == SDWHOST_PART_BODY ? "body" : "pageStyles";
+        item["object"] = Owner(span);
+        uint32_t reference = sdwhost_span_reference_kind(span);
+        item["reference"] = reference ? py::object(py::int_(reference)) : py::none();
+        item["closedByHost"] = py::bool_(sdwhost_span_closed_by_host(span) != 0);
+        item["paragraphs"] = Texts(sdwhost_span_paragraph_count(span), [&](size_t at, size_t *length) {
+            return sdwhost_span_paragraph(span, at, length);
+        });
+        spans.append(item);
+    }
+    return spans;
+}
+
+py::list Warnings(const sdwhost_result *result) {
+    py::list warnings;
+    for (size_t i = 0, n = sdwhost_result_warning_count(result); i < n; ++i)
+        warnings.append(Text(sdwhost_result_warning(result, i)));
+    return warnings;
+}
+
+py::dict Model(const sdwhost_result *result) {
+    const sdwhost_document *document = sdwhost_result_document(result);
+    py::dict model;
+    model["properties"] = Properties(document);
+    model["versions"] = Versions(document);
+    model["statistics"] = py::make_tuple(Text(sdwhost_document_pages(document)),
+                                         Text(sdwhost_document_words(document)),
+                                         Text(sdwhost_document_characters(document)));
+    model["paragraphs"] = Texts(sdwhost_document_paragraph_count(document),
+                                [&](size_t at, size_t *length) {
+                                    return sdwhost_document_paragraph(document, at, length);
+                                });
+    model["pageStyleParagraphs"] = Texts(
+        sdwhost_document_page_style_paragraph_count(document), [&](size_t at, size_t *length) {
+            return sdwhost_document_page_style_paragraph(document, at, length);
+        });
+    model["spans"] = Spans(document);
+    model["characters"] = sdwhost_document_character_count(document);
+    return model;
+}
+
+OptionsPtr MakeOptions(const std::string &charset, bool extended) {
+    OptionsPtr options(sdwhost_options_new());
+    if (!options) throw std::bad_alloc();
+    if (sdwhost_options_set_charset(options.get(), charset.c_str()) != SDWHOST_OK)
+        throw py::value_error("unknown character set: " + charset);
+    sdwhost_options_set_extended(options.get(), extended ? 1 : 0);
+    return options;
+}
+
+// Options records once made, by charset and extended delivery: making one
+// builds the decoding tables of the character sets (with iconv), which
+// costs more than converting a small document. A record is never changed
+// once made, and the library lets threads share it.
+class OptionsCache {
+public:
+    std::shared_ptr<const sdwhost_options> For(const std::string &charset, bool extended) {
+        std::lock_guard lock(mutex_);
+        auto found = made_.find({charset, extended});
+        if (found != made_.end()) return found->second;
+        std::shared_ptr<const sdwhost_options> options(MakeOptions(charset, extended).release(),
+                                                       OptionsFree());
+        if (made_.size() < kMaxKept) made_.emplace(std::make_pair(charset, extended), options);
+        return options;
+    }
+
+private:
+    static constexpr size_t kMaxKept = 32;
+    std::mutex mutex_;
+    std::map<std::pair<std::string, bool>, std::shared_ptr<const sdwhost_options>> made_;
+};
+
+OptionsCache &Options() {
+    static OptionsCache *cache = new OptionsCache;  // left to the process's end
+    return *cache;
+}
+
+// convert(path, data, charset, extended) -> dict: path (bytes, the file
+// system's form) or data (a buffer) is the document; charset an iconv name
+// or "auto". The dict holds the model with "error" None, or "error" set to
+// (kind, cause) when the document was not converted; "warnings" and
+// "charset" in both cases.
+py::dict Convert(const py::object &path, const py::object &data, const std::string &charset,
+                 bool extended) {
+    std::shared_ptr<const sdwhost_options> options = Options().For(charset, extended);
+    sdwhost_result *converted = nullptr;
+    if (!path.is_none()) {
+        std::string name = py::cast<std::string>(py::bytes(path));
+        py::gil_scoped_release unlocked;
+        sdwhost_convert_path(name.c_str(), options.get(), nullptr, nullptr, &converted);
+    } else {
+        py::buffer_info buffer = py::buffer(data).request();
+        if (!PyBuffer_IsContiguous(buffer.view(), 'C'))
+            throw py::type_error("the document's buffer must be contiguous");
+        const size_t size = static_cast<size_t>(buffer.size * buffer.itemsize);
+        py::gil_scoped_release unlocked;
+        sdwhost_convert_memory(buffer.ptr, size, options.get(), nullptr, nullptr, &converted);
+    }
+    ResultPtr result(converted);
+    if (!result) throw std::bad_alloc();
+
+    sdwhost_status status = sdwhost_result_status(result.get());
+    py::dict document;
+    if (status == SDWHOST_OK) {
+        document = Model(result.get());
+        document["error"] = py::none();
+    } else {
+        document["error"] = py::make_tuple(FailureKind(status),
+                                           Text(sdwhost_result_message(result.get())));
+    }
+    document["warnings"] = Warnings(result.get());
+    document["charset"] = Text(sdwhost_result_charset(result.get()));
+    return document;
+}
+
+// is_document(path, data) -> bool: an OLE2 storage holding the Writer body stream.
+bool IsDocument(const py::object &path, const py::object &data) {
+    if (!path.is_none()) {
+        std::string name = py::cast<std::string>(py::bytes(path));
+        py::gil_scoped_release unlocked;
+        return sdwhost_probe_path(name.c_str()) == SDWHOST_OK;
+    }
+    py::buffer_info buffer = py::buffer(data).request();
+    if (!PyBuffer_IsContiguous(buffer.view(), 'C'))
+        throw py::type_error("the document's buffer must be contiguous");
+    const size_t size = static_cast<size_t>(buffer.size * buffer.itemsize);
+    py::gil_scoped_release unlocked;
+    return sdwhost_probe_memory(buffer.ptr, size) == SDWHOST_OK;
+}
+
+}  // namespace
+
+PYBIND11_MODULE(_core, module) {
+    module.doc() = "The converter behind sdwfilter: one document at a time, no state kept.";
+    module.def("convert", &Convert, py::arg("path"), py::arg("data"), py::arg("charset"),
+               py::arg("extended"));
+    module.def("is_document", &IsDocument, py::arg("path"), py::arg("data"));
+    module.def(
+        "check_charset", [](const std::string &charset) { MakeOptions(charset, false); },
+        py::arg("charset"), "Raises ValueError for a character set the host does not know.");
+    module.attr("host_version") = sdwhost_version();
+}

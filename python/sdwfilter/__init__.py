@@ -1,0 +1,143 @@
+"""Text and document properties of StarOffice Writer documents (.sdw, .vor).
+
+    import sdwfilter
+    document = sdwfilter.convert("letter.sdw")
+    print(document.properties.get("title"), len(document.paragraphs))
+    print(document.text)
+
+``convert`` takes a path (``str``, ``bytes`` or ``os.PathLike``), the
+document's bytes (``bytearray``, ``memoryview`` or another buffer, or a
+``bytes`` object holding a NUL byte, which no path can) or a binary file
+object, and returns a :class:`Document`. Failures raise :class:`Error`
+(:class:`NotADocument`, :class:`DamagedFile`, :class:`RefusedByFilter`), or
+``OSError`` when the file cannot be opened. The interpreter lock is released
+while a document converts, so threads convert documents in parallel; nothing
+is shared between conversions.
+
+``python3 -m sdwfilter FILE...`` writes each document's JSON on a line.
+"""
+
+from __future__ import annotations
+
+import errno
+import io
+import os
+from typing import Any, BinaryIO, Dict, Optional, Tuple, Union
+
+from . import _core
+from ._document import Document, Span, Statistics, Version, build_document
+from ._errors import DamagedFile, Error, NotADocument, RefusedByFilter
+
+__all__ = [
+    "convert",
+    "is_document",
+    "Document",
+    "Span",
+    "Statistics",
+    "Version",
+    "Error",
+    "NotADocument",
+    "DamagedFile",
+    "RefusedByFilter",
+]
+
+Source = Union[str, bytes, "os.PathLike[Any]", bytearray, memoryview, BinaryIO]
+
+_ERRORS = {
+    "not-a-document": NotADocument,
+    "damaged": DamagedFile,
+    "refused": RefusedByFilter,
+    "host": Error,
+}
+
+
+def _is_path(source: Any) -> bool:
+    if isinstance(source, (str, os.PathLike)):
+        return True
+    # A path never holds a NUL byte; a document always does.
+    return isinstance(source, bytes) and b"\0" not in source
+
+
+def _open_check(path: bytes) -> None:
+    """Raises the OSError a file that cannot be read gives (FileNotFoundError,
+    PermissionError, IsADirectoryError), without reading from it: a FIFO is
+    opened without waiting for a writer."""
+    name = os.fsdecode(path)
+    try:
+        fd = os.open(path, os.O_RDONLY | os.O_NONBLOCK | getattr(os, "O_CLOEXEC", 0))
+    except OSError as error:
+        raise type(error)(error.errno, error.strerror, name) from None
+    try:
+        if os.path.isdir(path):
+            raise IsADirectoryError(errno.EISDIR, os.strerror(errno.EISDIR), name)
+    finally:
+        os.close(fd)
+
+
+def _resolve(source: Source) -> Tuple[Optional[str], Optional[bytes], Any]:
+    """(name, path, data): the name the document is known by, and either its
+    path in the file system's bytes or a buffer of its contents."""
+    if _is_path(source):
+        path = os.fsencode(source)
+        return os.fsdecode(path), path, None
+    if isinstance(source, io.TextIOBase):
+        raise TypeError("sdwfilter reads binary file objects (open the file with 'rb')")
+    if hasattr(source, "read"):
+        data = source.read()
+        if not isinstance(data, (bytes, bytearray, memoryview)):
+            raise TypeError("sdwfilter reads binary file objects (open the file with 'rb')")
+        name = getattr(source, "name", None)
+        name = os.fsdecode(name) if isinstance(name, (str, bytes)) else None
+        return name, None, data
+    try:
+        memoryview(source)
+    except TypeError:
+        raise TypeError(
+            "source must be a path, a bytes-like buffer or a binary file object, not "
+            + type(source).__name__
+        ) from None
+    return None, None, source
+
+
+def _convert_raw(source: Source, charset: str, extended: bool) -> Tuple[Optional[str], Dict[str, Any]]:
+    name, path, data = _resolve(source)
+    if path is not None:
+        _open_check(path)
+    return name, _core.convert(path, data, charset, extended)
+
+
+def convert(
+    source: Source,
+    *,
+    charset: str = "auto",
+    page_styles: bool = True,
+    extended: bool = True,
+) -> Document:
+    """Converts one document and returns what the filter delivered.
+
+    ``charset`` is the documents' 8-bit character set as iconv names it, or
+    ``"auto"``: the set the document names in its header. ``page_styles``
+    keeps the page styles' texts (headers and footers) in ``Document.text``.
+    ``extended`` asks the filter for everything it can deliver (full time
+    stamps, user-field names, templates, frame text) where it supports that.
+    """
+    name, raw = _convert_raw(source, charset, extended)
+    if raw["error"] is not None:
+        kind, cause = raw["error"]
+        if kind == "unreadable":
+            raise OSError(errno.EIO, cause, name)
+        if kind == "out-of-memory":
+            raise MemoryError(f"{name}: {cause}" if name else cause)
+        raise _ERRORS[kind](name, cause)
+    return build_document(name, raw, page_styles)
+
+
+def is_document(source: Source) -> bool:
+    """True when the source is a StarOffice Writer document by its content: an
+    OLE2 compound file holding a "StarWriterDocument" stream. Never raises for
+    a file that cannot be read; it is not a document then."""
+    try:
+        name, path, data = _resolve(source)
+    except OSError:
+        return False
+    return _core.is_document(path, data)

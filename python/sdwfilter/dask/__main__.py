@@ -1,0 +1,80 @@
+"""python3 -m sdwfilter.dask --scheduler ADDRESS|local --workers N INPUT... OUTPUT_DIR
+
+Converts the inputs on a Dask cluster into JSONL shards and a manifest under
+OUTPUT_DIR (see sdwfilter.dask). Run again with the same arguments, it
+converts only the batches that are missing.
+"""
+
+from __future__ import annotations
+
+import argparse
+import sys
+from typing import List, Optional
+
+from . import DEFAULT_BATCH_SIZE, convert_archive
+from .cluster import Certificates, local_client, remote_client
+
+
+def _arguments(argv: Optional[List[str]]) -> argparse.Namespace:
+    parser = argparse.ArgumentParser(
+        prog="python3 -m sdwfilter.dask",
+        description="Convert StarOffice Writer documents on a Dask cluster.",
+    )
+    parser.add_argument("--scheduler", required=True, metavar="ADDRESS|local",
+                        help="the scheduler's address (tls://HOST:PORT), or local: a cluster "
+                             "of worker processes on this machine")
+    parser.add_argument("--workers", type=int, default=None, metavar="N",
+                        help="local: the number of worker processes (default: the cores); "
+                             "a scheduler: wait until N workers have joined")
+    parser.add_argument("--batch-size", type=int, default=DEFAULT_BATCH_SIZE, metavar="N",
+                        help=f"inputs per task and shard (default {DEFAULT_BATCH_SIZE})")
+    parser.add_argument("--charset", default="auto", help="8-bit character set (default: auto)")
+    parser.add_argument("--no-extended", action="store_true",
+                        help="ask the filter for the classic delivery only, as sdwcat --no-extended")
+    parser.add_argument("--tls-ca-file", metavar="FILE", help="the certificate authority of the cluster")
+    parser.add_argument("--tls-cert", metavar="FILE", help="this client's certificate")
+    parser.add_argument("--tls-key", metavar="FILE", help="this client's private key")
+    parser.add_argument("paths", nargs="+", metavar="INPUT... OUTPUT_DIR")
+    arguments = parser.parse_args(argv)
+    if len(arguments.paths) < 2:
+        parser.error("give at least one INPUT and the OUTPUT_DIR")
+    tls = (arguments.tls_ca_file, arguments.tls_cert, arguments.tls_key)
+    if any(tls) and not all(tls):
+        parser.error("--tls-ca-file, --tls-cert and --tls-key go together")
+    if arguments.workers is not None and arguments.workers < 1:
+        parser.error("--workers wants a whole number from 1")
+    if arguments.batch_size < 1:
+        parser.error("--batch-size wants a whole number from 1")
+    arguments.certificates = Certificates(*tls) if all(tls) else None
+    return arguments
+
+
+def main(argv: Optional[List[str]] = None) -> int:
+    arguments = _arguments(argv)
+    *inputs, output_dir = arguments.paths
+    if arguments.scheduler == "local":
+        client = local_client(arguments.workers, arguments.certificates)
+        close = client.close_cluster
+    else:
+        client = remote_client(arguments.scheduler, arguments.certificates)
+        close = client.close
+        if arguments.workers:
+            client.wait_for_workers(arguments.workers)
+    try:
+        result = convert_archive(inputs, output_dir, client,
+                                 batch_size=arguments.batch_size, charset=arguments.charset,
+                                 extended=not arguments.no_extended)
+    finally:
+        close()
+    counts = ", ".join(f"{count} {status}" for status, count in sorted(result.statuses.items()))
+    print(
+        f"sdwfilter.dask: {result.inputs} inputs ({counts or 'none'}); "
+        f"{result.batches_converted} batches converted, {result.batches_done_before} done before; "
+        f"{result.seconds:.2f} s; manifest {result.manifest}",
+        file=sys.stderr,
+    )
+    return 1 if result.problems else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,292 @@
+"""sdwfilter.dask on real local clusters of worker processes: the shards and
+the manifest against sdwcat's output over the same archive, a worker killed
+in mid-run, a run stopped half-way and resumed, and TLS."""
+
+from __future__ import annotations
+
+import json
+import os
+import re
+import shutil
+import signal
+import subprocess
+import sys
+import threading
+import time
+from collections import Counter
+from pathlib import Path
+
+import pytest
+
+from conftest import run_sdwcat
+
+distributed = pytest.importorskip("distributed")
+from distributed import Client, LocalCluster  # noqa: E402
+
+from sdwfilter.dask import convert_archive  # noqa: E402
+
+pytestmark = pytest.mark.dask
+
+COPIES = 280  # the eleven corpus documents, repeated to about three thousand files
+BATCH = 60
+
+
+def _canonical(line: str) -> str:
+    return json.dumps(json.loads(line), sort_keys=True, ensure_ascii=False)
+
+
+@pytest.fixture(scope="module")
+def archive(corpus_files, documents, tmp_path_factory) -> Path:
+    """The corpus repeated in nested folders, with files that are not
+    documents and bad documents among them."""
+    root = tmp_path_factory.mktemp("archive")
+    for copy in range(COPIES):
+        folder = root / f"box-{copy // 40:02d}" / f"folder-{copy:03d}"
+        folder.mkdir(parents=True)
+        for path in corpus_files:
+            shutil.copyfile(path, folder / path.name)
+    for name in ("random.sdw", "workbook.sdw", "truncated.sdw", "refused.sdw", "empty.sdw"):
+        shutil.copyfile(documents / name, root / "box-00" / name)
+    shutil.copyfile(documents / "truncated.sdw", root / "box-01" / "RECOVERED.000")
+    (root / "box-01" / "notes.txt").write_text("not a document\n")
+    return root
+
+
+@pytest.fixture(scope="module")
+def reference(archive, documents, tmp_path_factory):
+    """sdwcat's JSON lines and manifest over the archive and two named bad
+    documents."""
+    inputs = [str(archive), str(documents / "refused.sdw"), str(documents / "missing.sdw")]
+    manifest = tmp_path_factory.mktemp("sdwcat") / "manifest.jsonl"
+    run = run_sdwcat("--format", "jsonl", "--jobs", "4", "--manifest", str(manifest), *inputs)
+    lines = run.stdout.decode().splitlines()
+    assert len(lines) > 3000
+    return inputs, lines, manifest.read_text().splitlines()
+
+
+def _shard_lines(out: Path):
+    lines = []
+    for shard in sorted((out / "shards").glob("*.jsonl")):
+        if not shard.name.endswith(".manifest.jsonl"):
+            lines += shard.read_text().splitlines()
+    return lines
+
+
+def _manifest(out: Path):
+    return [json.loads(line) for line in (out / "manifest.jsonl").read_text().splitlines()]
+
+
+def _without_output(record):
+    return {key: value for key, value in record.items() if key != "output"}
+
+
+def _check_against_sdwcat(out: Path, reference) -> None:
+    _, expected, expected_manifest = reference
+    shard_lines = _shard_lines(out)
+    # Every input's line exactly once (documents and failures), each equal to sdwcat's.
+    assert Counter(map(_canonical, shard_lines)) == Counter(map(_canonical, expected))
+    # The manifest: sdwcat's, line for line in input order, but for the output file.
+    manifest = _manifest(out)
+    assert [_without_output(r) for r in manifest] == [
+        _without_output(json.loads(line)) for line in expected_manifest]
+    statuses = Counter(record["status"] for record in manifest)
+    assert statuses["passed over"] == 4  # empty.sdw, random.sdw, workbook.sdw, notes.txt
+    # refused.sdw twice, truncated.sdw; missing.sdw, RECOVERED.000 (damaged, no Writer name)
+    assert statuses["failed"] == 3 and statuses["unreadable"] == 2
+    assert not list((out / "shards").glob(".*.tmp"))
+    # Each line is in the shard its manifest line names.
+    holds = {}
+    for shard in (out / "shards").glob("*.jsonl"):
+        if not shard.name.endswith(".manifest.jsonl"):
+            for line in shard.read_text().splitlines():
+                holds[json.loads(line)["file"]] = f"shards/{shard.name}"
+    for record in manifest:
+        assert record["output"] == holds.get(record["path"]), record
+
+
+@pytest.fixture(scope="module")
+def cluster():
+    with LocalCluster(n_workers=4, threads_per_worker=1, processes=True, host="127.0.0.1",
+                      dashboard_address="127.0.0.1:0") as cluster, Client(cluster) as client:
+        yield client
+
+
+def test_convert_archive_gives_sdwcats_documents_and_a_manifest(cluster, archive, reference, tmp_path):
+    inputs = reference[0]
+    result = convert_archive(inputs, tmp_path, cluster, batch_size=BATCH)
+    _check_against_sdwcat(tmp_path, reference)
+    assert result.batches_converted > 4 * 4 and result.batches_done_before == 0
+    assert result.inputs == len(_manifest(tmp_path))
+
+    # Run again: everything is there, nothing converts.
+    before = {p.name: p.stat().st_mtime_ns for p in (tmp_path / "shards").iterdir()}
+    again = convert_archive(inputs, tmp_path, cluster, batch_size=BATCH)
+    assert again.batches_converted == 0
+    assert again.batches_done_before == result.batches_converted
+    assert again.statuses == result.statuses
+    assert {p.name: p.stat().st_mtime_ns for p in (tmp_path / "shards").iterdir()} == before
+
+
+def test_a_worker_killed_in_mid_run_leaves_each_document_once(archive, reference, tmp_path):
+    inputs = reference[0]
+    with LocalCluster(n_workers=4, threads_per_worker=1, processes=True, host="127.0.0.1",
+                      dashboard_address="127.0.0.1:0") as local, Client(local) as client:
+        pids = client.run(os.getpid)
+        outcome = {}
+
+        def run():
+            outcome["result"] = convert_archive(inputs, tmp_path, client, batch_size=BATCH // 2)
+
+        runner = threading.Thread(target=run)
+        runner.start()
+        killed = None
+        deadline = time.monotonic() + 60
+        while killed is None and runner.is_alive() and time.monotonic() < deadline:
+            busy = [worker for worker, tasks in client.processing().items() if tasks]
+            if busy:
+                killed = pids[busy[0]]
+                os.kill(killed, signal.SIGKILL)
+            time.sleep(0.005)
+        runner.join()
+        assert killed is not None, "the run ended before a worker was busy"
+        assert killed not in client.run(os.getpid).values()
+    _check_against_sdwcat(tmp_path, reference)
+
+
+def test_a_run_stopped_half_way_is_resumed(archive, reference, tmp_path):
+    inputs = reference[0]
+    command = [sys.executable, "-m", "sdwfilter.dask", "--scheduler", "local", "--workers", "2",
+               "--batch-size", str(BATCH // 3), *inputs, str(tmp_path)]
+    first = subprocess.Popen(command, start_new_session=True, stderr=subprocess.PIPE)
+    deadline = time.monotonic() + 60
+    parts = lambda: list((tmp_path / "shards").glob("*.manifest.jsonl"))  # noqa: E731
+    while len(parts()) < 20 and first.poll() is None and time.monotonic() < deadline:
+        time.sleep(0.01)
+    os.killpg(first.pid, signal.SIGKILL)  # the client and its cluster's processes
+    first.wait()
+    assert first.returncode == -signal.SIGKILL, first.stderr.read()
+    assert not (tmp_path / "manifest.jsonl").exists()
+    kept = {p.name: p.stat().st_mtime_ns for p in parts()}
+
+    second = subprocess.run(command, capture_output=True)
+    assert second.returncode == 1, second.stderr  # refused.sdw failed
+    summary = re.search(r"(\d+) batches converted, (\d+) done before", second.stderr.decode())
+    converted, done_before = int(summary[1]), int(summary[2])
+    assert done_before >= len(kept) > 0 and converted > 0
+    assert converted + done_before == -(-len(_manifest(tmp_path)) // (BATCH // 3))
+    _check_against_sdwcat(tmp_path, reference)
+    for name, modified in kept.items():
+        assert (tmp_path / "shards" / name).stat().st_mtime_ns == modified, name
+
+
+def _openssl(*arguments, cwd):
+    subprocess.run(["openssl", *arguments], cwd=cwd, check=True, capture_output=True)
+
+
+@pytest.fixture(scope="module")
+def certificates(tmp_path_factory):
+    """A certificate authority and a certificate for each of the scheduler,
+    the workers and the client, as the README's recipe makes them."""
+    if shutil.which("openssl") is None:
+        pytest.fail("openssl is needed to make the TLS test's certificates")
+    folder = tmp_path_factory.mktemp("tls")
+    curve = ["-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes"]
+    _openssl("req", "-x509", *curve, "-keyout", "ca-key.pem", "-out", "ca.pem", "-days", "2",
+             "-subj", "/CN=sdwfilter test authority", cwd=folder)
+    for member in ("scheduler", "worker", "client"):
+        _openssl("req", *curve, "-keyout", f"{member}-key.pem", "-out", f"{member}.csr",
+                 "-subj", f"/CN=sdwfilter {member}", cwd=folder)
+        _openssl("x509", "-req", "-in", f"{member}.csr", "-CA", "ca.pem", "-CAkey", "ca-key.pem",
+                 "-CAcreateserial", "-days", "2", "-out", f"{member}.pem", cwd=folder)
+    return folder
+
+
+def test_a_cluster_with_tls_converts_and_lets_no_one_else_in(certificates, corpus_files, tmp_path):
+    from distributed import Security
+
+    def security(member):
+        return Security(tls_ca_file=str(certificates / "ca.pem"),
+                        tls_client_cert=str(certificates / f"{member}.pem"),
+                        tls_client_key=str(certificates / f"{member}-key.pem"),
+                        tls_scheduler_cert=str(certificates / "scheduler.pem"),
+                        tls_scheduler_key=str(certificates / "scheduler-key.pem"),
+                        tls_worker_cert=str(certificates / "worker.pem"),
+                        tls_worker_key=str(certificates / "worker-key.pem"),
+                        require_encryption=True)
+
+    inputs = [str(path) for path in corpus_files]
+    with LocalCluster(n_workers=2, threads_per_worker=1, processes=True, host="127.0.0.1",
+                      dashboard_address="127.0.0.1:0", protocol="tls://", security=security("scheduler")) as local:
+        address = local.scheduler_address
+        assert address.startswith("tls://")
+        with Client(address, security=security("client")) as client:
+            convert_archive(inputs, tmp_path / "tls", client, batch_size=3)
+        expected = run_sdwcat("--format", "jsonl", *inputs).stdout.decode().splitlines()
+        assert sorted(map(_canonical, _shard_lines(tmp_path / "tls"))) == sorted(map(_canonical, expected))
+
+        # Without a certificate, or with one the authority did not sign, no way in.
+        with pytest.raises(Exception):
+            Client(address.replace("tls://", "tcp://"), timeout="3s")
+        stranger = tmp_path / "stranger"
+        stranger.mkdir()
+        curve = ["-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes"]
+        _openssl("req", "-x509", *curve, "-keyout", "key.pem", "-out", "cert.pem", "-days", "1",
+                 "-subj", "/CN=stranger", cwd=stranger)
+        foreign = Security(tls_ca_file=str(certificates / "ca.pem"),
+                           tls_client_cert=str(stranger / "cert.pem"),
+                           tls_client_key=str(stranger / "key.pem"), require_encryption=True)
+        with pytest.raises(Exception):
+            Client(address, security=foreign, timeout="3s")
+
+
+def test_the_readme_recipe_scheduler_workers_and_the_command(certificates, corpus_files, tmp_path):
+    """dask scheduler and dask worker with the certificates, as on several
+    machines, and python3 -m sdwfilter.dask against them."""
+    tls = lambda member: ["--tls-ca-file", str(certificates / "ca.pem"),  # noqa: E731
+                          "--tls-cert", str(certificates / f"{member}.pem"),
+                          "--tls-key", str(certificates / f"{member}-key.pem")]
+    scheduler_file = tmp_path / "scheduler.json"
+    started = []
+    try:
+        started.append(subprocess.Popen(
+            ["dask", "scheduler", "--protocol", "tls", "--host", "127.0.0.1", "--port", "0",
+             "--no-dashboard", "--scheduler-file", str(scheduler_file), *tls("scheduler")],
+            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True))
+        deadline = time.monotonic() + 30
+        while not scheduler_file.exists() and time.monotonic() < deadline:
+            time.sleep(0.05)
+        address = json.loads(scheduler_file.read_text())["address"]
+        for _ in range(2):
+            started.append(subprocess.Popen(
+                ["dask", "worker", address, "--nthreads", "1", "--no-dashboard", *tls("worker")],
+                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True))
+        inputs = [str(path) for path in corpus_files]
+        run = subprocess.run(
+            [sys.executable, "-m", "sdwfilter.dask", "--scheduler", address, "--workers", "2",
+             "--batch-size", "2", *tls("client"), *inputs, str(tmp_path / "out")],
+            capture_output=True, timeout=120)
+        assert run.returncode == 0, run.stderr
+        expected = run_sdwcat("--format", "jsonl", *inputs).stdout.decode().splitlines()
+        assert sorted(map(_canonical, _shard_lines(tmp_path / "out"))) == sorted(map(_canonical, expected))
+        assert len(_manifest(tmp_path / "out")) == len(inputs)
+    finally:
+        for process in reversed(started):
+            os.killpg(process.pid, signal.SIGTERM)
+        for process in started:
+            try:
+                process.wait(timeout=20)
+            except subprocess.TimeoutExpired:
+                os.killpg(process.pid, signal.SIGKILL)
+                process.wait()
+
+
+def test_bad_arguments_are_refused_before_anything_runs(documents, tmp_path):
+    letter = str(documents / "letter.sdw")
+    for arguments, keywords in (
+        (([letter], tmp_path / "a"), {"charset": "NO-SUCH-CHARSET"}),
+        (([letter], tmp_path / "b"), {"batch_size": 0}),
+        ((["-"], tmp_path / "c"), {}),
+    ):
+        with pytest.raises(ValueError):
+            convert_archive(*arguments, object(), **keywords)
+        assert not arguments[1].exists()

@@ -1,0 +1,46 @@
+// Writes the documents the Python tests convert into the folder given as the
+// only argument: the sample letter, one with bytes windows-1252 does not map,
+// and one bad document of each kind the converter tells apart.
+#include <cstdio>
+#include <exception>
+#include <filesystem>
+
+#include "fixtures/ole_damage.h"
+#include "fixtures/ole_writer.h"
+#include "fixtures/writer_document.h"
+
+int main(int argc, char **argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: write_test_documents FOLDER\n");
+        return 2;
+    }
+    using sdwfixture::Bytes;
+    try {
+        std::filesystem::path folder = argv[1];
+        std::filesystem::create_directories(folder);
+        Bytes letter = sdwfixture::BuildOle2(sdwfixture::Streams(sdwfixture::SampleLetter()));
+        sdwfixture::WriterDocument cafe = sdwfixture::SampleLetter();
+        cafe.paragraphs = {"caf\xE9 \x81"};
+        cafe.statistics->characters = 6;
+        const struct {
+            const char *name;
+            Bytes bytes;
+        } documents[] = {
+            {"letter.sdw", letter},
+            {"cafe.sdw", sdwfixture::BuildOle2(sdwfixture::Streams(cafe))},
+            {"empty.sdw", {}},
+            {"random.sdw", Bytes(3000, 0x5A)},
+            {"workbook.sdw", sdwfixture::BuildOle2({{"Workbook", Bytes(64, 0)}})},
+            {"truncated.sdw", Bytes(letter.begin(), letter.begin() + 600)},
+            // A Writer document that cannot be converted: its directory is damaged.
+            {"refused.sdw", sdwfixture::DamageDirectory(sdwfixture::BuildOle2(sdwfixture::Streams(sdwfixture::SampleLetter())),
+                                                        "SfxDocumentInfo", sdwfixture::DirectoryDamage::InvalidType)},
+        };
+        for (const auto &document : documents)
+            sdwfixture::WriteBytes(folder / document.name, document.bytes);
+    } catch (const std::exception &error) {
+        std::fprintf(stderr, "write_test_documents: %s\n", error.what());
+        return 1;
+    }
+    return 0;
+}
