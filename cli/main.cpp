@@ -207,6 +207,10 @@ int Run(const sdwcat::Options &options) {
     progress.Clear();
 
     bool written = CloseStandardOutput();
+    if (auto error = sink->Flush()) {
+        std::fprintf(stderr, "sdwcat: %s\n", error->c_str());
+        written = false;
+    }
     if (manifest)
         if (auto error = manifest->Close()) {
             std::fprintf(stderr, "sdwcat: %s\n", error->c_str());

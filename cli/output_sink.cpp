@@ -65,8 +65,7 @@ void GuardPendingFiles() {
     AtEarlyEnd(RemovePending);
 }
 
-// Written under temporaryName in its folder; Close makes it durable and
-// gives it its name.
+// Written under temporaryName in its folder; Close gives it its name.
 class OutputFile final : public Destination {
 public:
     OutputFile(int folderFd, int fd, std::string temporaryName, std::string name, std::string shown)
@@ -81,8 +80,7 @@ public:
 
     std::optional<std::string> Close() override {
         int error = 0;
-        if (::fsync(fd_) != 0 && errno != EINVAL) error = errno;
-        if (::close(std::exchange(fd_, -1)) != 0 && !error) error = errno;
+        if (::close(std::exchange(fd_, -1)) != 0) error = errno;
         if (!error && ::renameat(folderFd_, temporaryName_.c_str(), folderFd_, name_.c_str()) != 0)
             error = errno;
         if (error) {
@@ -130,9 +128,11 @@ int OpenBelow(int parent, const std::string &name, bool create) {
 // before it is made, so a link planted under it is never written through.
 int CreateTemporary(int folderFd, const std::string &name, std::string *temporaryName) {
     *temporaryName = "." + name + ".part";
-    if (::unlinkat(folderFd, temporaryName->c_str(), 0) != 0 && errno != ENOENT) return -1;
-    return ::openat(folderFd, temporaryName->c_str(),
-                    O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    constexpr int kFlags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
+    int fd = ::openat(folderFd, temporaryName->c_str(), kFlags, 0644);
+    if (fd >= 0 || errno != EEXIST) return fd;
+    if (::unlinkat(folderFd, temporaryName->c_str(), 0) != 0) return -1;
+    return ::openat(folderFd, temporaryName->c_str(), kFlags, 0644);
 }
 
 }  // namespace
@@ -199,6 +199,11 @@ bool OutputSink::OutputExists(size_t index) const {
                   S_ISREG(status.st_mode);
     ::close(folderFd);
     return exists;
+}
+
+std::optional<std::string> OutputSink::Flush() {
+    if (directoryFd_ < 0 || ::syncfs(directoryFd_) == 0) return std::nullopt;
+    return "cannot write " + directory_->string() + ": " + Cause(errno);
 }
 
 std::unique_ptr<Destination> OutputSink::Open(size_t index, std::string *error) {

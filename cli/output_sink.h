@@ -8,6 +8,8 @@
 // top. Each file is written under a temporary name beginning with a dot
 // (which no output name does) in its own folder and renamed when complete:
 // a failure, Ctrl-C or a crash leaves no partial file under an output name.
+// The files are not flushed to the disk one by one, which would make a run
+// several times slower; the whole file system is at the end of the run.
 // Folders are opened one at a time without following symbolic links, so
 // nothing is written outside the output directory.
 #ifndef SDWCAT_OUTPUT_SINK_H
@@ -53,6 +55,10 @@ public:
     // Input index's destination; null, with the reason in *error, when it
     // cannot be opened. Call on the main thread.
     std::unique_ptr<Destination> Open(size_t index, std::string *error);
+
+    // Flushes the output directory's file system to the disk, at the end of
+    // the run; returns why it could not (a write error reported late).
+    std::optional<std::string> Flush();
 
     // Copies a spooled document to its destination; returns why it could not.
     std::optional<std::string> Write(size_t index, DocumentOutput &output);

@@ -124,6 +124,12 @@ TEST(DamagedFileTest, DamagedDirectoryIsNamedOnTheCommandLineAndInAWalk) {
 TEST(DamagedFileTest, DamagedFileTellsWhatMarksItAsAWriterDocument) {
     const Bytes plain = sdwfixture::BuildOle2({{"Workbook", Bytes(5000, 1)}, {"Other", Bytes(64, 2)}});
     const Bytes damaged = sdwfixture::DamageDirectory(plain, "Other", DirectoryDamage::InvalidType);
+    // A CompObj as StarOffice 5 writes it: its clipboard format names the application.
+    const std::string compObj = std::string("\x01\x00\xfe\xff\x03\x0a\x00\x00\xff\xff\xff\xff", 12) +
+                                std::string(16, '\x11') + std::string("\x05\x00\x00\x00Text\x00", 9) +
+                                std::string("\x0f\x00\x00\x00StarWriter 5.0\x00", 19) + std::string(4, '\0');
+    const Bytes writerCompObj = sdwfixture::BuildOle2(
+        {{"\x01" "CompObj", Bytes(compObj.begin(), compObj.end())}, {"Other", Bytes(64, 2)}});
     struct Case {
         const char *what;
         Bytes bytes;
@@ -138,6 +144,11 @@ TEST(DamagedFileTest, DamagedFileTellsWhatMarksItAsAWriterDocument) {
         {"damaged, with a Writer stream", sdwfixture::DamageDirectory(LongLetterBytes(), "SfxDocumentInfo",
                                                                      DirectoryDamage::InvalidType),
          "letter.bin", ProblemKind::DamagedOle2, true},
+        {"damaged, CompObj names StarWriter", sdwfixture::DamageDirectory(writerCompObj, "Other",
+                                                                         DirectoryDamage::InvalidType),
+         "letter.bin", ProblemKind::DamagedOle2, true},
+        {"whole, CompObj names StarWriter, no body", writerCompObj, "letter.bin", ProblemKind::DamagedOle2,
+         true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -169,12 +180,38 @@ TEST(DamagedFileTest, OneByteChangedInACorpusDirectoryIsNeverTakenForAForeignFil
                 sdwhost::ConversionResult result = sdwhost::ConvertBytes(bytes, Settings());
                 ++changed;
                 if (!result.error) continue;
-                EXPECT_NE(result.error->Kind(), ProblemKind::NotWriter)
+                EXPECT_EQ(result.error->Kind(), ProblemKind::DamagedOle2)
                     << "entry at " << entry << ", byte " << field << ": " << result.error->what();
-                EXPECT_NE(result.error->Kind(), ProblemKind::NotOle2);
+                // Its CompObj or its StarWriterDocument entry still marks it.
+                EXPECT_TRUE(result.error->MarkedAsWriter())
+                    << "entry at " << entry << ", byte " << field << ": " << result.error->what();
             }
         }
         EXPECT_GT(changed, 500);
+    }
+}
+
+// The same for every byte of the header after the signature and of the
+// first sector of the allocation table.
+TEST(DamagedFileTest, OneByteChangedInACorpusHeaderOrAllocationTableIsNeverTakenForAForeignFile) {
+    std::vector<std::string> files = sdwcattest::CorpusFiles();
+    if (files.empty()) GTEST_SKIP() << "no corpus";
+    for (const std::string &file : files) {
+        SCOPED_TRACE(file);
+        std::ifstream in(file, std::ios::binary);
+        const Bytes original((std::istreambuf_iterator<char>(in)), {});
+        const size_t table = (static_cast<size_t>(original[76] | original[77] << 8) + 1) * 512;
+        std::vector<size_t> places;
+        for (size_t at = 8; at < 76; ++at) places.push_back(at);
+        for (size_t at = table; at < table + 512; ++at) places.push_back(at);
+        for (size_t at : places) {
+            Bytes bytes = original;
+            bytes[at] ^= 0x41;
+            sdwhost::ConversionResult result = sdwhost::ConvertBytes(bytes, Settings());
+            if (!result.error) continue;
+            EXPECT_NE(result.error->Kind(), ProblemKind::NotWriter) << "byte " << at << ": " << result.error->what();
+            EXPECT_NE(result.error->Kind(), ProblemKind::NotOle2) << "byte " << at;
+        }
     }
 }
 
