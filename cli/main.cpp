@@ -156,7 +156,6 @@ int Run(const sdwcat::Options &options) {
     } catch (const sdwcat::UsageError &error) {
         return BadUsage(error.what());
     }
-    if (manifest) sdwcat::AtEarlyEnd([&] { manifest->Flush(); });
 
     sdwcat::JobSettings settings{charset ? &*charset : nullptr,
                                  documentCharsets ? &*documentCharsets : nullptr,
