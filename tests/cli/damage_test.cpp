@@ -215,6 +215,36 @@ TEST(DamagedFileTest, OneByteChangedInACorpusHeaderOrAllocationTableIsNeverTaken
     }
 }
 
+// A fixed series of corpus documents with a few bytes changed anywhere in
+// their header, allocation tables and directory: each converts, or fails
+// with its cause named, and none is taken for a file that is not one.
+TEST(DamagedFileTest, ScatteredDamageToTheStructureIsNamedOrRead) {
+    std::vector<std::string> files = sdwcattest::CorpusFiles();
+    if (files.empty()) GTEST_SKIP() << "no corpus";
+    uint32_t seed = 20261223;
+    auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+    for (const std::string &file : files) {
+        SCOPED_TRACE(file);
+        std::ifstream in(file, std::ios::binary);
+        const Bytes original((std::istreambuf_iterator<char>(in)), {});
+        std::vector<size_t> places;
+        for (size_t at = 8; at < 512; ++at) places.push_back(at);
+        for (size_t entry : sdwfixture::DirectoryEntryOffsets(original))
+            for (size_t at = entry; at < entry + 128; ++at) places.push_back(at);
+        const size_t table = (static_cast<size_t>(original[76] | original[77] << 8) + 1) * 512;
+        for (size_t at = table; at < table + 512; ++at) places.push_back(at);
+        for (int round = 0; round < 200; ++round) {
+            Bytes bytes = original;
+            for (uint32_t changes = 1 + next() % 4; changes; --changes)
+                bytes[places[next() % places.size()]] = static_cast<uint8_t>(next() >> 24);
+            sdwhost::ConversionResult result = sdwhost::ConvertBytes(bytes, Settings());
+            if (!result.error) continue;
+            EXPECT_NE(result.error->Kind(), ProblemKind::NotOle2) << result.error->what();
+            EXPECT_NE(result.error->Kind(), ProblemKind::HostFailure) << result.error->what();
+        }
+    }
+}
+
 // ---------------------------------------------------------------------------
 // Nothing is cut short silently.
 
