@@ -17,8 +17,6 @@ namespace sdwcat {
 
 namespace {
 
-constexpr size_t kFlushAt = 1 << 16;
-
 std::string UtcTime(int64_t seconds) {
     std::time_t time = static_cast<std::time_t>(seconds);
     std::tm parts{};
@@ -70,25 +68,15 @@ std::string Manifest::Failure(int error) const {
     return "cannot write manifest " + path_.string() + ": " + std::strerror(error);
 }
 
+// Each line is written at once, so a run that is stopped leaves the lines
+// of every input reported so far.
 std::optional<std::string> Manifest::Add(const Input &input, const DocumentRecord &record) {
-    buffer_ += ManifestLine(input, record);
-    if (buffer_.size() < kFlushAt) return std::nullopt;
-    int error = WriteAll(fd_, buffer_);
-    buffer_.clear();
-    if (error) return Failure(error);
+    if (int error = WriteAll(fd_, ManifestLine(input, record))) return Failure(error);
     return std::nullopt;
 }
 
-void Manifest::Flush() {
-    if (fd_ >= 0 && !buffer_.empty()) WriteAll(fd_, buffer_);
-    buffer_.clear();
-}
-
 std::optional<std::string> Manifest::Close() {
-    int error = WriteAll(fd_, buffer_);
-    buffer_.clear();
-    if (::close(std::exchange(fd_, -1)) != 0 && !error) error = errno;
-    if (error) return Failure(error);
+    if (::close(std::exchange(fd_, -1)) != 0) return Failure(errno);
     return std::nullopt;
 }
 

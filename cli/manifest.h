@@ -32,15 +32,12 @@ public:
     // Each returns "cannot write manifest PATH: CAUSE" on failure.
     std::optional<std::string> Add(const Input &input, const DocumentRecord &record);
     std::optional<std::string> Close();
-    // Writes out what is buffered, for a run that ends early.
-    void Flush();
 
 private:
     std::string Failure(int error) const;
 
     std::filesystem::path path_;
     int fd_ = -1;
-    std::string buffer_;
 };
 
 }  // namespace sdwcat

@@ -65,8 +65,7 @@ void GuardPendingFiles() {
     AtEarlyEnd(RemovePending);
 }
 
-// Written under temporaryName in its folder; Close makes it durable and
-// gives it its name.
+// Written under temporaryName in its folder; Close gives it its name.
 class OutputFile final : public Destination {
 public:
     OutputFile(int folderFd, int fd, std::string temporaryName, std::string name, std::string shown)
@@ -81,8 +80,7 @@ public:
 
     std::optional<std::string> Close() override {
         int error = 0;
-        if (::fsync(fd_) != 0 && errno != EINVAL) error = errno;
-        if (::close(std::exchange(fd_, -1)) != 0 && !error) error = errno;
+        if (::close(std::exchange(fd_, -1)) != 0) error = errno;
         if (!error && ::renameat(folderFd_, temporaryName_.c_str(), folderFd_, name_.c_str()) != 0)
             error = errno;
         if (error) {
@@ -130,36 +128,43 @@ int OpenBelow(int parent, const std::string &name, bool create) {
 // before it is made, so a link planted under it is never written through.
 int CreateTemporary(int folderFd, const std::string &name, std::string *temporaryName) {
     *temporaryName = "." + name + ".part";
-    if (::unlinkat(folderFd, temporaryName->c_str(), 0) != 0 && errno != ENOENT) return -1;
-    return ::openat(folderFd, temporaryName->c_str(),
-                    O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    constexpr int kFlags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
+    int fd = ::openat(folderFd, temporaryName->c_str(), kFlags, 0644);
+    if (fd >= 0 || errno != EEXIST) return fd;
+    if (::unlinkat(folderFd, temporaryName->c_str(), 0) != 0) return -1;
+    return ::openat(folderFd, temporaryName->c_str(), kFlags, 0644);
 }
 
 }  // namespace
 
 OutputSink::OutputSink(const std::optional<fs::path> &directory, const std::string &extension,
                        const std::vector<Input> &inputs)
-    : directory_(directory) {
-    if (!directory_) return;
+    : directory_(directory), extension_(extension) {
+    if (!directory_) {
+        inputs_ = inputs.size();
+        return;
+    }
     std::error_code code;
     fs::create_directories(*directory_, code);
     directoryFd_ = ::open(directory_->c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (directoryFd_ < 0)
         throw UsageError("cannot make output directory " + directory_->string() + ": " +
                          (code ? code.message() : Cause(errno)));
-    OutputNamer names;
-    planned_.reserve(inputs.size());
-    for (const Input &input : inputs) {
-        Planned planned;
-        std::string folder;
-        for (const fs::path &part : input.folderBelowRoot) {
-            planned.folders.push_back(SafeFolderName(part.string()));
-            folder += '/' + planned.folders.back();
-        }
-        planned.name = names.Assign(input.display, extension, folder);
-        planned_.push_back(std::move(planned));
-    }
+    for (const Input &input : inputs) Plan(input);
     GuardPendingFiles();
+}
+
+size_t OutputSink::Plan(const Input &input) {
+    if (!directory_) return inputs_++;
+    Planned planned;
+    std::string folder;
+    for (const fs::path &part : input.folderBelowRoot) {
+        planned.folders.push_back(SafeFolderName(part.string()));
+        folder += '/' + planned.folders.back();
+    }
+    planned.name = names_.Assign(input.display, extension_, folder);
+    planned_.push_back(std::move(planned));
+    return inputs_++;
 }
 
 OutputSink::~OutputSink() {
@@ -194,6 +199,11 @@ bool OutputSink::OutputExists(size_t index) const {
                   S_ISREG(status.st_mode);
     ::close(folderFd);
     return exists;
+}
+
+std::optional<std::string> OutputSink::Flush() {
+    if (directoryFd_ < 0 || ::syncfs(directoryFd_) == 0) return std::nullopt;
+    return "cannot write " + directory_->string() + ": " + Cause(errno);
 }
 
 std::unique_ptr<Destination> OutputSink::Open(size_t index, std::string *error) {

@@ -104,12 +104,7 @@ public:
             result_.damage = damage.text;
             return std::move(result_);
         }
-        // A damaged tree still leaves the streams reached before the damage.
-        try {
-            WalkTree();
-        } catch (const Damage &damage) {
-            result_.damage = damage.text;
-        }
+        WalkTree();
         try {
             ReadSmallSectorTable();
             CheckStreams();
@@ -189,10 +184,10 @@ private:
             for (size_t at = 0; at + kDirectoryEntrySize <= sectorSize_; at += kDirectoryEntrySize)
                 entries_.push_back(ParseEntry(&bytes[at]));
         }
-        if (entries_.empty() || entries_[0].type != kTypeRoot)
-            throw Damage{"the directory has no root entry"};
         for (const Entry &entry : entries_)
             if (entry.type != 0) result_.names.insert(entry.name);
+        if (entries_.empty() || entries_[0].type != kTypeRoot)
+            throw Damage{"the directory has no root entry"};
     }
 
     static Entry ParseEntry(const uint8_t *p) {
@@ -220,7 +215,9 @@ private:
     }
 
     // Every entry reached once, through links that name existing entries;
-    // those of the root's own tree are the streams at the top.
+    // those of the root's own tree are the streams at the top. The walk goes
+    // on past damage, so that what can be read is found; the first damage
+    // met is the one named.
     void WalkTree() {
         reached_.assign(entries_.size(), false);
         reached_[0] = true;
@@ -234,24 +231,34 @@ private:
             Pending next = pending.back();
             pending.pop_back();
             if (next.id == kNoStream) continue;
-            if (next.id >= entries_.size())
-                throw Damage{Describe(next.from) + " links to entry " + std::to_string(next.id) +
-                             ", which is not in the directory"};
-            if (reached_[next.id])
-                throw Damage{"the directory's links loop at " + Describe(next.id)};
+            if (next.id >= entries_.size()) {
+                NoteDamage(Describe(next.from) + " links to entry " + std::to_string(next.id) +
+                           ", which is not in the directory");
+                continue;
+            }
+            if (reached_[next.id]) {
+                NoteDamage("the directory's links loop at " + Describe(next.id));
+                continue;
+            }
             reached_[next.id] = true;
             const Entry &entry = entries_[next.id];
-            if (entry.type != kTypeStorage && entry.type != kTypeStream)
-                throw Damage{Describe(next.id) + " has an invalid type, " +
-                             std::to_string(entry.type)};
-            if (next.top && entry.type == kTypeStream) topStreams_.push_back(next.id);
+            // An entry of an invalid type still links to its siblings.
             pending.push_back({entry.left, next.id, next.top});
             pending.push_back({entry.right, next.id, next.top});
+            if (entry.type != kTypeStorage && entry.type != kTypeStream) {
+                NoteDamage(Describe(next.id) + " has an invalid type, " + std::to_string(entry.type));
+                continue;
+            }
+            if (next.top && entry.type == kTypeStream) topStreams_.push_back(next.id);
             if (entry.type == kTypeStorage) pending.push_back({entry.child, next.id, false});
         }
         for (uint32_t id = 0; id < entries_.size(); ++id)
             if (!reached_[id] && (entries_[id].type == kTypeStorage || entries_[id].type == kTypeStream))
-                throw Damage{Describe(id) + " is not linked into the directory"};
+                NoteDamage(Describe(id) + " is not linked into the directory");
+    }
+
+    void NoteDamage(std::string text) {
+        if (!result_.damage) result_.damage = std::move(text);
     }
 
     // The small-sector table and the small-sector area (the root's stream).

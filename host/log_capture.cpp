@@ -13,7 +13,8 @@ thread_local LogCapture *current = nullptr;
 
 void Route(const char *domain, GLogLevelFlags level, const char *message) {
     if (level & (G_LOG_LEVEL_DEBUG | G_LOG_LEVEL_INFO)) return;
-    std::string text = std::string(domain && *domain ? domain : "GLib") + ": " +
+    // libgsf logs some messages without a domain; those go without one.
+    std::string text = (domain && *domain ? std::string(domain) + ": " : std::string()) +
                        (message ? message : "(no message)");
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
     for (char &c : text)

@@ -7,7 +7,8 @@
 // several threads (it calls localtime).
 //
 // A message logged on a thread without a capture goes to standard error as
-// one line, "DOMAIN: MESSAGE". Debug and info messages are dropped.
+// one line, "DOMAIN: MESSAGE" (just the message when it has no domain).
+// Debug and info messages are dropped.
 #ifndef SDWHOST_LOG_CAPTURE_H
 #define SDWHOST_LOG_CAPTURE_H
 

@@ -30,17 +30,16 @@ using sdwhost::ProblemKind;
 
 sdwhost_status StatusOf(const DocumentError &error) {
     switch (error.Kind()) {
-    case ProblemKind::Missing:
+    case ProblemKind::Missing: return SDWHOST_ERROR_READ;
     case ProblemKind::ReadError: return SDWHOST_ERROR_READ;
-    case ProblemKind::OutOfMemory: return SDWHOST_ERROR_OUT_OF_MEMORY;
     case ProblemKind::NotOle2: return SDWHOST_ERROR_NOT_COMPOUND_FILE;
     case ProblemKind::DamagedOle2: return SDWHOST_ERROR_DAMAGED_FILE;
     case ProblemKind::NotWriter: return SDWHOST_ERROR_NOT_WRITER_DOCUMENT;
     case ProblemKind::Refused: return SDWHOST_ERROR_REFUSED;
-    default: break;
+    case ProblemKind::OutOfMemory: return SDWHOST_ERROR_OUT_OF_MEMORY;
+    case ProblemKind::HostFailure: return SDWHOST_ERROR_FAILED;
     }
-    const char *what = error.what();
-    return std::strstr(what, "out of memory") ? SDWHOST_ERROR_OUT_OF_MEMORY : SDWHOST_ERROR_FAILED;
+    return SDWHOST_ERROR_FAILED;
 }
 
 // Page-style text left out of the model, as the options ask.
@@ -109,6 +108,8 @@ sdwhost_status Convert(Open &&open, const sdwhost_options *given, const sdwhost_
         stored->message = std::move(message);
         stored->charset = std::move(converted.charset);
         stored->warnings = std::move(converted.warnings);
+        stored->readInPart = converted.readInPart;
+        stored->markedAsWriter = converted.error && converted.error->MarkedAsWriter();
         if (!stored->charset.empty()) {
             if (!given->pageStyles) DropPageStyles(converted.model);
             stored->document.emplace(sdwhost_document{std::move(converted.model)});

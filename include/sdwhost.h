@@ -69,7 +69,7 @@ typedef enum sdwhost_status {
     SDWHOST_ERROR_DAMAGED_FILE = 3,        /* a compound file libgsf cannot read */
     SDWHOST_ERROR_REFUSED = 4,             /* the filter answered a failure status */
     SDWHOST_ERROR_OUT_OF_MEMORY = 5,       /* memory ran out */
-    SDWHOST_ERROR_READ = 6,                /* no such file, or it cannot be read */
+    SDWHOST_ERROR_READ = 6,                /* no such file, or it cannot be opened or read */
     SDWHOST_ERROR_INVALID_ARGUMENT = 7,    /* a null or unknown argument */
     SDWHOST_ERROR_STOPPED = 8,             /* a callback asked to stop */
     SDWHOST_ERROR_FAILED = 9               /* the conversion failed in the host */
@@ -108,8 +108,10 @@ SDWHOST_API void sdwhost_options_free(sdwhost_options *options);
 
 /* The documents' 8-bit character set: "auto" (the set each document's header
  * names, windows-1252 when it names none or an unknown one, with a warning)
- * or a name iconv knows ("ISO-8859-7", "IBM850", ...). Unknown names are
- * refused. */
+ * or the name iconv knows an 8-bit set by ("ISO-8859-7", "IBM850", ...).
+ * Unknown names are refused, and so are sets whose characters take more
+ * than one byte (UTF-8, UTF-16, Shift_JIS): they would turn every document
+ * into U+FFFD. */
 SDWHOST_API sdwhost_status sdwhost_options_set_charset(sdwhost_options *options,
                                                        const char *name);
 
@@ -235,8 +237,24 @@ SDWHOST_API const char *sdwhost_result_message(const sdwhost_result *result);
  * document was not opened. */
 SDWHOST_API const char *sdwhost_result_charset(const sdwhost_result *result);
 
+/* 1 when the document was converted but some of it could not be read (a
+ * stream of the storage that could not be read to its end, a read error, a
+ * file that changed while it was read): the text is what could be read, and
+ * a warning says which stream stopped where. 0 otherwise. */
+SDWHOST_API int sdwhost_result_read_in_part(const sdwhost_result *result);
+
+/* 1 when a document that was not converted is marked as a StarOffice Writer
+ * document all the same: a compound file that is damaged, or has no
+ * "StarWriterDocument" stream, but whose name (.sdw, .vor), "\1CompObj"
+ * stream or what could be read of its directory says Writer. A caller that
+ * sorts its inputs takes such a file for a Writer document that failed, not
+ * for a file that is none (sdwcat: "failed", not "unreadable"). 0 otherwise. */
+SDWHOST_API int sdwhost_result_marked_as_writer(const sdwhost_result *result);
+
 /* The warnings about the document (unmapped bytes, an unknown character set,
- * records the filter reported as wrong, ...), in order. */
+ * records the filter reported as wrong, a side stream that was missing or
+ * damaged and read as empty, what libgsf logged, ...), in order; a document
+ * that was not converted keeps its warnings too. */
 SDWHOST_API size_t sdwhost_result_warning_count(const sdwhost_result *result);
 /* Warning index (0 to count - 1); NULL past the end. */
 SDWHOST_API const char *sdwhost_result_warning(const sdwhost_result *result, size_t index);

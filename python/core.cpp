@@ -1,14 +1,19 @@
 // sdwfilter._core: converts one document with the host library (sdwhost.h)
 // and hands Python what the filter delivered, as plain values (dicts, lists,
 // strings). The interpreter lock is released while the document converts,
-// so threads convert in parallel; nothing is kept from one call to the next.
+// so threads convert in parallel; nothing of a conversion is kept after it
+// (only the options records for each character set, made once).
 #include <pybind11/pybind11.h>
 
 #include <cstdint>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "sdwfilter.h"
 #include "sdwhost.h"
 
 namespace py = pybind11;
@@ -145,14 +150,41 @@ OptionsPtr MakeOptions(const std::string &charset, bool extended) {
     return options;
 }
 
+// Options records once made, by charset and extended delivery: making one
+// builds the decoding tables of the character sets (with iconv), which
+// costs more than converting a small document. A record is never changed
+// once made, and the library lets threads share it.
+class OptionsCache {
+public:
+    std::shared_ptr<const sdwhost_options> For(const std::string &charset, bool extended) {
+        std::lock_guard lock(mutex_);
+        auto found = made_.find({charset, extended});
+        if (found != made_.end()) return found->second;
+        std::shared_ptr<const sdwhost_options> options(MakeOptions(charset, extended).release(),
+                                                       OptionsFree());
+        if (made_.size() < kMaxKept) made_.emplace(std::make_pair(charset, extended), options);
+        return options;
+    }
+
+private:
+    static constexpr size_t kMaxKept = 32;
+    std::mutex mutex_;
+    std::map<std::pair<std::string, bool>, std::shared_ptr<const sdwhost_options>> made_;
+};
+
+OptionsCache &Options() {
+    static OptionsCache *cache = new OptionsCache;  // left to the process's end
+    return *cache;
+}
+
 // convert(path, data, charset, extended) -> dict: path (bytes, the file
 // system's form) or data (a buffer) is the document; charset an iconv name
 // or "auto". The dict holds the model with "error" None, or "error" set to
-// (kind, cause) when the document was not converted; "warnings" and
-// "charset" in both cases.
+// (kind, cause) when the document was not converted; "warnings", "charset",
+// "readInPart" and "markedAsWriter" in both cases.
 py::dict Convert(const py::object &path, const py::object &data, const std::string &charset,
                  bool extended) {
-    OptionsPtr options = MakeOptions(charset, extended);
+    std::shared_ptr<const sdwhost_options> options = Options().For(charset, extended);
     sdwhost_result *converted = nullptr;
     if (!path.is_none()) {
         std::string name = py::cast<std::string>(py::bytes(path));
@@ -178,6 +210,8 @@ py::dict Convert(const py::object &path, const py::object &data, const std::stri
         document["error"] = py::make_tuple(FailureKind(status),
                                            Text(sdwhost_result_message(result.get())));
     }
+    document["readInPart"] = py::bool_(sdwhost_result_read_in_part(result.get()) != 0);
+    document["markedAsWriter"] = py::bool_(sdwhost_result_marked_as_writer(result.get()) != 0);
     document["warnings"] = Warnings(result.get());
     document["charset"] = Text(sdwhost_result_charset(result.get()));
     return document;
@@ -209,4 +243,12 @@ PYBIND11_MODULE(_core, module) {
         "check_charset", [](const std::string &charset) { MakeOptions(charset, false); },
         py::arg("charset"), "Raises ValueError for a character set the host does not know.");
     module.attr("host_version") = sdwhost_version();
+    // The property tag ids the metadata object is made from.
+    module.attr("PROP_TITLE") = VW_PROP_TITLE;
+    module.attr("PROP_SUBJECT") = VW_PROP_SUBJECT;
+    module.attr("PROP_COMMENT") = VW_PROP_COMMENT;
+    module.attr("PROP_KEYWORDS") = VW_PROP_KEYWORDS;
+    module.attr("PROP_CREATION_AUTHOR") = VW_PROP_CREATION_AUTHOR;
+    module.attr("PROP_CHANGE_AUTHOR") = VW_PROP_CHANGE_AUTHOR;
+    module.attr("PROP_REVISION") = VW_PROP_REVISION;
 }

@@ -4,6 +4,7 @@ sdwcat --format jsonl writes it; problems go to standard error."""
 from __future__ import annotations
 
 import argparse
+import os
 import sys
 from typing import List, Optional
 
@@ -21,17 +22,31 @@ def main(argv: Optional[List[str]] = None) -> int:
                         help="ask the filter for the classic delivery only, as sdwcat --no-extended")
     arguments = parser.parse_args(argv)
     failed = 0
-    for name in arguments.files:
-        try:
-            document = convert(name, charset=arguments.charset, extended=not arguments.no_extended)
-        except (Error, OSError) as error:
-            failed += 1
-            print(f"sdwfilter: {error}", file=sys.stderr)
-            continue
-        for warning in document.warnings:
-            print(f"sdwfilter: {name}: warning: {warning}", file=sys.stderr)
-        sys.stdout.write(document.to_json() + "\n")
-    sys.stdout.flush()
+    try:
+        for name in arguments.files:
+            try:
+                document = convert(name, charset=arguments.charset,
+                                   extended=not arguments.no_extended)
+            except Error as error:
+                failed += 1
+                print(f"sdwfilter: {error}", file=sys.stderr)
+                continue
+            except OSError as error:
+                failed += 1
+                print(f"sdwfilter: {name}: {error.strerror or error}", file=sys.stderr)
+                continue
+            for warning in document.warnings:
+                print(f"sdwfilter: {name}: warning: {warning}", file=sys.stderr)
+            sys.stdout.write(document.to_json() + "\n")
+        sys.stdout.flush()
+    except BrokenPipeError:
+        # The reader went away: say so once, and leave no error for the exit to report.
+        os.dup2(os.open(os.devnull, os.O_WRONLY), sys.stdout.fileno())
+        print("sdwfilter: cannot write to standard output: the pipe is closed", file=sys.stderr)
+        return 1
+    except ValueError as error:  # an unknown character set
+        print(f"sdwfilter: {error}", file=sys.stderr)
+        return 2
     return 1 if failed else 0
 
 

@@ -4,10 +4,15 @@
 // statistics, what libgsf logs kept with its document, inputs that are not
 // regular files, running out of memory.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <gsf/gsf-input.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <new>
 #include <thread>
 
@@ -119,6 +124,12 @@ TEST(DamagedFileTest, DamagedDirectoryIsNamedOnTheCommandLineAndInAWalk) {
 TEST(DamagedFileTest, DamagedFileTellsWhatMarksItAsAWriterDocument) {
     const Bytes plain = sdwfixture::BuildOle2({{"Workbook", Bytes(5000, 1)}, {"Other", Bytes(64, 2)}});
     const Bytes damaged = sdwfixture::DamageDirectory(plain, "Other", DirectoryDamage::InvalidType);
+    // A CompObj as StarOffice 5 writes it: its clipboard format names the application.
+    const std::string compObj = std::string("\x01\x00\xfe\xff\x03\x0a\x00\x00\xff\xff\xff\xff", 12) +
+                                std::string(16, '\x11') + std::string("\x05\x00\x00\x00Text\x00", 9) +
+                                std::string("\x0f\x00\x00\x00StarWriter 5.0\x00", 19) + std::string(4, '\0');
+    const Bytes writerCompObj = sdwfixture::BuildOle2(
+        {{"\x01" "CompObj", Bytes(compObj.begin(), compObj.end())}, {"Other", Bytes(64, 2)}});
     struct Case {
         const char *what;
         Bytes bytes;
@@ -133,6 +144,11 @@ TEST(DamagedFileTest, DamagedFileTellsWhatMarksItAsAWriterDocument) {
         {"damaged, with a Writer stream", sdwfixture::DamageDirectory(LongLetterBytes(), "SfxDocumentInfo",
                                                                      DirectoryDamage::InvalidType),
          "letter.bin", ProblemKind::DamagedOle2, true},
+        {"damaged, CompObj names StarWriter", sdwfixture::DamageDirectory(writerCompObj, "Other",
+                                                                         DirectoryDamage::InvalidType),
+         "letter.bin", ProblemKind::DamagedOle2, true},
+        {"whole, CompObj names StarWriter, no body", writerCompObj, "letter.bin", ProblemKind::DamagedOle2,
+         true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -164,12 +180,68 @@ TEST(DamagedFileTest, OneByteChangedInACorpusDirectoryIsNeverTakenForAForeignFil
                 sdwhost::ConversionResult result = sdwhost::ConvertBytes(bytes, Settings());
                 ++changed;
                 if (!result.error) continue;
-                EXPECT_NE(result.error->Kind(), ProblemKind::NotWriter)
+                EXPECT_EQ(result.error->Kind(), ProblemKind::DamagedOle2)
                     << "entry at " << entry << ", byte " << field << ": " << result.error->what();
-                EXPECT_NE(result.error->Kind(), ProblemKind::NotOle2);
+                // Its CompObj or its StarWriterDocument entry still marks it.
+                EXPECT_TRUE(result.error->MarkedAsWriter())
+                    << "entry at " << entry << ", byte " << field << ": " << result.error->what();
             }
         }
         EXPECT_GT(changed, 500);
+    }
+}
+
+// The same for every byte of the header after the signature and of the
+// first sector of the allocation table.
+TEST(DamagedFileTest, OneByteChangedInACorpusHeaderOrAllocationTableIsNeverTakenForAForeignFile) {
+    std::vector<std::string> files = sdwcattest::CorpusFiles();
+    if (files.empty()) GTEST_SKIP() << "no corpus";
+    for (const std::string &file : files) {
+        SCOPED_TRACE(file);
+        std::ifstream in(file, std::ios::binary);
+        const Bytes original((std::istreambuf_iterator<char>(in)), {});
+        const size_t table = (static_cast<size_t>(original[76] | original[77] << 8) + 1) * 512;
+        std::vector<size_t> places;
+        for (size_t at = 8; at < 76; ++at) places.push_back(at);
+        for (size_t at = table; at < table + 512; ++at) places.push_back(at);
+        for (size_t at : places) {
+            Bytes bytes = original;
+            bytes[at] ^= 0x41;
+            sdwhost::ConversionResult result = sdwhost::ConvertBytes(bytes, Settings());
+            if (!result.error) continue;
+            EXPECT_NE(result.error->Kind(), ProblemKind::NotWriter) << "byte " << at << ": " << result.error->what();
+            EXPECT_NE(result.error->Kind(), ProblemKind::NotOle2) << "byte " << at;
+        }
+    }
+}
+
+// A fixed series of corpus documents with a few bytes changed anywhere in
+// their header, allocation tables and directory: each converts, or fails
+// with its cause named, and none is taken for a file that is not one.
+TEST(DamagedFileTest, ScatteredDamageToTheStructureIsNamedOrRead) {
+    std::vector<std::string> files = sdwcattest::CorpusFiles();
+    if (files.empty()) GTEST_SKIP() << "no corpus";
+    uint32_t seed = 20261223;
+    auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+    for (const std::string &file : files) {
+        SCOPED_TRACE(file);
+        std::ifstream in(file, std::ios::binary);
+        const Bytes original((std::istreambuf_iterator<char>(in)), {});
+        std::vector<size_t> places;
+        for (size_t at = 8; at < 512; ++at) places.push_back(at);
+        for (size_t entry : sdwfixture::DirectoryEntryOffsets(original))
+            for (size_t at = entry; at < entry + 128; ++at) places.push_back(at);
+        const size_t table = (static_cast<size_t>(original[76] | original[77] << 8) + 1) * 512;
+        for (size_t at = table; at < table + 512; ++at) places.push_back(at);
+        for (int round = 0; round < 200; ++round) {
+            Bytes bytes = original;
+            for (uint32_t changes = 1 + next() % 4; changes; --changes)
+                bytes[places[next() % places.size()]] = static_cast<uint8_t>(next() >> 24);
+            sdwhost::ConversionResult result = sdwhost::ConvertBytes(bytes, Settings());
+            if (!result.error) continue;
+            EXPECT_NE(result.error->Kind(), ProblemKind::NotOle2) << result.error->what();
+            EXPECT_NE(result.error->Kind(), ProblemKind::HostFailure) << result.error->what();
+        }
     }
 }
 
@@ -243,6 +315,79 @@ TEST(ReadInPartTest, BodyCutShortIsToldByItsStatisticsAndNoIntactCorpusDocumentI
         EXPECT_EQ(run.status, 0) << run.err;
         EXPECT_TRUE(Contains(run.err, "warning: the body gives ")) << run.err;
         EXPECT_TRUE(Contains(run.err, " characters, but the document's statistics count ")) << run.err;
+    }
+}
+
+// Runs sdwcat on a file with standard output into a pipe; once the first
+// output has come (sdwcat then waits on the full pipe, part-way through the
+// body), changes the file, then reads the rest.
+ToolRun RunChangingTheFile(const std::string &file, const std::function<void()> &change,
+                           const ScratchDir &io) {
+    int ends[2];
+    if (pipe(ends) != 0) return {};
+    const std::string err = (io.Path() / "err").string();
+    pid_t child = fork();
+    if (child == 0) {
+        dup2(ends[1], 1);
+        int errFd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        dup2(errFd, 2);
+        close(ends[0]);
+        execl(SDWCAT_PATH, "sdwcat", "--jobs", "1", file.c_str(), static_cast<char *>(nullptr));
+        _exit(127);
+    }
+    close(ends[1]);
+    ToolRun run;
+    char buffer[65536];
+    ssize_t count = read(ends[0], buffer, sizeof buffer);
+    if (count > 0) run.out.append(buffer, static_cast<size_t>(count));
+    change();
+    while ((count = read(ends[0], buffer, sizeof buffer)) > 0) run.out.append(buffer, static_cast<size_t>(count));
+    close(ends[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.err = sdwcattest::ReadFile(err);
+    return run;
+}
+
+TEST(ReadInPartTest, FileChangedWhileItIsReadIsReadInPart) {
+    // Larger than what is read whole into memory: read piece by piece.
+    const Bytes big = sdwcattest::LongLetterBytes(6000);
+    ASSERT_GT(big.size(), 5u << 20);
+    struct Case {
+        const char *what;
+        std::function<void(const std::string &)> change;
+        std::string warning;
+    } cases[] = {
+        {"truncated", [](const std::string &file) { ASSERT_EQ(truncate(file.c_str(), 2 << 20), 0); },
+         "the file changed while it was read (" + std::to_string(big.size()) + " bytes, now 2097152)"},
+        {"overwritten",
+         [&](const std::string &file) {
+             // The same bytes written again: only the time stamp tells.
+             int fd = open(file.c_str(), O_WRONLY);
+             ASSERT_GE(fd, 0);
+             struct timespec times[2] = {{0, UTIME_OMIT}, {12345, 0}};
+             ASSERT_EQ(pwrite(fd, big.data() + 4096, 4096, 4096), 4096);
+             ASSERT_EQ(futimens(fd, times), 0);
+             close(fd);
+         },
+         "the file changed while it was read (its modification time moved)"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchDir dir;
+        const std::string file = dir.Write("big.sdw", big).string();
+        ToolRun run = RunChangingTheFile(file, [&] { c.change(file); }, dir);
+        EXPECT_EQ(run.status, 1) << run.err;
+        EXPECT_TRUE(Contains(run.err, "sdwcat: " + file + ": warning: " + c.warning)) << run.err;
+        EXPECT_TRUE(Contains(run.err, "1 read in part")) << run.err;
+        if (std::string(c.what) == "truncated") {
+            EXPECT_TRUE(Contains(run.err, "sdwcat: " + file + ": warning: reading StarWriterDocument stopped at byte "))
+                << run.err;
+            EXPECT_LT(Lines(run.out).size(), 6000u);
+        } else {
+            EXPECT_EQ(Lines(run.out).size(), 6000u + 4);  // the body whole, then the page styles
+        }
     }
 }
 
@@ -408,6 +553,52 @@ TEST(OutOfMemoryTest, FailedAllocationStopsTheConversionAtOnce) {
         EXPECT_EQ(listener.paragraphs, 3);
         EXPECT_EQ(listener.callsAfter, 0);
     }
+}
+
+// sdwcat under a limit on its address space (ulimit -v), from the smallest
+// at which it converts the sample letter upwards: the 4 MB document either
+// converts whole or fails with "out of memory" and nothing else. (Skipped
+// where no limit lets sdwcat start, as under AddressSanitizer.)
+TEST(OutOfMemoryTest, UnderAMemoryLimitADocumentConvertsOrFailsOutOfMemory) {
+    ScratchDir dir;
+    const std::string letter = dir.Write("letter.sdw", sdwcattest::SampleLetterBytes()).string();
+    const std::string big = dir.Write("big.sdw", sdwcattest::LongLetterBytes(3900)).string();
+    auto limited = [&](int kib, const std::string &file) {
+        const std::filesystem::path out = dir.Path() / "out", err = dir.Path() / "err";
+        const std::string command = "(ulimit -v " + std::to_string(kib) + "; exec \"" +
+                                    std::string(SDWCAT_PATH) + "\" --jobs 1 \"" + file + "\") > \"" +
+                                    out.string() + "\" 2> \"" + err.string() + "\"";
+        const int status = std::system(command.c_str());
+        ToolRun run;
+        run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        run.out = sdwcattest::ReadFile(out);
+        run.err = sdwcattest::ReadFile(err);
+        return run;
+    };
+    int lowest = 0;
+    for (int kib = 20000; kib <= 400000 && !lowest; kib += 4000)
+        if (limited(kib, letter).status == 0) lowest = kib;
+    if (!lowest) GTEST_SKIP() << "no memory limit lets sdwcat start here";
+    const std::string whole = RunSdwcat({"--jobs", "1", big}).out;
+    int outOfMemory = 0;
+    for (int kib = lowest - 4000; kib <= lowest + 24000; kib += 1000) {
+        SCOPED_TRACE(kib);
+        ToolRun run = limited(kib, big);
+        if (run.status == 0) {
+            EXPECT_EQ(run.out, whole);
+            continue;
+        }
+        if (!Contains(run.err, "sdwcat: " + big + ": out of memory\n")) {
+            // Too little to start at all: the loader or the option parser says so.
+            EXPECT_FALSE(Contains(run.err, big)) << run.err;
+            continue;
+        }
+        ++outOfMemory;
+        EXPECT_EQ(run.status, 1);
+        EXPECT_TRUE(whole.starts_with(run.out));
+        EXPECT_FALSE(Contains(run.err, "** (")) << run.err;
+    }
+    EXPECT_GT(outOfMemory, 0);
 }
 
 }  // namespace

@@ -130,9 +130,9 @@ void WaitForOutputs(const fs::path &out, size_t count) {
 // --skip-existing: the same files, byte for byte, as a run never stopped.
 TEST(OutputDir, AStoppedRunResumesToTheSameOutputs) {
     ScratchDir dir;
-    for (int i = 0; i < 40; ++i)
+    for (int i = 0; i < 24; ++i)
         dir.Write("in/" + std::string(i % 2 ? "odd/" : "even/") + "doc" + std::to_string(i) + ".sdw",
-                  sdwcattest::LongLetterBytes(400 + i));
+                  sdwcattest::LongLetterBytes(2000 + i));  // each some 2 MB of JSON
     dir.Write("in/notes.txt", Bytes(10, 'n'));
     fs::path whole = dir.Path() / "whole";
     ToolRun reference = RunSdwcat(ArchiveArguments(dir, whole));
@@ -142,9 +142,12 @@ TEST(OutputDir, AStoppedRunResumesToTheSameOutputs) {
     for (int signal : {SIGINT, SIGTERM, SIGKILL}) {
         SCOPED_TRACE(strsignal(signal));
         fs::path out = dir.Path() / "resumed";
+        fs::path stoppedManifest = dir.Path() / "stopped.jsonl";
         ScratchDir io;
-        pid_t child = sdwcattest::StartSdwcat(ArchiveArguments(dir, out), io);
-        WaitForOutputs(out, 5);
+        std::vector<std::string> first = ArchiveArguments(dir, out);
+        first.insert(first.end(), {"--manifest", stoppedManifest.string()});
+        pid_t child = sdwcattest::StartSdwcat(first, io);
+        WaitForOutputs(out, 3);
         ::kill(child, signal);
         EXPECT_EQ(sdwcattest::WaitForSdwcat(child), -1);  // it did not finish
         std::map<std::string, std::string> stopped = Tree(out);
@@ -153,6 +156,15 @@ TEST(OutputDir, AStoppedRunResumesToTheSameOutputs) {
             if (contents == "/") continue;
             if (signal == SIGKILL && name.ends_with(".part")) continue;  // no chance to clean up
             EXPECT_EQ(contents, expected.at(name)) << name;  // complete, or not there
+        }
+        // The stopped run's manifest has a whole line for each input reported.
+        std::vector<std::string> reported = Lines(ReadFile(stoppedManifest));
+        EXPECT_GE(reported.size(), 2u);
+        for (const std::string &line : reported) {
+            EXPECT_TRUE(line.ends_with("\"}")) << line;
+            size_t output = line.find("\"output\":\"");
+            ASSERT_NE(output, std::string::npos) << line;
+            EXPECT_TRUE(fs::is_regular_file(line.substr(output + 10, line.size() - output - 12))) << line;
         }
 
         fs::path manifest = dir.Path() / "manifest.jsonl";
@@ -164,8 +176,8 @@ TEST(OutputDir, AStoppedRunResumesToTheSameOutputs) {
         size_t skipped = 0;
         for (const std::string &line : Lines(ReadFile(manifest)))
             skipped += Contains(line, "\"status\":\"passed over\",\"reason\":\"its output exists\"");
-        EXPECT_GE(skipped, 5u);
-        EXPECT_LT(skipped, 40u);
+        EXPECT_GE(skipped, 3u);
+        EXPECT_LT(skipped, 24u);
         fs::remove_all(out);
     }
 }

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "fixtures/ole_damage.h"
+#include "fixtures/ole_damage.h"
 #include "fixtures/ole_writer.h"
 #include "fixtures/writer_document.h"
 #include "host/conversion.h"
@@ -268,6 +269,7 @@ TEST(HostLibraryTest, EachFailureHasItsStatusAndMessage) {
         const char *message;
     } cases[] = {
         {"missing.sdw", std::nullopt, SDWHOST_ERROR_READ, "no such file"},
+        {".", std::nullopt, SDWHOST_ERROR_READ, "directory"},
         {"empty.sdw", Bytes{}, SDWHOST_ERROR_NOT_COMPOUND_FILE, "empty file"},
         {"text.sdw", Bytes{'h', 'e', 'l', 'l', 'o', '\n', 0, 0, 0, 0}, SDWHOST_ERROR_NOT_COMPOUND_FILE,
          "not an OLE2 compound file"},
@@ -280,7 +282,9 @@ TEST(HostLibraryTest, EachFailureHasItsStatusAndMessage) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        std::string path = c.bytes ? dir.Write(c.name, *c.bytes) : "/nonexistent/" + std::string(c.name);
+        std::string path = c.bytes ? dir.Write(c.name, *c.bytes)
+                           : std::string(c.name) == "." ? std::string(".")
+                                                       : "/nonexistent/" + std::string(c.name);
         sdwhost_result *raw = nullptr;
         EXPECT_EQ(sdwhost_convert_path(path.c_str(), nullptr, nullptr, nullptr, &raw), c.status);
         ResultPtr result(raw);
@@ -303,6 +307,60 @@ TEST(HostLibraryTest, EachFailureHasItsStatusAndMessage) {
         }
         EXPECT_STRNE(sdwhost_status_text(c.status), "unknown status");
     }
+}
+
+TEST(HostLibraryTest, AFailedFileIsMarkedAsWriterByItsName) {
+    TempDir dir;
+    Bytes letter = LetterBytes();
+    Bytes cut(letter.begin(), letter.begin() + 600);
+    Bytes workbook = sdwfixture::BuildOle2({{"Workbook", Bytes(64, 0)}});
+    const struct {
+        const char *name;
+        const Bytes &bytes;
+        int marked;
+    } cases[] = {
+        {"cut.sdw", cut, 1},      {"cut.VOR", cut, 1},           {"RECOVERED.000", cut, 0},
+        {"book.sdw", workbook, 1}, {"book.xls", workbook, 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string path = dir.Write(c.name, c.bytes);
+        sdwhost_result *raw = nullptr;
+        EXPECT_NE(sdwhost_convert_path(path.c_str(), nullptr, nullptr, nullptr, &raw), SDWHOST_OK);
+        ResultPtr result(raw);
+        EXPECT_EQ(sdwhost_result_marked_as_writer(raw), c.marked);
+    }
+    sdwhost_result *raw = nullptr;
+    ASSERT_EQ(sdwhost_convert_memory(letter.data(), letter.size(), nullptr, nullptr, nullptr, &raw),
+              SDWHOST_OK);
+    ResultPtr converted(raw);
+    EXPECT_EQ(sdwhost_result_marked_as_writer(raw), 0);
+    EXPECT_EQ(sdwhost_result_marked_as_writer(nullptr), 0);
+}
+
+TEST(HostLibraryTest, ADocumentReadInPartIsConvertedWithAWarning) {
+    WriterDocument document = sdwfixture::SampleLetter();
+    for (int i = 0; i < 100; ++i) document.paragraphs.push_back("a paragraph of the long letter");
+    Bytes intact = sdwfixture::BuildOle2(sdwfixture::Streams(document));
+    Bytes broken = sdwfixture::BreakChain(intact, "StarWriterDocument", sdwfixture::ChainBreak::EndsEarly);
+    sdwhost_result *raw = nullptr;
+    ASSERT_EQ(sdwhost_convert_memory(broken.data(), broken.size(), nullptr, nullptr, nullptr, &raw),
+              SDWHOST_OK);
+    ResultPtr result(raw);
+    EXPECT_EQ(sdwhost_result_read_in_part(raw), 1);
+    ASSERT_GE(sdwhost_result_warning_count(raw), 1u);
+    EXPECT_NE(std::string(sdwhost_result_warning(raw, 0)).find("reading StarWriterDocument stopped"),
+              std::string::npos)
+        << sdwhost_result_warning(raw, 0);
+    size_t read = sdwhost_document_paragraph_count(sdwhost_result_document(raw));
+    EXPECT_GT(read, 0u);
+    EXPECT_LT(read, document.paragraphs.size());
+
+    ASSERT_EQ(sdwhost_convert_memory(intact.data(), intact.size(), nullptr, nullptr, nullptr, &raw),
+              SDWHOST_OK);
+    ResultPtr whole(raw);
+    EXPECT_EQ(sdwhost_result_read_in_part(raw), 0);
+    EXPECT_EQ(sdwhost_result_warning_count(raw), 0u);
 }
 
 TEST(HostLibraryTest, BadArgumentsAreRefusedWithoutAResultOrACrash) {
@@ -337,6 +395,9 @@ TEST(HostLibraryTest, OptionsAreCheckedAndChangeTheConversion) {
     OptionsPtr options = Options();
     EXPECT_EQ(sdwhost_options_set_charset(options.get(), "NO-SUCH-SET"), SDWHOST_ERROR_INVALID_ARGUMENT);
     EXPECT_EQ(sdwhost_options_set_charset(options.get(), ""), SDWHOST_ERROR_INVALID_ARGUMENT);
+    for (const char *multiByte : {"UTF-8", "UTF-16", "SHIFT_JIS"})
+        EXPECT_EQ(sdwhost_options_set_charset(options.get(), multiByte), SDWHOST_ERROR_INVALID_ARGUMENT)
+            << multiByte;
     EXPECT_EQ(sdwhost_options_set_buffer_kib(options.get(), 0), SDWHOST_ERROR_INVALID_ARGUMENT);
     EXPECT_EQ(sdwhost_options_set_buffer_kib(options.get(), 65537), SDWHOST_ERROR_INVALID_ARGUMENT);
     EXPECT_EQ(sdwhost_options_set_page_styles(options.get(), 2), SDWHOST_ERROR_INVALID_ARGUMENT);

@@ -55,6 +55,16 @@ def test_every_kind_of_buffer_gives_sdwcats_json_of_standard_input(documents, ki
     assert document.path is None
 
 
+def test_a_name_that_is_not_utf8_is_given_as_sdwcat_gives_it(documents, tmp_path):
+    odd = os.path.join(os.fsencode(tmp_path), b"Br\xe9sil.sdw")
+    with open(odd, "wb") as file:
+        file.write((documents / "letter.sdw").read_bytes())
+    reference = sdwcat_json(os.fsdecode(odd))[0]
+    assert reference["file"].endswith("Br\ufffdsil.sdw") and "fileBytes" in reference
+    for source in (odd, os.fsdecode(odd)):
+        assert json.loads(sdwfilter.convert(source).to_json()) == reference
+
+
 def test_a_file_object_is_named_by_its_file(documents):
     path = str(documents / "letter.sdw")
     with open(path, "rb") as file:
@@ -87,13 +97,16 @@ def test_the_documents_parts_are_those_of_the_json(documents):
     assert document.paragraphs == reference["paragraphs"]
     assert document.properties == reference["properties"]
     assert document.properties["title"] == "Letter to the Harbour Board"
-    assert [v.__dict__ for v in document.versions] == reference["versions"]
+    assert [{"text": v.text, "comment": v.comment, "date": v.date}
+            for v in document.versions] == [{k: v[k] for k in ("text", "comment", "date")}
+                                            for v in reference["versions"]]
     assert document.statistics == sdwfilter.Statistics(pages=1, words=97, characters=381)
     assert [s.text for s in document.spans] == [
         "Lindqvist Boatyard\tSkeppsbron 4, Marstrand",
         "Page 1 of 1",
     ]
-    assert all(s.kind and s.part == "pageStyles" for s in document.spans)
+    assert [(s.kind, s.anchor, s.part) for s in document.spans] == [
+        ("header", None, "pageStyles"), ("footer", None, "pageStyles")]
     assert document.warnings == []
     assert document.charset == "windows-1252"
 
@@ -108,6 +121,17 @@ def test_charset_and_its_warning(documents):
     assert greek.paragraphs == ["caf\u03b9 \u0081"]
     with pytest.raises(ValueError):
         sdwfilter.convert(path, charset="NO-SUCH-CHARSET")
+
+
+def test_a_document_read_in_part_says_so(documents):
+    path = str(documents / "broken-chain.sdw")
+    document = sdwfilter.convert(path)
+    assert document.status == "read in part"
+    assert any("reading StarWriterDocument stopped" in warning for warning in document.warnings)
+    assert 0 < len(document.paragraphs) < 110
+    assert json.loads(document.to_json()) == sdwcat_json(path)[0]
+    assert sdwfilter.convert(documents / "letter.sdw").status == "converted"
+    assert sdwfilter.convert(documents / "cafe.sdw").status == "converted with warnings"
 
 
 def test_is_document_by_content(documents):
@@ -137,3 +161,14 @@ def test_python_m_sdwfilter_writes_sdwcats_json_lines(documents, corpus_files):
     assert failed.returncode == 1
     assert len(failed.stdout.splitlines()) == 1
     assert f"{bad}: not an OLE2 compound file" in failed.stderr.decode()
+    missing = str(documents / "missing.sdw")
+    gone = subprocess.run([sys.executable, "-m", "sdwfilter", missing], capture_output=True)
+    assert gone.returncode == 1 and gone.stderr.decode() == f"sdwfilter: {missing}: No such file or directory\n"
+
+    # A reader that goes away ends the run with one message, no traceback.
+    reader = subprocess.Popen([sys.executable, "-m", "sdwfilter", *names * 40], stdout=subprocess.PIPE,
+                              stderr=subprocess.PIPE)
+    reader.stdout.readline()
+    reader.stdout.close()
+    assert reader.wait() == 1
+    assert reader.stderr.read().decode() == "sdwfilter: cannot write to standard output: the pipe is closed\n"

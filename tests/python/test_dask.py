@@ -45,9 +45,12 @@ def archive(corpus_files, documents, tmp_path_factory) -> Path:
         folder.mkdir(parents=True)
         for path in corpus_files:
             shutil.copyfile(path, folder / path.name)
-    for name in ("random.sdw", "workbook.sdw", "truncated.sdw", "refused.sdw", "empty.sdw"):
+    for name in ("random.sdw", "workbook.sdw", "truncated.sdw", "refused.sdw", "empty.sdw",
+                 "broken-chain.sdw"):
         shutil.copyfile(documents / name, root / "box-00" / name)
     shutil.copyfile(documents / "truncated.sdw", root / "box-01" / "RECOVERED.000")
+    with open(os.path.join(os.fsencode(root), b"box-02", b"Br\xe9sil.sdw"), "wb") as odd:
+        odd.write((documents / "letter.sdw").read_bytes())
     (root / "box-01" / "notes.txt").write_text("not a document\n")
     return root
 
@@ -93,6 +96,7 @@ def _check_against_sdwcat(out: Path, reference) -> None:
     assert statuses["passed over"] == 4  # empty.sdw, random.sdw, workbook.sdw, notes.txt
     # refused.sdw twice, truncated.sdw; missing.sdw, RECOVERED.000 (damaged, no Writer name)
     assert statuses["failed"] == 3 and statuses["unreadable"] == 2
+    assert statuses["read in part"] == 1
     assert not list((out / "shards").glob(".*.tmp"))
     # Each line is in the shard its manifest line names.
     holds = {}
@@ -278,3 +282,15 @@ def test_the_readme_recipe_scheduler_workers_and_the_command(certificates, corpu
             except subprocess.TimeoutExpired:
                 os.killpg(process.pid, signal.SIGKILL)
                 process.wait()
+
+
+def test_bad_arguments_are_refused_before_anything_runs(documents, tmp_path):
+    letter = str(documents / "letter.sdw")
+    for arguments, keywords in (
+        (([letter], tmp_path / "a"), {"charset": "NO-SUCH-CHARSET"}),
+        (([letter], tmp_path / "b"), {"batch_size": 0}),
+        ((["-"], tmp_path / "c"), {}),
+    ):
+        with pytest.raises(ValueError):
+            convert_archive(*arguments, object(), **keywords)
+        assert not arguments[1].exists()

@@ -307,6 +307,12 @@ def _run(
         )
         for batch in batches
     ]
-    for future in as_completed(futures):
-        _add(result.statuses, future.result())
-        result.batches_converted += 1
+    try:
+        for future in as_completed(futures):
+            _add(result.statuses, future.result())
+            result.batches_converted += 1
+    except BaseException:
+        # A batch that cannot be written (after its retries) ends the run;
+        # what is done stays done for the next one.
+        client.cancel(futures)
+        raise
