@@ -109,6 +109,7 @@ sdwhost_status Convert(Open &&open, const sdwhost_options *given, const sdwhost_
         stored->charset = std::move(converted.charset);
         stored->warnings = std::move(converted.warnings);
         stored->readInPart = converted.readInPart;
+        stored->markedAsWriter = converted.error && converted.error->MarkedAsWriter();
         if (!stored->charset.empty()) {
             if (!given->pageStyles) DropPageStyles(converted.model);
             stored->document.emplace(sdwhost_document{std::move(converted.model)});

@@ -21,6 +21,10 @@ int sdwhost_result_read_in_part(const sdwhost_result *result) {
     return result && result->readInPart ? 1 : 0;
 }
 
+int sdwhost_result_marked_as_writer(const sdwhost_result *result) {
+    return result && result->markedAsWriter ? 1 : 0;
+}
+
 size_t sdwhost_result_warning_count(const sdwhost_result *result) {
     return result ? result->warnings.size() : 0;
 }

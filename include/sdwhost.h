@@ -241,6 +241,14 @@ SDWHOST_API const char *sdwhost_result_charset(const sdwhost_result *result);
  * a warning says which stream stopped where. 0 otherwise. */
 SDWHOST_API int sdwhost_result_read_in_part(const sdwhost_result *result);
 
+/* 1 when a document that was not converted is marked as a StarOffice Writer
+ * document all the same: a compound file that is damaged, or has no
+ * "StarWriterDocument" stream, but whose name (.sdw, .vor), "\1CompObj"
+ * stream or what could be read of its directory says Writer. A caller that
+ * sorts its inputs takes such a file for a Writer document that failed, not
+ * for a file that is none (sdwcat: "failed", not "unreadable"). 0 otherwise. */
+SDWHOST_API int sdwhost_result_marked_as_writer(const sdwhost_result *result);
+
 /* The warnings about the document (unmapped bytes, an unknown character set,
  * records the filter reported as wrong, a side stream that was missing or
  * damaged and read as empty, what libgsf logged, ...), in order; a document

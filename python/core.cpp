@@ -179,8 +179,8 @@ OptionsCache &Options() {
 // convert(path, data, charset, extended) -> dict: path (bytes, the file
 // system's form) or data (a buffer) is the document; charset an iconv name
 // or "auto". The dict holds the model with "error" None, or "error" set to
-// (kind, cause) when the document was not converted; "warnings" and
-// "charset" in both cases.
+// (kind, cause) when the document was not converted; "warnings", "charset",
+// "readInPart" and "markedAsWriter" in both cases.
 py::dict Convert(const py::object &path, const py::object &data, const std::string &charset,
                  bool extended) {
     std::shared_ptr<const sdwhost_options> options = Options().For(charset, extended);
@@ -209,6 +209,8 @@ py::dict Convert(const py::object &path, const py::object &data, const std::stri
         document["error"] = py::make_tuple(FailureKind(status),
                                            Text(sdwhost_result_message(result.get())));
     }
+    document["readInPart"] = py::bool_(sdwhost_result_read_in_part(result.get()) != 0);
+    document["markedAsWriter"] = py::bool_(sdwhost_result_marked_as_writer(result.get()) != 0);
     document["warnings"] = Warnings(result.get());
     document["charset"] = Text(sdwhost_result_charset(result.get()));
     return document;

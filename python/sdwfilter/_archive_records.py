@@ -24,22 +24,19 @@ def entry_of(path: bytes, from_directory: bool, error: Optional[str]) -> Entry:
     return (os.fsdecode(path), os.path.abspath(path), from_directory, error)
 
 
-def _named_like_a_writer_document(path: bytes) -> bool:
-    return os.path.splitext(path)[1].lower() in (b".sdw", b".vor")
-
-
-def status_of_failure(kind: str, path: bytes, from_directory: bool) -> str:
+def status_of_failure(kind: str, marked_as_writer: bool, from_directory: bool) -> str:
     """A file met while searching a directory that is plainly not a Writer
     document is passed over; one named is claimed to be one, so anything else
     is a failure. A compound file whose structure cannot be read is counted
-    apart, as unreadable, unless its name marks it as a Writer document: then
-    it is a Writer document that failed."""
+    apart, as unreadable, unless something marks it as a Writer document (its
+    name, its CompObj, a Writer stream in what could be read): then it is a
+    Writer document that failed."""
     if kind == "unreadable":
         return "unreadable"
     if kind == "not-a-document":
         return "passed over" if from_directory else "failed"
     if kind == "damaged":
-        return "failed" if _named_like_a_writer_document(path) else "unreadable"
+        return "failed" if marked_as_writer else "unreadable"
     return "failed"
 
 
@@ -110,7 +107,7 @@ def convert_entry(entry: Entry, charset: str, extended: bool, output: str) -> Tu
     warnings = list(raw["warnings"])
     if raw["error"] is not None:
         kind, cause = raw["error"]
-        status = status_of_failure(kind, path, from_directory)
+        status = status_of_failure(kind, raw["markedAsWriter"], from_directory)
         if status == "passed over":
             return None, manifest_line(name, facts, status, cause, warnings, None), status
         return (failure_line(name, status, cause, warnings),

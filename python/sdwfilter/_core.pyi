@@ -8,7 +8,9 @@ def convert(path: Optional[bytes], data: Any, charset: str, extended: bool) -> D
     buffer) with the host library. The dict holds the model with "error"
     None, or "error" set to (kind, cause) when it was not converted: kind is
     "unreadable", "not-a-document", "damaged", "refused", "out-of-memory" or
-    "host". "warnings" and "charset" are there in both cases."""
+    "host". "warnings", "charset", "readInPart" (converted, but some of it
+    could not be read) and "markedAsWriter" (not converted, but its name or
+    content says Writer) are there in both cases."""
 
 def is_document(path: Optional[bytes], data: Any) -> bool:
     """True for an OLE2 compound file holding a "StarWriterDocument" stream."""

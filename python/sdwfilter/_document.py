@@ -120,8 +120,10 @@ class Document:
     ``userFields``); ``versions``, ``statistics``, ``spans`` and ``warnings``
     as their classes say; ``metadata`` the office metadata names
     (``dc:title``, ...) where the converter delivers them, else None.
-    ``status`` is sdwcat's: "converted", or "converted with warnings" when
-    there are warnings. ``to_json()`` gives sdwcat's JSON object of the
+    ``status`` is sdwcat's: "converted", "converted with warnings" when
+    there are warnings, or "read in part" when some of the document could not
+    be read (a broken stream, a file that changed while it was read): the
+    text is what could be read and a warning says where reading stopped. ``to_json()`` gives sdwcat's JSON object of the
     document.
     """
 
@@ -162,6 +164,8 @@ class Document:
 
 def document_status(raw: Dict[str, Any]) -> str:
     """The status of a converted document, as sdwcat's manifest and JSON name it."""
+    if raw["readInPart"]:
+        return "read in part"
     return "converted with warnings" if raw["warnings"] else "converted"
 
 

@@ -309,6 +309,35 @@ TEST(HostLibraryTest, EachFailureHasItsStatusAndMessage) {
     }
 }
 
+TEST(HostLibraryTest, AFailedFileIsMarkedAsWriterByItsName) {
+    TempDir dir;
+    Bytes letter = LetterBytes();
+    Bytes cut(letter.begin(), letter.begin() + 600);
+    Bytes workbook = sdwfixture::BuildOle2({{"Workbook", Bytes(64, 0)}});
+    const struct {
+        const char *name;
+        const Bytes &bytes;
+        int marked;
+    } cases[] = {
+        {"cut.sdw", cut, 1},      {"cut.VOR", cut, 1},           {"RECOVERED.000", cut, 0},
+        {"book.sdw", workbook, 1}, {"book.xls", workbook, 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string path = dir.Write(c.name, c.bytes);
+        sdwhost_result *raw = nullptr;
+        EXPECT_NE(sdwhost_convert_path(path.c_str(), nullptr, nullptr, nullptr, &raw), SDWHOST_OK);
+        ResultPtr result(raw);
+        EXPECT_EQ(sdwhost_result_marked_as_writer(raw), c.marked);
+    }
+    sdwhost_result *raw = nullptr;
+    ASSERT_EQ(sdwhost_convert_memory(letter.data(), letter.size(), nullptr, nullptr, nullptr, &raw),
+              SDWHOST_OK);
+    ResultPtr converted(raw);
+    EXPECT_EQ(sdwhost_result_marked_as_writer(raw), 0);
+    EXPECT_EQ(sdwhost_result_marked_as_writer(nullptr), 0);
+}
+
 TEST(HostLibraryTest, ADocumentReadInPartIsConvertedWithAWarning) {
     WriterDocument document = sdwfixture::SampleLetter();
     for (int i = 0; i < 100; ++i) document.paragraphs.push_back("a paragraph of the long letter");

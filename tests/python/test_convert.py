@@ -55,6 +55,16 @@ def test_every_kind_of_buffer_gives_sdwcats_json_of_standard_input(documents, ki
     assert document.path is None
 
 
+def test_a_name_that_is_not_utf8_is_given_as_sdwcat_gives_it(documents, tmp_path):
+    odd = os.path.join(os.fsencode(tmp_path), b"Br\xe9sil.sdw")
+    with open(odd, "wb") as file:
+        file.write((documents / "letter.sdw").read_bytes())
+    reference = sdwcat_json(os.fsdecode(odd))[0]
+    assert reference["file"].endswith("Br\ufffdsil.sdw") and "fileBytes" in reference
+    for source in (odd, os.fsdecode(odd)):
+        assert json.loads(sdwfilter.convert(source).to_json()) == reference
+
+
 def test_a_file_object_is_named_by_its_file(documents):
     path = str(documents / "letter.sdw")
     with open(path, "rb") as file:
@@ -108,6 +118,17 @@ def test_charset_and_its_warning(documents):
     assert greek.paragraphs == ["caf\u03b9 \u0081"]
     with pytest.raises(ValueError):
         sdwfilter.convert(path, charset="NO-SUCH-CHARSET")
+
+
+def test_a_document_read_in_part_says_so(documents):
+    path = str(documents / "broken-chain.sdw")
+    document = sdwfilter.convert(path)
+    assert document.status == "read in part"
+    assert any("reading StarWriterDocument stopped" in warning for warning in document.warnings)
+    assert 0 < len(document.paragraphs) < 110
+    assert json.loads(document.to_json()) == sdwcat_json(path)[0]
+    assert sdwfilter.convert(documents / "letter.sdw").status == "converted"
+    assert sdwfilter.convert(documents / "cafe.sdw").status == "converted with warnings"
 
 
 def test_is_document_by_content(documents):

@@ -45,9 +45,12 @@ def archive(corpus_files, documents, tmp_path_factory) -> Path:
         folder.mkdir(parents=True)
         for path in corpus_files:
             shutil.copyfile(path, folder / path.name)
-    for name in ("random.sdw", "workbook.sdw", "truncated.sdw", "refused.sdw", "empty.sdw"):
+    for name in ("random.sdw", "workbook.sdw", "truncated.sdw", "refused.sdw", "empty.sdw",
+                 "broken-chain.sdw"):
         shutil.copyfile(documents / name, root / "box-00" / name)
     shutil.copyfile(documents / "truncated.sdw", root / "box-01" / "RECOVERED.000")
+    with open(os.path.join(os.fsencode(root), b"box-02", b"Br\xe9sil.sdw"), "wb") as odd:
+        odd.write((documents / "letter.sdw").read_bytes())
     (root / "box-01" / "notes.txt").write_text("not a document\n")
     return root
 
@@ -93,6 +96,7 @@ def _check_against_sdwcat(out: Path, reference) -> None:
     assert statuses["passed over"] == 4  # empty.sdw, random.sdw, workbook.sdw, notes.txt
     # refused.sdw twice, truncated.sdw; missing.sdw, RECOVERED.000 (damaged, no Writer name)
     assert statuses["failed"] == 3 and statuses["unreadable"] == 2
+    assert statuses["read in part"] == 1
     assert not list((out / "shards").glob(".*.tmp"))
     # Each line is in the shard its manifest line names.
     holds = {}

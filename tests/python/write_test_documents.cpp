@@ -1,10 +1,12 @@
 // Writes the documents the Python tests convert into the folder given as the
 // only argument: the sample letter, one with bytes windows-1252 does not map,
-// and one bad document of each kind the converter tells apart.
+// one whose body stream's sector chain ends early (read in part), and one
+// bad document of each kind the converter tells apart.
 #include <cstdio>
 #include <exception>
 #include <filesystem>
 
+#include "fixtures/ole_damage.h"
 #include "fixtures/ole_damage.h"
 #include "fixtures/ole_writer.h"
 #include "fixtures/writer_document.h"
@@ -19,6 +21,10 @@ int main(int argc, char **argv) {
         std::filesystem::path folder = argv[1];
         std::filesystem::create_directories(folder);
         Bytes letter = sdwfixture::BuildOle2(sdwfixture::Streams(sdwfixture::SampleLetter()));
+        sdwfixture::WriterDocument longer = sdwfixture::SampleLetter();
+        for (int i = 0; i < 100; ++i) longer.paragraphs.push_back("a paragraph of the long letter");
+        Bytes broken = sdwfixture::BreakChain(sdwfixture::BuildOle2(sdwfixture::Streams(longer)),
+                                              "StarWriterDocument", sdwfixture::ChainBreak::EndsEarly);
         sdwfixture::WriterDocument cafe = sdwfixture::SampleLetter();
         cafe.paragraphs = {"caf\xE9 \x81"};
         cafe.statistics->characters = 6;
@@ -35,6 +41,7 @@ int main(int argc, char **argv) {
             // A Writer document that cannot be converted: its directory is damaged.
             {"refused.sdw", sdwfixture::DamageDirectory(sdwfixture::BuildOle2(sdwfixture::Streams(sdwfixture::SampleLetter())),
                                                         "SfxDocumentInfo", sdwfixture::DirectoryDamage::InvalidType)},
+            {"broken-chain.sdw", broken},
         };
         for (const auto &document : documents)
             sdwfixture::WriteBytes(folder / document.name, document.bytes);
