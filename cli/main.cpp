@@ -10,7 +10,7 @@
 #include <exception>
 #include <stdexcept>
 
-#include "cli/charset_check.h"
+#include "host/charset_check.h"
 #include "cli/checked_write.h"
 #include "cli/discovery.h"
 #include "cli/document_job.h"
@@ -120,7 +120,7 @@ int Run(const sdwcat::Options &options) {
     } catch (const std::invalid_argument &error) {
         return BadUsage(error.what());
     }
-    if (charset && !sdwcat::IsEightBitCharset(options.charset))
+    if (charset && !sdwhost::IsEightBitCharset(options.charset))
         return BadUsage("--charset wants an 8-bit character set; " + options.charset + " is not one");
     if (options.bufferKib) sdwhost::SetReaderBufferKib(*options.bufferKib);
 

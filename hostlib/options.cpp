@@ -1,6 +1,8 @@
 // The options record: defaults, setters and their checks.
 #include "hostlib/options.h"
 
+#include "host/charset_check.h"
+
 #include <new>
 #include <stdexcept>
 
@@ -30,7 +32,9 @@ sdwhost_status sdwhost_options_set_charset(sdwhost_options *options, const char 
         return SDWHOST_OK;
     }
     try {
-        options->charset = std::make_shared<const sdwhost::Charset>(name);
+        auto charset = std::make_shared<const sdwhost::Charset>(name);
+        if (!sdwhost::IsEightBitCharset(name)) return SDWHOST_ERROR_INVALID_ARGUMENT;
+        options->charset = std::move(charset);
         return SDWHOST_OK;
     } catch (const std::invalid_argument &) {
         return SDWHOST_ERROR_INVALID_ARGUMENT;

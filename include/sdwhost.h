@@ -108,8 +108,10 @@ SDWHOST_API void sdwhost_options_free(sdwhost_options *options);
 
 /* The documents' 8-bit character set: "auto" (the set each document's header
  * names, windows-1252 when it names none or an unknown one, with a warning)
- * or a name iconv knows ("ISO-8859-7", "IBM850", ...). Unknown names are
- * refused. */
+ * or the name iconv knows an 8-bit set by ("ISO-8859-7", "IBM850", ...).
+ * Unknown names are refused, and so are sets whose characters take more
+ * than one byte (UTF-8, UTF-16, Shift_JIS): they would turn every document
+ * into U+FFFD. */
 SDWHOST_API sdwhost_status sdwhost_options_set_charset(sdwhost_options *options,
                                                        const char *name);
 

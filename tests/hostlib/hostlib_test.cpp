@@ -395,6 +395,9 @@ TEST(HostLibraryTest, OptionsAreCheckedAndChangeTheConversion) {
     OptionsPtr options = Options();
     EXPECT_EQ(sdwhost_options_set_charset(options.get(), "NO-SUCH-SET"), SDWHOST_ERROR_INVALID_ARGUMENT);
     EXPECT_EQ(sdwhost_options_set_charset(options.get(), ""), SDWHOST_ERROR_INVALID_ARGUMENT);
+    for (const char *multiByte : {"UTF-8", "UTF-16", "SHIFT_JIS"})
+        EXPECT_EQ(sdwhost_options_set_charset(options.get(), multiByte), SDWHOST_ERROR_INVALID_ARGUMENT)
+            << multiByte;
     EXPECT_EQ(sdwhost_options_set_buffer_kib(options.get(), 0), SDWHOST_ERROR_INVALID_ARGUMENT);
     EXPECT_EQ(sdwhost_options_set_buffer_kib(options.get(), 65537), SDWHOST_ERROR_INVALID_ARGUMENT);
     EXPECT_EQ(sdwhost_options_set_page_styles(options.get(), 2), SDWHOST_ERROR_INVALID_ARGUMENT);

@@ -1,10 +1,10 @@
-#include "cli/charset_check.h"
+#include "host/charset_check.h"
 
 #include <iconv.h>
 
 #include <cerrno>
 
-namespace sdwcat {
+namespace sdwhost {
 
 bool IsEightBitCharset(const std::string &name) {
     iconv_t converter = iconv_open("UTF-8", name.c_str());
@@ -26,4 +26,4 @@ bool IsEightBitCharset(const std::string &name) {
     return standsAlone && decoded >= 128;
 }
 
-}  // namespace sdwcat
+}  // namespace sdwhost
