@@ -1,6 +1,11 @@
 #include "cli/discovery.h"
 
+#include <dirent.h>
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <system_error>
 
 namespace sdwcat {
@@ -16,59 +21,105 @@ Input FileInput(const fs::path &path) {
     return input;
 }
 
-// Throws fs::filesystem_error when the directory cannot be read, also
-// part-way through.
-std::vector<fs::path> SortedEntries(const fs::path &directory) {
-    std::vector<fs::path> entries;
-    for (const fs::directory_entry &entry : fs::directory_iterator(directory))
-        entries.push_back(entry.path());
-    std::sort(entries.begin(), entries.end());
-    return entries;
+// The entry's kind without following a symbolic link to a directory (so a
+// loop cannot trap the search); a link to a file is taken like the file.
+// The listing's type answers for most entries, so they cost no stat call.
+enum class Kind { Directory, File, Other };
+
+Kind KindOf(const fs::path &path, unsigned char type) {
+    struct stat status {};
+    if (type == DT_UNKNOWN) {
+        if (::lstat(path.c_str(), &status) != 0) return Kind::Other;
+        if (S_ISDIR(status.st_mode)) return Kind::Directory;
+        if (S_ISREG(status.st_mode)) return Kind::File;
+        if (!S_ISLNK(status.st_mode)) return Kind::Other;
+        type = DT_LNK;
+    }
+    if (type == DT_DIR) return Kind::Directory;
+    if (type == DT_REG) return Kind::File;
+    if (type == DT_LNK && ::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode))
+        return Kind::File;
+    return Kind::Other;
 }
 
-// Symbolic links to directories are not followed, so a loop cannot trap the
-// search; links to files are taken like files.
-void SearchDirectory(const fs::path &directory, const fs::path &below, std::vector<Input> &inputs) {
-    std::vector<fs::path> entries;
-    try {
-        entries = SortedEntries(directory);
-    } catch (const fs::filesystem_error &error) {
-        Input unsearchable = FileInput(directory);
-        unsearchable.error = "cannot search directory: " + error.code().message();
-        inputs.push_back(std::move(unsearchable));
-        return;
-    }
-    for (const fs::path &entry : entries) {
-        std::error_code code;
-        fs::file_status own = fs::symlink_status(entry, code);
-        if (fs::is_directory(own)) {
-            SearchDirectory(entry, below / entry.filename(), inputs);
-        } else if (fs::is_regular_file(fs::status(entry, code))) {
-            Input found = FileInput(entry);
-            found.fromDirectory = true;
-            found.folderBelowRoot = below;
-            inputs.push_back(std::move(found));
-        }
-    }
+Input StandardInput() {
+    Input input;
+    input.display = std::string(1, '-');
+    input.standardInput = true;
+    return input;
+}
+
+Input Unsearchable(const fs::path &directory, int error) {
+    Input unsearchable = FileInput(directory);
+    unsearchable.error = "cannot search directory: " + std::error_code(error, std::generic_category()).message();
+    return unsearchable;
 }
 
 }  // namespace
 
-std::vector<Input> DiscoverInputs(const std::vector<std::string> &arguments) {
-    std::vector<Input> inputs;
-    for (const std::string &argument : arguments) {
-        std::error_code code;
-        if (argument == "-") {
-            Input standardInput;
-            standardInput.display = "-";
-            standardInput.standardInput = true;
-            inputs.push_back(std::move(standardInput));
-        } else if (fs::is_directory(argument, code)) {
-            SearchDirectory(argument, {}, inputs);
-        } else {
-            inputs.push_back(FileInput(argument));
+// A directory that cannot be read, also part-way through, is one input
+// that says so.
+std::optional<Input> InputSearch::Enter(const fs::path &path, const fs::path &below) {
+    DIR *directory = ::opendir(path.c_str());
+    if (!directory) return Unsearchable(path, errno);
+    Folder folder{path, below, {}, 0};
+    errno = 0;
+    while (const dirent *entry = ::readdir(directory)) {
+        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+            folder.entries.push_back(Entry{entry->d_name, entry->d_type});
+        errno = 0;
+    }
+    const int error = errno;
+    ::closedir(directory);
+    if (error) return Unsearchable(path, error);
+    std::sort(folder.entries.begin(), folder.entries.end(),
+              [](const Entry &a, const Entry &b) { return a.name < b.name; });
+    folders_.push_back(std::move(folder));
+    return std::nullopt;
+}
+
+std::optional<Input> InputSearch::NextInFolder() {
+    while (!folders_.empty()) {
+        Folder &folder = folders_.back();
+        if (folder.next == folder.entries.size()) {
+            folders_.pop_back();
+            continue;
+        }
+        const Entry &entry = folder.entries[folder.next++];
+        fs::path path = folder.path / entry.name;
+        switch (KindOf(path, entry.type)) {
+        case Kind::Directory:
+            if (auto unsearchable = Enter(path, folder.below / entry.name)) return unsearchable;
+            break;  // folder may have moved: the loop looks again
+        case Kind::File: {
+            Input found = FileInput(path);
+            found.fromDirectory = true;
+            found.folderBelowRoot = folder.below;
+            return found;
+        }
+        case Kind::Other:
+            break;
         }
     }
+    return std::nullopt;
+}
+
+std::optional<Input> InputSearch::Next() {
+    for (;;) {
+        if (std::optional<Input> found = NextInFolder()) return found;
+        if (argument_ == arguments_.size()) return std::nullopt;
+        const std::string &argument = arguments_[argument_++];
+        std::error_code code;
+        if (argument == "-") return StandardInput();
+        if (!fs::is_directory(argument, code)) return FileInput(argument);
+        if (auto unsearchable = Enter(argument, {})) return unsearchable;
+    }
+}
+
+std::vector<Input> DiscoverInputs(const std::vector<std::string> &arguments) {
+    std::vector<Input> inputs;
+    InputSearch search(arguments);
+    while (std::optional<Input> input = search.Next()) inputs.push_back(std::move(*input));
     return inputs;
 }
 

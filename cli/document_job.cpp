@@ -50,13 +50,12 @@ Found Examine(const Input &input, DocumentRecord &record) {
 
 // A direct output is written out now (a failed document to an output file
 // is dropped instead); a write error fails the document.
-void Deliver(JobResult &job, const JobSettings &settings, size_t index) {
+void Deliver(JobResult &job, const JobPlace &place) {
     if (!job.output || job.output->Spooling()) return;
     std::optional<std::string> error;
     if (job.hasOutput) error = job.output->Finish();
     else job.output->Discard();
-    if (job.hasOutput && !error && settings.sink->ToDirectory())
-        job.record.outputFile = settings.sink->PathOf(index);
+    if (job.hasOutput && !error) job.record.outputFile = place.outputPath;
     job.output.reset();
     job.hasOutput = false;
     if (error) {
@@ -71,17 +70,35 @@ void Deliver(JobResult &job, const JobSettings &settings, size_t index) {
 // for it) only to standard output, never to an output file, which would
 // then stand for a complete document.
 bool Keeps(const DocumentRecord &record, bool traced, const DocumentOutput &output,
-           const JobSettings &settings) {
+           const JobPlace &place) {
     if (record.status == DocumentStatus::Converted ||
         record.status == DocumentStatus::ConvertedWithWarnings ||
         record.status == DocumentStatus::ReadInPart)
         return true;
-    return traced || (!settings.sink->ToDirectory() && output.WroteAnything());
+    return traced || (place.outputPath.empty() && output.WroteAnything());
 }
 
 }  // namespace
 
-JobResult RunDocumentJob(size_t index, const Input &input, const JobSettings &settings,
+JobPlace PlaceOf(size_t index, const OutputSink &sink, bool skipExisting) {
+    return JobPlace{index, sink.PathOf(index), skipExisting && sink.OutputExists(index)};
+}
+
+JobResult FailedJob(const JobPlace &place, const Input &input, const JobSettings &settings,
+                    const std::string &reason) {
+    JobResult job;
+    DocumentRecord &record = job.record;
+    const Found found = Examine(input, record);
+    if (settings.digests && found.regular) record.sha256 = Sha256OfFile(input.path).value_or("");
+    record.status = DocumentStatus::Failed;
+    record.reason = reason;
+    job.output = DocumentOutput::Spooled();
+    settings.format->makeRenderer({input.display, settings.pageStyles}, *job.output)->Failed(record);
+    job.hasOutput = Keeps(record, false, *job.output, place);
+    return job;
+}
+
+JobResult RunDocumentJob(const JobPlace &place, const Input &input, const JobSettings &settings,
                          std::unique_ptr<DocumentOutput> output) {
     JobResult job;
     DocumentRecord &record = job.record;
@@ -91,10 +108,10 @@ JobResult RunDocumentJob(size_t index, const Input &input, const JobSettings &se
         return job;
     }
     const Found found = Examine(input, record);
-    if (settings.skipExisting && settings.sink->OutputExists(index)) {
+    if (place.outputExists) {
         record.status = DocumentStatus::PassedOver;
         record.reason = "its output exists";
-        record.outputFile = settings.sink->PathOf(index);
+        record.outputFile = place.outputPath;
         if (settings.digests && found.regular) record.sha256 = Sha256OfFile(input.path).value_or("");
         return job;
     }
@@ -129,8 +146,8 @@ JobResult RunDocumentJob(size_t index, const Input &input, const JobSettings &se
     if (!result.error) renderer->Finish(result, record);
     else if (record.status == DocumentStatus::Failed || record.status == DocumentStatus::Unreadable)
         renderer->Failed(record);
-    job.hasOutput = Keeps(record, renderer->TracedAnything(), *job.output, settings);
-    Deliver(job, settings, index);
+    job.hasOutput = Keeps(record, renderer->TracedAnything(), *job.output, place);
+    Deliver(job, place);
     return job;
 }
 

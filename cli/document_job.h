@@ -1,5 +1,6 @@
 // Converting one input and rendering it in the chosen format as it goes;
-// runs on a worker thread, touches nothing shared but its own output.
+// runs in sdwcat itself or in a worker process, and touches nothing shared
+// but its own output.
 #ifndef SDWCAT_DOCUMENT_JOB_H
 #define SDWCAT_DOCUMENT_JOB_H
 
@@ -30,16 +31,30 @@ struct JobSettings {
     const OutputFormat *format;
     bool pageStyles;
     bool stopEveryParagraph;
-    const OutputSink *sink;
-    bool skipExisting;  // pass over an input whose output file exists
     bool digests;       // the SHA-256 of each input, for the manifest
 };
 
-// Renders input index into output; a direct output is finished here (and
-// its write errors fail the job), a spooled one is handed back in the
-// result.
-JobResult RunDocumentJob(size_t index, const Input &input, const JobSettings &settings,
+// Where input index's output goes, as the output sink planned it; asked of
+// the sink by the process that hands the job out.
+struct JobPlace {
+    size_t index = 0;
+    std::string outputPath;     // empty for standard output
+    bool outputExists = false;  // --skip-existing: pass the input over
+};
+
+// The place of input index; outputExists is looked up when skipExisting.
+JobPlace PlaceOf(size_t index, const OutputSink &sink, bool skipExisting);
+
+// Renders the input into output; a direct output is finished here (and its
+// write errors fail the job), a spooled one is handed back in the result.
+JobResult RunDocumentJob(const JobPlace &place, const Input &input, const JobSettings &settings,
                          std::unique_ptr<DocumentOutput> output);
+
+// The result of a job that could not run to its end (its worker died or ran
+// out of time): failed with reason, rendered as the format renders a failed
+// document, into a spool.
+JobResult FailedJob(const JobPlace &place, const Input &input, const JobSettings &settings,
+                    const std::string &reason);
 
 }  // namespace sdwcat
 

@@ -4,24 +4,38 @@
 
 namespace sdwcat {
 
-namespace {
-constexpr size_t kBlock = 1 << 20;
-}
-
 std::unique_ptr<DocumentOutput> DocumentOutput::Direct(DestinationOpener open) {
     auto output = std::make_unique<DocumentOutput>();
     output->open_ = std::move(open);
     return output;
 }
 
-std::unique_ptr<DocumentOutput> DocumentOutput::Spooled() {
-    return std::make_unique<DocumentOutput>();
+std::unique_ptr<DocumentOutput> DocumentOutput::Spooled(size_t memoryLimit) {
+    auto output = std::make_unique<DocumentOutput>();
+    output->block_ = memoryLimit;
+    return output;
+}
+
+std::unique_ptr<DocumentOutput> DocumentOutput::FromSpool(int spillFd, uint64_t spillSize,
+                                                         std::string tail) {
+    auto output = std::make_unique<DocumentOutput>();
+    output->spill_.Adopt(spillFd, spillSize);
+    output->buffer_ = std::move(tail);
+    output->wrote_ = spillSize > 0 || !output->buffer_.empty();
+    return output;
+}
+
+int DocumentOutput::TakeSpool(uint64_t *spillSize, std::string *tail) {
+    *spillSize = spill_.Size();
+    *tail = std::move(buffer_);
+    buffer_.clear();
+    return spill_.Release();
 }
 
 void DocumentOutput::Write(std::string_view bytes) {
     wrote_ = wrote_ || !bytes.empty();
     buffer_ += bytes;
-    if (buffer_.size() >= kBlock) Flush();
+    if (buffer_.size() >= block_) Flush();
 }
 
 void DocumentOutput::Flush() {
@@ -72,7 +86,7 @@ void DocumentOutput::Discard() {
 std::optional<std::string> DocumentOutput::CopyTo(Destination &destination) {
     std::string piece;
     for (uint64_t at = 0; at < spill_.Size(); at += piece.size()) {
-        spill_.Read(at, static_cast<size_t>(std::min<uint64_t>(kBlock, spill_.Size() - at)), piece);
+        spill_.Read(at, static_cast<size_t>(std::min<uint64_t>(kDefaultBlock, spill_.Size() - at)), piece);
         if (auto error = destination.Write(piece)) {
             destination.Abandon();
             return error;

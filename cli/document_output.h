@@ -34,7 +34,11 @@ class DocumentOutput {
 public:
     // Writes go to the destination, opened at the first block.
     static std::unique_ptr<DocumentOutput> Direct(DestinationOpener open);
-    static std::unique_ptr<DocumentOutput> Spooled();
+    // The spool keeps up to memoryLimit bytes in memory.
+    static std::unique_ptr<DocumentOutput> Spooled(size_t memoryLimit = kDefaultBlock);
+    // A spool made elsewhere: the spilled head in a file, the rest in memory.
+    static std::unique_ptr<DocumentOutput> FromSpool(int spillFd, uint64_t spillSize,
+                                                     std::string tail);
 
     void Write(std::string_view bytes);
     bool Spooling() const { return !open_; }
@@ -49,6 +53,11 @@ public:
     std::optional<std::string> CopyTo(Destination &destination);
     // Direct: drops what is buffered and abandons the destination.
     void Discard();
+    // Spooled: hands the spool over as FromSpool takes it: the spill file
+    // (-1 when there is none) and its size; *tail gets the rest.
+    int TakeSpool(uint64_t *spillSize, std::string *tail);
+
+    static constexpr size_t kDefaultBlock = 1 << 20;
 
 private:
     void Flush();
@@ -59,6 +68,7 @@ private:
     SpillFile spill_;
     std::optional<std::string> error_;
     bool wrote_ = false;
+    size_t block_ = kDefaultBlock;
 };
 
 }  // namespace sdwcat

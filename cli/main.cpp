@@ -7,7 +7,9 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <exception>
+#include <filesystem>
 #include <stdexcept>
 
 #include "host/charset_check.h"
@@ -17,10 +19,10 @@
 #include "cli/file_list.h"
 #include "cli/manifest.h"
 #include "cli/options.h"
-#include "cli/ordered_jobs.h"
 #include "cli/output_sink.h"
 #include "cli/progress.h"
 #include "cli/summary.h"
+#include "cli/worker_pool.h"
 #include "host/charset.h"
 #include "host/conversion.h"
 
@@ -40,12 +42,12 @@ int BadUsage(const std::string &message) {
 // manifest and the counts.
 class ResultReporter {
 public:
-    ResultReporter(const std::vector<sdwcat::Input> &inputs, sdwcat::OutputSink &sink,
-                   sdwcat::Manifest *manifest, sdwcat::Progress &progress)
-        : inputs_(inputs), sink_(sink), manifest_(manifest), progress_(progress) {}
+    ResultReporter(sdwcat::OutputSink &sink, sdwcat::Manifest *manifest, sdwcat::Progress &progress)
+        : sink_(sink), manifest_(manifest), progress_(progress) {}
 
-    void operator()(size_t index, sdwcat::JobResult &result) {
-        const sdwcat::Input &input = inputs_[index];
+    void operator()(const sdwcat::JobRequest &request, sdwcat::JobResult &result) {
+        const sdwcat::Input &input = request.input;
+        const size_t index = request.place.index;
         sdwcat::DocumentRecord &record = result.record;
         if (result.hasOutput && result.output) WriteSpooled(index, *result.output, record);
         for (const std::string &warning : record.warnings)
@@ -73,7 +75,6 @@ private:
         }
     }
 
-    const std::vector<sdwcat::Input> &inputs_;
     sdwcat::OutputSink &sink_;
     sdwcat::Manifest *manifest_;
     sdwcat::Progress &progress_;
@@ -81,12 +82,31 @@ private:
     bool problems_ = false;
 };
 
-// The output of document index: straight to its destination when documents
-// are converted one at a time, else spooled until its turn.
-std::unique_ptr<sdwcat::DocumentOutput> OutputFor(size_t index, bool direct, sdwcat::OutputSink &sink) {
-    if (!direct) return sdwcat::DocumentOutput::Spooled();
-    return sdwcat::DocumentOutput::Direct(
-        [&sink, index](std::string *error) { return sink.Open(index, error); });
+// Documents are converted in sdwcat itself with --jobs 1 and when the run is
+// one file named alone; else in worker processes.
+bool ConvertsInProcess(const sdwcat::Options &options, const std::vector<std::string> &arguments) {
+    if (options.jobs <= 1) return true;
+    std::error_code code;
+    return arguments.size() == 1 && !options.filesFrom && arguments[0] != "-" &&
+           !std::filesystem::is_directory(arguments[0], code);
+}
+
+// One document after the other, each written straight to its destination.
+void ConvertInProcess(const sdwcat::NextJob &next, const sdwcat::JobSettings &settings,
+                      sdwcat::OutputSink &sink, const sdwcat::TakeResult &take) {
+    while (std::optional<sdwcat::JobRequest> request = next()) {
+        const size_t index = request->place.index;
+        auto output = sdwcat::DocumentOutput::Direct(
+            [&sink, index](std::string *error) { return sink.Open(index, error); });
+        sdwcat::JobResult result;
+        try {
+            result = sdwcat::RunDocumentJob(request->place, request->input, settings, std::move(output));
+        } catch (const std::exception &error) {
+            result = sdwcat::JobResult{};
+            result.record.reason = std::string("host failure: ") + error.what();
+        }
+        take(*request, result);
+    }
 }
 
 // Standard output is closed at the end, so that an error only the close
@@ -128,11 +148,10 @@ int Run(const sdwcat::Options &options) {
     if (options.filesFrom) {
         if (auto error = ReadListedInputs(options, arguments)) return BadUsage(*error);
     }
-    std::vector<sdwcat::Input> inputs = sdwcat::DiscoverInputs(arguments);
     std::optional<sdwcat::OutputSink> sink;
     std::optional<sdwcat::Manifest> manifest;
     try {
-        sink.emplace(options.outputDir, options.format->extension, inputs);
+        sink.emplace(options.outputDir, options.format->extension);
         if (options.manifest) manifest.emplace(*options.manifest);
     } catch (const sdwcat::UsageError &error) {
         return BadUsage(error.what());
@@ -143,20 +162,47 @@ int Run(const sdwcat::Options &options) {
                                  options.format,
                                  options.pageStyles,
                                  options.stopEveryParagraph,
-                                 &*sink,
-                                 options.skipExisting,
                                  manifest.has_value()};
-    sdwcat::Progress progress(inputs.size(), !options.quiet && sdwcat::StandardErrorIsTerminal());
+    // The inputs are found as they are converted; the progress bar needs
+    // their number first.
+    const bool showProgress = !options.quiet && sdwcat::StandardErrorIsTerminal();
+    const bool inProcess = ConvertsInProcess(options, arguments);
+    sdwcat::InputSearch search(std::move(arguments));
+    std::deque<sdwcat::Input> foundFirst;
+    if (showProgress)
+        while (std::optional<sdwcat::Input> input = search.Next()) foundFirst.push_back(std::move(*input));
+    sdwcat::Progress progress(foundFirst.size(), showProgress);
     sdwcat::AtEarlyEnd([&] { progress.Clear(); });
-    ResultReporter reporter(inputs, *sink, manifest ? &*manifest : nullptr, progress);
-    const bool direct = options.jobs <= 1 || inputs.size() <= 1;
-    sdwcat::RunOrdered(
-        inputs.size(), options.jobs,
-        [&](size_t index) {
-            return sdwcat::RunDocumentJob(index, inputs[index], settings,
-                                          OutputFor(index, direct, *sink));
-        },
-        [&](size_t index, sdwcat::JobResult &result) { reporter(index, result); });
+    ResultReporter reporter(*sink, manifest ? &*manifest : nullptr, progress);
+
+    const sdwcat::NextJob next = [&]() -> std::optional<sdwcat::JobRequest> {
+        std::optional<sdwcat::Input> input;
+        if (!foundFirst.empty()) {
+            input = std::move(foundFirst.front());
+            foundFirst.pop_front();
+        } else {
+            input = search.Next();
+        }
+        if (!input) return std::nullopt;
+        const size_t index = sink->Plan(*input);
+        return sdwcat::JobRequest{sdwcat::PlaceOf(index, *sink, options.skipExisting), std::move(*input)};
+    };
+    const sdwcat::TakeResult take = [&](const sdwcat::JobRequest &request, sdwcat::JobResult &result) {
+        reporter(request, result);
+    };
+    if (inProcess) {
+        ConvertInProcess(next, settings, *sink, take);
+    } else {
+        const sdwcat::WorkerJob work = [&](const sdwcat::JobRequest &request) {
+            return sdwcat::RunDocumentJob(request.place, request.input, settings,
+                                          sdwcat::DocumentOutput::Spooled(sdwcat::kWorkerSpoolMemory));
+        };
+        const sdwcat::LostJob lost = [&](const sdwcat::JobRequest &request, const std::string &reason) {
+            return sdwcat::FailedJob(request.place, request.input, settings, reason);
+        };
+        sdwcat::RunInWorkers({options.jobs, options.timeoutSeconds, options.maxMemoryMib}, next, work,
+                             lost, take);
+    }
     progress.Clear();
 
     bool written = CloseStandardOutput();

@@ -62,10 +62,25 @@ std::vector<ManualOption> Options() {
           "written outside DIR, whatever the input names hold: folders are made and opened "
           "without following symbolic links."}},
         {"--jobs N",
-         "convert N documents at a time (default: the number of cores); output keeps the "
-         "input order",
-         {"Each document has its own procedure context. A progress bar is drawn on standard "
-          "error when it is a terminal and there is more than one document."}},
+         "convert N documents at a time, each in a worker process of its own (default: the "
+         "number of cores); output keeps the input order",
+         {"The workers are copies of sdwcat, started before any document is opened; sdwcat "
+          "itself finds the inputs as they are converted, hands each to a free worker, and "
+          "writes the outputs, the manifest and the summary in input order. A worker that "
+          "dies (a crash, a signal) or passes --timeout on a document is ended and replaced: "
+          "that document fails with the cause (\"worker killed by signal 11\", \"timed out "
+          "after 60 s\") and every other document is converted as if nothing had happened. "
+          "With `--jobs 1`, and for a single file named alone, documents are converted in "
+          "sdwcat itself. A progress bar is drawn on standard error when it is a terminal and "
+          "there is more than one document."}},
+        {"--timeout SECONDS",
+         "with --jobs above 1: a document still being converted after SECONDS fails "
+         "(default 60)",
+         {"No document of the public corpus takes a tenth of a second."}},
+        {"--max-memory MIB",
+         "with --jobs above 1: the address space each worker may take, in MiB; a document "
+         "that needs more fails alone",
+         {"Set with setrlimit (RLIMIT_AS) in each worker. No limit unless given."}},
         {"--stop-every-paragraph", "read the body one paragraph per call",
          {"Answers 1 to every paragraph break of the body, so the body is read with one "
           "VwStreamRead call per paragraph. The output is the same; only the trace shows the "

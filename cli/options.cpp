@@ -12,6 +12,8 @@ namespace {
 
 constexpr unsigned kMaxJobs = 1024;
 constexpr uint32_t kMaxBufferKib = 65536;
+constexpr uint32_t kMaxTimeoutSeconds = 1u << 30;
+constexpr uint32_t kMaxMemoryMib = 1u << 30;
 
 unsigned DefaultJobs() { return std::max(1u, std::thread::hardware_concurrency()); }
 
@@ -82,6 +84,10 @@ Options ParseOptions(const std::vector<std::string> &arguments) {
         else if (name == "--no-page-styles") { flag(ignored); options.pageStyles = false; }
         else if (name == "--output-dir") options.outputDir = reader.ValueOf(name, inlineValue);
         else if (name == "--jobs") options.jobs = ParseCount(name, reader.ValueOf(name, inlineValue), kMaxJobs);
+        else if (name == "--timeout")
+            options.timeoutSeconds = ParseCount(name, reader.ValueOf(name, inlineValue), kMaxTimeoutSeconds);
+        else if (name == "--max-memory")
+            options.maxMemoryMib = ParseCount(name, reader.ValueOf(name, inlineValue), kMaxMemoryMib);
         else if (name == "--stop-every-paragraph") flag(options.stopEveryParagraph);
         else if (name == "--charset") options.charset = reader.ValueOf(name, inlineValue);
         else if (name == "--files-from") options.filesFrom = reader.ValueOf(name, inlineValue);

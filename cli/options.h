@@ -17,7 +17,9 @@ struct Options {
     const OutputFormat *format = &DefaultFormat();
     bool pageStyles = true;
     std::optional<std::filesystem::path> outputDir;
-    unsigned jobs = 1;
+    unsigned jobs = 1;                // above 1: in as many worker processes
+    uint32_t timeoutSeconds = 60;     // per document, in a worker
+    std::optional<uint32_t> maxMemoryMib;  // each worker's address space
     bool stopEveryParagraph = false;
     std::string charset = "auto";  // "auto": the set each document names
     std::optional<uint32_t> bufferKib;

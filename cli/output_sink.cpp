@@ -139,27 +139,32 @@ int CreateTemporary(int folderFd, const std::string &name, std::string *temporar
 
 OutputSink::OutputSink(const std::optional<fs::path> &directory, const std::string &extension,
                        const std::vector<Input> &inputs)
-    : directory_(directory) {
-    if (!directory_) return;
+    : directory_(directory), extension_(extension) {
+    if (!directory_) {
+        inputs_ = inputs.size();
+        return;
+    }
     std::error_code code;
     fs::create_directories(*directory_, code);
     directoryFd_ = ::open(directory_->c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (directoryFd_ < 0)
         throw UsageError("cannot make output directory " + directory_->string() + ": " +
                          (code ? code.message() : Cause(errno)));
-    OutputNamer names;
-    planned_.reserve(inputs.size());
-    for (const Input &input : inputs) {
-        Planned planned;
-        std::string folder;
-        for (const fs::path &part : input.folderBelowRoot) {
-            planned.folders.push_back(SafeFolderName(part.string()));
-            folder += '/' + planned.folders.back();
-        }
-        planned.name = names.Assign(input.display, extension, folder);
-        planned_.push_back(std::move(planned));
-    }
+    for (const Input &input : inputs) Plan(input);
     GuardPendingFiles();
+}
+
+size_t OutputSink::Plan(const Input &input) {
+    if (!directory_) return inputs_++;
+    Planned planned;
+    std::string folder;
+    for (const fs::path &part : input.folderBelowRoot) {
+        planned.folders.push_back(SafeFolderName(part.string()));
+        folder += '/' + planned.folders.back();
+    }
+    planned.name = names_.Assign(input.display, extension_, folder);
+    planned_.push_back(std::move(planned));
+    return inputs_++;
 }
 
 OutputSink::~OutputSink() {

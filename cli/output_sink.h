@@ -1,9 +1,9 @@
 // Where rendered documents go: standard output, or one file per document
 // below the --output-dir directory.
 //
-// Output files are planned for all inputs at the start, in input order, so a
-// run gives every input the same name whatever --jobs says and whatever a
-// run before it left. A file found below a DIR argument goes into the same
+// Output files are planned in input order as the inputs are found, so a run
+// gives every input the same name whatever --jobs says and whatever a run
+// before it left. A file found below a DIR argument goes into the same
 // folders below the output directory; a file named on its own goes at the
 // top. Each file is written under a temporary name beginning with a dot
 // (which no output name does) in its own folder and renamed when complete:
@@ -25,6 +25,7 @@
 #include "cli/document_output.h"
 #include "cli/formats.h"
 #include "cli/options.h"
+#include "cli/output_names.h"
 
 namespace sdwcat {
 
@@ -33,12 +34,15 @@ public:
     // Makes the directory if needed and plans each input's output file;
     // throws UsageError, naming the cause, when the directory cannot be made.
     OutputSink(const std::optional<std::filesystem::path> &directory, const std::string &extension,
-               const std::vector<Input> &inputs);
+               const std::vector<Input> &inputs = {});
     ~OutputSink();
     OutputSink(const OutputSink &) = delete;
     OutputSink &operator=(const OutputSink &) = delete;
 
     bool ToDirectory() const { return directory_.has_value(); }
+
+    // Plans the output file of the next input; returns the input's index.
+    size_t Plan(const Input &input);
 
     // The output file planned for input index, as shown to the user; empty
     // for standard output.
@@ -69,8 +73,11 @@ private:
     int OpenFolder(const Planned &planned, bool create) const;
 
     std::optional<std::filesystem::path> directory_;
+    std::string extension_;
     int directoryFd_ = -1;
-    std::vector<Planned> planned_;
+    OutputNamer names_;
+    size_t inputs_ = 0;
+    std::vector<Planned> planned_;  // with a directory only
 };
 
 }  // namespace sdwcat

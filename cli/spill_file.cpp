@@ -32,6 +32,19 @@ SpillFile::~SpillFile() {
     if (fd_ >= 0) ::close(fd_);
 }
 
+void SpillFile::Adopt(int fd, uint64_t size) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = fd;
+    size_ = fd < 0 ? 0 : size;
+}
+
+int SpillFile::Release() {
+    int fd = fd_;
+    fd_ = -1;
+    size_ = 0;
+    return fd;
+}
+
 uint64_t SpillFile::Append(std::string_view bytes) {
     if (fd_ < 0) fd_ = CreateUnnamed();
     const uint64_t start = size_;

@@ -24,6 +24,12 @@ public:
     void Read(uint64_t offset, size_t size, std::string &out) const;
     uint64_t Size() const { return size_; }
 
+    // Hands the open file over (another process's spool arrives as a file
+    // descriptor): Adopt takes ownership of fd holding size bytes, Release
+    // gives it up (-1 when nothing was spilled).
+    void Adopt(int fd, uint64_t size);
+    int Release();
+
 private:
     int fd_ = -1;
     uint64_t size_ = 0;

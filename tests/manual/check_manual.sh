@@ -37,7 +37,7 @@ page_options=$(awk '/^\.SH OPTIONS/ { on = 1; next } /^\.SH/ { on = 0 }
 # parser must know it.
 value_for() {
   case $1 in
-    FORMAT) echo text ;; N) echo 1 ;; NAME) echo auto ;; DIR) echo "${TMPDIR:-/tmp}" ;;
+    FORMAT) echo text ;; N|SECONDS|MIB) echo 1 ;; NAME) echo auto ;; DIR) echo "${TMPDIR:-/tmp}" ;;
     FILE|LIST) echo /dev/null ;; *) fail "no sample value for $1" ;;
   esac
 }

@@ -1,0 +1,347 @@
+#include "cli/worker_pool.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <exception>
+#include <map>
+#include <new>
+#include <vector>
+
+namespace sdwcat {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Jobs handed out ahead of the oldest unfinished one, per worker.
+constexpr size_t kWindowPerWorker = 4;
+// The worker's end of its socket, once it has closed everything else.
+constexpr int kWorkerSocket = 3;
+
+std::string WorkerEnd(int status) {
+    if (WIFSIGNALED(status)) return "worker killed by signal " + std::to_string(WTERMSIG(status));
+    if (WIFEXITED(status)) return "worker exited with status " + std::to_string(WEXITSTATUS(status));
+    return "worker ended";
+}
+
+JobResult FailedResult(const std::string &reason) {
+    JobResult result;
+    result.record.status = DocumentStatus::Failed;
+    result.record.reason = reason;
+    return result;
+}
+
+// ---- the worker's side ------------------------------------------------------
+
+// Keeps only the standard streams and the socket, so the worker holds no
+// other worker's socket (their ends would never see the parent go) nor the
+// parent's files.
+void CloseInheritedFiles(int socket) {
+    if (socket != kWorkerSocket) {
+        ::dup2(socket, kWorkerSocket);
+        ::close(socket);
+    }
+    if (::close_range(kWorkerSocket + 1, ~0U, 0) != 0) {
+        long limit = ::sysconf(_SC_OPEN_MAX);
+        for (int fd = kWorkerSocket + 1; fd < (limit > 0 ? limit : 1024); ++fd) ::close(fd);
+    }
+    // Output goes back over the socket only; nothing may reach the parent's
+    // standard output behind its back.
+    int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (null >= 0) {
+        ::dup2(null, STDOUT_FILENO);
+        ::close(null);
+    }
+}
+
+void PrepareWorker(int socket, pid_t parent, const PoolSettings &settings) {
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);  // never outlives the parent
+    if (::getppid() != parent) ::_exit(0);
+    for (int signal : {SIGINT, SIGTERM, SIGHUP}) ::signal(signal, SIG_DFL);
+    CloseInheritedFiles(socket);
+    if (settings.memoryMib) {
+        rlimit limit{};
+        limit.rlim_cur = limit.rlim_max = static_cast<rlim_t>(*settings.memoryMib) << 20;
+        ::setrlimit(RLIMIT_AS, &limit);
+    }
+}
+
+JobResult RunGuarded(const WorkerJob &work, const JobRequest &request) {
+    try {
+        return work(request);
+    } catch (const std::bad_alloc &) {
+        return FailedResult("out of memory");
+    } catch (const std::exception &error) {
+        return FailedResult(std::string("host failure: ") + error.what());
+    }
+}
+
+// Converts jobs until the parent closes the socket; never returns.
+[[noreturn]] void WorkerMain(int socket, pid_t parent, const PoolSettings &settings,
+                             const WorkerJob &work) {
+    PrepareWorker(socket, parent, settings);
+    MessageReader reader;
+    for (;;) {
+        MessageReader::State state;
+        while ((state = reader.ReadPacket(kWorkerSocket)) == MessageReader::State::Partial) {
+        }
+        if (state != MessageReader::State::Complete) ::_exit(0);
+        std::optional<JobRequest> request = DecodeRequest(reader.Message());
+        if (!request) ::_exit(2);
+        JobResult result = RunGuarded(work, *request);
+        ResultMessage message;
+        message.record = std::move(result.record);
+        message.hasOutput = result.hasOutput && result.output;
+        if (message.hasOutput)
+            message.spillFd = result.output->TakeSpool(&message.spillSize, &message.tail);
+        result.output.reset();
+        int sent = SendMessage(kWorkerSocket, EncodeResult(message), message.spillFd);
+        if (message.spillFd >= 0) ::close(message.spillFd);
+        if (sent != 0) ::_exit(0);
+    }
+}
+
+// ---- the parent's side ------------------------------------------------------
+
+struct Worker {
+    pid_t pid = -1;
+    int socket = -1;
+    std::optional<JobRequest> job;  // the job being converted
+    uint64_t sequence = 0;          // its place in job order
+    Clock::time_point deadline;
+    MessageReader reader;
+
+    bool Running() const { return pid > 0; }
+};
+
+class Pool {
+public:
+    Pool(const PoolSettings &settings, const NextJob &next, const WorkerJob &work,
+         const LostJob &lost, const TakeResult &take)
+        : settings_(settings), next_(next), work_(work), lost_(lost), take_(take),
+          workers_(std::max(1u, settings.workers)),
+          window_(kWindowPerWorker * workers_.size()) {}
+
+    ~Pool() {
+        for (Worker &worker : workers_) Retire(worker);
+    }
+
+    void Run() {
+        for (;;) {
+            HandOut();
+            TakeInOrder();
+            if (!moreJobs_ && Busy() == 0 && finished_.empty()) return;
+            Wait();
+        }
+    }
+
+private:
+    struct Finished {
+        JobRequest request;
+        JobResult result;
+    };
+
+    size_t Busy() const {
+        return static_cast<size_t>(std::count_if(workers_.begin(), workers_.end(),
+                                                 [](const Worker &w) { return w.job.has_value(); }));
+    }
+
+    // Gives each free worker a job, starting workers as they are needed.
+    void HandOut() {
+        while (moreJobs_ && handedOut_ < taken_ + window_) {
+            Worker *free = FreeWorker();
+            if (!free) return;
+            std::optional<JobRequest> request = next_();
+            if (!request) {
+                moreJobs_ = false;
+                return;
+            }
+            Give(*free, std::move(*request), handedOut_++);
+        }
+    }
+
+    Worker *FreeWorker() {
+        for (Worker &worker : workers_)
+            if (worker.Running() && !worker.job) return &worker;
+        for (Worker &worker : workers_)
+            if (!worker.Running() && !worker.job) return &worker;
+        return nullptr;
+    }
+
+    // Sends the job to the worker, starting it (or a replacement for one
+    // that ended while it waited) first.
+    void Give(Worker &worker, JobRequest request, uint64_t sequence) {
+        const std::string message = EncodeRequest(request);
+        std::string failure;
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            if (!worker.Running() && !Start(worker, &failure)) break;
+            if (SendMessage(worker.socket, message) == 0) {
+                worker.job = std::move(request);
+                worker.sequence = sequence;
+                worker.deadline = Clock::now() + std::chrono::seconds(settings_.timeoutSeconds);
+                return;
+            }
+            failure = Reap(worker, false);
+        }
+        JobResult result = lost_(request, failure);
+        finished_.emplace(sequence, Finished{std::move(request), std::move(result)});
+    }
+
+    bool Start(Worker &worker, std::string *failure) {
+        int ends[2];
+        if (::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, ends) != 0) {
+            *failure = std::string("cannot start a worker: ") + std::strerror(errno);
+            return false;
+        }
+        const pid_t parent = ::getpid();
+        std::fflush(nullptr);  // nothing buffered is written twice
+        pid_t pid = ::fork();
+        if (pid < 0) {
+            *failure = std::string("cannot start a worker: ") + std::strerror(errno);
+            ::close(ends[0]);
+            ::close(ends[1]);
+            return false;
+        }
+        if (pid == 0) {
+            ::close(ends[0]);
+            WorkerMain(ends[1], parent, settings_, work_);
+        }
+        ::close(ends[1]);
+        worker.pid = pid;
+        worker.socket = ends[0];
+        return true;
+    }
+
+    // Closes the worker's socket and collects its end (killing it first when
+    // asked); returns how it ended.
+    std::string Reap(Worker &worker, bool kill) {
+        const pid_t pid = worker.pid;
+        if (kill) ::kill(pid, SIGKILL);
+        ::close(worker.socket);
+        worker.pid = -1;
+        worker.socket = -1;
+        worker.reader.Reset();
+        int status = 0;
+        pid_t done;
+        do done = ::waitpid(pid, &status, 0);
+        while (done < 0 && errno == EINTR);
+        return done == pid ? WorkerEnd(status) : "worker ended";
+    }
+
+    // A worker no longer needed: closing its socket ends it.
+    void Retire(Worker &worker) {
+        if (!worker.Running()) return;
+        if (worker.job) ::kill(worker.pid, SIGKILL);
+        Reap(worker, false);
+    }
+
+    // The worker's job failed with reason; the worker is gone.
+    void Lose(Worker &worker, const std::string &reason) {
+        JobResult result = lost_(*worker.job, reason);
+        finished_.emplace(worker.sequence, Finished{std::move(*worker.job), std::move(result)});
+        worker.job.reset();
+    }
+
+    void Receive(Worker &worker) {
+        switch (worker.reader.ReadPacket(worker.socket)) {
+        case MessageReader::State::Partial:
+            return;
+        case MessageReader::State::Complete:
+            break;
+        case MessageReader::State::Closed:
+            Lose(worker, Reap(worker, false));
+            return;
+        case MessageReader::State::Broken:
+            Reap(worker, true);
+            Lose(worker, "worker sent a damaged result");
+            return;
+        }
+        const int spillFd = worker.reader.TakeFd();
+        std::optional<ResultMessage> message = DecodeResult(worker.reader.Message());
+        if (!message) {
+            if (spillFd >= 0) ::close(spillFd);
+            Reap(worker, true);
+            Lose(worker, "worker sent a damaged result");
+            return;
+        }
+        JobResult result;
+        result.record = std::move(message->record);
+        result.hasOutput = message->hasOutput;
+        if (result.hasOutput)
+            result.output =
+                DocumentOutput::FromSpool(spillFd, message->spillSize, std::move(message->tail));
+        else if (spillFd >= 0)
+            ::close(spillFd);
+        finished_.emplace(worker.sequence, Finished{std::move(*worker.job), std::move(result)});
+        worker.job.reset();
+    }
+
+    // Waits for a result or the nearest deadline, and ends the workers that
+    // passed theirs.
+    void Wait() {
+        std::vector<pollfd> polled;
+        std::vector<Worker *> owners;
+        Clock::time_point nearest = Clock::time_point::max();
+        for (Worker &worker : workers_) {
+            if (!worker.job) continue;
+            polled.push_back(pollfd{worker.socket, POLLIN, 0});
+            owners.push_back(&worker);
+            nearest = std::min(nearest, worker.deadline);
+        }
+        if (polled.empty()) return;
+        auto wait = std::chrono::ceil<std::chrono::milliseconds>(nearest - Clock::now()).count();
+        int ready = ::poll(polled.data(), polled.size(),
+                           static_cast<int>(std::clamp<decltype(wait)>(wait, 0, 1 << 30)));
+        if (ready < 0 && errno != EINTR) return;
+        for (size_t i = 0; i < polled.size(); ++i)
+            if (ready > 0 && polled[i].revents) Receive(*owners[i]);
+        const Clock::time_point now = Clock::now();
+        for (Worker *worker : owners)
+            if (worker->job && worker->deadline <= now) {
+                Reap(*worker, true);
+                Lose(*worker, "timed out after " + std::to_string(settings_.timeoutSeconds) + " s");
+            }
+    }
+
+    void TakeInOrder() {
+        for (auto found = finished_.find(taken_); found != finished_.end();
+             found = finished_.find(taken_)) {
+            Finished finished = std::move(found->second);
+            finished_.erase(found);
+            ++taken_;
+            take_(finished.request, finished.result);
+        }
+    }
+
+    const PoolSettings &settings_;
+    const NextJob &next_;
+    const WorkerJob &work_;
+    const LostJob &lost_;
+    const TakeResult &take_;
+    std::vector<Worker> workers_;
+    const size_t window_;
+    bool moreJobs_ = true;
+    uint64_t handedOut_ = 0;
+    uint64_t taken_ = 0;
+    std::map<uint64_t, Finished> finished_;
+};
+
+}  // namespace
+
+void RunInWorkers(const PoolSettings &settings, const NextJob &next, const WorkerJob &work,
+                  const LostJob &lost, const TakeResult &take) {
+    Pool(settings, next, work, lost, take).Run();
+}
+
+}  // namespace sdwcat

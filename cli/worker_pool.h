@@ -1,0 +1,50 @@
+// Converting in worker processes: N copies of sdwcat, forked before any
+// document is opened (so no libgsf or GLib state is shared), each converting
+// the jobs the parent hands it, one at a time, and sending back the result.
+// The parent asks for the next job only when a worker is free, so finding
+// the inputs and converting them overlap, and hands the results on strictly
+// in job order. It stays at most a window of jobs ahead of the oldest
+// unfinished one, so its memory does not grow with the number of documents.
+//
+// A worker that dies (a crash, a signal from outside, running out of
+// memory) or takes longer than the timeout on one document is ended and
+// replaced: that document fails with the cause, and the others are
+// converted as if nothing had happened.
+#ifndef SDWCAT_WORKER_POOL_H
+#define SDWCAT_WORKER_POOL_H
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+
+#include "cli/document_job.h"
+#include "cli/worker_protocol.h"
+
+namespace sdwcat {
+
+struct PoolSettings {
+    unsigned workers = 2;
+    unsigned timeoutSeconds = 60;       // per document
+    std::optional<uint64_t> memoryMib;  // the address-space limit of each worker
+};
+
+// The next job, or nullopt when there is none (called in the parent).
+using NextJob = std::function<std::optional<JobRequest>()>;
+// Converts one job (called in a worker); its output is a spool.
+using WorkerJob = std::function<JobResult(const JobRequest &request)>;
+// Takes each job's result, in job order (called in the parent).
+using TakeResult = std::function<void(const JobRequest &request, JobResult &result)>;
+// The result of a job whose worker ended before it was done, failed with
+// reason ("worker killed by signal 11", "timed out after 60 s").
+using LostJob = std::function<JobResult(const JobRequest &request, const std::string &reason)>;
+
+void RunInWorkers(const PoolSettings &settings, const NextJob &next, const WorkerJob &work,
+                  const LostJob &lost, const TakeResult &take);
+
+// How much of a worker's output it keeps in memory before spilling it to a
+// temporary file; the parent holds at most this much per finished document.
+inline constexpr size_t kWorkerSpoolMemory = 64 << 10;
+
+}  // namespace sdwcat
+
+#endif

@@ -1,0 +1,247 @@
+#include "cli/worker_protocol.h"
+
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace sdwcat {
+
+namespace {
+
+// Well below the kernel's default socket buffer, so a packet always fits.
+constexpr size_t kPacketPayload = 32 << 10;
+constexpr char kPiece = 'P';
+constexpr char kEnd = 'E';
+
+class Writer {
+public:
+    void U64(uint64_t value) {
+        for (int i = 0; i < 8; ++i) out_ += static_cast<char>((value >> (8 * i)) & 0xFF);
+    }
+    void Bool(bool value) { out_ += value ? '\1' : '\0'; }
+    void String(std::string_view text) {
+        U64(text.size());
+        out_ += text;
+    }
+    template <typename T>
+    void Optional(const std::optional<T> &value) {
+        Bool(value.has_value());
+        if (value) U64(static_cast<uint64_t>(*value));
+    }
+    std::string Take() { return std::move(out_); }
+
+private:
+    std::string out_;
+};
+
+// Every read checks what is left; a short or damaged message fails as a
+// whole (ok() turns false) instead of reading past its end.
+class Reader {
+public:
+    explicit Reader(std::string_view bytes) : bytes_(bytes) {}
+
+    uint64_t U64() {
+        if (!Need(8)) return 0;
+        uint64_t value = 0;
+        for (int i = 0; i < 8; ++i)
+            value |= static_cast<uint64_t>(static_cast<uint8_t>(bytes_[at_ + i])) << (8 * i);
+        at_ += 8;
+        return value;
+    }
+    bool Bool() {
+        if (!Need(1)) return false;
+        return bytes_[at_++] != 0;
+    }
+    std::string String() {
+        uint64_t size = U64();
+        if (!Need(size)) return {};
+        std::string text(bytes_.substr(at_, size));
+        at_ += size;
+        return text;
+    }
+    template <typename T>
+    std::optional<T> Optional() {
+        if (!Bool()) return std::nullopt;
+        return static_cast<T>(U64());
+    }
+    bool Ok() const { return ok_; }
+    // Everything was read, and nothing more is there.
+    bool Done() const { return ok_ && at_ == bytes_.size(); }
+
+private:
+    bool Need(uint64_t size) {
+        if (ok_ && size <= bytes_.size() - at_) return true;
+        ok_ = false;
+        return false;
+    }
+
+    std::string_view bytes_;
+    size_t at_ = 0;
+    bool ok_ = true;
+};
+
+void WriteRecord(Writer &out, const DocumentRecord &record) {
+    out.U64(static_cast<uint64_t>(record.status));
+    out.String(record.reason);
+    out.U64(record.warnings.size());
+    for (const std::string &warning : record.warnings) out.String(warning);
+    out.String(record.outputFile);
+    out.U64(record.characters);
+    out.Optional(record.size);
+    out.Optional(record.modifiedSeconds);
+    out.String(record.sha256);
+}
+
+bool ReadRecord(Reader &in, DocumentRecord &record) {
+    uint64_t status = in.U64();
+    if (status > static_cast<uint64_t>(DocumentStatus::PassedOver)) return false;
+    record.status = static_cast<DocumentStatus>(status);
+    record.reason = in.String();
+    uint64_t warnings = in.U64();
+    for (uint64_t i = 0; i < warnings && in.Ok(); ++i)
+        record.warnings.push_back(in.String());
+    record.outputFile = in.String();
+    record.characters = in.U64();
+    record.size = in.Optional<uint64_t>();
+    record.modifiedSeconds = in.Optional<int64_t>();
+    record.sha256 = in.String();
+    return true;
+}
+
+}  // namespace
+
+std::string EncodeRequest(const JobRequest &request) {
+    Writer out;
+    out.U64(request.place.index);
+    out.String(request.place.outputPath);
+    out.Bool(request.place.outputExists);
+    const Input &input = request.input;
+    out.String(input.display);
+    out.String(input.path.native());
+    out.Bool(input.standardInput);
+    out.Bool(input.fromDirectory);
+    out.Bool(input.error.has_value());
+    out.String(input.error.value_or(""));
+    out.String(input.folderBelowRoot.native());
+    return out.Take();
+}
+
+std::optional<JobRequest> DecodeRequest(std::string_view bytes) {
+    Reader in(bytes);
+    JobRequest request;
+    request.place.index = in.U64();
+    request.place.outputPath = in.String();
+    request.place.outputExists = in.Bool();
+    Input &input = request.input;
+    input.display = in.String();
+    input.path = in.String();
+    input.standardInput = in.Bool();
+    input.fromDirectory = in.Bool();
+    bool hasError = in.Bool();
+    std::string error = in.String();
+    if (hasError) input.error = std::move(error);
+    input.folderBelowRoot = in.String();
+    if (!in.Done()) return std::nullopt;
+    return request;
+}
+
+std::string EncodeResult(const ResultMessage &result) {
+    Writer out;
+    WriteRecord(out, result.record);
+    out.Bool(result.hasOutput);
+    out.U64(result.spillSize);
+    out.String(result.tail);
+    return out.Take();
+}
+
+std::optional<ResultMessage> DecodeResult(std::string_view bytes) {
+    Reader in(bytes);
+    ResultMessage result;
+    if (!ReadRecord(in, result.record)) return std::nullopt;
+    result.hasOutput = in.Bool();
+    result.spillSize = in.U64();
+    result.tail = in.String();
+    if (!in.Done()) return std::nullopt;
+    return result;
+}
+
+int SendMessage(int socket, std::string_view bytes, int fd) {
+    std::string packet;
+    do {
+        const size_t take = std::min(bytes.size(), kPacketPayload);
+        const bool last = take == bytes.size();
+        packet.assign(1, last ? kEnd : kPiece);
+        packet.append(bytes.substr(0, take));
+        bytes.remove_prefix(take);
+
+        iovec part{packet.data(), packet.size()};
+        msghdr message{};
+        message.msg_iov = &part;
+        message.msg_iovlen = 1;
+        alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
+        if (last && fd >= 0) {
+            message.msg_control = control;
+            message.msg_controllen = sizeof control;
+            cmsghdr *header = CMSG_FIRSTHDR(&message);
+            header->cmsg_level = SOL_SOCKET;
+            header->cmsg_type = SCM_RIGHTS;
+            header->cmsg_len = CMSG_LEN(sizeof(int));
+            std::memcpy(CMSG_DATA(header), &fd, sizeof fd);
+        }
+        ssize_t sent;
+        do sent = ::sendmsg(socket, &message, MSG_NOSIGNAL);
+        while (sent < 0 && errno == EINTR);
+        if (sent < 0) return errno;
+    } while (!bytes.empty());
+    return 0;
+}
+
+void MessageReader::Reset() {
+    message_.clear();
+    complete_ = false;
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+}
+
+MessageReader::State MessageReader::ReadPacket(int socket) {
+    if (complete_) Reset();
+    char buffer[kPacketPayload + 1];
+    iovec part{buffer, sizeof buffer};
+    msghdr message{};
+    message.msg_iov = &part;
+    message.msg_iovlen = 1;
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
+    message.msg_control = control;
+    message.msg_controllen = sizeof control;
+    ssize_t received;
+    do received = ::recvmsg(socket, &message, MSG_CMSG_CLOEXEC);
+    while (received < 0 && errno == EINTR);
+    if (received == 0) return State::Closed;
+    if (received < 0) return errno == ECONNRESET ? State::Closed : State::Broken;
+    for (cmsghdr *header = CMSG_FIRSTHDR(&message); header; header = CMSG_NXTHDR(&message, header))
+        if (header->cmsg_level == SOL_SOCKET && header->cmsg_type == SCM_RIGHTS) {
+            int fd = -1;
+            std::memcpy(&fd, CMSG_DATA(header), sizeof fd);
+            if (fd_ >= 0) ::close(fd_);
+            fd_ = fd;
+        }
+    if ((message.msg_flags & (MSG_TRUNC | MSG_CTRUNC)) || (buffer[0] != kPiece && buffer[0] != kEnd))
+        return State::Broken;
+    message_.append(buffer + 1, static_cast<size_t>(received) - 1);
+    complete_ = buffer[0] == kEnd;
+    return complete_ ? State::Complete : State::Partial;
+}
+
+int MessageReader::TakeFd() {
+    int fd = fd_;
+    fd_ = -1;
+    return fd;
+}
+
+MessageReader::~MessageReader() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+}  // namespace sdwcat

@@ -1,0 +1,78 @@
+// What sdwcat and its worker processes say to each other over a
+// socketpair of sequenced packets (each send arrives whole, in order).
+//
+// The parent sends a job: the input's index, the input as it was found and
+// its output's place. The worker answers with the job's result: the whole
+// document record, whether the output is to be written, and the output
+// itself: its spilled head as a file descriptor passed with the message
+// (SCM_RIGHTS), the rest inline. A message longer than one packet goes as
+// pieces followed by the final packet; the descriptor rides on the final one.
+#ifndef SDWCAT_WORKER_PROTOCOL_H
+#define SDWCAT_WORKER_PROTOCOL_H
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "cli/discovery.h"
+#include "cli/document_job.h"
+#include "cli/document_record.h"
+
+namespace sdwcat {
+
+// One job as the parent hands it out.
+struct JobRequest {
+    JobPlace place;
+    Input input;
+};
+
+// A job's result as it crosses the socket: the output's spilled head stays
+// a descriptor (-1 for none).
+struct ResultMessage {
+    DocumentRecord record;
+    bool hasOutput = false;
+    uint64_t spillSize = 0;
+    std::string tail;
+    int spillFd = -1;
+};
+
+std::string EncodeRequest(const JobRequest &request);
+std::optional<JobRequest> DecodeRequest(std::string_view bytes);
+
+// The message's bytes; the descriptor goes beside them.
+std::string EncodeResult(const ResultMessage &result);
+std::optional<ResultMessage> DecodeResult(std::string_view bytes);
+
+// Sends a message, in pieces when it is long, with fd (unless -1) on its
+// final packet. Returns errno of the failure, or 0.
+int SendMessage(int socket, std::string_view bytes, int fd = -1);
+
+// Collects one message's packets as they arrive.
+class MessageReader {
+public:
+    enum class State { Partial, Complete, Closed, Broken };
+
+    // Reads one packet from the socket. Complete: Message() and TakeFd()
+    // hold the message until the next call. Closed: the peer is gone.
+    State ReadPacket(int socket);
+    const std::string &Message() const { return message_; }
+    // The descriptor that came with the message, or -1; the caller owns it.
+    int TakeFd();
+    // Drops what was collected, for a new peer.
+    void Reset();
+
+    MessageReader() = default;
+    ~MessageReader();
+    MessageReader(const MessageReader &) = delete;
+    MessageReader &operator=(const MessageReader &) = delete;
+
+private:
+    std::string message_;
+    bool complete_ = false;
+    int fd_ = -1;
+};
+
+}  // namespace sdwcat
+
+#endif

@@ -1,0 +1,118 @@
+// What crosses between sdwcat and its workers arrives whole: every field of
+// the document record and of the job, and an output spilled to a file
+// arrives as that file, over a real socketpair.
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <string>
+#include <thread>
+
+#include "cli/worker_protocol.h"
+
+namespace {
+
+using sdwcat::DocumentStatus;
+
+sdwcat::ResultMessage FullResult() {
+    sdwcat::ResultMessage result;
+    result.record.status = DocumentStatus::ReadInPart;
+    result.record.reason = "the stream SwPageStyleSheets could not be read";
+    result.record.warnings = {"2 bytes not in windows-1252, shown as U+FFFD", "", "\xE9t\xE9"};
+    result.record.outputFile = "out/a.txt";
+    result.record.characters = 1234567890123ull;
+    result.record.size = 4096;
+    result.record.modifiedSeconds = -86400;
+    result.record.sha256 = std::string(64, 'f');
+    result.hasOutput = true;
+    result.spillSize = 1u << 20;
+    result.tail = std::string("tail\0bytes", 10);
+    return result;
+}
+
+TEST(WorkerProtocol, ARecordComesBackWhole) {
+    const sdwcat::ResultMessage sent = FullResult();
+    std::optional<sdwcat::ResultMessage> got = sdwcat::DecodeResult(sdwcat::EncodeResult(sent));
+    ASSERT_TRUE(got);
+    EXPECT_EQ(got->record.status, sent.record.status);
+    EXPECT_EQ(got->record.reason, sent.record.reason);
+    EXPECT_EQ(got->record.warnings, sent.record.warnings);
+    EXPECT_EQ(got->record.outputFile, sent.record.outputFile);
+    EXPECT_EQ(got->record.characters, sent.record.characters);
+    EXPECT_EQ(got->record.size, sent.record.size);
+    EXPECT_EQ(got->record.modifiedSeconds, sent.record.modifiedSeconds);
+    EXPECT_EQ(got->record.sha256, sent.record.sha256);
+    EXPECT_EQ(got->hasOutput, sent.hasOutput);
+    EXPECT_EQ(got->spillSize, sent.spillSize);
+    EXPECT_EQ(got->tail, sent.tail);
+
+    sdwcat::ResultMessage empty;
+    got = sdwcat::DecodeResult(sdwcat::EncodeResult(empty));
+    ASSERT_TRUE(got);
+    EXPECT_FALSE(got->record.size);
+    EXPECT_FALSE(got->record.modifiedSeconds);
+}
+
+TEST(WorkerProtocol, AJobComesBackWhole) {
+    sdwcat::JobRequest sent;
+    sent.place = {41, "out/sub/a-2.json", true};
+    sent.input.display = "in/sub/a.sdw";
+    sent.input.path = "in/sub/a.sdw";
+    sent.input.fromDirectory = true;
+    sent.input.error = "cannot search directory: Permission denied";
+    sent.input.folderBelowRoot = "sub";
+    std::optional<sdwcat::JobRequest> got = sdwcat::DecodeRequest(sdwcat::EncodeRequest(sent));
+    ASSERT_TRUE(got);
+    EXPECT_EQ(got->place.index, 41u);
+    EXPECT_EQ(got->place.outputPath, sent.place.outputPath);
+    EXPECT_TRUE(got->place.outputExists);
+    EXPECT_EQ(got->input.display, sent.input.display);
+    EXPECT_EQ(got->input.path, sent.input.path);
+    EXPECT_FALSE(got->input.standardInput);
+    EXPECT_TRUE(got->input.fromDirectory);
+    EXPECT_EQ(got->input.error, sent.input.error);
+    EXPECT_EQ(got->input.folderBelowRoot, sent.input.folderBelowRoot);
+}
+
+TEST(WorkerProtocol, CutOrLengthenedMessagesAreRefused) {
+    const std::string bytes = sdwcat::EncodeResult(FullResult());
+    for (size_t size = 0; size < bytes.size(); ++size)
+        EXPECT_FALSE(sdwcat::DecodeResult(bytes.substr(0, size))) << size;
+    EXPECT_FALSE(sdwcat::DecodeResult(bytes + "x"));
+    std::string badStatus = bytes;
+    badStatus[0] = 99;
+    EXPECT_FALSE(sdwcat::DecodeResult(badStatus));
+}
+
+// A message larger than a packet goes in pieces; the descriptor rides along.
+TEST(WorkerProtocol, LongMessagesAndDescriptorsCrossASocket) {
+    int ends[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_SEQPACKET, 0, ends), 0);
+    sdwcat::ResultMessage sent = FullResult();
+    sent.tail = std::string(100000, 'x');
+    sent.record.warnings.assign(100, std::string(1000, 'w'));
+    int pipeEnds[2];
+    ASSERT_EQ(::pipe(pipeEnds), 0);
+    const std::string bytes = sdwcat::EncodeResult(sent);
+    std::string got;
+    int fd = -1;
+    std::thread sender([&] { EXPECT_EQ(sdwcat::SendMessage(ends[0], bytes, pipeEnds[1]), 0); });
+    sdwcat::MessageReader reader;
+    sdwcat::MessageReader::State state;
+    while ((state = reader.ReadPacket(ends[1])) == sdwcat::MessageReader::State::Partial) {
+    }
+    sender.join();
+    ASSERT_EQ(state, sdwcat::MessageReader::State::Complete);
+    EXPECT_EQ(reader.Message(), bytes);
+    fd = reader.TakeFd();
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::write(fd, "!", 1), 1);  // the pipe's own write end
+    char c = 0;
+    ASSERT_EQ(::read(pipeEnds[0], &c, 1), 1);
+    EXPECT_EQ(c, '!');
+    ::close(ends[0]);
+    EXPECT_EQ(reader.ReadPacket(ends[1]), sdwcat::MessageReader::State::Closed);
+    for (int end : {ends[1], pipeEnds[0], pipeEnds[1], fd}) ::close(end);
+}
+
+}  // namespace
