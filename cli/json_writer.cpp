@@ -53,9 +53,22 @@ JsonWriter &JsonWriter::Key(std::string_view key) {
     return *this;
 }
 
+// A string cut short by a failed allocation is taken back whole, with the
+// comma before it, so what is written stays well-formed for the caller that
+// goes on after the failure (to close the object of a failed document).
 JsonWriter &JsonWriter::String(std::string_view value) {
-    BeforeValue();
-    Quoted(value);
+    const size_t before = out_.size();
+    const bool wasEmpty = !empty_.empty() && empty_.back();
+    const bool wasAfterKey = afterKey_;
+    try {
+        BeforeValue();
+        Quoted(value);
+    } catch (...) {
+        out_.resize(before);
+        if (!empty_.empty()) empty_.back() = wasEmpty;
+        afterKey_ = wasAfterKey;
+        throw;
+    }
     return *this;
 }
 

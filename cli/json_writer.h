@@ -22,6 +22,7 @@ public:
     JsonWriter &BeginInlineArray();
     JsonWriter &EndArray();
     JsonWriter &Key(std::string_view key);
+    // Throws std::bad_alloc with nothing of the string written.
     JsonWriter &String(std::string_view value);
     JsonWriter &Number(int64_t value);
     JsonWriter &Bool(bool value);

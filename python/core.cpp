@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "sdwfilter.h"
 #include "sdwhost.h"
 
 namespace py = pybind11;
@@ -242,4 +243,12 @@ PYBIND11_MODULE(_core, module) {
         "check_charset", [](const std::string &charset) { MakeOptions(charset, false); },
         py::arg("charset"), "Raises ValueError for a character set the host does not know.");
     module.attr("host_version") = sdwhost_version();
+    // The property tag ids the metadata object is made from.
+    module.attr("PROP_TITLE") = VW_PROP_TITLE;
+    module.attr("PROP_SUBJECT") = VW_PROP_SUBJECT;
+    module.attr("PROP_COMMENT") = VW_PROP_COMMENT;
+    module.attr("PROP_KEYWORDS") = VW_PROP_KEYWORDS;
+    module.attr("PROP_CREATION_AUTHOR") = VW_PROP_CREATION_AUTHOR;
+    module.attr("PROP_CHANGE_AUTHOR") = VW_PROP_CHANGE_AUTHOR;
+    module.attr("PROP_REVISION") = VW_PROP_REVISION;
 }

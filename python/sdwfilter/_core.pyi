@@ -2,6 +2,13 @@
 from typing import Any, Dict, Optional
 
 host_version: str
+PROP_TITLE: int
+PROP_SUBJECT: int
+PROP_COMMENT: int
+PROP_KEYWORDS: int
+PROP_CREATION_AUTHOR: int
+PROP_CHANGE_AUTHOR: int
+PROP_REVISION: int
 
 def convert(path: Optional[bytes], data: Any, charset: str, extended: bool) -> Dict[str, Any]:
     """Converts the document at path (the file system's bytes) or in data (a

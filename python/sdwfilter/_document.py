@@ -6,7 +6,10 @@ import base64
 import json
 import os
 from dataclasses import dataclass, field
-from typing import Any, Dict, List, Optional, Union
+import re
+from typing import Any, Dict, List, Optional, Tuple, Union
+
+from . import _core
 
 # The properties that sdwcat's JSON lists under "userFields".
 _USER_FIELD = "userField"
@@ -16,11 +19,15 @@ Count = Union[int, str, None]
 
 @dataclass(frozen=True)
 class Version:
-    """One entry of the version history; any part may be missing."""
+    """One entry of the version history; any part may be missing. With
+    extended delivery, ``author`` saved it and ``date_time`` is the full ISO
+    8601 stamp."""
 
     text: Optional[str]
     comment: Optional[str]
     date: Optional[str]
+    author: Optional[str] = None
+    date_time: Optional[str] = None
 
 
 @dataclass(frozen=True)
@@ -48,7 +55,7 @@ class Span:
     """
 
     kind: str
-    anchor: Optional[tuple]
+    anchor: Optional[Tuple[int, int]]
     text: str
     paragraphs: List[str]
     part: str
@@ -70,13 +77,23 @@ def json_name(name: str) -> tuple:
     return readable, base64.b64encode(os.fsencode(name)).decode("ascii")
 
 
+_WHOLE_NUMBER = re.compile(r"-?[0-9]+")
+_INT64 = range(-(2**63), 2**63)
+
+# What the object kinds and reference kinds of spans stand for.
+_HEADER_OBJECT, _FOOTER_OBJECT = 14, 22
+_FRAME_OBJECT = getattr(_core, "OBJECT_TEXT_FRAME", None)
+_FOOTNOTE_REFERENCE, _ENDNOTE_REFERENCE = 1, 2
+
+
 def _count(text: Optional[str]) -> Count:
+    """A count delivered as decimal text: a number unless it does not parse
+    (as a 64-bit whole number), then the text itself."""
     if text is None:
         return None
-    try:
-        return int(text, 10)
-    except ValueError:
-        return text
+    if _WHOLE_NUMBER.fullmatch(text) and int(text) in _INT64:
+        return int(text)
+    return text
 
 
 def _properties(delivered: list) -> Dict[str, Any]:
@@ -91,13 +108,29 @@ def _properties(delivered: list) -> Dict[str, Any]:
     return properties
 
 
+def span_kind(raw: Dict[str, Any]) -> str:
+    """What a span is: a footnote or an endnote by its reference, a header, a
+    footer or a text frame by its object, else "embedded"."""
+    if raw["reference"] == _FOOTNOTE_REFERENCE:
+        return "footnote"
+    if raw["reference"] == _ENDNOTE_REFERENCE:
+        return "endnote"
+    owner = raw["object"]
+    if owner is not None:
+        if owner["kind"] == _HEADER_OBJECT:
+            return "header"
+        if owner["kind"] == _FOOTER_OBJECT:
+            return "footer"
+        if _FRAME_OBJECT is not None and owner["kind"] == _FRAME_OBJECT:
+            return "frame"
+    return "embedded"
+
+
 def _span(raw: Dict[str, Any]) -> Span:
     anchor = raw.get("anchor")
-    if isinstance(anchor, dict):
-        anchor = (anchor.get("paragraph"), anchor.get("offset"))
     return Span(
-        kind=raw.get("kind", "embedded"),
-        anchor=anchor,
+        kind=span_kind(raw),
+        anchor=tuple(anchor) if anchor is not None else None,
         text="\n".join(raw["paragraphs"]),
         paragraphs=list(raw["paragraphs"]),
         part=raw["part"],
@@ -106,6 +139,59 @@ def _span(raw: Dict[str, Any]) -> Span:
         reference=raw["reference"],
         closed_by_host=raw["closedByHost"],
     )
+
+
+def _span_json(raw: Dict[str, Any], extended: bool) -> Dict[str, Any]:
+    """A span as sdwcat's JSON holds it; with extended delivery it says what
+    it is and where it stands."""
+    item: Dict[str, Any] = {"tag": raw["tag"]}
+    if extended:
+        item["type"] = span_kind(raw)
+        anchor = raw.get("anchor")
+        item["anchor"] = {"paragraph": anchor[0], "offset": anchor[1]} if anchor else None
+    for key in ("part", "object", "reference", "closedByHost", "paragraphs"):
+        item[key] = raw[key]
+    return item
+
+
+def _version_json(version: Version, extended: bool) -> Dict[str, Any]:
+    item = {"text": version.text, "comment": version.comment, "date": version.date}
+    if extended:
+        item["author"] = version.author
+        item["dateTime"] = version.date_time
+    return item
+
+
+def _metadata(raw: Dict[str, Any]) -> Dict[str, Any]:
+    """The metadata object of sdwcat's JSON, under the names of ODF's meta.xml
+    and Dublin Core; every key is there, None where the document does not say."""
+    delivered = raw["metadata"]
+    first: Dict[int, str] = {}
+    for tag, _, value in raw["properties"]:
+        first.setdefault(tag, value)
+    template = None
+    if any(delivered[key] is not None for key in ("templateName", "templateFile", "templateDate")):
+        template = {"name": delivered["templateName"], "file": delivered["templateFile"],
+                    "date": delivered["templateDate"]}
+    pages, words, characters = raw["statistics"]
+    return {
+        "dc:title": first.get(_core.PROP_TITLE),
+        "dc:subject": first.get(_core.PROP_SUBJECT),
+        "dc:description": first.get(_core.PROP_COMMENT),
+        "meta:keyword": first.get(_core.PROP_KEYWORDS),
+        "meta:initial-creator": first.get(_core.PROP_CREATION_AUTHOR),
+        "dc:creator": first.get(_core.PROP_CHANGE_AUTHOR),
+        "meta:creation-date": delivered["creationDate"],
+        "dc:date": delivered["changeDate"],
+        "meta:print-date": delivered["printDate"],
+        "meta:printed-by": delivered["printedBy"],
+        "meta:editing-duration": delivered["editingDuration"],
+        "meta:editing-cycles": _count(first.get(_core.PROP_REVISION)),
+        "meta:template": template,
+        "meta:user-defined": [{"name": name, "value": value} for name, value in delivered["userFields"]],
+        "meta:document-statistic": {"pages": _count(pages), "words": _count(words),
+                                    "characters": _count(characters)},
+    }
 
 
 @dataclass
@@ -175,13 +261,18 @@ def build_document(name: Optional[str], raw: Dict[str, Any], page_styles: bool) 
     versions = [Version(*entry) for entry in raw["versions"]]
     properties = _properties(raw["properties"])
     spans = [_span(span) for span in raw["spans"]]
+    # The host gives the extended parts when extended delivery was asked for.
+    extended = raw.get("metadata") is not None
+    metadata = _metadata(raw) if extended else None
     readable, lossless = json_name(name if name is not None else "-")
     as_json: Dict[str, Any] = {"file": readable}
     if lossless is not None:
         as_json["fileBytes"] = lossless
+    as_json["properties"] = dict(properties)
+    if extended:
+        as_json["metadata"] = metadata
     as_json.update({
-        "properties": dict(properties),
-        "versions": [{"text": v.text, "comment": v.comment, "date": v.date} for v in versions],
+        "versions": [_version_json(v, extended) for v in versions],
         "statistics": {
             "pages": statistics.pages,
             "words": statistics.words,
@@ -189,7 +280,7 @@ def build_document(name: Optional[str], raw: Dict[str, Any], page_styles: bool) 
         },
         "paragraphs": raw["paragraphs"],
         "pageStyleParagraphs": raw["pageStyleParagraphs"],
-        "spans": raw["spans"],
+        "spans": [_span_json(span, extended) for span in raw["spans"]],
         "warnings": raw["warnings"],
         "status": document_status(raw),
     })
@@ -204,7 +295,7 @@ def build_document(name: Optional[str], raw: Dict[str, Any], page_styles: bool) 
         warnings=raw["warnings"],
         charset=raw["charset"],
         status=as_json["status"],
-        metadata=raw.get("metadata"),
+        metadata=metadata,
         page_styles=page_styles,
         _json=as_json,
     )

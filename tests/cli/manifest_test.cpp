@@ -18,6 +18,7 @@
 #include "fixtures/ole_damage.h"
 #include "fixtures/writer_document.h"
 #include "tests/cli/corpus_files.h"
+#include "tests/cli/json_check.h"
 #include "tests/cli/tool_runner.h"
 
 namespace {
@@ -122,6 +123,7 @@ TEST(Manifest, EveryInputMetHasItsLineAndTheSummaryCountsThem) {
         const Expected &e = expected[i];
         const std::string &line = lines[i];
         SCOPED_TRACE(line);
+        EXPECT_TRUE(sdwcattest::IsOneJsonValue(line));
         EXPECT_EQ(Field(line, "path"), "\"" + e.path.string() + "\"");
         EXPECT_EQ(Field(line, "status"), "\"" + std::string(e.status) + "\"");
         ++counts[e.status];
@@ -152,7 +154,7 @@ TEST(Manifest, EveryInputMetHasItsLineAndTheSummaryCountsThem) {
     const char *statuses[] = {"converted", "converted with warnings", "unreadable", "failed", "unreadable"};
     for (size_t i = 0; i < objects.size(); ++i) {
         EXPECT_EQ(Field(objects[i], "status"), "\"" + std::string(statuses[i]) + "\"") << objects[i];
-        EXPECT_EQ(objects[i].back(), '}');
+        EXPECT_TRUE(sdwcattest::IsOneJsonValue(objects[i])) << objects[i];
     }
     EXPECT_EQ(objects[3], "{\"file\":\"" + refused.string() +
                               "\",\"status\":\"failed\",\"error\":\"damaged OLE2 compound file "
@@ -202,6 +204,50 @@ TEST(Manifest, AFailedDocumentIsAnIndentedObjectInJsonToo) {
     EXPECT_EQ(run.out, "{\n  \"file\": \"" + refused.string() +
                            "\",\n  \"status\": \"failed\",\n  \"error\": \"damaged OLE2 compound file "
                            "(directory entry 3 \\\"SfxDocumentInfo\\\" has an invalid type, 7)\",\n  \"warnings\": []\n}\n");
+}
+
+// Out of memory part-way through the body (under a memory limit, swept
+// until some runs fail so), a document's JSON is still one whole object that
+// says it failed and why, after the paragraphs written before.
+TEST(Manifest, ADocumentOutOfMemoryPartWayIsAWholeJsonObject) {
+    ScratchDir dir;
+    const fs::path letter = dir.Write("letter.sdw", sdwcattest::SampleLetterBytes());
+    const fs::path big = dir.Write("big.sdw", sdwcattest::LongLetterBytes(3900));
+    auto limited = [&](int kib, const char *format, const fs::path &file) {
+        const fs::path out = dir.Path() / "out", err = dir.Path() / "err";
+        const std::string command = "(ulimit -v " + std::to_string(kib) + "; exec '" +
+                                    std::string(SDWCAT_PATH) + "' --jobs 1 --format " + format + " " +
+                                    Quoted(file) + ") > " + Quoted(out) + " 2> " + Quoted(err);
+        const int status = std::system(command.c_str());
+        ToolRun run;
+        run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        run.out = ReadFile(out);
+        run.err = ReadFile(err);
+        return run;
+    };
+    for (const char *format : {"jsonl", "json"}) {
+        SCOPED_TRACE(format);
+        int lowest = 0;
+        for (int kib = 20000; kib <= 400000 && !lowest; kib += 4000)
+            if (limited(kib, format, letter).status == 0) lowest = kib;
+        if (!lowest) GTEST_SKIP() << "no memory limit lets sdwcat start here";
+        int outOfMemory = 0, partWay = 0;
+        for (int kib = lowest - 4000; kib <= lowest + 24000; kib += 1000) {
+            SCOPED_TRACE(kib);
+            ToolRun run = limited(kib, format, big);
+            if (!Contains(run.err, "sdwcat: " + big.string() + ": out of memory\n")) continue;
+            ++outOfMemory;
+            EXPECT_EQ(run.status, 1);
+            EXPECT_TRUE(sdwcattest::IsOneJsonValue(run.out)) << run.out.substr(0, 300);
+            EXPECT_TRUE(Contains(run.out, std::string(format) == "json"
+                                              ? "\"status\": \"failed\",\n  \"error\": \"out of memory\""
+                                              : "\"status\":\"failed\",\"error\":\"out of memory\""))
+                << run.out.substr(0, 300);
+            partWay += Contains(run.out, "paragraph 0 ");
+        }
+        EXPECT_GT(outOfMemory, 0);
+        if (outOfMemory) EXPECT_GT(partWay, 0);
+    }
 }
 
 // A name that is not UTF-8: JSON, JSON lines and the manifest stay valid

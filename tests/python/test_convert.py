@@ -97,13 +97,16 @@ def test_the_documents_parts_are_those_of_the_json(documents):
     assert document.paragraphs == reference["paragraphs"]
     assert document.properties == reference["properties"]
     assert document.properties["title"] == "Letter to the Harbour Board"
-    assert [v.__dict__ for v in document.versions] == reference["versions"]
+    assert [{"text": v.text, "comment": v.comment, "date": v.date}
+            for v in document.versions] == [{k: v[k] for k in ("text", "comment", "date")}
+                                            for v in reference["versions"]]
     assert document.statistics == sdwfilter.Statistics(pages=1, words=97, characters=381)
     assert [s.text for s in document.spans] == [
         "Lindqvist Boatyard\tSkeppsbron 4, Marstrand",
         "Page 1 of 1",
     ]
-    assert all(s.kind and s.part == "pageStyles" for s in document.spans)
+    assert [(s.kind, s.anchor, s.part) for s in document.spans] == [
+        ("header", None, "pageStyles"), ("footer", None, "pageStyles")]
     assert document.warnings == []
     assert document.charset == "windows-1252"
 
