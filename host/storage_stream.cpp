@@ -248,7 +248,7 @@ VwHostStream *StorageStream::OpenChild(const char *name) {
     record->size = static_cast<uint64_t>(std::max<gsf_off_t>(gsf_input_size(child.get()), 0));
     const StreamChain *chain = ChainOf(name);
     record->readable = chain ? std::min(chain->readable, record->size) : record->size;
-    record->chainDamage = chain && !chain->damage.empty() ? chain->damage : "ends early";
+    if (chain) record->chainDamage = chain->damage;  // said only where the chain breaks
     record->input = std::move(child);
     if (side && gsf_input_size(record->input.get()) <= kReadWholeLimit) {
         if (auto failure = ReadWhole(*record)) {
