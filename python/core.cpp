@@ -313,4 +313,7 @@ PYBIND11_MODULE(_core, module) {
     module.attr("PROP_CREATION_AUTHOR") = VW_PROP_CREATION_AUTHOR;
     module.attr("PROP_CHANGE_AUTHOR") = VW_PROP_CHANGE_AUTHOR;
     module.attr("PROP_REVISION") = VW_PROP_REVISION;
+#ifdef VW_OBJECT_TEXT_FRAME
+    module.attr("OBJECT_TEXT_FRAME") = VW_OBJECT_TEXT_FRAME;
+#endif
 }
