@@ -293,6 +293,9 @@ def _run(
 ) -> None:
     from distributed import as_completed
 
+    # A task's key names its batch and the folder it writes to: the same batch
+    # for another folder is another task.
+    folder = hashlib.sha256(os.fsencode(shards)).hexdigest()[:12]
     futures = [
         client.submit(
             convert_batch,
@@ -301,7 +304,7 @@ def _run(
             shards,
             charset,
             extended,
-            key=f"sdwfilter-batch-{batch.name}",
+            key=f"sdwfilter-batch-{batch.name}-{folder}",
             pure=False,
             retries=2,
         )
