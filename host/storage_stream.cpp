@@ -218,9 +218,19 @@ VwHostStream *StorageStream::StandIn(const std::string &name, const std::string 
     return Add(std::move(record));
 }
 
+void StorageStream::ServeOpened(const char *name, GsfInput *input) {
+    if (!input) return;
+    openedName_ = name;
+    openedInput_.reset(GSF_INPUT(g_object_ref(input)));
+}
+
 VwHostStream *StorageStream::OpenChild(const char *name) {
     const bool side = IsSideStream(name);
-    GObjectPtr<GsfInput> child(gsf_infile_child_by_name(root_, name));
+    GObjectPtr<GsfInput> child;
+    if (openedInput_ && openedName_ == name && !gsf_input_seek(openedInput_.get(), 0, G_SEEK_SET))
+        child = std::move(openedInput_);
+    else
+        child.reset(gsf_infile_child_by_name(root_, name));
     if (!child || !IsStreamNotStorage(child.get())) {
         const StreamChain *chain = ChainOf(name);
         if (side && chain && !chain->damage.empty()) {
