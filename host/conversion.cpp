@@ -111,10 +111,11 @@ ConversionResult ConvertDocument(const OleDocument &document, const ConversionSe
     std::string charsetWarning;
     const Charset &charset =
         settings.charset ? *settings.charset
-                         : settings.documentCharsets->For(ReadCharsetByte(document.Root()),
+                         : settings.documentCharsets->For(ReadCharsetByte(document.Body()),
                                                           &charsetWarning);
     result.charset = charset.Name();
     StorageStream storage(document.Root(), &document.Check());
+    storage.ServeOpened(kBodyStreamName, document.Body());
     ConversionSession session(charset, settings.stopEveryParagraph, settings.recordTrace,
                               settings.listener);
     session.SetStorage(&storage);

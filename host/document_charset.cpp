@@ -30,12 +30,18 @@ std::optional<uint8_t> CharsetByteOf(const uint8_t *header, size_t size) {
 std::optional<uint8_t> ReadCharsetByte(GsfInfile *root) {
     GObjectPtr<GsfInput> body(gsf_infile_child_by_name(root, kBodyStreamName));
     if (!body) return std::nullopt;
+    return ReadCharsetByte(body.get());
+}
+
+std::optional<uint8_t> ReadCharsetByte(GsfInput *body) {
     uint8_t header[kCharsetByteOffset + 1];
-    gsf_off_t size = gsf_input_size(body.get());
-    if (size < static_cast<gsf_off_t>(sizeof header) ||
-        !gsf_input_read(body.get(), sizeof header, header))
-        return std::nullopt;
-    return CharsetByteOf(header, sizeof header);
+    gsf_off_t size = gsf_input_size(body);
+    std::optional<uint8_t> value;
+    if (size >= static_cast<gsf_off_t>(sizeof header) && !gsf_input_seek(body, 0, G_SEEK_SET) &&
+        gsf_input_read(body, sizeof header, header))
+        value = CharsetByteOf(header, sizeof header);
+    gsf_input_seek(body, 0, G_SEEK_SET);
+    return value;
 }
 
 std::optional<std::string> CharsetNameOf(uint8_t value) {

@@ -24,6 +24,9 @@ std::optional<uint8_t> CharsetByteOf(const uint8_t *header, size_t size);
 
 // The same, read from the storage's "StarWriterDocument".
 std::optional<uint8_t> ReadCharsetByte(GsfInfile *root);
+// The same, read from the start of that stream, opened; it is left at its
+// start for the filter.
+std::optional<uint8_t> ReadCharsetByte(GsfInput *body);
 
 // The iconv name of a character-set byte, or nullopt for a value without one.
 std::optional<std::string> CharsetNameOf(uint8_t value);

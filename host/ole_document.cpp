@@ -239,6 +239,7 @@ OleDocument OleDocument::Open(Source source) {
     document.opened_ = source.opened;
     document.changedWhileRead_ = std::move(source.changedWhileRead);
     document.root_ = std::move(root);
+    document.body_ = std::move(body);
     return document;
 }
 

@@ -39,6 +39,10 @@ public:
     static OleDocument FromBytes(std::vector<uint8_t> bytes);
 
     GsfInfile *Root() const { return root_.get(); }
+    // The "StarWriterDocument" stream, opened once when the file was checked
+    // to be a Writer document, at its start; the conversion reads it from
+    // there.
+    GsfInput *Body() const { return body_.get(); }
     // What the structure check found: each top-level stream's chain.
     const CompoundFileCheck &Check() const { return *check_; }
 
@@ -64,6 +68,7 @@ private:
     std::optional<std::string> changedWhileRead_;
     std::shared_ptr<CompoundFileCheck> check_;
     GObjectPtr<GsfInfile> root_;
+    GObjectPtr<GsfInput> body_;
 };
 
 // True when the bytes begin with the OLE2 compound file signature.

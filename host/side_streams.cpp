@@ -40,17 +40,15 @@ std::optional<std::string> DocumentInfoDamage(const std::vector<uint8_t> &bytes)
 // A leading u16, the entry count, and per entry two counted texts and 41
 // bytes.
 std::optional<std::string> VersionListDamage(const std::vector<uint8_t> &bytes) {
-    const uint64_t size = bytes.size();
     auto count = U16At(bytes, 2);
-    if (!count) return CutShort(size, 4);
+    if (!count) return CutShort(bytes.size(), 4);
     uint64_t at = 4;
-    for (uint32_t entry = 0; entry < *count; ++entry) {
+    for (uint32_t entry = 1; entry <= *count; ++entry) {
         auto first = U16At(bytes, at);
-        if (!first) return "cut short in version entry " + std::to_string(entry + 1) + " of " + std::to_string(*count);
-        auto second = U16At(bytes, at + 2 + *first);
-        if (!second) return "cut short in version entry " + std::to_string(entry + 1) + " of " + std::to_string(*count);
-        at += 2 + *first + 2 + *second + 41;
-        if (at > size) return "cut short in version entry " + std::to_string(entry + 1) + " of " + std::to_string(*count);
+        auto second = first ? U16At(bytes, at + 2 + *first) : std::nullopt;
+        if (second) at += 2 + *first + 2 + *second + 41;
+        if (!second || at > bytes.size())
+            return "cut short in version entry " + std::to_string(entry) + " of " + std::to_string(*count);
     }
     return std::nullopt;
 }

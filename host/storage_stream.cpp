@@ -218,9 +218,19 @@ VwHostStream *StorageStream::StandIn(const std::string &name, const std::string 
     return Add(std::move(record));
 }
 
+void StorageStream::ServeOpened(const char *name, GsfInput *input) {
+    if (!input) return;
+    openedName_ = name;
+    openedInput_.reset(GSF_INPUT(g_object_ref(input)));
+}
+
 VwHostStream *StorageStream::OpenChild(const char *name) {
     const bool side = IsSideStream(name);
-    GObjectPtr<GsfInput> child(gsf_infile_child_by_name(root_, name));
+    GObjectPtr<GsfInput> child;
+    if (openedInput_ && openedName_ == name && !gsf_input_seek(openedInput_.get(), 0, G_SEEK_SET))
+        child = std::move(openedInput_);
+    else
+        child.reset(gsf_infile_child_by_name(root_, name));
     if (!child || !IsStreamNotStorage(child.get())) {
         const StreamChain *chain = ChainOf(name);
         if (side && chain && !chain->damage.empty()) {
@@ -238,7 +248,7 @@ VwHostStream *StorageStream::OpenChild(const char *name) {
     record->size = static_cast<uint64_t>(std::max<gsf_off_t>(gsf_input_size(child.get()), 0));
     const StreamChain *chain = ChainOf(name);
     record->readable = chain ? std::min(chain->readable, record->size) : record->size;
-    record->chainDamage = chain && !chain->damage.empty() ? chain->damage : "ends early";
+    if (chain) record->chainDamage = chain->damage;  // said only where the chain breaks
     record->input = std::move(child);
     if (side && gsf_input_size(record->input.get()) <= kReadWholeLimit) {
         if (auto failure = ReadWhole(*record)) {

@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "host/compound_file_check.h"
+#include "host/gobject_ptr.h"
 #include "sdwfilter.h"
 
 namespace sdwhost {
@@ -44,6 +45,10 @@ public:
     StorageStream &operator=(const StorageStream &) = delete;
 
     VwHostStream *Handle() { return &record_.slots; }
+    // The filter's first open of the stream name gets input, already opened
+    // by the host (and held here with a reference of its own) instead of a
+    // second look-up; later opens look it up.
+    void ServeOpened(const char *name, GsfInput *input);
     GsfInfile *Root() const { return root_; }
 
     int OpenedCount() const { return opened_; }
@@ -77,6 +82,8 @@ private:
     Record record_;
     GsfInfile *root_;
     const CompoundFileCheck *check_;
+    std::string openedName_;
+    GObjectPtr<GsfInput> openedInput_;
     std::set<SubStreamRecord *> open_;
     int opened_ = 0;
     int standInsOpen_ = 0;

@@ -131,6 +131,13 @@ def test_convert_archive_gives_sdwcats_documents_and_a_manifest(cluster, archive
     assert {p.name: p.stat().st_mtime_ns for p in (tmp_path / "shards").iterdir()} == before
 
 
+def test_without_a_client_the_one_in_use_converts(cluster, documents, tmp_path):
+    letter = str(documents / "letter.sdw")
+    result = convert_archive(letter, tmp_path)
+    assert result.statuses == {"converted": 1} and result.batches_converted == 1
+    assert _shard_lines(tmp_path) == run_sdwcat("--format", "jsonl", letter).stdout.decode().splitlines()
+
+
 def test_a_worker_killed_in_mid_run_leaves_each_document_once(archive, reference, tmp_path):
     inputs = reference[0]
     with LocalCluster(n_workers=4, threads_per_worker=1, processes=True, host="127.0.0.1",

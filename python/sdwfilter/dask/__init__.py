@@ -282,6 +282,9 @@ def convert_archive(
             if own is not None:
                 own.close_cluster()
 
+    # Temporary files of tasks lost with their workers (a task run again
+    # wrote its files anew).
+    _tidy(shards, batches)
     _write_atomically(output_dir, MANIFEST_NAME, _manifest_lines(shards, batches))
     result.seconds = time.monotonic() - started
     return result
@@ -293,6 +296,9 @@ def _run(
 ) -> None:
     from distributed import as_completed
 
+    # A task's key names its batch and the folder it writes to: the same batch
+    # for another folder is another task.
+    folder = hashlib.sha256(os.fsencode(shards)).hexdigest()[:12]
     futures = [
         client.submit(
             convert_batch,
@@ -301,7 +307,7 @@ def _run(
             shards,
             charset,
             extended,
-            key=f"sdwfilter-batch-{batch.name}",
+            key=f"sdwfilter-batch-{batch.name}-{folder}",
             pure=False,
             retries=2,
         )
