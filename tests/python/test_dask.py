@@ -133,9 +133,9 @@ def test_convert_archive_gives_sdwcats_documents_and_a_manifest(cluster, archive
 
 def test_without_a_client_the_one_in_use_converts(cluster, documents, tmp_path):
     letter = str(documents / "letter.sdw")
-    result = convert_archive(letter, tmp_path)
+    result = convert_archive(letter, tmp_path, extended=False)
     assert result.statuses == {"converted": 1} and result.batches_converted == 1
-    assert _shard_lines(tmp_path) == run_sdwcat("--format", "jsonl", letter).stdout.decode().splitlines()
+    assert _shard_lines(tmp_path) == run_sdwcat("--format", "jsonl", CLASSIC, letter).stdout.decode().splitlines()
 
 
 def test_a_worker_killed_in_mid_run_leaves_each_document_once(archive, reference, tmp_path):
