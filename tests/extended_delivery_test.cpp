@@ -18,6 +18,7 @@
 #include "tests/support/record_builder.h"
 #include "tests/support/recorder.h"
 #include "tests/support/sample_bodies.h"
+#include "tests/support/walk_harness.h"
 
 namespace {
 
@@ -383,6 +384,19 @@ std::vector<std::string> WithoutFrameSpans(const std::vector<std::string> &lines
     return kept;
 }
 
+// Every frame's span that opens is closed.
+bool FrameSpansClose(const std::vector<std::string> &lines) {
+    int depth = 0;
+    bool inFrame = false;
+    for (const std::string &line : lines) {
+        if (!inFrame && line.starts_with("OutObjectInfo 40 ")) inFrame = true;
+        if (!inFrame) continue;
+        if (line.starts_with("OutTagBegin 0xA00A0000")) ++depth;
+        if (line.starts_with("OutTagEnd 0xA00A0000") && --depth == 0) inFrame = false;
+    }
+    return depth == 0;
+}
+
 void ExpectSoundFrameWalk(const Bytes &body) {
     const auto plain = sdwtest::ConvertBody(body);
     const auto whole = sdwtest::ConvertBody(body, Extended());
@@ -395,6 +409,14 @@ void ExpectSoundFrameWalk(const Bytes &body) {
     ASSERT_TRUE(stopped.ended);
     ASSERT_EQ(stopped.lines, whole.lines);
     ASSERT_EQ(WithoutFrameSpans(whole.lines), WithoutFrameSpans(plain.lines));
+
+    // The same bytes as page styles: the frames' text, no end of document.
+    sdwtest::WalkHarness styles(body);
+    styles.ctx->extended.on = 1;
+    styles.WalkPageStyles();
+    const std::vector<std::string> lines = styles.Lines();
+    ASSERT_EQ(std::find(lines.begin(), lines.end(), "OutBreak 2 0"), lines.end());
+    ASSERT_TRUE(FrameSpansClose(lines));
 }
 
 RecordBuilder Table() {
