@@ -37,7 +37,7 @@ AttributeOutcome HandleAttributeRecord(StreamReader *reader, ProcContext *ctx,
             return {RestOfBody(bodyLength, afterBlock + kSubtypeSize), 0};
         }
         case kReferenceAttribute:
-            OpenReferenceSpan(reader, ctx, bodyLength, count);
+            OpenReferenceSpan(reader, ctx, bodyLength, count, data);
             return {0, 0};
         case kTransparentAttribute:
             return {0, 0};

@@ -25,6 +25,7 @@ inline uint32_t RecordBodyLength(uint32_t length) {
 enum KnownTag : uint8_t {
     kTagAttribute = 'A',      // short block with the attribute id, then per attribute
     kTagContainerE = 'E',     // short block, enter
+    kTagFrameTable = 'F',     // the frames anchored to pages; see body/frame_table
     kTagRegion = 'I',         // two counted byte strings, 3 bytes; trailer after its content
     kTagContainerL = 'L',
     kTagContent = 'N',        // caught by the watches; short block, enter

@@ -4,6 +4,7 @@
 // is a u16 and a flags byte, the record's last byte, whose bit 0 selects
 // reference kind 2; 4.0 files have only the u16, 3.x files no trailer, and
 // their references are all of kind 1.
+#include "body/anchor.h"
 #include "body/attribute_kinds.h"
 #include "body/record_tags.h"
 #include "body/watches.h"
@@ -32,12 +33,14 @@ uint16_t PeekLastByte(StreamReader *reader, uint32_t bodyLength, uint8_t count) 
 }  // namespace
 
 void OpenReferenceSpan(StreamReader *reader, ProcContext *ctx, uint32_t bodyLength,
-                       uint8_t count) {
+                       uint8_t count, const uint8_t *data) {
+    const uint32_t headerAt = ReaderTell(reader) - 1 - count - kRecordHeaderSize;
     const bool flagged = RulesOf(ctx->family).referenceFlags &&
                          (PeekLastByte(reader, bodyLength, count) & 1) != 0;
     ReaderGetU16(reader);
     ReaderSkipCountedBytes(reader);
     const uint32_t tagId = ctx->area.save.nextTagId;
+    if (ctx->extended.on != 0) DeliverAttributeAnchor(ctx, headerAt, count, data);
     OutEmbeddedTextRef(ctx, flagged ? kReferenceKindFlagged : kReferenceKindPlain, tagId);
     OutTagBegin(ctx, kEmbeddedTextTag, tagId, nullptr);
     ctx->area.save.nextTagId = tagId + 1;

@@ -17,31 +17,51 @@ constexpr uint32_t kSpecialTab = 1;
 // sends every other byte straight to OutChar.
 inline bool NeedsLook(uint16_t byte) { return static_cast<uint8_t>(byte + 1) <= kLineFeed + 1; }
 
-void DeliverCharacter(const ProcContext *ctx, uint16_t byte) {
+// Notes a line feed or a dropped byte at offset in the run, for the
+// anchors of the attributes that follow the run (extended delivery).
+void Mark(RunMarks *marks, uint32_t offset, bool lineFeed) {
+    if (marks->markCount == kMarkedBytesMax) {
+        marks->markOverflow = 1;
+        return;
+    }
+    const uint16_t at = marks->markCount++;
+    marks->offsets[at] = static_cast<uint16_t>(offset);
+    if (lineFeed) marks->lineFeed[at / 8] = static_cast<uint8_t>(marks->lineFeed[at / 8] | (1u << (at % 8)));
+}
+
+void DeliverCharacter(ProcContext *ctx, uint16_t byte, RunMarks *marks, uint32_t offset) {
     if (!NeedsLook(byte)) {
         OutChar(ctx, byte);
         return;
     }
     switch (byte) {
         case kTab: OutSpecialChar(ctx, kSpecialTab); break;
-        case kLineFeed: OutBreak(ctx, VW_BREAK_PARAGRAPH); break;  // answer not looked at
-        case kDropped: break;
+        case kLineFeed:
+            if (marks != nullptr) Mark(marks, offset, true);
+            NoteParagraphBreak(ctx);
+            OutBreak(ctx, VW_BREAK_PARAGRAPH);  // answer not looked at
+            break;
+        case kDropped:
+            if (marks != nullptr) Mark(marks, offset, false);
+            break;
         default: OutChar(ctx, byte); break;
     }
 }
 
-// A run of bytes the buffer holds. The OutChar routine and the user values
-// are looked up once for the run, so a plain byte costs one test and the
-// call; a host that changes them from inside a routine is heard from the
-// next run of bytes on.
-void DeliverBufferedBytes(const ProcContext *ctx, const uint8_t *bytes, const uint8_t *end) {
+// A run of bytes the buffer holds, the first of them at offset in the run.
+// The OutChar routine and the user values are looked up once for the run,
+// so a plain byte costs one test and the call; a host that changes them
+// from inside a routine is heard from the next run of bytes on.
+void DeliverBufferedBytes(ProcContext *ctx, const uint8_t *bytes, const uint8_t *end,
+                          RunMarks *marks, uint32_t offset) {
     const VwOutCharRoutine outChar = OutCharRoutine(ctx);
     const VwUser user1 = ctx->user1;
     const VwUser user2 = ctx->user2;
+    const uint8_t *const first = bytes;
     for (; bytes != end; ++bytes) {
         const uint8_t byte = *bytes;
         if (NeedsLook(byte)) {
-            DeliverCharacter(ctx, byte);
+            DeliverCharacter(ctx, byte, marks, offset + static_cast<uint32_t>(bytes - first));
         } else if (outChar != nullptr) {
             outChar(byte, user1, user2);
         }
@@ -52,25 +72,49 @@ void DeliverBufferedBytes(const ProcContext *ctx, const uint8_t *bytes, const ui
 // end, the rest of the buffer is taken at once, so the reader's state is not
 // written back per character. The end marker is never a character: a
 // document cut off inside a run delivers what it holds and no more.
-void DeliverRunBytes(StreamReader *reader, const ProcContext *ctx, uint32_t count) {
+void DeliverRunBytes(StreamReader *reader, ProcContext *ctx, uint32_t count, RunMarks *marks) {
+    const uint32_t length = count;
     while (count > 0) {
         uint16_t first = ReaderGetByte(reader);
         if (first == kEndOfStream) return;
-        DeliverCharacter(ctx, first);
+        DeliverCharacter(ctx, first, marks, length - count);
         const uint8_t *bytes = nullptr;
         uint32_t taken = ReaderTakeBuffered(reader, count - 1, &bytes);
-        DeliverBufferedBytes(ctx, bytes, bytes + taken);
+        DeliverBufferedBytes(ctx, bytes, bytes + taken, marks, length - count + 1);
         count -= 1 + taken;
     }
 }
 
+uint16_t DeliverRun(StreamReader *reader, ProcContext *ctx, RunBreak closing, RunMarks *marks) {
+    uint16_t count;  // 0xFFFF when cut short
+    const bool whole = ReaderGetWhole(reader, &count);
+    if (marks != nullptr) marks->runLength = whole ? count : 0;
+    if (whole) DeliverRunBytes(reader, ctx, count, marks);
+    if (count == 0 && closing == kBreakUnlessEmpty) return 0;
+    NoteParagraphBreak(ctx);
+    return static_cast<uint16_t>(OutBreak(ctx, VW_BREAK_PARAGRAPH));
+}
+
 }  // namespace
 
+void NoteParagraphBreak(ProcContext *ctx) {
+    ExtendedState &extended = ctx->extended;
+    if (extended.countsBreaks != 0 && extended.inFrame == 0 && ctx->area.endWatch2 == 0)
+        ++extended.bodyParagraphs;
+}
+
 uint16_t DeliverTextRun(StreamReader *reader, ProcContext *ctx, RunBreak closing) {
-    uint16_t count;  // 0xFFFF when cut short
-    if (ReaderGetWhole(reader, &count)) DeliverRunBytes(reader, ctx, count);
-    if (count == 0 && closing == kBreakUnlessEmpty) return 0;
-    return static_cast<uint16_t>(OutBreak(ctx, VW_BREAK_PARAGRAPH));
+    return DeliverRun(reader, ctx, closing, nullptr);
+}
+
+uint16_t DeliverMarkedTextRun(StreamReader *reader, ProcContext *ctx, uint32_t recordEnd) {
+    RunMarks &marks = ctx->extended.run;
+    marks.recordEnd = recordEnd;
+    marks.firstParagraph = ctx->extended.bodyParagraphs;
+    marks.markCount = 0;
+    marks.markOverflow = 0;
+    for (uint8_t &bits : marks.lineFeed) bits = 0;
+    return DeliverRun(reader, ctx, kBreakAlways, &marks);
 }
 
 }  // namespace sdw

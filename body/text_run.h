@@ -22,6 +22,16 @@ enum RunBreak : int { kBreakUnlessEmpty = 0, kBreakAlways = 1 };
 // run stops at the first byte request that meets the end of the stream.
 uint16_t DeliverTextRun(StreamReader *reader, ProcContext *ctx, RunBreak closing);
 
+// The run of a body text record (force 1) under extended delivery: the same
+// calls, and ctx->extended.run notes where its characters fall, for the
+// anchors of the attributes the record (ending at recordEnd) holds.
+uint16_t DeliverMarkedTextRun(StreamReader *reader, ProcContext *ctx, uint32_t recordEnd);
+
+// Counts a kind-1 break as a paragraph of the body's own text when the body
+// walk is delivering them under extended delivery and no reference or frame
+// span is open. Called right before each such OutBreak.
+void NoteParagraphBreak(ProcContext *ctx);
+
 }  // namespace sdw
 
 #endif

@@ -22,6 +22,12 @@
 // body mode, or an end record in either mode), or after one record when
 // single is set. The next call simply reads the next header.
 //
+// Under extended delivery (option 113) the frame table 'F' is walked by
+// body/frame_table, which checks every record of it against its holder and
+// leaves the reader at the table's end, where a skip would have; text runs
+// of the body's own paragraphs note where their characters fall. Without
+// it, 'F' is skipped like any record the walker does not know.
+//
 // Some records hold other fields in files of Writer 3.x and 4.0 (the
 // region and 'r' records here, the attributes in their own files); the
 // document's layout family in the context says which.
@@ -36,6 +42,7 @@
 #include <cstdint>
 
 #include "body/attribute_record.h"
+#include "body/frame_table.h"
 #include "body/record_tags.h"
 #include "body/text_run.h"
 #include "body/watches.h"
@@ -95,9 +102,13 @@ void ReadShortBlock(StreamReader *reader, WalkState *state) {
     ReaderGetShortBlock(reader, state->block, &state->blockCount);
 }
 
-void HandleText(StreamReader *reader, ProcContext *ctx, WalkState *state) {
+// Under extended delivery a body paragraph's run notes where its
+// characters fall, for the anchors of the attributes its record holds.
+void HandleText(StreamReader *reader, ProcContext *ctx, uint32_t recordEnd, WalkState *state) {
     ReadShortBlock(reader, state);
-    uint16_t answer = DeliverTextRun(reader, ctx, kBreakAlways);
+    const bool marks = ctx->extended.countsBreaks != 0 && ctx->area.endWatch2 == 0;
+    uint16_t answer = marks ? DeliverMarkedTextRun(reader, ctx, recordEnd)
+                            : DeliverTextRun(reader, ctx, kBreakAlways);
     // Only the end record ends a page-style walk: there is no later call
     // that could go on with the rest of the page styles.
     if (state->bodyMode) state->stop = answer;
@@ -160,14 +171,29 @@ void HandleRepeat(StreamReader *reader, ProcContext *ctx, const WalkState *state
     ReaderSeek(reader, after);
 }
 
+// The frame table's text goes to the host only under extended delivery;
+// otherwise the table is passed over like any record the walker does not
+// know. Either way the reader ends up at the table's end.
+void HandleFrameTable(StreamReader *reader, ProcContext *ctx, uint32_t bodyLength,
+                      WalkState *state) {
+    if (ctx->extended.on == 0) {
+        ReaderSkip(reader, static_cast<int32_t>(bodyLength));
+        return;
+    }
+    const uint16_t answer = DeliverFrameTable(reader, ctx, bodyLength);
+    if (state->bodyMode) state->stop = answer;
+}
+
 void HandleRecord(StreamReader *reader, ProcContext *ctx, WalkState *state) {
     const uint32_t header = ReaderGetU32(reader);
     const uint8_t tag = TagOf(header);
     const uint32_t bodyLength = RecordBodyLength(LengthOf(header));
-    if (tag != kTagRepeat) state->rememberedStart = ReaderTell(reader) - kRecordHeaderSize;
+    const uint32_t headerAt = ReaderTell(reader) - kRecordHeaderSize;
+    if (tag != kTagRepeat) state->rememberedStart = headerAt;
     switch (tag) {
         case kTagAttribute: HandleAttribute(reader, ctx, bodyLength, state); break;
-        case kTagText: HandleText(reader, ctx, state); break;
+        case kTagText: HandleText(reader, ctx, headerAt + kRecordHeaderSize + bodyLength, state); break;
+        case kTagFrameTable: HandleFrameTable(reader, ctx, bodyLength, state); break;
         case kTagRegion: HandleRegion(reader, ctx); break;
         case kTagContent: HandleContent(reader, ctx, bodyLength, state); break;
         case kTagContainerE:
@@ -195,6 +221,11 @@ void WalkRecords(StreamReader *reader, WalkMode mode, WalkExtent extent, ProcCon
     const bool keepsStart = bodyMode && extent == kWalkUntilStopped;
     WalkState state{};
     state.bodyMode = bodyMode;
+    // Under extended delivery the body walk counts the body's paragraphs,
+    // which the anchors of footnotes and endnotes name; a repetition counts
+    // as the walk it repeats for.
+    if (extent == kWalkUntilStopped)
+        ctx->extended.countsBreaks = ctx->extended.on != 0 && bodyMode ? 1 : 0;
     state.rememberedStart = keepsStart ? ctx->resume.repeatStart : 0;
     do {
         HandleRecord(reader, ctx, &state);

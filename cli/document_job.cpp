@@ -116,11 +116,13 @@ JobResult RunDocumentJob(const JobPlace &place, const Input &input, const JobSet
         return job;
     }
     std::unique_ptr<DocumentRenderer> renderer =
-        settings.format->makeRenderer({input.display, settings.pageStyles}, *output);
+        settings.format->makeRenderer({input.display, settings.pageStyles, settings.extended},
+                                      *output);
     sdwhost::ConversionSettings conversion;
     conversion.charset = settings.charset;
     conversion.documentCharsets = settings.documentCharsets;
     conversion.stopEveryParagraph = settings.stopEveryParagraph;
+    conversion.ownBodyText = settings.extended;
     conversion.recordTrace = settings.format->wantsTrace;
     conversion.listener = renderer.get();
 

@@ -30,6 +30,7 @@ struct JobSettings {
     const sdwhost::DocumentCharsets *documentCharsets;
     const OutputFormat *format;
     bool pageStyles;
+    bool extended;  // extended delivery: the body holds its own text only
     bool stopEveryParagraph;
     bool digests;       // the SHA-256 of each input, for the manifest
 };

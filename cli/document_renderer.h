@@ -31,6 +31,7 @@ public:
 struct RendererSettings {
     std::string file;  // the input as the user named it ("-" for standard input)
     bool pageStyles;   // the page styles' texts are wanted
+    bool extended;     // extended delivery was asked for: the output names parts
 };
 
 using RendererFactory = std::unique_ptr<DocumentRenderer> (*)(const RendererSettings &settings,

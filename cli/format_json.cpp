@@ -2,6 +2,7 @@
 #include <optional>
 
 #include "cli/document_renderer.h"
+#include "cli/json_metadata.h"
 #include "cli/json_writer.h"
 #include "cli/path_text.h"
 #include "cli/span_texts.h"
@@ -46,13 +47,18 @@ void Properties(JsonWriter &json, const sdwhost::DocumentModel &model) {
     json.EndObject();
 }
 
-void Versions(JsonWriter &json, const sdwhost::DocumentModel &model) {
+// With extended delivery each entry says who saved it and when, in full.
+void Versions(JsonWriter &json, const sdwhost::DocumentModel &model, bool extended) {
     json.BeginArray();
     for (const sdwhost::Version &version : model.versions) {
         json.BeginObject();
         json.Key("text"); OptionalString(json, version.text);
         json.Key("comment"); OptionalString(json, version.comment);
         json.Key("date"); OptionalString(json, version.date);
+        if (extended) {
+            json.Key("author"); OptionalString(json, version.author);
+            json.Key("dateTime"); OptionalString(json, version.dateTime);
+        }
         json.EndObject();
     }
     json.EndArray();
@@ -80,8 +86,14 @@ void Owner(JsonWriter &json, const std::optional<sdwhost::OwnerObject> &owner) {
     json.EndObject();
 }
 
-void SpanFields(JsonWriter &json, const sdwhost::Span &span) {
+// With extended delivery a span says what it is and where it stands.
+void SpanFields(JsonWriter &json, const sdwhost::Span &span, bool extended) {
     json.Key("tag").Number(span.tagId);
+    if (extended) {
+        json.Key("type").String(SpanType(span));
+        json.Key("anchor");
+        WriteAnchor(json, span);
+    }
     json.Key("part").String(span.part == sdwhost::DocumentPart::Body ? "body" : "pageStyles");
     json.Key("object");
     Owner(json, span.owner);
@@ -96,16 +108,20 @@ void SpanFields(JsonWriter &json, const sdwhost::Span &span) {
 // wait in SpanTexts.
 class JsonRenderer final : public DocumentRenderer {
 public:
-    JsonRenderer(const std::string &file, bool oneLine, DocumentOutput &output)
-        : file_(file), json_(!oneLine), output_(output) {}
+    JsonRenderer(const RendererSettings &settings, bool oneLine, DocumentOutput &output)
+        : file_(settings.file), extended_(settings.extended), json_(!oneLine), output_(output) {}
 
     void BodyBegins(const sdwhost::DocumentModel &model) override {
         json_.BeginObject();
         PathField(json_, "file", file_);
         json_.Key("properties");
         Properties(json_, model);
+        if (extended_) {
+            json_.Key("metadata");
+            WriteMetadata(json_, model);
+        }
         json_.Key("versions");
-        Versions(json_, model);
+        Versions(json_, model, extended_);
         json_.Key("statistics");
         Statistics(json_, model.statistics);
         json_.Key("paragraphs");
@@ -142,7 +158,7 @@ public:
         for (size_t index = 0; index < model.spans.size(); ++index) {
             const sdwhost::Span &span = model.spans[index];
             json_.BeginObject();
-            SpanFields(json_, span);
+            SpanFields(json_, span, extended_);
             json_.Key("paragraphs");
             json_.BeginArray();
             for (const std::string &paragraph : span.paragraphs) json_.String(paragraph);
@@ -196,6 +212,7 @@ private:
     }
 
     std::string file_;
+    bool extended_;
     JsonWriter json_;
     DocumentOutput &output_;
     SpanTexts spans_;
@@ -206,12 +223,12 @@ private:
 
 std::unique_ptr<DocumentRenderer> MakeJsonRenderer(const RendererSettings &settings,
                                                    DocumentOutput &output) {
-    return std::make_unique<JsonRenderer>(settings.file, false, output);
+    return std::make_unique<JsonRenderer>(settings, false, output);
 }
 
 std::unique_ptr<DocumentRenderer> MakeJsonLinesRenderer(const RendererSettings &settings,
                                                         DocumentOutput &output) {
-    return std::make_unique<JsonRenderer>(settings.file, true, output);
+    return std::make_unique<JsonRenderer>(settings, true, output);
 }
 
 }  // namespace sdwcat

@@ -8,11 +8,12 @@ namespace sdwcat {
 namespace {
 
 constexpr OutputFormat kFormats[] = {
-    {"text", ".txt", MakeTextRenderer, false,
-     "body paragraphs, one a line, then the page styles' texts (headers, footers)"},
-    {"json", ".json", MakeJsonRenderer, false, "one JSON object per document"},
-    {"jsonl", ".json", MakeJsonLinesRenderer, false, "one JSON object per line"},
-    {"trace", ".trace", MakeTraceRenderer, true, "the filter's calls, one a line"},
+    {"text", ".txt", MakeTextRenderer, false, true,
+     "body paragraphs, one a line, then the notes and the page styles' texts (headers, footers)"},
+    {"json", ".json", MakeJsonRenderer, false, true, "one JSON object per document"},
+    {"jsonl", ".json", MakeJsonLinesRenderer, false, true, "one JSON object per line"},
+    // The trace shows the filter's classic calls unless --extended asks for more.
+    {"trace", ".trace", MakeTraceRenderer, true, false, "the filter's calls, one a line"},
 };
 
 std::string JoinAsList(const std::vector<std::string> &items) {

@@ -17,6 +17,7 @@ struct OutputFormat {
     const char *extension;        // of the output files under --output-dir
     RendererFactory makeRenderer;
     bool wantsTrace;              // the conversion records the filter's calls
+    bool extendedByDefault;       // asks for extended delivery unless --no-extended
     const char *help;             // --help's description, after "NAME: "
 };
 

@@ -143,6 +143,8 @@ int Run(const sdwcat::Options &options) {
     if (charset && !sdwhost::IsEightBitCharset(options.charset))
         return BadUsage("--charset wants an 8-bit character set; " + options.charset + " is not one");
     if (options.bufferKib) sdwhost::SetReaderBufferKib(*options.bufferKib);
+    const bool extended = options.extended.value_or(options.format->extendedByDefault);
+    sdwhost::SetExtendedDelivery(extended);
 
     std::vector<std::string> arguments = options.inputs;
     if (options.filesFrom) {
@@ -161,6 +163,7 @@ int Run(const sdwcat::Options &options) {
                                  documentCharsets ? &*documentCharsets : nullptr,
                                  options.format,
                                  options.pageStyles,
+                                 extended,
                                  options.stopEveryParagraph,
                                  manifest.has_value()};
     // The inputs are found as they are converted; the progress bar needs

@@ -22,19 +22,36 @@ std::string FormatSummary() {
 std::vector<ManualOption> Options() {
     return {
         {"--format FORMAT", FormatSummary(),
-         {"* `text`: The body, one paragraph a line; then, after a blank line, the texts of the "
-          "page styles (headers and footers): each embedded text span as its own block, blocks "
-          "separated by a blank line. Page-style text outside any span comes first, as one "
-          "block.",
+         {"* `text`: The body, one paragraph a line, the text of each frame where the frame "
+          "stands; each footnote and endnote leaves a mark at its place ([1], [2], ... in "
+          "order). Then, after a blank line, the notes, each with its mark before its first "
+          "paragraph; then, each after a blank line, the texts of the page styles (headers and "
+          "footers): each embedded text span as its own block. Page-style text outside any "
+          "span comes first, as one block. With --no-extended the notes' text stands in the "
+          "body where it was delivered, unmarked, and there is no frame text.",
           "* `json`: One indented JSON object per document with the keys `file`, `properties` "
           "(by name: `title`, `subject`, `comment`, `keywords`, `creationAuthor`, "
           "`creationDate`, `changeAuthor`, `changeDate`, `printDate`, `editingTime`, "
           "`revision`, and `userFields`, a list), `versions` (each with `text`, `comment` and "
           "`date`, null when absent), `statistics` (`pages`, `words`, `characters`), "
           "`paragraphs` (the body), `pageStyleParagraphs` (page-style text outside spans), "
-          "`spans` (each with `tag`, `part`, `object`, `reference`, `closedByHost` and "
-          "`paragraphs`), `warnings` and `status`. Dates are MM/DD/YY and times HH:MM:SS as "
-          "the filter delivers them. A document that failed or could not be read is an object "
+          "`spans` (each with `tag`, `type`, `anchor`, `part`, `object`, `reference`, "
+          "`closedByHost` and `paragraphs`), `warnings` and `status`; and `metadata`, after "
+          "`properties`, under the names of office metadata (`dc:title`, `dc:subject`, "
+          "`dc:description`, `meta:keyword`, `meta:initial-creator`, `dc:creator`, "
+          "`meta:creation-date`, `dc:date`, `meta:print-date`, `meta:printed-by`, "
+          "`meta:editing-duration`, `meta:editing-cycles`, `meta:template` with `name`, "
+          "`file` and `date`, `meta:user-defined` with `name` and `value`, "
+          "`meta:document-statistic` with `pages`, `words` and `characters`), null where the "
+          "document says nothing. A span's `type` is `header`, `footer`, `footnote`, "
+          "`endnote`, `frame` or `embedded`; its `anchor` is the body paragraph's index in "
+          "`paragraphs` and the character offset in it (null in the page styles). "
+          "`paragraphs` holds the body's own text: a footnote's, an endnote's or a frame's is "
+          "in its span only. Each version also has `author` and `dateTime`. In `properties` "
+          "dates are MM/DD/YY and times HH:MM:SS as the filter delivers them; in `metadata` "
+          "and `dateTime` ISO 8601 date-times (the date alone when the time is not valid) and "
+          "durations (PT1H22M44S). With --no-extended there is no `metadata`, no `type`, "
+          "`anchor`, `author` or `dateTime`, and the notes' text is in `paragraphs` too. A document that failed or could not be read is an object "
           "too, with its `status` and `error`; files passed over have none. The output is "
           "always valid UTF-8: a file name that is not is shown with U+FFFD in `file` and "
           "given whole, in base64, in `fileBytes`.",
@@ -46,6 +63,16 @@ std::vector<ManualOption> Options() {
           "`OutTagBegin 0xA0010004 6 6`, `OutChar 72`, `OutBreak 1 0`. The trace of a document "
           "the filter refuses is written too."}},
         {"--no-page-styles", "leave the page styles' texts out (text format)", {}},
+        {"--no-extended",
+         "ask the filter for its classic delivery only: exactly the calls and the output of "
+         "a filter without extended delivery",
+         {"By default the text, json and jsonl formats ask the filter for extended delivery "
+          "(its global option 113): full date-times, the user fields' names, the template, "
+          "the text of frames and the places of footnotes and endnotes. --no-extended leaves "
+          "the option unset; the output is then what it was before the filter had it."}},
+        {"--extended",
+         "ask for extended delivery in the trace format too (the trace shows the classic "
+         "calls by default)", {}},
         {"--output-dir DIR",
          "one file per document in DIR (NAME" + ExtensionList() +
              ") instead of standard output, in the folders the file was found in below its DIR "

@@ -89,6 +89,8 @@ Options ParseOptions(const std::vector<std::string> &arguments) {
         else if (name == "--max-memory")
             options.maxMemoryMib = ParseCount(name, reader.ValueOf(name, inlineValue), kMaxMemoryMib);
         else if (name == "--stop-every-paragraph") flag(options.stopEveryParagraph);
+        else if (name == "--extended") { flag(ignored); options.extended = true; }
+        else if (name == "--no-extended") { flag(ignored); options.extended = false; }
         else if (name == "--charset") options.charset = reader.ValueOf(name, inlineValue);
         else if (name == "--files-from") options.filesFrom = reader.ValueOf(name, inlineValue);
         else if (name == "--null") flag(options.nullSeparated);

@@ -21,6 +21,8 @@ struct Options {
     uint32_t timeoutSeconds = 60;     // per document, in a worker
     std::optional<uint32_t> maxMemoryMib;  // each worker's address space
     bool stopEveryParagraph = false;
+    // --extended / --no-extended; unset: the format's own choice.
+    std::optional<bool> extended;
     std::string charset = "auto";  // "auto": the set each document names
     std::optional<uint32_t> bufferKib;
     std::vector<std::string> inputs;  // files, directories, "-" for standard input

@@ -8,6 +8,7 @@
 #include "body/walker.h"
 #include "entry/identity.h"
 #include "frame/context.h"
+#include "frame/extended_option.h"
 #include "frame/substream.h"
 #include "reader/decoders.h"
 
@@ -33,6 +34,8 @@ void ResetDocumentState(ProcContext *ctx) {
     ctx->resume = sdw::BodyResume{};
     ctx->repeatedBytes = 0;
     ctx->family = sdw::LayoutFamily::kWriter5;
+    ctx->extended = sdw::ExtendedState{};
+    ctx->extended.on = sdw::ExtendedDeliveryAsked() ? 1 : 0;
 }
 
 }  // namespace

@@ -43,7 +43,14 @@ bool ReadSubStream(VwHostStream *document, ProcContext *ctx, const char *name,
     return true;
 }
 
-void ReadInfo(ProcContext *ctx, StreamReader *reader) { ReadDocumentInfo(ctx, reader); }
+// Under extended delivery the stream is read a second time for what the
+// first reading leaves out, so the first reading's calls stay as they are.
+void ReadInfo(ProcContext *ctx, StreamReader *reader) {
+    ReadDocumentInfo(ctx, reader);
+    if (ctx->extended.on == 0) return;
+    ReaderSeek(reader, 0);
+    ReadExtendedDocumentInfo(ctx, reader);
+}
 void ReadVersions(ProcContext *ctx, StreamReader *reader) { ReadVersionList(ctx, reader); }
 void WalkPageStyles(ProcContext *ctx, StreamReader *reader) {
     WalkRecords(reader, kPageStyleMode, kWalkUntilStopped, ctx);

@@ -48,6 +48,32 @@ struct BodyResume {
     uint8_t noted;               // VwStreamTell has noted a position
 };
 
+// Where a body text run's characters fall, kept while extended delivery is
+// on so that the attributes of its text record can say where they stand:
+// the run's body paragraph, and the offsets in the run of the bytes that
+// move the delivered position otherwise than by one (a line feed begins a
+// paragraph, a byte 255 is dropped).
+constexpr int kMarkedBytesMax = 256;
+
+struct RunMarks {
+    uint32_t recordEnd;        // end of the text record holding the run; 0: none
+    uint32_t firstParagraph;   // body paragraphs delivered before the run
+    uint16_t runLength;        // the run's stored bytes
+    uint16_t markCount;        // entries of offsets used
+    uint8_t markOverflow;      // more marked bytes than offsets holds
+    uint8_t lineFeed[kMarkedBytesMax / 8];  // bit i: offsets[i] is a line feed
+    uint16_t offsets[kMarkedBytesMax];      // ascending
+};
+
+// Extended delivery (global option 113), and what it keeps per document.
+struct ExtendedState {
+    uint8_t on;               // the host asked for it when the document opened
+    uint8_t countsBreaks;     // the body walk is delivering body paragraphs
+    uint8_t inFrame;          // a frame's text is being delivered
+    uint32_t bodyParagraphs;  // kind-1 breaks of the body's own text so far
+    RunMarks run;             // the last body text run outside spans
+};
+
 // One place per routine id of the catalogue plus two spare ones.
 constexpr int kRoutinePlaces = 145;
 
@@ -59,6 +85,7 @@ struct ProcContext {
     uint32_t repeatedBytes;
     // The record layouts of this document, from its body stream's header.
     LayoutFamily family;
+    ExtendedState extended;
     VwFunc routines[kRoutinePlaces];
     VwUser user1;
     VwUser user2;

@@ -11,6 +11,7 @@ constexpr int kControlBytes = 5;
 constexpr uint32_t kLeftOut = 0xFFFFFFFF;
 constexpr uint32_t kBufferKiBChoices = 64;
 constexpr uint32_t kShortReadChoices = 16;
+constexpr uint8_t kExtendedDeliveryBit = 0x10;
 
 struct Cursor {
     const uint8_t *data;
@@ -28,7 +29,9 @@ DocumentInput SplitDocumentInput(const uint8_t *data, size_t size) {
     input.flags = in.Byte();
     input.firstBufferKiB = 1 + in.Byte() % kBufferKiBChoices;
     input.secondBufferKiB = 1 + in.Byte() % kBufferKiBChoices;
-    input.bytesPerShortRead = 1 + in.Byte() % kShortReadChoices;
+    const uint8_t reads = in.Byte();
+    input.bytesPerShortRead = 1 + reads % kShortReadChoices;
+    input.extendedDelivery = (reads & kExtendedDeliveryBit) != 0;
     const uint8_t points = in.Byte();
     input.roundTripAfterRead = points & 0x0F;
     input.failingAllocation = 1 + (points >> 4);

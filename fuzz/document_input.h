@@ -11,7 +11,8 @@
 //             reads fail, the storage refuses to open sub-streams
 //     byte 1  the first run's read buffer, KiB - 1 (mod 64)
 //     byte 2  the second run's read buffer, KiB - 1 (mod 64)
-//     byte 3  bytes a short host read delivers at most, - 1 (mod 16)
+//     byte 3  low 4 bits: bytes a short host read delivers at most, - 1;
+//             bit 4: every run asks for extended delivery (option 113)
 //     byte 4  low 4 bits: the read after which the point is recorded;
 //             high 4 bits: the allocation that fails, - 1
 #ifndef SDWFILTER_FUZZ_DOCUMENT_INPUT_H
@@ -46,6 +47,7 @@ struct DocumentInput {
     uint32_t firstBufferKiB = 1;
     uint32_t secondBufferKiB = 1;
     uint32_t bytesPerShortRead = 1;
+    bool extendedDelivery = false;
     int roundTripAfterRead = 0;
     int failingAllocation = 1;
     std::optional<Bytes> streams[kStreamCount];  // empty: left out

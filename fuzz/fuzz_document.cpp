@@ -131,6 +131,8 @@ RunResult Convert(const DocumentInput &input, const RunPlan &plan) {
     RunResult result;
     uint32_t kib = plan.bufferKiB;
     UTSetGlobalOption(UT_OPTION_READ_BUFFER_KIB, &kib, sizeof kib);
+    const uint32_t extended = input.extendedDelivery ? 1 : 0;
+    UTSetGlobalOption(UT_OPTION_EXTENDED_DELIVERY, &extended, sizeof extended);
     auto storage = MakeStorage(input, plan.faults);
     storage->refuseQuery4 = plan.refusingStorage;
     const std::ptrdiff_t blocks = sdwtest::OutstandingBlocks();

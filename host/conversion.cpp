@@ -119,6 +119,7 @@ ConversionResult ConvertDocument(const OleDocument &document, const ConversionSe
     ConversionSession session(charset, settings.stopEveryParagraph, settings.recordTrace,
                               settings.listener);
     session.SetStorage(&storage);
+    session.SetOwnBodyText(settings.ownBodyText);
     ProcPtr proc(VwAllocProc());
     if (!proc) {
         result.error = DocumentError(ProblemKind::OutOfMemory, "out of memory (VwAllocProc)");
@@ -194,6 +195,12 @@ ConversionResult ConvertBytes(std::vector<uint8_t> bytes, const ConversionSettin
 
 void SetReaderBufferKib(uint32_t kib) {
     UTSetGlobalOption(UT_OPTION_READ_BUFFER_KIB, &kib, sizeof kib);
+}
+
+void SetExtendedDelivery(bool on) {
+    const uint32_t value = 1;
+    if (on) UTSetGlobalOption(UT_OPTION_EXTENDED_DELIVERY, &value, sizeof value);
+    else UTSetGlobalOption(UT_OPTION_EXTENDED_DELIVERY, nullptr, 0);
 }
 
 }  // namespace sdwhost

@@ -24,6 +24,10 @@ struct ConversionSettings {
     bool recordTrace = false;
     const DocumentCharsets *documentCharsets = nullptr;  // the document names
     ConversionListener *listener = nullptr;  // set: the text goes to it as it comes
+    // The body's paragraphs hold its own text only: what footnotes, endnotes
+    // and text frames hold (delivered with extended delivery) is in their
+    // spans alone.
+    bool ownBodyText = false;
 };
 
 // What became of one document. With an error the document was not
@@ -62,6 +66,10 @@ ConversionResult ConvertBytes(std::vector<uint8_t> bytes, const ConversionSettin
 
 // Sets the filter's reader buffer size (global option 112) for the process.
 void SetReaderBufferKib(uint32_t kib);
+
+// Asks the filter for extended delivery (global option 113) for the
+// process, or leaves the option unset.
+void SetExtendedDelivery(bool on);
 
 }  // namespace sdwhost
 

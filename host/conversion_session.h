@@ -27,6 +27,8 @@ public:
     // Properties delivered while one of its stand-in streams is open are
     // left out: they come from no stored bytes.
     void SetStorage(const StorageStream *storage) { storage_ = storage; }
+    // See ModelBuilder::SetOwnBodyText.
+    void SetOwnBodyText(bool on) { model_.SetOwnBodyText(on); }
     void BeforeCall(const char *entryPoint);
     void AfterCall(const char *entryPoint, unsigned status);
 

@@ -17,11 +17,35 @@ struct Property {
     std::string value;
 };
 
-// One entry of the version history; any part may be missing.
+// One entry of the version history; any part may be missing. The author
+// and the full date-time come with extended delivery only.
 struct Version {
     std::optional<std::string> text;
     std::optional<std::string> comment;
     std::optional<std::string> date;
+    std::optional<std::string> author;
+    std::optional<std::string> dateTime;  // ISO 8601
+};
+
+// A user-defined field of the document information: its name and value.
+struct UserField {
+    std::string name;
+    std::string value;
+};
+
+// What extended delivery adds to the document information; each part may
+// be missing. Stamps are ISO 8601 date-times (or dates), the editing time
+// an ISO 8601 duration.
+struct Metadata {
+    std::optional<std::string> creationDate;
+    std::optional<std::string> changeDate;
+    std::optional<std::string> printDate;
+    std::optional<std::string> printedBy;
+    std::optional<std::string> editingDuration;
+    std::optional<std::string> templateName;
+    std::optional<std::string> templateFile;
+    std::optional<std::string> templateDate;
+    std::vector<UserField> userFields;  // in stream order
 };
 
 // The body's statistics record, as the value texts the filter delivered.
@@ -36,8 +60,15 @@ enum class DocumentPart { PageStyles, Body };
 
 struct OwnerObject {
     uint32_t id;
-    uint32_t kind;  // 14 or 22
+    uint32_t kind;  // 14 (a header), 22 (a footer) or 40 (a text frame)
     std::array<int32_t, 21> info;
+};
+
+// Where a body span stands: the body paragraph (its index among the body's
+// paragraphs) and the characters of it before the span.
+struct Anchor {
+    uint64_t paragraph;
+    uint64_t offset;
 };
 
 // An embedded text span and the paragraphs delivered while it was open.
@@ -48,10 +79,12 @@ struct Span {
     std::optional<uint32_t> referenceKind;  // 1 or 2
     bool closedByHost = false;              // still open at the end of the body
     std::vector<std::string> paragraphs;
+    std::optional<Anchor> anchor;           // body spans only
 };
 
 struct DocumentModel {
     std::vector<Property> properties;  // everything else, in delivery order
+    Metadata metadata;                 // extended delivery's additions
     std::vector<Version> versions;
     Statistics statistics;
     std::vector<std::string> paragraphs;            // the body, every paragraph

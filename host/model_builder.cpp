@@ -66,8 +66,12 @@ void ModelBuilder::EndParagraph() {
     model_.characters += line_.Count();
     if (part_ == DocumentPart::Body) {
         model_.bodyCharacters += line_.Count();
-        if (listener_) listener_->BodyParagraph(decoded_);
-        else model_.paragraphs.push_back(decoded_);
+        if (!ownBodyText_ || !InNoteOrFrame()) {
+            if (listener_) listener_->BodyParagraph(decoded_);
+            else model_.paragraphs.push_back(decoded_);
+            ++bodyParagraphs_;
+            lastBodyLength_ = line_.Count();
+        }
     } else if (openSpans_.empty()) {
         if (listener_ && listener_->WantsPageStyleText()) listener_->PageStyleParagraph(decoded_);
         else model_.pageStyleParagraphs.push_back(decoded_);
@@ -106,6 +110,9 @@ void ModelBuilder::TagBegin(uint32_t kind, uint32_t tagId, bool drop) {
         span.referenceKind = reference->second;
         pendingReferences_.erase(reference);
     }
+    if (part_ == DocumentPart::Body) span.anchor = AnchorOf(span);
+    anchorParagraph_.reset();
+    anchorOffset_.reset();
     model_.spans.push_back(std::move(span));
     const bool collects = !(listener_ && part_ == DocumentPart::Body && !listener_->WantsSpanText());
     openSpans_.push_back(OpenSpan{model_.spans.size() - 1, collects, line_.Count()});
@@ -138,15 +145,82 @@ void ModelBuilder::Reference(uint32_t kind, uint32_t tagId) { pendingReferences_
 
 void ModelBuilder::Error(uint32_t) { ++model_.recordErrors; }
 
-// A version entry is delivered as text, comment, date, each optional; a part
-// that does not come later than the last one begins the next entry.
+bool ModelBuilder::InNoteOrFrame() const {
+    for (const OpenSpan &open : openSpans_) {
+        const Span &span = model_.spans[open.index];
+        if (span.part != DocumentPart::Body) continue;
+        if (span.referenceKind || (span.owner && span.owner->kind == VW_OBJECT_TEXT_FRAME)) return true;
+    }
+    return false;
+}
+
+// The anchor the filter delivered for the span; else where the span opens:
+// a frame before the next paragraph, anything else at the end of the text
+// delivered last (the paragraph open now, or the one before).
+Anchor ModelBuilder::AnchorOf(const Span &span) {
+    if (anchorParagraph_ && anchorOffset_) return Anchor{*anchorParagraph_, *anchorOffset_};
+    if (!line_.Empty()) return Anchor{bodyParagraphs_, line_.Count()};
+    const bool frame = span.owner && span.owner->kind == VW_OBJECT_TEXT_FRAME;
+    if (frame || bodyParagraphs_ == 0) return Anchor{bodyParagraphs_, 0};
+    return Anchor{bodyParagraphs_ - 1, lastBodyLength_};
+}
+
+// A version entry is delivered as text, comment, date and, with extended
+// delivery, author and date-time, each optional; a part that does not come
+// later than the last one begins the next entry.
 void ModelBuilder::StoreVersionPart(uint32_t id, std::string value) {
-    int slot = id == VW_PROP_VERSION_TEXT ? 0 : id == VW_PROP_VERSION_COMMENT ? 1 : 2;
+    int slot = 0;
+    switch (id) {
+    case VW_PROP_VERSION_TEXT: slot = 0; break;
+    case VW_PROP_VERSION_COMMENT: slot = 1; break;
+    case VW_PROP_VERSION_DATE: slot = 2; break;
+    case VW_PROP_VERSION_AUTHOR: slot = 3; break;
+    default: slot = 4; break;
+    }
     if (model_.versions.empty() || slot <= lastVersionSlot_) model_.versions.emplace_back();
     Version &version = model_.versions.back();
-    (slot == 0 ? version.text : slot == 1 ? version.comment : version.date) = std::move(value);
+    std::optional<std::string> *const parts[] = {&version.text, &version.comment, &version.date,
+                                                 &version.author, &version.dateTime};
+    *parts[slot] = std::move(value);
     lastVersionSlot_ = slot;
 }
+
+// The parts of extended delivery's document information; false for any
+// other id. A user field's value pairs with the name before it.
+bool ModelBuilder::StoreMetadata(uint32_t id, std::string &value) {
+    Metadata &metadata = model_.metadata;
+    switch (id) {
+    case VW_PROP_CREATION_STAMP: metadata.creationDate = std::move(value); return true;
+    case VW_PROP_CHANGE_STAMP: metadata.changeDate = std::move(value); return true;
+    case VW_PROP_PRINT_STAMP: metadata.printDate = std::move(value); return true;
+    case VW_PROP_PRINT_AUTHOR: metadata.printedBy = std::move(value); return true;
+    case VW_PROP_EDITING_DURATION: metadata.editingDuration = std::move(value); return true;
+    case VW_PROP_TEMPLATE_NAME: metadata.templateName = std::move(value); return true;
+    case VW_PROP_TEMPLATE_FILE: metadata.templateFile = std::move(value); return true;
+    case VW_PROP_TEMPLATE_STAMP: metadata.templateDate = std::move(value); return true;
+    case VW_PROP_USER_FIELD_NAME: userFieldName_ = std::move(value); return true;
+    case VW_PROP_USER_FIELD_VALUE:
+        metadata.userFields.push_back(UserField{userFieldName_.value_or(""), std::move(value)});
+        userFieldName_.reset();
+        return true;
+    default: return false;
+    }
+}
+
+namespace {
+
+// Digits only; anything else is no anchor.
+std::optional<uint64_t> AnchorNumber(const std::string &value) {
+    if (value.empty() || value.size() > 18) return std::nullopt;
+    uint64_t number = 0;
+    for (char c : value) {
+        if (c < '0' || c > '9') return std::nullopt;
+        number = number * 10 + static_cast<uint64_t>(c - '0');
+    }
+    return number;
+}
+
+}  // namespace
 
 void ModelBuilder::FinishProperty() {
     if (!property_) return;
@@ -157,12 +231,17 @@ void ModelBuilder::FinishProperty() {
     case VW_PROP_VERSION_TEXT:
     case VW_PROP_VERSION_COMMENT:
     case VW_PROP_VERSION_DATE:
+    case VW_PROP_VERSION_AUTHOR:
+    case VW_PROP_VERSION_STAMP:
         StoreVersionPart(property.id, std::move(property.value));
         break;
+    case VW_PROP_ANCHOR_PARAGRAPH: anchorParagraph_ = AnchorNumber(property.value); break;
+    case VW_PROP_ANCHOR_OFFSET: anchorOffset_ = AnchorNumber(property.value); break;
     case VW_PROP_PAGES: model_.statistics.pages = std::move(property.value); break;
     case VW_PROP_WORDS: model_.statistics.words = std::move(property.value); break;
     case VW_PROP_CHARACTERS: model_.statistics.characters = std::move(property.value); break;
     default:
+        if (StoreMetadata(property.id, property.value)) break;
         model_.properties.push_back(
             Property{property.id, PropertyName(property.id), std::move(property.value)});
     }

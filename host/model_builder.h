@@ -34,6 +34,9 @@ public:
         : charset_(charset), listener_(listener) {}
 
     void EnterPart(DocumentPart part);
+    // On: the body's paragraphs hold its own text only; what footnotes,
+    // endnotes and text frames hold is in their spans alone.
+    void SetOwnBodyText(bool on) { ownBodyText_ = on; }
     void Char(uint32_t code) {
         if (!TryQuickChar(code)) CharSlowly(code & 0xFFFF);  // only the low 16 bits carry it
     }
@@ -58,6 +61,8 @@ public:
     DocumentModel Abandon() { return std::move(model_); }
 
 private:
+    static constexpr int kNoVersionSlot = 5;  // no entry begun yet
+
     struct OpenSpan {
         size_t index;  // into model_.spans
         bool collects; // false: a body span whose text the listener does not want
@@ -77,7 +82,10 @@ private:
     void FlushPendingLine();
     void CloseInnermostSpan(bool byHost);
     void FinishProperty();
+    bool StoreMetadata(uint32_t id, std::string &value);
     void StoreVersionPart(uint32_t id, std::string value);
+    bool InNoteOrFrame() const;
+    Anchor AnchorOf(const Span &span);
 
     const Charset &charset_;
     ConversionListener *listener_;
@@ -87,7 +95,13 @@ private:
     std::string decoded_;  // reused for each paragraph
     std::vector<OpenSpan> openSpans_;
     std::optional<OpenProperty> property_;
-    int lastVersionSlot_ = 3;  // no entry begun yet
+    int lastVersionSlot_ = kNoVersionSlot;
+    bool ownBodyText_ = false;
+    uint64_t bodyParagraphs_ = 0;      // body paragraphs so far
+    uint64_t lastBodyLength_ = 0;      // characters of the last of them
+    std::optional<uint64_t> anchorParagraph_;  // delivered for the next span
+    std::optional<uint64_t> anchorOffset_;
+    std::optional<std::string> userFieldName_;  // waiting for its value
     std::map<uint32_t, OwnerObject> objects_;
     std::map<uint32_t, uint32_t> pendingOwners_;      // tag id -> object id
     std::map<uint32_t, uint32_t> pendingReferences_;  // tag id -> reference kind

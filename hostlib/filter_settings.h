@@ -11,6 +11,8 @@
 
 #include <cstdint>
 
+#include "sdwhostutil.h"
+
 namespace sdwhost_lib {
 
 struct FilterSettings {
@@ -37,7 +39,7 @@ private:
 };
 
 // The option number of extended delivery in the global option store.
-inline constexpr uint32_t kExtendedDeliveryOption = 113;
+inline constexpr uint32_t kExtendedDeliveryOption = UT_OPTION_EXTENDED_DELIVERY;
 
 }  // namespace sdwhost_lib
 

@@ -4,6 +4,7 @@
  *
  * Option 112 is the size in KiB of the filter's read buffer (the first 32-bit
  * word of the stored value); without it the filter reads 2 KiB at a time.
+ * Option 113 asks for extended delivery (below).
  * The store is safe to use from several threads.
  */
 #ifndef SDWHOSTUTIL_H
@@ -30,6 +31,12 @@ extern "C" {
 /* The one option the filter reads: the size of its read buffer in KiB, the
  * first 32-bit word of the value; unset (or 0), the buffer is 2 KiB. */
 #define UT_OPTION_READ_BUFFER_KIB 112
+
+/* Extended delivery: a non-zero first 32-bit word makes the filter deliver
+ * full date-times, user field names, templates, frame text and footnote
+ * anchors as sdwfilter.h describes; unset or 0, it delivers exactly what it
+ * delivers without the option. Read once per document, by VwStreamOpen. */
+#define UT_OPTION_EXTENDED_DELIVERY 113
 
 /* Copies at most *size bytes of the stored value of option into value and
  * returns 0; returns 1 when the option is not set. *size is left as it is. */

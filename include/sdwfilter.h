@@ -236,6 +236,64 @@ typedef struct VwSectionSetting {
 #define VW_PROP_VERSION_COMMENT  0x3A
 #define VW_PROP_USER_FIELD       0x1F4
 
+/* ---------------------------------------------------------------------------
+ * Extended delivery
+ *
+ * A host that sets global option 113 (UT_OPTION_EXTENDED_DELIVERY in
+ * sdwhostutil.h) to a non-zero 32-bit value before VwStreamOpen receives
+ * everything above and, besides, what a document says about itself that the
+ * calls above leave out. The option is read once per document, by
+ * VwStreamOpen. Unset or 0, every call is exactly as without it.
+ *
+ * With the option set:
+ *
+ * - After the properties above, "SfxDocumentInfo" is read a second time
+ *   for these, in this order (each a VW_TAG_PROPERTY span like the others):
+ *   the three stamps as date-times, the last print stamp's name, the four
+ *   user fields as name and value pairs, the template's name, file name
+ *   and date-time, and the editing time as a duration. A stamp is
+ *   "YYYY-MM-DDTHH:MM:SS" (ISO 8601), or "YYYY-MM-DD" when its time is not
+ *   a valid time of day; a date that is not valid (or "no date", 1 January
+ *   1601) gives no span. A duration is "PT<h>H<m>M<s>S" (ISO 8601, e.g.
+ *   "PT1H5M0S"). Texts with no characters give no span, except in the user
+ *   fields: each field whose name or value holds a character gives a
+ *   VW_PROP_USER_FIELD_NAME span (empty when the name is) right before a
+ *   VW_PROP_USER_FIELD_VALUE span (empty when the value is), so a host
+ *   pairs them by order.
+ * - Each "VersionList" entry adds, after its VW_PROP_VERSION_DATE, the name
+ *   of who saved it and the full date-time of its stamp.
+ * - The text of text frames kept in the body's frame table (a record of tag
+ *   'F', where frames anchored to a page are kept) is delivered where that
+ *   table stands, one embedded text span per frame in stream order: each
+ *   frame with text gets an object of kind VW_OBJECT_TEXT_FRAME (its 21
+ *   VwObjectInfo fields 0), OutEmbeddedTextOwner, then the span with the
+ *   frame's paragraphs. Frames holding no text (pictures, drawings) give
+ *   nothing.
+ * - Right before the OutEmbeddedTextRef of a footnote or an endnote kept in
+ *   a body paragraph, a VW_PROP_ANCHOR_PARAGRAPH span and a
+ *   VW_PROP_ANCHOR_OFFSET span give, in decimal, where it stands: the
+ *   paragraph's number, counting from 0 the kind-1 breaks the body
+ *   delivered outside footnotes, endnotes and frames, and the characters
+ *   delivered in that paragraph before it (a tab counts one).
+ */
+#define VW_PROP_CREATION_STAMP     0x201 /* creation date-time */
+#define VW_PROP_CHANGE_STAMP       0x202 /* last change date-time */
+#define VW_PROP_PRINT_STAMP        0x203 /* last print date-time */
+#define VW_PROP_PRINT_AUTHOR       0x204 /* who printed it last */
+#define VW_PROP_EDITING_DURATION   0x205 /* editing time, PT..H..M..S */
+#define VW_PROP_USER_FIELD_NAME    0x206 /* a user field's name ... */
+#define VW_PROP_USER_FIELD_VALUE   0x207 /* ... and its value, right after */
+#define VW_PROP_TEMPLATE_NAME      0x208
+#define VW_PROP_TEMPLATE_FILE      0x209 /* the template's file name */
+#define VW_PROP_TEMPLATE_STAMP     0x20A /* the template's date-time */
+#define VW_PROP_VERSION_AUTHOR     0x20B /* who saved a version ... */
+#define VW_PROP_VERSION_STAMP      0x20C /* ... and when, as a date-time */
+#define VW_PROP_ANCHOR_PARAGRAPH   0x20D /* the next reference span's paragraph ... */
+#define VW_PROP_ANCHOR_OFFSET      0x20E /* ... and its offset in it */
+
+/* The object kind of a text frame's embedded text (OutObjectInfo). */
+#define VW_OBJECT_TEXT_FRAME 40
+
 /* 1: one character; code is a 16-bit character code of the document's 8-bit
  * character set (0 to 255) or of a property's value text. */
 typedef int32_t (VW_CALL *VwOutCharRoutine)(uint32_t code, VwUser user1, VwUser user2);

@@ -24,11 +24,13 @@
  *
  * Handles are opaque. Every text the library hands over is UTF-8 and
  * NUL-terminated; where a length can be asked for, it is the number of bytes
- * without the NUL (a text may hold a NUL of its own). Nothing is kept in
- * process-wide state but what GLib keeps for libgsf, so several threads may
+ * without the NUL (a text may hold a NUL of its own). Several threads may
  * convert at once, each with its own result; an options record may be shared
- * by threads once it is set up. Functions given a null handle where a handle
- * is needed do nothing and return 0, NULL or SDWHOST_ERROR_INVALID_ARGUMENT.
+ * by threads once it is set up. The library keeps no process-wide state of
+ * its own but the note of which filter settings the running conversions use
+ * (below); GLib keeps its type registry and log handlers for libgsf.
+ * Functions given a null handle where a handle is needed do nothing and
+ * return 0, NULL or SDWHOST_ERROR_INVALID_ARGUMENT.
  *
  * The filter reads two settings from the process-wide option store of
  * sdwhostutil.h: the read buffer size (option 112) and extended delivery

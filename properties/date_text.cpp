@@ -32,7 +32,23 @@ bool IsValid(const PackedDate &date) {
     return !IsNoDate(date);
 }
 
+// Four digits of the year: ISO 8601 writes years 1 to 9999 so.
+constexpr uint32_t kLargestIsoYear = 9999;
+
 }  // namespace
+
+char *WriteIsoDate(uint32_t value, char *text) {
+    PackedDate date = Unpack(value);
+    if (!IsValid(date) || date.year > kLargestIsoYear) return nullptr;
+    char *at = WriteTwoDigits(text, date.year / 100);
+    at = WriteTwoDigits(at, date.year);
+    *at++ = '-';
+    at = WriteTwoDigits(at, date.month);
+    *at++ = '-';
+    at = WriteTwoDigits(at, date.day);
+    *at = '\0';
+    return at;
+}
 
 bool ReadDateText(StreamReader *reader, char text[kValueTextSize]) {
     PackedDate date = Unpack(ReaderGetU32(reader));

@@ -87,6 +87,8 @@ void SkipTemplate(StreamReader *reader) {
     for (int field = 0; field < kTemplateStampFields; ++field) ReaderGetU32(reader);
 }
 
+}  // namespace
+
 // A u16 count and that many entries of a counted text and a u16, none of
 // them delivered. The list stops at the end of the stream: nothing here
 // moves back, so an entry that met the end also has its closing u16 cut
@@ -100,8 +102,6 @@ void SkipTemplateEntries(StreamReader *reader) {
         if (!ReaderGetWhole(reader, &unused)) return;
     }
 }
-
-}  // namespace
 
 void ReadDocumentInfo(const ProcContext *ctx, StreamReader *reader) {
     SkipHeading(reader);

@@ -68,4 +68,35 @@ void DeliverStoredText(const ProcContext *ctx, StreamReader *reader, uint32_t ta
     EndProperty(ctx);
 }
 
+void DeliverStoredStamp(const ProcContext *ctx, StreamReader *reader, uint32_t tagId) {
+    uint32_t date = 0;
+    uint32_t time = 0;
+    const bool dateWhole = ReaderGetWhole(reader, &date);
+    const bool timeWhole = ReaderGetWhole(reader, &time);
+    char text[kStampTextSize];
+    char *end = dateWhole ? WriteIsoDate(date, text) : nullptr;
+    if (end == nullptr) return;
+    *end = 'T';
+    if (!timeWhole || WriteIsoTime(time, end + 1) == nullptr) *end = '\0';
+    DeliverValueText(ctx, tagId, text);
+}
+
+void DeliverStoredDuration(const ProcContext *ctx, StreamReader *reader, uint32_t tagId) {
+    uint32_t value = 0;
+    char text[kDurationTextSize];
+    if (ReaderGetWhole(reader, &value) && WriteIsoDuration(value, text))
+        DeliverValueText(ctx, tagId, text);
+}
+
+void DeliverTextSpan(const ProcContext *ctx, StreamReader *reader, uint32_t tagId,
+                     uint32_t length) {
+    BeginProperty(ctx, tagId);
+    for (uint32_t taken = 0; taken < length; ++taken) {
+        const uint16_t byte = ReaderGetByte(reader);
+        if (byte == kEndOfStream) break;
+        OutChar(ctx, byte);
+    }
+    EndProperty(ctx);
+}
+
 }  // namespace sdw

@@ -39,6 +39,19 @@ void DeliverStoredU32(const ProcContext *ctx, StreamReader *reader, uint32_t tag
 void DeliverStoredText(const ProcContext *ctx, StreamReader *reader, uint32_t tagId,
                        uint32_t length);
 
+// Extended delivery. A stamp: a packed date and a packed time (8 bytes),
+// delivered as one ISO 8601 date-time, or as the date alone when the time is
+// cut short or no time of day; nothing when the date is cut short or not
+// valid.
+void DeliverStoredStamp(const ProcContext *ctx, StreamReader *reader, uint32_t tagId);
+// A packed time delivered as an ISO 8601 duration, unless cut short or
+// invalid.
+void DeliverStoredDuration(const ProcContext *ctx, StreamReader *reader, uint32_t tagId);
+// Like DeliverStoredText, but the span is delivered even when it holds no
+// character.
+void DeliverTextSpan(const ProcContext *ctx, StreamReader *reader, uint32_t tagId,
+                     uint32_t length);
+
 }  // namespace sdw
 
 #endif

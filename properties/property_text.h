@@ -24,6 +24,22 @@ void DeliverNumber(const ProcContext *ctx, uint32_t value);
 bool ReadDateText(StreamReader *reader, char text[kValueTextSize]);
 bool ReadTimeText(StreamReader *reader, char text[kValueTextSize]);
 
+// ISO 8601 texts for extended delivery: a stamp "YYYY-MM-DDTHH:MM:SS" (or
+// its date alone) and a duration "PT<h>H<m>M<s>S".
+constexpr int kStampTextSize = 20;
+constexpr int kDurationTextSize = 16;  // "PT4294H59M59S" and a NUL
+
+// Write "YYYY-MM-DD" or "HH:MM:SS" with a NUL and return the place of the
+// NUL; null, writing nothing, for a date that is not valid (the same dates
+// as ReadDateText's, and a year above 9999) or a time that is not a valid
+// time of day.
+char *WriteIsoDate(uint32_t value, char *text);
+char *WriteIsoTime(uint32_t value, char *text);
+
+// Writes an editing time as a duration; false (text empty) when its
+// minutes or seconds are above 59.
+bool WriteIsoDuration(uint32_t value, char text[kDurationTextSize]);
+
 }  // namespace sdw
 
 #endif

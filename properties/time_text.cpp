@@ -25,7 +25,54 @@ bool IsValid(const PackedTime &time) {
     return time.hour <= 23 && time.minute <= 59 && time.second <= 59;
 }
 
+// Writes value in decimal without leading zeros and returns the place after.
+char *WriteDecimal(char *text, uint32_t value) {
+    char digits[10];
+    int count = 0;
+    do {
+        digits[count++] = static_cast<char>('0' + value % 10);
+        value /= 10;
+    } while (value != 0);
+    while (count > 0) *text++ = digits[--count];
+    return text;
+}
+
 }  // namespace
+
+char *WriteIsoTime(uint32_t value, char *text) {
+    PackedTime time = Unpack(value);
+    if (!IsValid(time)) return nullptr;
+    char *at = WriteTwoDigits(text, time.hour);
+    *at++ = ':';
+    at = WriteTwoDigits(at, time.minute);
+    *at++ = ':';
+    at = WriteTwoDigits(at, time.second);
+    *at = '\0';
+    return at;
+}
+
+// A duration has no clock to fit: any number of hours is one, the whole
+// quotient (up to 4294), not its low 8 bits.
+bool WriteIsoDuration(uint32_t value, char text[kDurationTextSize]) {
+    const uint32_t hours = value / 1000000;
+    const uint32_t minutes = (value / 10000) % 100;
+    const uint32_t seconds = (value / 100) % 100;
+    if (minutes > 59 || seconds > 59) {
+        text[0] = '\0';
+        return false;
+    }
+    char *at = text;
+    *at++ = 'P';
+    *at++ = 'T';
+    at = WriteDecimal(at, hours);
+    *at++ = 'H';
+    at = WriteDecimal(at, minutes);
+    *at++ = 'M';
+    at = WriteDecimal(at, seconds);
+    *at++ = 'S';
+    *at = '\0';
+    return true;
+}
 
 bool ReadTimeText(StreamReader *reader, char text[kValueTextSize]) {
     PackedTime time = Unpack(ReaderGetU32(reader));

@@ -82,6 +82,50 @@ py::list Versions(const sdwhost_document *document) {
     return versions;
 }
 
+// What the events hand over of the body while it is read: its paragraphs,
+// the paragraphs of its spans (by tag id) and the order of it all, which the
+// text of extended delivery follows. Collected without the interpreter lock.
+struct BodyEvents {
+    enum Kind : uint8_t { kParagraph = 0, kSpanBegins = 1, kSpanParagraph = 2 };
+    struct Event {
+        Kind kind;
+        uint32_t tag;
+    };
+    std::vector<std::string> paragraphs;
+    std::map<uint32_t, std::vector<std::string>> spanParagraphs;
+    std::vector<Event> order;
+
+    static int Paragraph(void *user, sdwhost_part part, const char *text, size_t length) {
+        if (part != SDWHOST_PART_BODY) return 0;  // page-style text stays in the model
+        auto *events = static_cast<BodyEvents *>(user);
+        events->paragraphs.emplace_back(text, length);
+        events->order.push_back({kParagraph, 0});
+        return 0;
+    }
+    static int SpanBegins(void *user, const sdwhost_span *span) {
+        if (sdwhost_span_part(span) != SDWHOST_PART_BODY) return 0;
+        static_cast<BodyEvents *>(user)->order.push_back({kSpanBegins, sdwhost_span_tag_id(span)});
+        return 0;
+    }
+    static int SpanParagraph(void *user, const sdwhost_span *span, const char *text, size_t length) {
+        if (sdwhost_span_part(span) != SDWHOST_PART_BODY) return 0;
+        auto *events = static_cast<BodyEvents *>(user);
+        uint32_t tag = sdwhost_span_tag_id(span);
+        events->spanParagraphs[tag].emplace_back(text, length);
+        events->order.push_back({kSpanParagraph, tag});
+        return 0;
+    }
+
+    static sdwhost_events Callbacks() {
+        sdwhost_events callbacks{};
+        callbacks.size = sizeof callbacks;
+        callbacks.paragraph = Paragraph;
+        callbacks.span_begin = SpanBegins;
+        callbacks.span_paragraph = SpanParagraph;
+        return callbacks;
+    }
+};
+
 py::object Owner(const sdwhost_span *span) {
     if (!sdwhost_span_has_object(span)) return py::none();
     py::dict object;
@@ -94,7 +138,7 @@ py::object Owner(const sdwhost_span *span) {
     return object;
 }
 
-py::list Spans(const sdwhost_document *document) {
+py::list Spans(const sdwhost_document *document, const BodyEvents &body) {
     py::list spans;
     for (size_t i = 0, n = sdwhost_document_span_count(document); i < n; ++i) {
         const sdwhost_span *span = sdwhost_document_span(document, i);
@@ -105,9 +149,13 @@ py::list Spans(const sdwhost_document *document) {
         uint32_t reference = sdwhost_span_reference_kind(span);
         item["reference"] = reference ? py::object(py::int_(reference)) : py::none();
         item["closedByHost"] = py::bool_(sdwhost_span_closed_by_host(span) != 0);
-        item["paragraphs"] = Texts(sdwhost_span_paragraph_count(span), [&](size_t at, size_t *length) {
+        py::list paragraphs = Texts(sdwhost_span_paragraph_count(span), [&](size_t at, size_t *length) {
             return sdwhost_span_paragraph(span, at, length);
         });
+        if (auto found = body.spanParagraphs.find(sdwhost_span_tag_id(span));
+            found != body.spanParagraphs.end())
+            for (const std::string &text : found->second) paragraphs.append(py::str(text));
+        item["paragraphs"] = paragraphs;
         spans.append(item);
     }
     return spans;
@@ -120,7 +168,14 @@ py::list Warnings(const sdwhost_result *result) {
     return warnings;
 }
 
-py::dict Model(const sdwhost_result *result) {
+py::list Order(const BodyEvents &body) {
+    py::list order;
+    for (const BodyEvents::Event &event : body.order)
+        order.append(py::make_tuple(static_cast<int>(event.kind), event.tag));
+    return order;
+}
+
+py::dict Model(const sdwhost_result *result, const BodyEvents &body) {
     const sdwhost_document *document = sdwhost_result_document(result);
     py::dict model;
     model["properties"] = Properties(document);
@@ -128,15 +183,20 @@ py::dict Model(const sdwhost_result *result) {
     model["statistics"] = py::make_tuple(Text(sdwhost_document_pages(document)),
                                          Text(sdwhost_document_words(document)),
                                          Text(sdwhost_document_characters(document)));
-    model["paragraphs"] = Texts(sdwhost_document_paragraph_count(document),
+    // Paragraphs delivered before the body began are in the model; the body's
+    // came as events.
+    py::list paragraphs = Texts(sdwhost_document_paragraph_count(document),
                                 [&](size_t at, size_t *length) {
                                     return sdwhost_document_paragraph(document, at, length);
                                 });
+    for (const std::string &text : body.paragraphs) paragraphs.append(py::str(text));
+    model["paragraphs"] = paragraphs;
     model["pageStyleParagraphs"] = Texts(
         sdwhost_document_page_style_paragraph_count(document), [&](size_t at, size_t *length) {
             return sdwhost_document_page_style_paragraph(document, at, length);
         });
-    model["spans"] = Spans(document);
+    model["spans"] = Spans(document, body);
+    model["order"] = Order(body);
     model["characters"] = sdwhost_document_character_count(document);
     return model;
 }
@@ -185,18 +245,20 @@ OptionsCache &Options() {
 py::dict Convert(const py::object &path, const py::object &data, const std::string &charset,
                  bool extended) {
     std::shared_ptr<const sdwhost_options> options = Options().For(charset, extended);
+    BodyEvents body;
+    const sdwhost_events callbacks = BodyEvents::Callbacks();
     sdwhost_result *converted = nullptr;
     if (!path.is_none()) {
         std::string name = py::cast<std::string>(py::bytes(path));
         py::gil_scoped_release unlocked;
-        sdwhost_convert_path(name.c_str(), options.get(), nullptr, nullptr, &converted);
+        sdwhost_convert_path(name.c_str(), options.get(), &callbacks, &body, &converted);
     } else {
         py::buffer_info buffer = py::buffer(data).request();
         if (!PyBuffer_IsContiguous(buffer.view(), 'C'))
             throw py::type_error("the document's buffer must be contiguous");
         const size_t size = static_cast<size_t>(buffer.size * buffer.itemsize);
         py::gil_scoped_release unlocked;
-        sdwhost_convert_memory(buffer.ptr, size, options.get(), nullptr, nullptr, &converted);
+        sdwhost_convert_memory(buffer.ptr, size, options.get(), &callbacks, &body, &converted);
     }
     ResultPtr result(converted);
     if (!result) throw std::bad_alloc();
@@ -204,7 +266,7 @@ py::dict Convert(const py::object &path, const py::object &data, const std::stri
     sdwhost_status status = sdwhost_result_status(result.get());
     py::dict document;
     if (status == SDWHOST_OK) {
-        document = Model(result.get());
+        document = Model(result.get(), body);
         document["error"] = py::none();
     } else {
         document["error"] = py::make_tuple(FailureKind(status),
@@ -251,4 +313,7 @@ PYBIND11_MODULE(_core, module) {
     module.attr("PROP_CREATION_AUTHOR") = VW_PROP_CREATION_AUTHOR;
     module.attr("PROP_CHANGE_AUTHOR") = VW_PROP_CHANGE_AUTHOR;
     module.attr("PROP_REVISION") = VW_PROP_REVISION;
+#ifdef VW_OBJECT_TEXT_FRAME
+    module.attr("OBJECT_TEXT_FRAME") = VW_OBJECT_TEXT_FRAME;
+#endif
 }

@@ -7,6 +7,7 @@ import json
 import os
 from dataclasses import dataclass, field
 import re
+from collections import deque
 from typing import Any, Dict, List, Optional, Tuple, Union
 
 from . import _core
@@ -226,17 +227,14 @@ class Document:
     metadata: Optional[Dict[str, Any]] = None
     page_styles: bool = True
     _json: Dict[str, Any] = field(default_factory=dict, repr=False, compare=False)
+    _raw: Dict[str, Any] = field(default_factory=dict, repr=False, compare=False)
+    _text: Optional[str] = field(default=None, repr=False, compare=False)
 
     @property
     def text(self) -> str:
-        lines = [paragraph + "\n" for paragraph in self.paragraphs]
-        if self.page_styles:
-            blocks = [self.page_style_paragraphs] if self.page_style_paragraphs else []
-            blocks += [s.paragraphs for s in self.spans if s.part == "pageStyles" and s.paragraphs]
-            for block in blocks:
-                lines.append("\n")
-                lines.extend(paragraph + "\n" for paragraph in block)
-        return "".join(lines)
+        if self._text is None:
+            self._text = document_text(self._raw, self.page_styles, self.metadata is not None)
+        return self._text
 
     def to_dict(self) -> Dict[str, Any]:
         """sdwcat's JSON object of the document, as Python values."""
@@ -246,6 +244,106 @@ class Document:
         """sdwcat's JSON object of the document, on one line (as --format jsonl
         writes it, without the newline)."""
         return json.dumps(self._json, ensure_ascii=False, separators=(",", ":"))
+
+
+# The body paragraphs the text of extended delivery holds back, waiting for
+# the marks of their notes, as sdwcat's text format does.
+_HELD_PARAGRAPHS = 1024
+_HELD_BYTES = 1 << 20
+
+
+def _lines(lines: List[str]) -> str:
+    return "".join(line + "\n" for line in lines)
+
+
+def _page_style_blocks(raw: Dict[str, Any]) -> str:
+    blocks = [raw["pageStyleParagraphs"]] if raw["pageStyleParagraphs"] else []
+    blocks += [s["paragraphs"] for s in raw["spans"] if s["part"] == "pageStyles" and s["paragraphs"]]
+    return "".join("\n" + _lines(block) for block in blocks)
+
+
+def _extended_body_text(raw: Dict[str, Any]) -> str:
+    """The body as sdwcat's text format writes it with extended delivery: its
+    own paragraphs, the text of each frame where the frame stands, each
+    footnote's and endnote's mark ("[1]", numbered in order) at its anchor,
+    and the notes after the body, after a blank line, each with its mark. A
+    mark goes into one of the last paragraphs held back; one whose paragraph
+    is no longer held goes at the end of the oldest held."""
+    spans = {span["tag"]: span for span in raw["spans"]}
+    body = iter(raw["paragraphs"])
+    span_lines = {tag: iter(span["paragraphs"]) for tag, span in spans.items()}
+    out: List[str] = []
+    held: deque = deque()  # [index, text, marks, bytes]
+    held_bytes = 0
+    notes: List[int] = []
+    note_lines: Dict[int, List[str]] = {}
+
+    def write_oldest() -> None:
+        nonlocal held_bytes
+        index, text, marks, size = held.popleft()
+        marks.sort(key=lambda mark: mark[0])  # stable: marks at one place keep their order
+        start = 0
+        for at, mark in marks:
+            out.append(text[start:at] + mark)
+            start = at
+        out.append(text[start:] + "\n")
+        held_bytes -= size
+
+    next_index = 0
+    for kind, tag in raw["order"]:
+        if kind == 0:
+            text = next(body)
+            size = len(text.encode("utf-8", "surrogatepass"))
+            held.append([next_index, text, [], size])
+            next_index += 1
+            held_bytes += size
+            while len(held) > _HELD_PARAGRAPHS or (len(held) > 1 and held_bytes > _HELD_BYTES):
+                write_oldest()
+            continue
+        span = spans[tag]
+        if kind == 1:
+            if span["reference"] is None:
+                continue
+            mark = f"[{len(notes) + 1}]"
+            notes.append(tag)
+            anchor = span.get("anchor")
+            if not held:
+                out.append(mark + "\n")  # no paragraph to stand in
+                continue
+            for paragraph in held:
+                if anchor is not None and paragraph[0] == anchor[0]:
+                    paragraph[2].append((min(anchor[1], len(paragraph[1])), mark))
+                    break
+            else:
+                held[0][2].append((len(held[0][1]), mark))
+            continue
+        text = next(span_lines[tag])
+        if span["reference"] is not None:
+            note_lines.setdefault(tag, []).append(text)
+        elif span_kind(span) == "frame":
+            while held:
+                write_oldest()
+            out.append(text + "\n")
+    while held:
+        write_oldest()
+    if notes:
+        out.append("\n")
+        for number, tag in enumerate(notes, 1):
+            lines = note_lines.get(tag, [])
+            if not lines:
+                out.append(f"[{number}]\n")
+                continue
+            out.append(f"[{number}]" + (" " if lines[0] else "") + lines[0] + "\n")
+            out.extend(line + "\n" for line in lines[1:])
+    return "".join(out)
+
+
+def document_text(raw: Dict[str, Any], page_styles: bool, extended: bool) -> str:
+    """The document as sdwcat's text format writes it: the body, one paragraph
+    a line, then each page-style text as a block after a blank line (unless
+    page_styles is false)."""
+    body = _extended_body_text(raw) if extended else _lines(raw["paragraphs"])
+    return body + (_page_style_blocks(raw) if page_styles else "")
 
 
 def document_status(raw: Dict[str, Any]) -> str:
@@ -298,4 +396,5 @@ def build_document(name: Optional[str], raw: Dict[str, Any], page_styles: bool) 
         metadata=metadata,
         page_styles=page_styles,
         _json=as_json,
+        _raw=raw,
     )

@@ -213,10 +213,16 @@ TEST(Manifest, ADocumentOutOfMemoryPartWayIsAWholeJsonObject) {
     ScratchDir dir;
     const fs::path letter = dir.Write("letter.sdw", sdwcattest::SampleLetterBytes());
     const fs::path big = dir.Write("big.sdw", sdwcattest::LongLetterBytes(3900));
+    // Where the limit strikes depends on the sizes of the first blocks
+    // allocated (the JSON head's among them): the classic output, whose
+    // head is small, is failed part-way by some limit of the sweep; the
+    // extended one only has to stay one whole object.
+    bool extended = false;
     auto limited = [&](int kib, const char *format, const fs::path &file) {
         const fs::path out = dir.Path() / "out", err = dir.Path() / "err";
         const std::string command = "(ulimit -v " + std::to_string(kib) + "; exec '" +
-                                    std::string(SDWCAT_PATH) + "' --jobs 1 --format " + format + " " +
+                                    std::string(SDWCAT_PATH) + "' --jobs 1 " +
+                                    (extended ? "" : "--no-extended ") + "--format " + format + " " +
                                     Quoted(file) + ") > " + Quoted(out) + " 2> " + Quoted(err);
         const int status = std::system(command.c_str());
         ToolRun run;
@@ -225,8 +231,10 @@ TEST(Manifest, ADocumentOutOfMemoryPartWayIsAWholeJsonObject) {
         run.err = ReadFile(err);
         return run;
     };
-    for (const char *format : {"jsonl", "json"}) {
+    for (const char *format : {"jsonl", "json", "jsonl extended"}) {
         SCOPED_TRACE(format);
+        extended = std::string(format).ends_with(" extended");
+        if (extended) format = "jsonl";
         int lowest = 0;
         for (int kib = 20000; kib <= 400000 && !lowest; kib += 4000)
             if (limited(kib, format, letter).status == 0) lowest = kib;
@@ -246,7 +254,7 @@ TEST(Manifest, ADocumentOutOfMemoryPartWayIsAWholeJsonObject) {
             partWay += Contains(run.out, "paragraph 0 ");
         }
         EXPECT_GT(outOfMemory, 0);
-        if (outOfMemory) EXPECT_GT(partWay, 0);
+        if (outOfMemory && !extended) EXPECT_GT(partWay, 0);
     }
 }
 

@@ -193,6 +193,8 @@ TEST_F(SdwcatTest, UnreadableDirectoriesAndFilesAreErrors) {
     std::filesystem::permissions(closed, std::filesystem::perms::none);
     ToolRun run = sdwcattest::RunSdwcatUnprivileged({(dir_.Path() / "walk").string(), closed});
     std::filesystem::permissions(locked, std::filesystem::perms::all);
+    if (run.status == 126 || run.status == 127)
+        GTEST_SKIP() << "sdwcat cannot be run without privileges from where it was built: " << run.err;
     EXPECT_EQ(run.status, 1);
     EXPECT_TRUE(Contains(run.err, "sdwcat: " + locked + ": cannot search directory: Permission denied\n"))
         << run.err;

@@ -34,7 +34,9 @@ ToolRun RunSdwcatInto(const std::string &stdoutPath, const std::vector<std::stri
 ToolRun RunSdwcatIntoClosingPipe(const std::vector<std::string> &arguments);
 
 // Runs sdwcat as a user without privileges (nobody) when the tests run as
-// root, so that permissions hold; else like RunSdwcat.
+// root, so that permissions hold; else like RunSdwcat. Exit status 126 or
+// 127: it could not be started so (the build is in a folder only root may
+// enter).
 ToolRun RunSdwcatUnprivileged(const std::vector<std::string> &arguments);
 
 // Runs sdwcat with standard error on a terminal (a pseudo-terminal the test

@@ -2,12 +2,13 @@
 # Installs the build into a scratch prefix and moves the prefix elsewhere, to
 # show the install does not depend on where it was put; then, from the moved
 # prefix: runs the installed sdwcat on a generated document, builds and runs a
-# small C program with pkg-config and again with find_package, and builds the
-# README's first example with the command the README prints.
+# small C program with pkg-config and again with find_package, builds the
+# README's examples with the commands the README prints, and lints the
+# installed manual page.
 #
-#   check_install.sh BUILD WORK CONSUMER_SOURCE README LETTER
+#   check_install.sh BUILD WORK CONSUMER_SOURCE README LETTER WRITE_STREAMS
 set -euo pipefail
-build=$1 work=$2 source=$3 readme=$4 letter=$5
+build=$1 work=$2 source=$3 readme=$4 letter=$5 write_streams=$6
 fail() { echo "FAIL: $*" >&2; exit 1; }
 rm -rf "$work" && mkdir -p "$work"
 cmake --install "$build" --prefix "$work/first" > /dev/null || fail "install failed"
@@ -44,17 +45,29 @@ cmake --build "$work/consumer-cmake" > /dev/null || fail "the consumer does not 
 got=$("$work/consumer-cmake/consumer" "$letter") || fail "the find_package consumer fails"
 [ "$got" = "$expected" ] || fail "the find_package consumer says '$got', not '$expected'"
 
-# The README's example, built as the README says.
-awk '$0 == "<!-- example: sdwtext.c -->" { found = 1; next }
-     found == 1 && /^```c$/ { found = 2; next }
-     found == 2 && /^```$/ { exit }
-     found == 2 { print }' "$readme" > "$work/sdwtext.c"
-command=$(grep -m1 '^    cc .* sdwtext.c ' "$readme" | sed 's/^    //')
-[ -n "$command" ] || fail "the README prints no command that builds sdwtext.c"
-(cd "$work" && eval "$command") || fail "the README's command fails: $command"
-got=$(LD_LIBRARY_PATH=$libdir "$work/sdwtext" "$letter") || fail "the README's example fails"
+# The README's examples, built with the commands the README prints.
+readme_example() {
+  awk -v marker="<!-- example: $1 -->" '
+    $0 == marker { found = 1; next }
+    found == 1 && /^```c$/ { found = 2; next }
+    found == 2 && /^```$/ { exit }
+    found == 2 { print }' "$readme" > "$work/$1"
+  local command
+  command=$(grep -m1 "^    cc .* $1 " "$readme" | sed 's/^    //')
+  [ -n "$command" ] || fail "the README prints no command that builds $1"
+  (cd "$work" && eval "$command") || fail "the README's command fails: $command"
+}
+readme_example sdwtext.c
+got=$(LD_LIBRARY_PATH=$libdir "$work/sdwtext" "$letter") || fail "the README's sdwtext fails"
 [ "$(head -n 1 <<< "$got")" = "Title: Letter to the Harbour Board" ] ||
-  fail "the README's example does not print the title first"
+  fail "the README's sdwtext does not print the title first"
+readme_example sdwfolder.c
+"$write_streams" "$work/letter-streams"
+got=$(LD_LIBRARY_PATH=$libdir "$work/sdwfolder" "$work/letter-streams") ||
+  fail "the README's sdwfolder fails"
+[ "$(head -n 1 <<< "$got")" = "Marstrand, 14 April 1999" ] ||
+  fail "the README's sdwfolder does not begin with the letter's first line: $(head -n 1 <<< "$got")"
+
 # The manual page, where man looks for it.
 page=$prefix/share/man/man1/sdwcat.1
 lint=$(groff -man -ww -z "$page" 2>&1) || fail "the installed manual page does not render"

@@ -43,11 +43,18 @@ def run_sdwcat(*arguments: str, input: bytes | None = None) -> subprocess.Comple
     )
 
 
+# The module is compared with sdwcat's classic output (--no-extended) and
+# converts with extended=False there: sdwcat's default output names the
+# spans' parts and anchors, holds the metadata and marks the notes, which
+# the module does not give yet.
+CLASSIC = "--no-extended"
+
+
 def sdwcat_json(*arguments: str, input: bytes | None = None) -> list:
-    """The JSON objects sdwcat --format jsonl writes for the arguments."""
-    run = run_sdwcat("--format", "jsonl", *arguments, input=input)
+    """The JSON objects sdwcat --format jsonl --no-extended writes for the arguments."""
+    run = run_sdwcat("--format", "jsonl", CLASSIC, *arguments, input=input)
     return [json.loads(line) for line in run.stdout.decode().splitlines()]
 
 
 def sdwcat_text(*arguments: str) -> str:
-    return run_sdwcat(*arguments).stdout.decode()
+    return run_sdwcat(CLASSIC, *arguments).stdout.decode()

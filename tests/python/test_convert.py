@@ -42,7 +42,7 @@ BUFFER_KINDS = {
 @pytest.mark.parametrize("kind", PATH_KINDS)
 def test_every_kind_of_path_gives_sdwcats_json(documents, kind):
     path = str(documents / "letter.sdw")
-    document = sdwfilter.convert(PATH_KINDS[kind](path))
+    document = sdwfilter.convert(PATH_KINDS[kind](path), extended=False)
     assert json.loads(document.to_json()) == sdwcat_json(path)[0]
     assert document.path == path
 
@@ -50,7 +50,7 @@ def test_every_kind_of_path_gives_sdwcats_json(documents, kind):
 @pytest.mark.parametrize("kind", BUFFER_KINDS)
 def test_every_kind_of_buffer_gives_sdwcats_json_of_standard_input(documents, kind):
     data = (documents / "letter.sdw").read_bytes()
-    document = sdwfilter.convert(BUFFER_KINDS[kind](data))
+    document = sdwfilter.convert(BUFFER_KINDS[kind](data), extended=False)
     assert json.loads(document.to_json()) == sdwcat_json("-", input=data)[0]
     assert document.path is None
 
@@ -68,7 +68,7 @@ def test_a_name_that_is_not_utf8_is_given_as_sdwcat_gives_it(documents, tmp_path
 def test_a_file_object_is_named_by_its_file(documents):
     path = str(documents / "letter.sdw")
     with open(path, "rb") as file:
-        document = sdwfilter.convert(file)
+        document = sdwfilter.convert(file, extended=False)
     assert json.loads(document.to_json()) == sdwcat_json(path)[0]
     with open(path, "r") as text_file, pytest.raises(TypeError):
         sdwfilter.convert(text_file)
@@ -81,18 +81,18 @@ def test_every_corpus_document_gives_sdwcats_json_and_text(corpus_files):
     expected = sdwcat_json(*names)
     assert len(expected) == len(names)
     for name, reference in zip(names, expected):
-        document = sdwfilter.convert(name)
+        document = sdwfilter.convert(name, extended=False)
         assert json.loads(document.to_json()) == reference, name
         assert document.to_dict() == reference
         assert document.text == sdwcat_text(name), name
-        assert sdwfilter.convert(name, page_styles=False).text == sdwcat_text("--no-page-styles", name)
+        assert sdwfilter.convert(name, page_styles=False, extended=False).text == sdwcat_text("--no-page-styles", name)
         # The same from its bytes, but for the name.
-        from_bytes = json.loads(sdwfilter.convert(Path(name).read_bytes()).to_json())
+        from_bytes = json.loads(sdwfilter.convert(Path(name).read_bytes(), extended=False).to_json())
         assert from_bytes == dict(reference, file="-")
 
 
 def test_the_documents_parts_are_those_of_the_json(documents):
-    document = sdwfilter.convert(documents / "letter.sdw")
+    document = sdwfilter.convert(documents / "letter.sdw", extended=False)
     reference = sdwcat_json(str(documents / "letter.sdw"))[0]
     assert document.paragraphs == reference["paragraphs"]
     assert document.properties == reference["properties"]
@@ -116,7 +116,7 @@ def test_charset_and_its_warning(documents):
     latin = sdwfilter.convert(path)
     assert latin.paragraphs == ["caf\u00e9 \ufffd"]
     assert latin.warnings == ["1 byte not in windows-1252, shown as U+FFFD"]
-    greek = sdwfilter.convert(path, charset="ISO-8859-7")
+    greek = sdwfilter.convert(path, charset="ISO-8859-7", extended=False)
     assert json.loads(greek.to_json()) == sdwcat_json("--charset", "ISO-8859-7", path)[0]
     assert greek.paragraphs == ["caf\u03b9 \u0081"]
     with pytest.raises(ValueError):
@@ -151,7 +151,7 @@ def test_python_m_sdwfilter_writes_sdwcats_json_lines(documents, corpus_files):
     import sys
 
     names = [str(documents / "letter.sdw")] + [str(path) for path in corpus_files]
-    run = subprocess.run([sys.executable, "-m", "sdwfilter", *names], capture_output=True)
+    run = subprocess.run([sys.executable, "-m", "sdwfilter", "--no-extended", *names], capture_output=True)
     assert run.returncode == 0, run.stderr
     lines = [json.loads(line) for line in run.stdout.decode().splitlines()]
     assert lines == sdwcat_json(*names)

@@ -22,6 +22,18 @@ struct BufferSizeOption {
     bool set;
 };
 
+// Sets option 113 for the life of the object when a value is given, and
+// removes it afterwards.
+struct ExtendedOption {
+    explicit ExtendedOption(std::optional<uint32_t> value) : set(value.has_value()) {
+        if (set) UTSetGlobalOption(UT_OPTION_EXTENDED_DELIVERY, &*value, sizeof *value);
+    }
+    ~ExtendedOption() {
+        if (set) UTSetGlobalOption(UT_OPTION_EXTENDED_DELIVERY, nullptr, 0);
+    }
+    bool set;
+};
+
 bool EndSince(const Recorder &recorder, size_t from) {
     return std::any_of(recorder.calls.begin() + static_cast<std::ptrdiff_t>(from),
                        recorder.calls.end(),
@@ -32,6 +44,7 @@ bool EndSince(const Recorder &recorder, size_t from) {
 
 Conversion Convert(MemoryStorage &storage, const ConversionOptions &options) {
     BufferSizeOption option(options.bufferKiB);
+    ExtendedOption extended(options.extendedDelivery);
     if (options.maxBytesPerRead != 0)
         storage.faultsByName["StarWriterDocument"].maxPerRead = options.maxBytesPerRead;
 

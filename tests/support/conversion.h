@@ -8,6 +8,7 @@
 #define SDWFILTER_TESTS_CONVERSION_H
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,9 @@ struct ConversionOptions {
     // Host reads of "StarWriterDocument" deliver at most this many bytes (0:
     // as many as asked).
     uint32_t maxBytesPerRead = 0;
+    // Global option 113 (extended delivery) for the conversion; none leaves
+    // it unset.
+    std::optional<uint32_t> extendedDelivery;
     // VwStreamRead calls after which the conversion gives up.
     int maxReads = 100000;
 };

@@ -32,4 +32,80 @@ Bytes EveryRecordKindBody(std::string_view lead) {
     return b.Build();
 }
 
+namespace {
+
+constexpr uint16_t kContentAttributeId = 0x5007;
+constexpr uint16_t kSizeAttributeId = 0x5001;
+constexpr uint16_t kAnchorAttributeId = 0x5010;
+
+void BeginFrame(RecordBuilder &b) {
+    b.Begin('l').ShortBlock({0x0b, 0x00, 0xff, 0xff, 0x13, 0x00, 0x05, 0x00, 0x00, 0x00});
+    b.Begin('S');
+    b.BeginAttribute(kSizeAttributeId).Raw({0x02, 0x6e, 0x04, 0x00, 0x00, 0x1b, 0x01, 0x00}).End();
+    b.BeginAttribute(kContentAttributeId);
+    b.Begin('N').ShortBlock({0x01, 0x00, 0x00, 0x00});
+}
+
+void EndFrame(RecordBuilder &b) {
+    b.End().End();  // the content record and its attribute
+    b.BeginAttribute(kAnchorAttributeId).Raw({0x02, 0x02}).End();
+    b.End().End();  // the attribute set and the frame
+}
+
+// A text record whose run holds the byte 255 where an attribute stands,
+// and the attribute's short block naming that place.
+void ReferenceAt(RecordBuilder &b, uint16_t offset, bool endnote, std::string_view text) {
+    b.Begin('A').ShortBlock({0x02, 0x30, 0x02, 0x00, static_cast<uint8_t>(offset & 0xFF),
+                             static_cast<uint8_t>(offset >> 8)});
+    b.U16(1).CountedBytes(0);
+    b.Begin('N').ShortBlock({}).Text(text).End();
+    b.U16(0).U8(endnote ? 1 : 0);
+    b.End();
+}
+
+}  // namespace
+
+void AppendTextFrame(RecordBuilder &b, std::initializer_list<std::string_view> paragraphs) {
+    BeginFrame(b);
+    for (std::string_view paragraph : paragraphs) b.Text(paragraph);
+    EndFrame(b);
+}
+
+void AppendPictureFrame(RecordBuilder &b) {
+    BeginFrame(b);
+    b.Begin('G').Raw({0x10, 0x0b, 0x00}).Raw({'P', 'i', 'c', '1'}).End();
+    EndFrame(b);
+}
+
+void AppendDrawingObject(RecordBuilder &b) {
+    b.Begin('o').ShortBlock({0xfe, 0xff, 0xff, 0xff, 0x21, 0x00, 0x16, 0x00, 0x00, 0x00});
+    b.Begin('S').BeginAttribute(kAnchorAttributeId).Raw({0x02, 0x01}).End().End();
+    b.End();
+}
+
+Bytes FrameTableBody(std::string_view lead) {
+    RecordBuilder b;
+    b.StreamHeader(2, lead);
+    b.Begin('F');
+    AppendTextFrame(b, {"Frame one", "second line"});
+    AppendPictureFrame(b);
+    AppendDrawingObject(b);
+    BeginFrame(b);
+    b.Begin('T').ShortBlock({}).Run("Outer frame");
+    AppendTextFrame(b, {"kept in its text"});
+    b.End();
+    EndFrame(b);
+    b.End();
+    b.Begin('N').ShortBlock({});
+    b.Text("Before");
+    b.Begin('T').ShortBlock({}).Run("A\tnote\xff here\nand\xff\xff there");
+    ReferenceAt(b, 6, false, "The footnote");
+    ReferenceAt(b, 17, true, "The endnote");
+    b.End();
+    b.Text("After");
+    b.End();
+    b.EndRecord();
+    return b.Build();
+}
+
 }  // namespace sdwtest

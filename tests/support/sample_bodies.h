@@ -3,6 +3,7 @@
 #ifndef SDWFILTER_TESTS_SAMPLE_BODIES_H
 #define SDWFILTER_TESTS_SAMPLE_BODIES_H
 
+#include <initializer_list>
 #include <string_view>
 
 #include "tests/support/memory_stream.h"
@@ -13,6 +14,21 @@ namespace sdwtest {
 // statistics record and an end record. `lead` gives the header's leading
 // bytes (kWriter5Lead, ...); empty: bytes that name no layout family.
 Bytes EveryRecordKindBody(std::string_view lead = {});
+
+struct RecordBuilder;
+
+// The frame records of a frame table ('F'), as StarOffice 5 writes them: a
+// frame 'l' with a short block and an attribute set 'S' whose content
+// attribute (0x5007) holds a content record 'N' with the frame's content,
+// beside size and anchor attributes; a drawing object 'o'.
+void AppendTextFrame(RecordBuilder &b, std::initializer_list<std::string_view> paragraphs);
+void AppendPictureFrame(RecordBuilder &b);
+void AppendDrawingObject(RecordBuilder &b);
+
+// A body whose frame table holds a text frame of two paragraphs, a picture
+// frame, a drawing object and a text frame with a frame in its text; then
+// paragraphs with a footnote and an endnote at known places.
+Bytes FrameTableBody(std::string_view lead = {});
 
 }  // namespace sdwtest
 

@@ -1,8 +1,9 @@
 // make_trace_documents: writes the synthetic documents whose call traces the
 // test host must reproduce, as OLE2 files, into the folder named on the
 // command line: the sample letter and documents that take the filter through
-// every record kind, the refusals, streams that end early, bytes above 127
-// and bodies long enough for every read buffer size to refill many times.
+// every record kind, the refusals, streams that end early, bytes above 127,
+// a frame table, and bodies long enough for every read buffer size to refill
+// many times.
 #include <cstdio>
 #include <exception>
 #include <filesystem>
@@ -124,6 +125,10 @@ std::vector<Sample> Samples() {
     std::vector<NamedStream> longDocument = Replace(sdwfixture::Streams(letter), kBody, LongBody(4000));
     longDocument = Replace(longDocument, kPageStyles, TwoObjectPageStyles(300));
     const Bytes letterBody = sdwfixture::BodyStream(letter);
+    // A frame table and footnotes at known places, with the letter's
+    // document information and versions: what extended delivery adds.
+    std::vector<NamedStream> frames =
+        Replace(letterStreams, kBody, sdwtest::FrameTableBody(sdwtest::kWriter5Lead));
     return {
         {"letter", letterStreams},
         {"plain", sdwfixture::Streams(plain)},
@@ -133,6 +138,7 @@ std::vector<Sample> Samples() {
         {"sparse-properties", sdwfixture::Streams(SparseProperties())},
         {"high-bytes", sdwfixture::Streams(HighBytes())},
         {"every-record-kind", everyKind},
+        {"frames", frames},
         {"long", longDocument},
         {"no-document-info", Replace(letterStreams, kDocumentInfo, std::nullopt)},
         {"no-page-styles", Replace(letterStreams, kPageStyles, std::nullopt)},

@@ -12,7 +12,8 @@
  * storage, named as stream_file_name.h says. Each RUN is whole-K or
  * stepped-K: the body read whole, or one paragraph per VwStreamRead (every
  * paragraph break answered 1), with a read buffer of K KiB (global option
- * 112). The trace of DOCUMENT in RUN goes to OUT/RUN/NAME.trace, NAME being
+ * 112); extended-K and extstepped-K are the same with extended delivery
+ * (global option 113 set to 1; unset in the others). The trace of DOCUMENT in RUN goes to OUT/RUN/NAME.trace, NAME being
  * the folder's last path component; OUT/info gets VwGetInfo's answers to
  * codes 1, 2 and 7. Every run of every document happens in this one process.
  *
@@ -619,12 +620,13 @@ static int Convert(const Filter *filter, const char *folder, int stopEveryParagr
 typedef struct Run {
     char name[32];
     int stopEveryParagraph;
+    int extended;
     uint32_t bufferKib;
 } Run;
 
 enum { kMaxRuns = 16 };
 
-/* "whole-K" or "stepped-K", K from 1 to 65536. */
+/* "whole-K", "stepped-K", "extended-K" or "extstepped-K", K from 1 to 65536. */
 static int ParseRun(const char *text, size_t length, Run *run) {
     const char *dash = (const char *)memchr(text, '-', length);
     unsigned long kib = 0;
@@ -635,12 +637,20 @@ static int ParseRun(const char *text, size_t length, Run *run) {
         kib = kib * 10 + (unsigned long)(text[i] - '0');
     }
     if (kib < 1 || kib > 65536) return 0;
-    if ((size_t)(dash - text) == 5 && memcmp(text, "whole", 5) == 0)
+    run->extended = 0;
+    if ((size_t)(dash - text) == 5 && memcmp(text, "whole", 5) == 0) {
         run->stopEveryParagraph = 0;
-    else if ((size_t)(dash - text) == 7 && memcmp(text, "stepped", 7) == 0)
+    } else if ((size_t)(dash - text) == 7 && memcmp(text, "stepped", 7) == 0) {
         run->stopEveryParagraph = 1;
-    else
+    } else if ((size_t)(dash - text) == 8 && memcmp(text, "extended", 8) == 0) {
+        run->stopEveryParagraph = 0;
+        run->extended = 1;
+    } else if ((size_t)(dash - text) == 10 && memcmp(text, "extstepped", 10) == 0) {
+        run->stopEveryParagraph = 1;
+        run->extended = 1;
+    } else {
         return 0;
+    }
     memcpy(run->name, text, length);
     run->name[length] = 0;
     run->bufferKib = (uint32_t)kib;
@@ -736,17 +746,22 @@ static int WriteInfo(const Filter *filter, const char *outFolder) {
 static int StartRun(const Filter *filter, const Run *run, const char *outFolder) {
     char *runFolder = JoinPath(outFolder, run->name, NULL);
     uint32_t kib = run->bufferKib;
+    const uint32_t extended = 1;
     int made = runFolder != NULL && MakeFolder(runFolder);
     free(runFolder);
     if (!made) return Complain("cannot make the folder of run", run->name);
     if (filter->SetGlobalOption(UT_OPTION_READ_BUFFER_KIB, &kib, sizeof kib) != 0)
         return Complain("cannot set option 112 for run", run->name);
+    if (filter->SetGlobalOption(UT_OPTION_EXTENDED_DELIVERY, run->extended ? &extended : NULL,
+                                run->extended ? sizeof extended : 0) != 0)
+        return Complain("cannot set option 113 for run", run->name);
     return 1;
 }
 
 static int Usage(void) {
     fputs("usage: trace_host [--filter LIBRARY] [--hostutil LIBRARY] --runs RUN[,RUN...] "
-          "OUT DOCUMENT...\n  RUN: whole-K or stepped-K, K the read buffer in KiB\n",
+          "OUT DOCUMENT...\n  RUN: whole-K, stepped-K, extended-K or extstepped-K, K the read "
+          "buffer in KiB\n",
           stderr);
     return 2;
 }

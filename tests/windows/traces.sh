@@ -19,8 +19,8 @@
 set -euo pipefail
 
 # The body read whole and one paragraph per VwStreamRead, with read buffers
-# of 1, 2 and 64 KiB.
-runs=(whole-1 whole-2 whole-64 stepped-1 stepped-2 stepped-64)
+# of 1, 2 and 64 KiB; and both with extended delivery.
+runs=(whole-1 whole-2 whole-64 stepped-1 stepped-2 stepped-64 extended-2 extstepped-1)
 run_list=$(IFS=,; echo "${runs[*]}")
 
 fail() { echo "traces: $*" >&2; exit 1; }
@@ -50,7 +50,11 @@ prepare() {
   for run in "${runs[@]}"; do
     kib=${run#*-}
     stop=()
-    [ "${run%%-*}" = stepped ] && stop=(--stop-every-paragraph)
+    case "${run%%-*}" in
+      stepped) stop=(--stop-every-paragraph) ;;
+      extended) stop=(--extended) ;;
+      extstepped) stop=(--extended --stop-every-paragraph) ;;
+    esac
     # Documents the filter refuses make sdwcat exit 1; their traces are
     # written all the same, and each one is looked for below.
     "$sdwcat" --format trace --buffer-kib "$kib" "${stop[@]}" --output-dir "$work/linux/$run" \

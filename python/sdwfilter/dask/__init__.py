@@ -282,6 +282,9 @@ def convert_archive(
             if own is not None:
                 own.close_cluster()
 
+    # Temporary files of tasks lost with their workers (a task run again
+    # wrote its files anew).
+    _tidy(shards, batches)
     _write_atomically(output_dir, MANIFEST_NAME, _manifest_lines(shards, batches))
     result.seconds = time.monotonic() - started
     return result

@@ -1,0 +1,23 @@
+// The body's frame table (a record of tag 'F'): the frames anchored to a
+// page, whose text extended delivery passes to the host as embedded text
+// spans of their own.
+#ifndef SDWFILTER_BODY_FRAME_TABLE_H
+#define SDWFILTER_BODY_FRAME_TABLE_H
+
+#include <cstdint>
+
+#include "frame/context.h"
+#include "reader/stream_reader.h"
+
+namespace sdw {
+
+// Delivers the text of each text frame in the table whose body (length
+// bytes) begins at the reader's position, one span per frame, and leaves the
+// reader at the end of the table, where skipping it would have left it.
+// Returns the last non-zero answer of the host to the frames' paragraph
+// breaks, or 0.
+uint16_t DeliverFrameTable(StreamReader *reader, ProcContext *ctx, uint32_t length);
+
+}  // namespace sdw
+
+#endif

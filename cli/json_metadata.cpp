@@ -1,0 +1,123 @@
+#include "cli/json_metadata.h"
+
+#include <charconv>
+#include <optional>
+#include <string>
+
+#include "sdwfilter.h"
+
+namespace sdwcat {
+
+namespace {
+
+constexpr uint32_t kHeaderObject = 14;
+constexpr uint32_t kFooterObject = 22;
+constexpr uint32_t kFootnoteReference = 1;
+constexpr uint32_t kEndnoteReference = 2;
+
+void OptionalString(JsonWriter &json, const std::string *value) {
+    if (value) json.String(*value);
+    else json.Null();
+}
+
+void OptionalString(JsonWriter &json, const std::optional<std::string> &value) {
+    OptionalString(json, value ? &*value : nullptr);
+}
+
+// A count delivered as decimal text: a number unless it does not parse.
+void Count(JsonWriter &json, const std::string *value) {
+    if (!value) {
+        json.Null();
+        return;
+    }
+    int64_t number = 0;
+    auto [end, error] = std::from_chars(value->data(), value->data() + value->size(), number);
+    if (error == std::errc() && end == value->data() + value->size()) json.Number(number);
+    else json.String(*value);
+}
+
+void Count(JsonWriter &json, const std::optional<std::string> &value) {
+    Count(json, value ? &*value : nullptr);
+}
+
+void Template(JsonWriter &json, const sdwhost::Metadata &metadata) {
+    if (!metadata.templateName && !metadata.templateFile && !metadata.templateDate) {
+        json.Null();
+        return;
+    }
+    json.BeginObject();
+    json.Key("name"); OptionalString(json, metadata.templateName);
+    json.Key("file"); OptionalString(json, metadata.templateFile);
+    json.Key("date"); OptionalString(json, metadata.templateDate);
+    json.EndObject();
+}
+
+void UserDefined(JsonWriter &json, const sdwhost::Metadata &metadata) {
+    json.BeginArray();
+    for (const sdwhost::UserField &field : metadata.userFields) {
+        json.BeginObject();
+        json.Key("name").String(field.name);
+        json.Key("value").String(field.value);
+        json.EndObject();
+    }
+    json.EndArray();
+}
+
+}  // namespace
+
+void WriteMetadata(JsonWriter &json, const sdwhost::DocumentModel &model) {
+    const sdwhost::Metadata &metadata = model.metadata;
+    json.BeginObject();
+    json.Key("dc:title"); OptionalString(json, model.Find(VW_PROP_TITLE));
+    json.Key("dc:subject"); OptionalString(json, model.Find(VW_PROP_SUBJECT));
+    json.Key("dc:description"); OptionalString(json, model.Find(VW_PROP_COMMENT));
+    json.Key("meta:keyword"); OptionalString(json, model.Find(VW_PROP_KEYWORDS));
+    json.Key("meta:initial-creator"); OptionalString(json, model.Find(VW_PROP_CREATION_AUTHOR));
+    json.Key("dc:creator"); OptionalString(json, model.Find(VW_PROP_CHANGE_AUTHOR));
+    json.Key("meta:creation-date"); OptionalString(json, metadata.creationDate);
+    json.Key("dc:date"); OptionalString(json, metadata.changeDate);
+    json.Key("meta:print-date"); OptionalString(json, metadata.printDate);
+    json.Key("meta:printed-by"); OptionalString(json, metadata.printedBy);
+    json.Key("meta:editing-duration"); OptionalString(json, metadata.editingDuration);
+    json.Key("meta:editing-cycles"); Count(json, model.Find(VW_PROP_REVISION));
+    json.Key("meta:template");
+    Template(json, metadata);
+    json.Key("meta:user-defined");
+    UserDefined(json, metadata);
+    json.Key("meta:document-statistic");
+    json.BeginObject();
+    json.Key("pages"); Count(json, model.statistics.pages);
+    json.Key("words"); Count(json, model.statistics.words);
+    json.Key("characters"); Count(json, model.statistics.characters);
+    json.EndObject();
+    json.EndObject();
+}
+
+// Headers and footers are the objects of kinds 14 and 22 wherever they
+// stand; references of kind 2 are flagged as endnotes.
+const char *SpanType(const sdwhost::Span &span) {
+    if (span.referenceKind == kFootnoteReference) return "footnote";
+    if (span.referenceKind == kEndnoteReference) return "endnote";
+    if (span.owner) {
+        switch (span.owner->kind) {
+        case kHeaderObject: return "header";
+        case kFooterObject: return "footer";
+        case VW_OBJECT_TEXT_FRAME: return "frame";
+        default: break;
+        }
+    }
+    return "embedded";
+}
+
+void WriteAnchor(JsonWriter &json, const sdwhost::Span &span) {
+    if (!span.anchor) {
+        json.Null();
+        return;
+    }
+    json.BeginObject();
+    json.Key("paragraph").Number(static_cast<int64_t>(span.anchor->paragraph));
+    json.Key("offset").Number(static_cast<int64_t>(span.anchor->offset));
+    json.EndObject();
+}
+
+}  // namespace sdwcat

@@ -1,0 +1,26 @@
+// The parts of sdwcat's JSON that extended delivery adds: the `metadata`
+// object under the names of ODF's meta.xml and Dublin Core, the versions'
+// authors and date-times, and what each span is and where it stands.
+#ifndef SDWCAT_JSON_METADATA_H
+#define SDWCAT_JSON_METADATA_H
+
+#include "cli/json_writer.h"
+#include "host/document_model.h"
+
+namespace sdwcat {
+
+// The `metadata` object; every key is there, null when the document does
+// not say.
+void WriteMetadata(JsonWriter &json, const sdwhost::DocumentModel &model);
+
+// What a span is: "header", "footer", "footnote", "endnote", "frame" or
+// "embedded" where nothing tells.
+const char *SpanType(const sdwhost::Span &span);
+
+// A body span's anchor as {"paragraph", "offset"}; null for page-style
+// spans.
+void WriteAnchor(JsonWriter &json, const sdwhost::Span &span);
+
+}  // namespace sdwcat
+
+#endif
