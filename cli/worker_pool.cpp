@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <deque>
 #include <exception>
 #include <map>
 #include <new>
@@ -25,7 +26,12 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // Jobs handed out ahead of the oldest unfinished one, per worker.
-constexpr size_t kWindowPerWorker = 4;
+constexpr size_t kWindowPerWorker = 12;
+// Jobs go to a worker in batches of kBatch, one message each, so sending
+// costs a fraction of a system call per document; a worker holds up to
+// kQueuedPerWorker, so it always has the next batch when it ends one.
+constexpr size_t kBatch = 4;
+constexpr size_t kQueuedPerWorker = 8;
 // The worker's end of its socket, once it has closed everything else.
 constexpr int kWorkerSocket = 3;
 
@@ -87,6 +93,19 @@ JobResult RunGuarded(const WorkerJob &work, const JobRequest &request) {
     }
 }
 
+// Sends one job's result, its spilled output as a descriptor.
+void SendResult(JobResult result) {
+    ResultMessage message;
+    message.record = std::move(result.record);
+    message.hasOutput = result.hasOutput && result.output;
+    if (message.hasOutput)
+        message.spillFd = result.output->TakeSpool(&message.spillSize, &message.tail);
+    result.output.reset();
+    int sent = SendMessage(kWorkerSocket, EncodeResult(message), message.spillFd);
+    if (message.spillFd >= 0) ::close(message.spillFd);
+    if (sent != 0) ::_exit(0);
+}
+
 // Converts jobs until the parent closes the socket; never returns.
 [[noreturn]] void WorkerMain(int socket, pid_t parent, const PoolSettings &settings,
                              const WorkerJob &work) {
@@ -97,29 +116,28 @@ JobResult RunGuarded(const WorkerJob &work, const JobRequest &request) {
         while ((state = reader.ReadPacket(kWorkerSocket)) == MessageReader::State::Partial) {
         }
         if (state != MessageReader::State::Complete) ::_exit(0);
-        std::optional<JobRequest> request = DecodeRequest(reader.Message());
-        if (!request) ::_exit(2);
-        JobResult result = RunGuarded(work, *request);
-        ResultMessage message;
-        message.record = std::move(result.record);
-        message.hasOutput = result.hasOutput && result.output;
-        if (message.hasOutput)
-            message.spillFd = result.output->TakeSpool(&message.spillSize, &message.tail);
-        result.output.reset();
-        int sent = SendMessage(kWorkerSocket, EncodeResult(message), message.spillFd);
-        if (message.spillFd >= 0) ::close(message.spillFd);
-        if (sent != 0) ::_exit(0);
+        std::optional<std::vector<JobRequest>> requests = DecodeRequests(reader.Message());
+        if (!requests) ::_exit(2);
+        for (const JobRequest &request : *requests) SendResult(RunGuarded(work, request));
     }
 }
 
 // ---- the parent's side ------------------------------------------------------
 
+struct Queued {
+    JobRequest request;
+    uint64_t sequence;  // its place in job order
+};
+
+// A worker has up to kQueuedPerWorker jobs: the one it converts, and those
+// waiting in its socket, so it never waits for the parent between
+// documents. It converts them in order and answers each as it is done, so
+// the first is the one under way.
 struct Worker {
     pid_t pid = -1;
     int socket = -1;
-    std::optional<JobRequest> job;  // the job being converted
-    uint64_t sequence = 0;          // its place in job order
-    Clock::time_point deadline;
+    std::deque<Queued> jobs;
+    Clock::time_point deadline;  // of the first job
     MessageReader reader;
 
     bool Running() const { return pid > 0; }
@@ -133,15 +151,23 @@ public:
           workers_(std::max(1u, settings.workers)),
           window_(kWindowPerWorker * workers_.size()) {}
 
+    // Closing the sockets first lets every worker end at once; then each is
+    // collected.
     ~Pool() {
-        for (Worker &worker : workers_) Retire(worker);
+        for (Worker &worker : workers_) {
+            if (!worker.Running()) continue;
+            if (!worker.jobs.empty()) ::kill(worker.pid, SIGKILL);
+            ::shutdown(worker.socket, SHUT_RDWR);
+        }
+        for (Worker &worker : workers_)
+            if (worker.Running()) Reap(worker, false);
     }
 
     void Run() {
         for (;;) {
             HandOut();
             TakeInOrder();
-            if (!moreJobs_ && Busy() == 0 && finished_.empty()) return;
+            if (!moreJobs_ && retry_.empty() && Busy() == 0 && finished_.empty()) return;
             Wait();
         }
     }
@@ -153,49 +179,78 @@ private:
     };
 
     size_t Busy() const {
-        return static_cast<size_t>(std::count_if(workers_.begin(), workers_.end(),
-                                                 [](const Worker &w) { return w.job.has_value(); }));
+        size_t jobs = 0;
+        for (const Worker &worker : workers_) jobs += worker.jobs.size();
+        return jobs;
     }
 
-    // Gives each free worker a job, starting workers as they are needed.
+    // The next job to hand out: one a lost worker had not begun, else a new
+    // one while the window allows.
+    std::optional<Queued> NextQueued() {
+        if (!retry_.empty()) {
+            Queued queued = std::move(retry_.front());
+            retry_.pop_front();
+            return queued;
+        }
+        if (!moreJobs_ || handedOut_ >= taken_ + window_) return std::nullopt;
+        std::optional<JobRequest> request = next_();
+        if (!request) {
+            moreJobs_ = false;
+            return std::nullopt;
+        }
+        return Queued{std::move(*request), handedOut_++};
+    }
+
+    // Gives jobs to the workers, a batch at a time, starting workers as they
+    // are needed.
     void HandOut() {
-        while (moreJobs_ && handedOut_ < taken_ + window_) {
-            Worker *free = FreeWorker();
-            if (!free) return;
-            std::optional<JobRequest> request = next_();
-            if (!request) {
-                moreJobs_ = false;
-                return;
-            }
-            Give(*free, std::move(*request), handedOut_++);
+        while (Worker *worker = WorkerWithRoom()) {
+            std::vector<Queued> batch;
+            while (batch.size() < kBatch)
+                if (std::optional<Queued> queued = NextQueued()) batch.push_back(std::move(*queued));
+                else break;
+            if (batch.empty()) return;
+            Give(*worker, std::move(batch));
         }
     }
 
-    Worker *FreeWorker() {
+    // An idle worker first, then a slot to start one in, then one with room
+    // for a batch.
+    Worker *WorkerWithRoom() {
         for (Worker &worker : workers_)
-            if (worker.Running() && !worker.job) return &worker;
+            if (worker.Running() && worker.jobs.empty()) return &worker;
         for (Worker &worker : workers_)
-            if (!worker.Running() && !worker.job) return &worker;
+            if (!worker.Running()) return &worker;
+        for (Worker &worker : workers_)
+            if (worker.jobs.size() + kBatch <= kQueuedPerWorker) return &worker;
         return nullptr;
     }
 
-    // Sends the job to the worker, starting it (or a replacement for one
-    // that ended while it waited) first.
-    void Give(Worker &worker, JobRequest request, uint64_t sequence) {
-        const std::string message = EncodeRequest(request);
+    // Sends the jobs to the worker in one message, starting it (or a
+    // replacement for one that ended while it waited) first.
+    void Give(Worker &worker, std::vector<Queued> batch) {
+        std::string message;
+        for (const Queued &queued : batch) message += EncodeRequest(queued.request);
         std::string failure;
         for (int attempt = 0; attempt < 2; ++attempt) {
             if (!worker.Running() && !Start(worker, &failure)) break;
             if (SendMessage(worker.socket, message) == 0) {
-                worker.job = std::move(request);
-                worker.sequence = sequence;
-                worker.deadline = Clock::now() + std::chrono::seconds(settings_.timeoutSeconds);
+                if (worker.jobs.empty()) worker.deadline = Deadline();
+                for (Queued &queued : batch) worker.jobs.push_back(std::move(queued));
                 return;
             }
+            // It ended with jobs still queued: those go to other workers.
+            Requeue(worker, 0);
             failure = Reap(worker, false);
         }
-        JobResult result = lost_(request, failure);
-        finished_.emplace(sequence, Finished{std::move(request), std::move(result)});
+        for (Queued &queued : batch) {
+            JobResult result = lost_(queued.request, failure);
+            finished_.emplace(queued.sequence, Finished{std::move(queued.request), std::move(result)});
+        }
+    }
+
+    Clock::time_point Deadline() const {
+        return Clock::now() + std::chrono::seconds(settings_.timeoutSeconds);
     }
 
     bool Start(Worker &worker, std::string *failure) {
@@ -239,18 +294,21 @@ private:
         return done == pid ? WorkerEnd(status) : "worker ended";
     }
 
-    // A worker no longer needed: closing its socket ends it.
-    void Retire(Worker &worker) {
-        if (!worker.Running()) return;
-        if (worker.job) ::kill(worker.pid, SIGKILL);
-        Reap(worker, false);
+    // The worker's jobs from index `from` on were not begun: they go to the
+    // other workers, in order.
+    void Requeue(Worker &worker, size_t from) {
+        for (size_t i = worker.jobs.size(); i > from; --i) retry_.push_front(std::move(worker.jobs[i - 1]));
+        worker.jobs.erase(worker.jobs.begin() + static_cast<std::ptrdiff_t>(from), worker.jobs.end());
     }
 
-    // The worker's job failed with reason; the worker is gone.
+    // The worker is gone: its first job fails with reason, the others are
+    // handed out again.
     void Lose(Worker &worker, const std::string &reason) {
-        JobResult result = lost_(*worker.job, reason);
-        finished_.emplace(worker.sequence, Finished{std::move(*worker.job), std::move(result)});
-        worker.job.reset();
+        Requeue(worker, 1);
+        Queued queued = std::move(worker.jobs.front());
+        worker.jobs.clear();
+        JobResult result = lost_(queued.request, reason);
+        finished_.emplace(queued.sequence, Finished{std::move(queued.request), std::move(result)});
     }
 
     void Receive(Worker &worker) {
@@ -283,8 +341,10 @@ private:
                 DocumentOutput::FromSpool(spillFd, message->spillSize, std::move(message->tail));
         else if (spillFd >= 0)
             ::close(spillFd);
-        finished_.emplace(worker.sequence, Finished{std::move(*worker.job), std::move(result)});
-        worker.job.reset();
+        Queued queued = std::move(worker.jobs.front());
+        worker.jobs.pop_front();
+        if (!worker.jobs.empty()) worker.deadline = Deadline();
+        finished_.emplace(queued.sequence, Finished{std::move(queued.request), std::move(result)});
     }
 
     // Waits for a result or the nearest deadline, and ends the workers that
@@ -294,7 +354,7 @@ private:
         std::vector<Worker *> owners;
         Clock::time_point nearest = Clock::time_point::max();
         for (Worker &worker : workers_) {
-            if (!worker.job) continue;
+            if (worker.jobs.empty()) continue;
             polled.push_back(pollfd{worker.socket, POLLIN, 0});
             owners.push_back(&worker);
             nearest = std::min(nearest, worker.deadline);
@@ -308,7 +368,7 @@ private:
             if (ready > 0 && polled[i].revents) Receive(*owners[i]);
         const Clock::time_point now = Clock::now();
         for (Worker *worker : owners)
-            if (worker->job && worker->deadline <= now) {
+            if (!worker->jobs.empty() && worker->deadline <= now) {
                 Reap(*worker, true);
                 Lose(*worker, "timed out after " + std::to_string(settings_.timeoutSeconds) + " s");
             }
@@ -334,6 +394,7 @@ private:
     bool moreJobs_ = true;
     uint64_t handedOut_ = 0;
     uint64_t taken_ = 0;
+    std::deque<Queued> retry_;  // jobs of lost workers that were not begun
     std::map<uint64_t, Finished> finished_;
 };
 

@@ -128,9 +128,9 @@ std::string EncodeRequest(const JobRequest &request) {
     return out.Take();
 }
 
-std::optional<JobRequest> DecodeRequest(std::string_view bytes) {
-    Reader in(bytes);
-    JobRequest request;
+namespace {
+
+bool ReadRequest(Reader &in, JobRequest &request) {
     request.place.index = in.U64();
     request.place.outputPath = in.String();
     request.place.outputExists = in.Bool();
@@ -143,8 +143,27 @@ std::optional<JobRequest> DecodeRequest(std::string_view bytes) {
     std::string error = in.String();
     if (hasError) input.error = std::move(error);
     input.folderBelowRoot = in.String();
-    if (!in.Done()) return std::nullopt;
+    return in.Ok();
+}
+
+}  // namespace
+
+std::optional<JobRequest> DecodeRequest(std::string_view bytes) {
+    Reader in(bytes);
+    JobRequest request;
+    if (!ReadRequest(in, request) || !in.Done()) return std::nullopt;
     return request;
+}
+
+std::optional<std::vector<JobRequest>> DecodeRequests(std::string_view bytes) {
+    Reader in(bytes);
+    std::vector<JobRequest> requests;
+    while (!in.Done()) {
+        JobRequest request;
+        if (!ReadRequest(in, request)) return std::nullopt;
+        requests.push_back(std::move(request));
+    }
+    return requests;
 }
 
 std::string EncodeResult(const ResultMessage &result) {
@@ -167,19 +186,19 @@ std::optional<ResultMessage> DecodeResult(std::string_view bytes) {
     return result;
 }
 
+// Each packet is a piece of the message followed by one byte that says
+// whether more pieces follow.
 int SendMessage(int socket, std::string_view bytes, int fd) {
-    std::string packet;
     do {
         const size_t take = std::min(bytes.size(), kPacketPayload);
         const bool last = take == bytes.size();
-        packet.assign(1, last ? kEnd : kPiece);
-        packet.append(bytes.substr(0, take));
+        char marker = last ? kEnd : kPiece;
+        iovec parts[2] = {{const_cast<char *>(bytes.data()), take}, {&marker, 1}};
         bytes.remove_prefix(take);
 
-        iovec part{packet.data(), packet.size()};
         msghdr message{};
-        message.msg_iov = &part;
-        message.msg_iovlen = 1;
+        message.msg_iov = parts;
+        message.msg_iovlen = 2;
         alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
         if (last && fd >= 0) {
             message.msg_control = control;
@@ -199,16 +218,18 @@ int SendMessage(int socket, std::string_view bytes, int fd) {
 }
 
 void MessageReader::Reset() {
-    message_.clear();
+    size_ = 0;
     complete_ = false;
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
 }
 
+// The packet lands straight behind the pieces before it; the buffer only
+// grows, so it is cleared only when it does.
 MessageReader::State MessageReader::ReadPacket(int socket) {
     if (complete_) Reset();
-    char buffer[kPacketPayload + 1];
-    iovec part{buffer, sizeof buffer};
+    if (buffer_.size() < size_ + kPacketPayload + 1) buffer_.resize(size_ + kPacketPayload + 1);
+    iovec part{buffer_.data() + size_, kPacketPayload + 1};
     msghdr message{};
     message.msg_iov = &part;
     message.msg_iovlen = 1;
@@ -227,10 +248,11 @@ MessageReader::State MessageReader::ReadPacket(int socket) {
             if (fd_ >= 0) ::close(fd_);
             fd_ = fd;
         }
-    if ((message.msg_flags & (MSG_TRUNC | MSG_CTRUNC)) || (buffer[0] != kPiece && buffer[0] != kEnd))
+    const char marker = buffer_[size_ + static_cast<size_t>(received) - 1];
+    if ((message.msg_flags & (MSG_TRUNC | MSG_CTRUNC)) || (marker != kPiece && marker != kEnd))
         return State::Broken;
-    message_.append(buffer + 1, static_cast<size_t>(received) - 1);
-    complete_ = buffer[0] == kEnd;
+    size_ += static_cast<size_t>(received) - 1;
+    complete_ = marker == kEnd;
     return complete_ ? State::Complete : State::Partial;
 }
 

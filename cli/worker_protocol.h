@@ -1,8 +1,8 @@
 // What sdwcat and its worker processes say to each other over a
 // socketpair of sequenced packets (each send arrives whole, in order).
 //
-// The parent sends a job: the input's index, the input as it was found and
-// its output's place. The worker answers with the job's result: the whole
+// The parent sends jobs, a few to a message: each the input's index, the
+// input as it was found and its output's place. The worker answers with the job's result: the whole
 // document record, whether the output is to be written, and the output
 // itself: its spilled head as a file descriptor passed with the message
 // (SCM_RIGHTS), the rest inline. A message longer than one packet goes as
@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "cli/discovery.h"
 #include "cli/document_job.h"
@@ -39,6 +40,8 @@ struct ResultMessage {
 
 std::string EncodeRequest(const JobRequest &request);
 std::optional<JobRequest> DecodeRequest(std::string_view bytes);
+// Several jobs go as one message: their encodings one after the other.
+std::optional<std::vector<JobRequest>> DecodeRequests(std::string_view bytes);
 
 // The message's bytes; the descriptor goes beside them.
 std::string EncodeResult(const ResultMessage &result);
@@ -56,7 +59,7 @@ public:
     // Reads one packet from the socket. Complete: Message() and TakeFd()
     // hold the message until the next call. Closed: the peer is gone.
     State ReadPacket(int socket);
-    const std::string &Message() const { return message_; }
+    std::string_view Message() const { return {buffer_.data(), size_}; }
     // The descriptor that came with the message, or -1; the caller owns it.
     int TakeFd();
     // Drops what was collected, for a new peer.
@@ -68,7 +71,8 @@ public:
     MessageReader &operator=(const MessageReader &) = delete;
 
 private:
-    std::string message_;
+    std::vector<char> buffer_;
+    size_t size_ = 0;  // of the message collected so far
     bool complete_ = false;
     int fd_ = -1;
 };
