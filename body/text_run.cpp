@@ -20,10 +20,7 @@ inline bool NeedsLook(uint16_t byte) { return static_cast<uint8_t>(byte + 1) <= 
 // Notes a line feed or a dropped byte at offset in the run, for the
 // anchors of the attributes that follow the run (extended delivery).
 void Mark(RunMarks *marks, uint32_t offset, bool lineFeed) {
-    if (marks->markCount == kMarkedBytesMax) {
-        marks->markOverflow = 1;
-        return;
-    }
+    if (marks->markCount == kMarkedBytesMax) return;  // those after count as characters
     const uint16_t at = marks->markCount++;
     marks->offsets[at] = static_cast<uint16_t>(offset);
     if (lineFeed) marks->lineFeed[at / 8] = static_cast<uint8_t>(marks->lineFeed[at / 8] | (1u << (at % 8)));
@@ -112,7 +109,6 @@ uint16_t DeliverMarkedTextRun(StreamReader *reader, ProcContext *ctx, uint32_t r
     marks.recordEnd = recordEnd;
     marks.firstParagraph = ctx->extended.bodyParagraphs;
     marks.markCount = 0;
-    marks.markOverflow = 0;
     for (uint8_t &bits : marks.lineFeed) bits = 0;
     return DeliverRun(reader, ctx, kBreakAlways, &marks);
 }

@@ -75,7 +75,9 @@ VW_API uint16_t VW_CALL VwStreamRead(VwHostStream *, VwProc *proc) {
 }
 
 // Notes the walk's remembered start with the position, so that a return to
-// exactly this point repeats what a repeat record would have repeated here.
+// exactly this point repeats what a repeat record would have repeated here,
+// and the body's paragraph count and last run, so that it anchors the notes
+// as the first time.
 VW_API uint16_t VW_CALL VwStreamTell(VwHostStream *, VwProc *proc) {
     ProcContext *ctx = ContextOf(proc);
     if (ctx == nullptr || ctx->area.bodyReader == nullptr) return VW_STATUS_OK;
@@ -84,6 +86,8 @@ VW_API uint16_t VW_CALL VwStreamTell(VwHostStream *, VwProc *proc) {
     ctx->resume.notedPosition = position;
     ctx->resume.notedRepeatStart = ctx->resume.repeatStart;
     ctx->resume.noted = 1;
+    ctx->extended.notedParagraphs = ctx->extended.bodyParagraphs;
+    ctx->extended.notedRun = ctx->extended.run;
     return VW_STATUS_OK;
 }
 
@@ -95,6 +99,14 @@ VW_API uint16_t VW_CALL VwStreamSeek(VwHostStream *, VwProc *proc) {
     sdw::ReaderSeek(ctx->area.bodyReader, position);
     const bool backToNoted = ctx->resume.noted != 0 && ctx->resume.notedPosition == position;
     ctx->resume.repeatStart = backToNoted ? ctx->resume.notedRepeatStart : 0;
+    // The body's paragraphs are counted from the noted point on as the
+    // first time; anywhere else no run is known to anchor in.
+    if (backToNoted) {
+        ctx->extended.bodyParagraphs = ctx->extended.notedParagraphs;
+        ctx->extended.run = ctx->extended.notedRun;
+    } else {
+        ctx->extended.run.recordEnd = 0;
+    }
     return VW_STATUS_OK;
 }
 

@@ -60,7 +60,6 @@ struct RunMarks {
     uint32_t firstParagraph;   // body paragraphs delivered before the run
     uint16_t runLength;        // the run's stored bytes
     uint16_t markCount;        // entries of offsets used
-    uint8_t markOverflow;      // more marked bytes than offsets holds
     uint8_t lineFeed[kMarkedBytesMax / 8];  // bit i: offsets[i] is a line feed
     uint16_t offsets[kMarkedBytesMax];      // ascending
 };
@@ -72,6 +71,10 @@ struct ExtendedState {
     uint8_t inFrame;          // a frame's text is being delivered
     uint32_t bodyParagraphs;  // kind-1 breaks of the body's own text so far
     RunMarks run;             // the last body text run outside spans
+    // Both as they stood when VwStreamTell noted its position, brought back
+    // by VwStreamSeek to that position as the id counters are.
+    uint32_t notedParagraphs;
+    RunMarks notedRun;
 };
 
 // One place per routine id of the catalogue plus two spare ones.

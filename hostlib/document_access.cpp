@@ -140,6 +140,45 @@ uint64_t sdwhost_document_record_error_count(const sdwhost_document *document) {
     return document ? document->model.recordErrors : 0;
 }
 
+const char *sdwhost_document_metadata(const sdwhost_document *document, const char *name) {
+    if (!document || !name) return nullptr;
+    for (const sdwhost_lib::MetadataItem &item : sdwhost_lib::MetadataItems(document->model.metadata))
+        if (std::strcmp(item.name, name) == 0) return Optional(*item.value);
+    return nullptr;
+}
+
+size_t sdwhost_document_user_field_count(const sdwhost_document *document) {
+    return document ? document->model.metadata.userFields.size() : 0;
+}
+
+const char *sdwhost_document_user_field_name(const sdwhost_document *document, size_t index) {
+    if (!document || index >= document->model.metadata.userFields.size()) return nullptr;
+    return document->model.metadata.userFields[index].name.c_str();
+}
+
+const char *sdwhost_document_user_field_value(const sdwhost_document *document, size_t index,
+                                              size_t *length) {
+    if (!document || index >= document->model.metadata.userFields.size()) return nullptr;
+    return Text(document->model.metadata.userFields[index].value, length);
+}
+
+const char *sdwhost_document_version_author(const sdwhost_document *document, size_t index) {
+    const sdwhost::Version *version = VersionAt(document, index);
+    return version ? Optional(version->author) : nullptr;
+}
+
+const char *sdwhost_document_version_date_time(const sdwhost_document *document, size_t index) {
+    const sdwhost::Version *version = VersionAt(document, index);
+    return version ? Optional(version->dateTime) : nullptr;
+}
+
+int sdwhost_span_anchor(const sdwhost_span *span, uint64_t *paragraph, uint64_t *offset) {
+    if (!span || !SpanOf(span).anchor) return 0;
+    if (paragraph) *paragraph = SpanOf(span).anchor->paragraph;
+    if (offset) *offset = SpanOf(span).anchor->offset;
+    return 1;
+}
+
 uint32_t sdwhost_span_tag_id(const sdwhost_span *span) { return span ? SpanOf(span).tagId : 0; }
 
 sdwhost_part sdwhost_span_part(const sdwhost_span *span) {

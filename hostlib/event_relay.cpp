@@ -5,6 +5,7 @@
 
 #include "host/document_error.h"
 #include "host/property_names.h"
+#include "hostlib/result.h"
 #include "sdwfilter.h"
 
 namespace sdwhost_lib {
@@ -65,11 +66,19 @@ void EventRelay::BodyBegins(const DocumentModel &model) {
         if (version.text) Property("versionText", VW_PROP_VERSION_TEXT, *version.text);
         if (version.comment) Property("versionComment", VW_PROP_VERSION_COMMENT, *version.comment);
         if (version.date) Property("versionDate", VW_PROP_VERSION_DATE, *version.date);
+        if (version.author) Property("versionAuthor", VW_PROP_VERSION_AUTHOR, *version.author);
+        if (version.dateTime) Property("versionStamp", VW_PROP_VERSION_STAMP, *version.dateTime);
     }
     const sdwhost::Statistics &statistics = model.statistics;
     if (statistics.pages) Property("pages", VW_PROP_PAGES, *statistics.pages);
     if (statistics.words) Property("words", VW_PROP_WORDS, *statistics.words);
     if (statistics.characters) Property("characters", VW_PROP_CHARACTERS, *statistics.characters);
+    for (const MetadataItem &item : MetadataItems(model.metadata))
+        if (*item.value) Property(item.name, item.id, **item.value);
+    for (const sdwhost::UserField &field : model.metadata.userFields) {
+        Property("userFieldName", VW_PROP_USER_FIELD_NAME, field.name);
+        Property("userFieldValue", VW_PROP_USER_FIELD_VALUE, field.value);
+    }
     if (pageStyles_ && !stopped_) PageStyles(model);
 }
 

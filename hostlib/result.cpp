@@ -1,6 +1,25 @@
 // The accessors of a conversion's result.
 #include "hostlib/result.h"
 
+#include "sdwfilter.h"
+
+namespace sdwhost_lib {
+
+std::array<MetadataItem, 8> MetadataItems(const sdwhost::Metadata &metadata) {
+    return {{
+        {"creationStamp", VW_PROP_CREATION_STAMP, &metadata.creationDate},
+        {"changeStamp", VW_PROP_CHANGE_STAMP, &metadata.changeDate},
+        {"printStamp", VW_PROP_PRINT_STAMP, &metadata.printDate},
+        {"printAuthor", VW_PROP_PRINT_AUTHOR, &metadata.printedBy},
+        {"editingDuration", VW_PROP_EDITING_DURATION, &metadata.editingDuration},
+        {"templateName", VW_PROP_TEMPLATE_NAME, &metadata.templateName},
+        {"templateFile", VW_PROP_TEMPLATE_FILE, &metadata.templateFile},
+        {"templateStamp", VW_PROP_TEMPLATE_STAMP, &metadata.templateDate},
+    }};
+}
+
+}  // namespace sdwhost_lib
+
 extern "C" {
 
 void sdwhost_result_free(sdwhost_result *result) { delete result; }

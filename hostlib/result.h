@@ -2,6 +2,8 @@
 #ifndef SDWHOST_LIB_RESULT_H
 #define SDWHOST_LIB_RESULT_H
 
+#include <array>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -28,6 +30,15 @@ namespace sdwhost_lib {
 inline const sdwhost::Span &SpanOf(const sdwhost_span *span) {
     return *reinterpret_cast<const sdwhost::Span *>(span);
 }
+
+// The items of extended delivery's document information by the names of
+// sdwhost_document_metadata, with the filter's tag ids, in that order.
+struct MetadataItem {
+    const char *name;
+    uint32_t id;
+    const std::optional<std::string> *value;
+};
+std::array<MetadataItem, 8> MetadataItems(const sdwhost::Metadata &metadata);
 
 }  // namespace sdwhost_lib
 

@@ -274,7 +274,9 @@ typedef struct VwSectionSetting {
  *   VW_PROP_ANCHOR_OFFSET span give, in decimal, where it stands: the
  *   paragraph's number, counting from 0 the kind-1 breaks the body
  *   delivered outside footnotes, endnotes and frames, and the characters
- *   delivered in that paragraph before it (a tab counts one).
+ *   delivered in that paragraph before it (a tab counts one). A return to
+ *   the point VwStreamTell noted last (VwSetData, VwStreamSeek) counts the
+ *   paragraphs from there as the first time.
  */
 #define VW_PROP_CREATION_STAMP     0x201 /* creation date-time */
 #define VW_PROP_CHANGE_STAMP       0x202 /* last change date-time */

@@ -147,7 +147,12 @@ SDWHOST_API sdwhost_status sdwhost_options_set_extended(sdwhost_options *options
  * paragraphs, span_end); then the body, paragraph by paragraph, with the
  * body's spans opening and closing as they come; at the end every warning.
  * A body paragraph's text holds the text of the spans that opened and closed
- * inside it (a footnote's text is in its anchor's paragraph and in its span).
+ * inside it (a footnote's text is in its anchor's paragraph and in its span),
+ * unless extended delivery is on (see there). With extended delivery the
+ * items of sdwhost_document_metadata come as properties under those names
+ * after the others, and each user field as "userFieldName" (its name) and
+ * "userFieldValue"; a version entry's "versionAuthor" and "versionStamp"
+ * with its other parts.
  */
 typedef struct sdwhost_span sdwhost_span;
 
@@ -336,6 +341,40 @@ SDWHOST_API uint64_t sdwhost_document_wide_code_count(const sdwhost_document *do
 SDWHOST_API uint64_t sdwhost_document_record_error_count(const sdwhost_document *document);
 
 /* ---------------------------------------------------------------------------
+ * Extended delivery
+ *
+ * What the filter delivers besides when the options ask for extended
+ * delivery (sdwhost_options_set_extended); without it these give NULL and 0.
+ * With it, the body's paragraphs also hold the body's own text only: the text
+ * of footnotes, endnotes and text frames is in their spans alone, which are
+ * anchored where they stand (sdwhost_span_anchor).
+ */
+
+/* An item of the document information by name: "creationStamp",
+ * "changeStamp", "printStamp", "templateStamp" (ISO 8601 date-times,
+ * YYYY-MM-DDTHH:MM:SS, or dates alone where the time is not valid),
+ * "printAuthor" (who printed it last), "editingDuration" (an ISO 8601
+ * duration), "templateName", "templateFile". NULL when the document holds
+ * none, and for any other name. */
+SDWHOST_API const char *sdwhost_document_metadata(const sdwhost_document *document,
+                                                  const char *name);
+
+/* The user-defined fields with their names, in stream order. A name may be
+ * empty. */
+SDWHOST_API size_t sdwhost_document_user_field_count(const sdwhost_document *document);
+SDWHOST_API const char *sdwhost_document_user_field_name(const sdwhost_document *document,
+                                                         size_t index);
+SDWHOST_API const char *sdwhost_document_user_field_value(const sdwhost_document *document,
+                                                          size_t index, size_t *length);
+
+/* A version entry's author and its date-time (ISO 8601); NULL when
+ * missing. */
+SDWHOST_API const char *sdwhost_document_version_author(const sdwhost_document *document,
+                                                        size_t index);
+SDWHOST_API const char *sdwhost_document_version_date_time(const sdwhost_document *document,
+                                                           size_t index);
+
+/* ---------------------------------------------------------------------------
  * Spans
  */
 
@@ -346,8 +385,9 @@ SDWHOST_API sdwhost_part sdwhost_span_part(const sdwhost_span *span);
 /* 1 when the filter named an object that owns the span (a header, footer or
  * other frame-like object), else 0. */
 SDWHOST_API int sdwhost_span_has_object(const sdwhost_span *span);
-/* The owning object's id, and its kind (14 or 22; 0 when the filter named an
- * owner it did not describe); 0 without an object. */
+/* The owning object's id, and its kind: 14 a header, 22 a footer, 40
+ * (VW_OBJECT_TEXT_FRAME, with extended delivery) a text frame; 0 when the
+ * filter named an owner it did not describe, or without an object. */
 SDWHOST_API uint32_t sdwhost_span_object_id(const sdwhost_span *span);
 SDWHOST_API uint32_t sdwhost_span_object_kind(const sdwhost_span *span);
 /* Field index (0 to 20) of the owning object's description; 0 without one
@@ -355,12 +395,17 @@ SDWHOST_API uint32_t sdwhost_span_object_kind(const sdwhost_span *span);
 SDWHOST_API int32_t sdwhost_span_object_field(const sdwhost_span *span, size_t index);
 /* The number of fields of an object description: 21. */
 #define SDWHOST_OBJECT_FIELDS 21
-/* The kind of reference whose text the span is (1 or 2, as the filter
- * delivered it with OutEmbeddedTextRef), or 0 when it is none. */
+/* The kind of reference whose text the span is, as the filter delivered it
+ * with OutEmbeddedTextRef: 1 a footnote, 2 an endnote; 0 when it is none. */
 SDWHOST_API uint32_t sdwhost_span_reference_kind(const sdwhost_span *span);
 /* 1 when the span was still open at the end of the document and closed by
  * the host. */
 SDWHOST_API int sdwhost_span_closed_by_host(const sdwhost_span *span);
+/* Where a body span stands: the index of the body paragraph it is anchored
+ * in and the number of that paragraph's characters before it. Returns 1 and
+ * fills those that are not NULL; 0 for a page-style span. */
+SDWHOST_API int sdwhost_span_anchor(const sdwhost_span *span, uint64_t *paragraph,
+                                    uint64_t *offset);
 /* The span's paragraphs (for a body span with events: none; they went to
  * span_paragraph). */
 SDWHOST_API size_t sdwhost_span_paragraph_count(const sdwhost_span *span);

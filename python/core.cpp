@@ -78,8 +78,33 @@ py::list Versions(const sdwhost_document *document) {
     for (size_t i = 0, n = sdwhost_document_version_count(document); i < n; ++i)
         versions.append(py::make_tuple(Text(sdwhost_document_version_text(document, i)),
                                        Text(sdwhost_document_version_comment(document, i)),
-                                       Text(sdwhost_document_version_date(document, i))));
+                                       Text(sdwhost_document_version_date(document, i)),
+                                       Text(sdwhost_document_version_author(document, i)),
+                                       Text(sdwhost_document_version_date_time(document, i))));
     return versions;
+}
+
+// What extended delivery adds to the document information.
+py::dict Metadata(const sdwhost_document *document) {
+    py::dict metadata;
+    // The host library's names, and those of the JSON's parts made from them.
+    const struct {
+        const char *host, *model;
+    } parts[] = {{"creationStamp", "creationDate"}, {"changeStamp", "changeDate"},
+                 {"printStamp", "printDate"},       {"printAuthor", "printedBy"},
+                 {"editingDuration", "editingDuration"}, {"templateName", "templateName"},
+                 {"templateFile", "templateFile"},  {"templateStamp", "templateDate"}};
+    for (const auto &part : parts)
+        metadata[part.model] = Text(sdwhost_document_metadata(document, part.host));
+    py::list fields;
+    for (size_t i = 0, n = sdwhost_document_user_field_count(document); i < n; ++i) {
+        size_t length = 0;
+        const char *value = sdwhost_document_user_field_value(document, i, &length);
+        fields.append(py::make_tuple(Text(sdwhost_document_user_field_name(document, i)),
+                                     Text(value, length)));
+    }
+    metadata["userFields"] = fields;
+    return metadata;
 }
 
 // What the events hand over of the body while it is read: its paragraphs,
@@ -149,6 +174,10 @@ py::list Spans(const sdwhost_document *document, const BodyEvents &body) {
         uint32_t reference = sdwhost_span_reference_kind(span);
         item["reference"] = reference ? py::object(py::int_(reference)) : py::none();
         item["closedByHost"] = py::bool_(sdwhost_span_closed_by_host(span) != 0);
+        uint64_t paragraph = 0, offset = 0;
+        item["anchor"] = sdwhost_span_anchor(span, &paragraph, &offset)
+                             ? py::object(py::make_tuple(paragraph, offset))
+                             : py::none();
         py::list paragraphs = Texts(sdwhost_span_paragraph_count(span), [&](size_t at, size_t *length) {
             return sdwhost_span_paragraph(span, at, length);
         });
@@ -175,7 +204,7 @@ py::list Order(const BodyEvents &body) {
     return order;
 }
 
-py::dict Model(const sdwhost_result *result, const BodyEvents &body) {
+py::dict Model(const sdwhost_result *result, const BodyEvents &body, bool extended) {
     const sdwhost_document *document = sdwhost_result_document(result);
     py::dict model;
     model["properties"] = Properties(document);
@@ -196,6 +225,7 @@ py::dict Model(const sdwhost_result *result, const BodyEvents &body) {
             return sdwhost_document_page_style_paragraph(document, at, length);
         });
     model["spans"] = Spans(document, body);
+    model["metadata"] = extended ? py::object(Metadata(document)) : py::none();
     model["order"] = Order(body);
     model["characters"] = sdwhost_document_character_count(document);
     return model;
@@ -266,7 +296,7 @@ py::dict Convert(const py::object &path, const py::object &data, const std::stri
     sdwhost_status status = sdwhost_result_status(result.get());
     py::dict document;
     if (status == SDWHOST_OK) {
-        document = Model(result.get(), body);
+        document = Model(result.get(), body, extended);
         document["error"] = py::none();
     } else {
         document["error"] = py::make_tuple(FailureKind(status),

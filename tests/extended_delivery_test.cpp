@@ -16,7 +16,9 @@
 #include "tests/support/memory_stream.h"
 #include "tests/support/property_builder.h"
 #include "tests/support/record_builder.h"
+#include "tests/support/recorder.h"
 #include "tests/support/sample_bodies.h"
+#include "tests/support/walk_harness.h"
 
 namespace {
 
@@ -296,6 +298,41 @@ TEST(ExtendedAnchors, FootnotesOfOneParagraphEachNameTheirPlace) {
                   std::to_string(308 - 256) + "][3:n\n]next\n<END>");
 }
 
+// A host that returns to a recorded point gets the same anchors again: the
+// paragraph count comes back with the position.
+TEST(ExtendedAnchors, AReturnToARecordedPointAnchorsAsTheFirstTime) {
+    UTSetGlobalOption(UT_OPTION_EXTENDED_DELIVERY, "\1\0\0\0", 4);
+    auto storage = sdwtest::MakeStorage({{"StarWriterDocument", sdwtest::FrameTableBody(sdwtest::kWriter5Lead)}});
+    sdwtest::Recorder recorder;
+    recorder.breakAnswer = [](uint32_t kind) { return kind == VW_BREAK_PARAGRAPH ? 1 : 0; };
+    VwProc *proc = VwAllocProc();
+    recorder.Attach(proc);
+    VwFileInfo info{};
+    ASSERT_EQ(VwStreamOpen(storage->Handle(), 0, 0, &info, proc), 0);
+    UTSetGlobalOption(UT_OPTION_EXTENDED_DELIVERY, nullptr, 0);
+    auto readToEnd = [&] {
+        const size_t from = recorder.calls.size();
+        for (int reads = 0; reads < 100; ++reads) {
+            VwStreamRead(storage->Handle(), proc);
+            if (recorder.calls.back().line == "OutBreak 2 0") break;
+        }
+        const std::vector<std::string> lines = recorder.Lines();
+        return std::vector<std::string>(lines.begin() + static_cast<std::ptrdiff_t>(from), lines.end());
+    };
+    VwStreamRead(storage->Handle(), proc);  // the frame table
+    VwStreamRead(storage->Handle(), proc);  // "Before"
+    VwStreamTell(storage->Handle(), proc);
+    unsigned char point[VW_SAVE_BLOCK_SIZE];
+    VwGetData(point, proc);
+    const std::vector<std::string> first = readToEnd();
+    EXPECT_NE(std::find(first.begin(), first.end(), "OutTagBegin 0xA0010004 525 525"), first.end());
+    VwSetData(point, proc);
+    VwStreamSeek(storage->Handle(), proc);
+    EXPECT_EQ(readToEnd(), first);
+    VwStreamClose(storage->Handle(), proc);
+    VwFreeProc(proc);
+}
+
 // A reference outside a text record, or with a short block too short to
 // hold its place, has no anchor.
 TEST(ExtendedAnchors, NoPlaceNoAnchor) {
@@ -347,6 +384,19 @@ std::vector<std::string> WithoutFrameSpans(const std::vector<std::string> &lines
     return kept;
 }
 
+// Every frame's span that opens is closed.
+bool FrameSpansClose(const std::vector<std::string> &lines) {
+    int depth = 0;
+    bool inFrame = false;
+    for (const std::string &line : lines) {
+        if (!inFrame && line.starts_with("OutObjectInfo 40 ")) inFrame = true;
+        if (!inFrame) continue;
+        if (line.starts_with("OutTagBegin 0xA00A0000")) ++depth;
+        if (line.starts_with("OutTagEnd 0xA00A0000") && --depth == 0) inFrame = false;
+    }
+    return depth == 0;
+}
+
 void ExpectSoundFrameWalk(const Bytes &body) {
     const auto plain = sdwtest::ConvertBody(body);
     const auto whole = sdwtest::ConvertBody(body, Extended());
@@ -359,6 +409,14 @@ void ExpectSoundFrameWalk(const Bytes &body) {
     ASSERT_TRUE(stopped.ended);
     ASSERT_EQ(stopped.lines, whole.lines);
     ASSERT_EQ(WithoutFrameSpans(whole.lines), WithoutFrameSpans(plain.lines));
+
+    // The same bytes as page styles: the frames' text, no end of document.
+    sdwtest::WalkHarness styles(body);
+    styles.ctx->extended.on = 1;
+    styles.WalkPageStyles();
+    const std::vector<std::string> lines = styles.Lines();
+    ASSERT_EQ(std::find(lines.begin(), lines.end(), "OutBreak 2 0"), lines.end());
+    ASSERT_TRUE(FrameSpansClose(lines));
 }
 
 RecordBuilder Table() {

@@ -172,7 +172,18 @@ TEST(ExtendedJson, TheLetterGivesItsMetadata) {
                             "meta:template", "meta:user-defined", "meta:document-statistic"})
         EXPECT_NE(LineWith(json, key), "") << key << "\n" << json;
     EXPECT_NE(json.find("\"properties\": {"), std::string::npos);
-    EXPECT_NE(json.find("\"dateTime\": "), std::string::npos);
+    const std::string line = RunSdwcat({"--format=jsonl", letter}).out;
+    for (const char *part :
+         {"\"meta:creation-date\":\"1999-04-12T09:15:00\",\"dc:date\":\"1999-04-14T16:30:22\","
+          "\"meta:print-date\":\"1999-04-15T08:00:00\"",
+          "\"meta:editing-duration\":\"PT1H35M0S\",\"meta:editing-cycles\":3,",
+          "\"meta:template\":{\"name\":\"Default\",\"file\":\"normal.vor\",\"date\":\"2014-01-01T08:00:00\"}",
+          "\"meta:user-defined\":[{\"name\":\"Reference\",\"value\":\"HB-1999-17\"},",
+          "\"meta:document-statistic\":{\"pages\":1,\"words\":97,\"characters\":381}",
+          "{\"text\":\"Draft\",\"comment\":\"First draft\",\"date\":\"04/12/99\",\"author\":\"Ada Author\","
+          "\"dateTime\":\"1999-04-12T10:20:30\"}",
+          "\"userFields\":[\"HB-1999-17\"]"})
+        EXPECT_NE(line.find(part), std::string::npos) << part << "\n" << line;
 }
 
 // The corpus document with a frame table, a footnote, a header and a field.

@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -20,6 +21,7 @@
 #include "fixtures/writer_document.h"
 #include "host/conversion.h"
 #include "sdwhost.h"
+#include "sdwhostutil.h"
 #include "tests/cli/corpus_files.h"
 
 namespace {
@@ -58,7 +60,23 @@ sdwhost::DocumentModel ReadBack(const sdwhost_document *document) {
     for (size_t i = 0; i < sdwhost_document_version_count(document); ++i)
         model.versions.push_back({Maybe(sdwhost_document_version_text(document, i)),
                                   Maybe(sdwhost_document_version_comment(document, i)),
-                                  Maybe(sdwhost_document_version_date(document, i))});
+                                  Maybe(sdwhost_document_version_date(document, i)),
+                                  Maybe(sdwhost_document_version_author(document, i)),
+                                  Maybe(sdwhost_document_version_date_time(document, i))});
+    sdwhost::Metadata &metadata = model.metadata;
+    for (auto [name, field] : {std::pair{"creationStamp", &metadata.creationDate},
+                               {"changeStamp", &metadata.changeDate},
+                               {"printStamp", &metadata.printDate},
+                               {"printAuthor", &metadata.printedBy},
+                               {"editingDuration", &metadata.editingDuration},
+                               {"templateName", &metadata.templateName},
+                               {"templateFile", &metadata.templateFile},
+                               {"templateStamp", &metadata.templateDate}})
+        *field = Maybe(sdwhost_document_metadata(document, name));
+    for (size_t i = 0; i < sdwhost_document_user_field_count(document); ++i) {
+        const char *value = sdwhost_document_user_field_value(document, i, &length);
+        metadata.userFields.push_back({sdwhost_document_user_field_name(document, i), Str(value, length)});
+    }
     model.statistics = {Maybe(sdwhost_document_pages(document)),
                         Maybe(sdwhost_document_words(document)),
                         Maybe(sdwhost_document_characters(document))};
@@ -86,6 +104,8 @@ sdwhost::DocumentModel ReadBack(const sdwhost_document *document) {
             span.owner = owner;
         }
         if (uint32_t kind = sdwhost_span_reference_kind(handle)) span.referenceKind = kind;
+        uint64_t paragraph = 0, offset = 0;
+        if (sdwhost_span_anchor(handle, &paragraph, &offset)) span.anchor = sdwhost::Anchor{paragraph, offset};
         for (size_t p = 0; p < sdwhost_span_paragraph_count(handle); ++p) {
             const char *text = sdwhost_span_paragraph(handle, p, &length);
             span.paragraphs.push_back(Str(text, length));
@@ -111,6 +131,22 @@ void ExpectSameModel(const sdwhost::DocumentModel &got, const sdwhost::DocumentM
         EXPECT_EQ(got.versions[i].text, want.versions[i].text);
         EXPECT_EQ(got.versions[i].comment, want.versions[i].comment);
         EXPECT_EQ(got.versions[i].date, want.versions[i].date);
+        EXPECT_EQ(got.versions[i].author, want.versions[i].author);
+        EXPECT_EQ(got.versions[i].dateTime, want.versions[i].dateTime);
+    }
+    const sdwhost::Metadata &a = got.metadata, &b = want.metadata;
+    EXPECT_EQ(a.creationDate, b.creationDate);
+    EXPECT_EQ(a.changeDate, b.changeDate);
+    EXPECT_EQ(a.printDate, b.printDate);
+    EXPECT_EQ(a.printedBy, b.printedBy);
+    EXPECT_EQ(a.editingDuration, b.editingDuration);
+    EXPECT_EQ(a.templateName, b.templateName);
+    EXPECT_EQ(a.templateFile, b.templateFile);
+    EXPECT_EQ(a.templateDate, b.templateDate);
+    ASSERT_EQ(a.userFields.size(), b.userFields.size());
+    for (size_t i = 0; i < b.userFields.size(); ++i) {
+        EXPECT_EQ(a.userFields[i].name, b.userFields[i].name);
+        EXPECT_EQ(a.userFields[i].value, b.userFields[i].value);
     }
     EXPECT_EQ(got.statistics.pages, want.statistics.pages);
     EXPECT_EQ(got.statistics.words, want.statistics.words);
@@ -131,6 +167,11 @@ void ExpectSameModel(const sdwhost::DocumentModel &got, const sdwhost::DocumentM
         EXPECT_EQ(a.referenceKind, b.referenceKind);
         EXPECT_EQ(a.closedByHost, b.closedByHost);
         EXPECT_EQ(a.paragraphs, b.paragraphs);
+        EXPECT_EQ(a.anchor.has_value(), b.anchor.has_value());
+        if (a.anchor && b.anchor) {
+            EXPECT_EQ(a.anchor->paragraph, b.anchor->paragraph);
+            EXPECT_EQ(a.anchor->offset, b.anchor->offset);
+        }
     }
     EXPECT_EQ(got.characters, want.characters);
     EXPECT_EQ(got.unmappedBytes, want.unmappedBytes);
@@ -138,11 +179,15 @@ void ExpectSameModel(const sdwhost::DocumentModel &got, const sdwhost::DocumentM
     EXPECT_EQ(got.recordErrors, want.recordErrors);
 }
 
-// The host's own conversion of a file, with the set the document names.
-sdwhost::ConversionResult HostConversion(const std::string &path) {
+// The host's own conversion of a file, with the set the document names, as
+// sdwcat makes it: with extended delivery or without.
+sdwhost::ConversionResult HostConversion(const std::string &path, bool extended = false) {
     static const sdwhost::DocumentCharsets charsets;
     sdwhost::ConversionSettings settings;
     settings.documentCharsets = &charsets;
+    settings.ownBodyText = extended;
+    uint32_t on = extended ? 1 : 0;
+    UTSetGlobalOption(UT_OPTION_EXTENDED_DELIVERY, &on, sizeof on);
     return sdwhost::ConvertFile(path, settings);
 }
 
@@ -212,6 +257,37 @@ TEST(HostLibraryTest, ModelIsTheHostsOwnForEveryDocumentAndSource) {
             ExpectSameModel(ReadBack(sdwhost_result_document(result)), want.model);
         }
     }
+}
+
+TEST(HostLibraryTest, ExtendedDeliveryModelIsTheHostsOwn) {
+    TempDir dir;
+    OptionsPtr extended = Options();
+    ASSERT_EQ(sdwhost_options_set_extended(extended.get(), 1), SDWHOST_OK);
+    size_t stamps = 0, anchors = 0;
+    for (const std::string &path : Documents(dir)) {
+        SCOPED_TRACE(path);
+        sdwhost::ConversionResult want = HostConversion(path, true);
+        ASSERT_TRUE(want.Converted());
+        sdwhost_result *raw = nullptr;
+        ASSERT_EQ(sdwhost_convert_path(path.c_str(), extended.get(), nullptr, nullptr, &raw), SDWHOST_OK);
+        ResultPtr result(raw);
+        const sdwhost_document *document = sdwhost_result_document(raw);
+        ExpectSameModel(ReadBack(document), want.model);
+        stamps += sdwhost_document_metadata(document, "creationStamp") != nullptr;
+        for (size_t i = 0; i < sdwhost_document_span_count(document); ++i)
+            anchors += sdwhost_span_anchor(sdwhost_document_span(document, i), nullptr, nullptr);
+        EXPECT_EQ(sdwhost_document_metadata(document, "creationDate"), nullptr);  // not an item
+    }
+    EXPECT_GT(stamps, 0u);
+    if (!sdwcattest::CorpusFiles().empty()) EXPECT_GT(anchors, 0u);
+
+    // Without extended delivery there is none of it.
+    std::string letter = dir.Write("plain.sdw", LetterBytes());
+    sdwhost_result *raw = nullptr;
+    ASSERT_EQ(sdwhost_convert_path(letter.c_str(), nullptr, nullptr, nullptr, &raw), SDWHOST_OK);
+    ResultPtr plain(raw);
+    EXPECT_EQ(sdwhost_document_metadata(sdwhost_result_document(raw), "creationStamp"), nullptr);
+    EXPECT_EQ(sdwhost_document_user_field_count(sdwhost_result_document(raw)), 0u);
 }
 
 TEST(HostLibraryTest, DescriptorOfAPipeIsReadToItsEnd) {
@@ -521,6 +597,33 @@ TEST(HostLibraryTest, EventsAddUpToTheModel) {
         const sdwhost_document *document = sdwhost_result_document(raw);
         EXPECT_EQ(sdwhost_document_paragraph_count(document), 0u);
         EXPECT_EQ(sdwhost_document_property_count(document), want.model.properties.size());
+    }
+}
+
+TEST(HostLibraryTest, ExtendedEventsAddUpToTheModel) {
+    TempDir dir;
+    OptionsPtr extended = Options();
+    ASSERT_EQ(sdwhost_options_set_extended(extended.get(), 1), SDWHOST_OK);
+    sdwhost_events events = Recorder();
+    for (const std::string &path : Documents(dir)) {
+        SCOPED_TRACE(path);
+        sdwhost_result *raw = nullptr;
+        ASSERT_EQ(sdwhost_convert_path(path.c_str(), extended.get(), nullptr, nullptr, &raw), SDWHOST_OK);
+        ResultPtr model(raw);
+        const sdwhost_document *document = sdwhost_result_document(raw);
+        Seen seen;
+        ASSERT_EQ(sdwhost_convert_path(path.c_str(), extended.get(), &events, &seen, nullptr), SDWHOST_OK);
+        EXPECT_EQ(seen.body, ReadBack(document).paragraphs);
+        for (const char *name : {"creationStamp", "changeStamp", "printStamp", "editingDuration"}) {
+            const char *value = sdwhost_document_metadata(document, name);
+            bool delivered = std::find(seen.properties.begin(), seen.properties.end(),
+                                       std::string(name) + "=" + (value ? value : "")) !=
+                             seen.properties.end();
+            EXPECT_EQ(delivered, value != nullptr) << name;
+        }
+        size_t names = std::count_if(seen.properties.begin(), seen.properties.end(),
+                                     [](const std::string &p) { return p.starts_with("userFieldName="); });
+        EXPECT_EQ(names, sdwhost_document_user_field_count(document));
     }
 }
 

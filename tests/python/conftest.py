@@ -43,18 +43,16 @@ def run_sdwcat(*arguments: str, input: bytes | None = None) -> subprocess.Comple
     )
 
 
-# The module is compared with sdwcat's classic output (--no-extended) and
-# converts with extended=False there: sdwcat's default output names the
-# spans' parts and anchors, holds the metadata and marks the notes, which
-# the module does not give yet.
-CLASSIC = "--no-extended"
+# sdwcat's options for the module's two deliveries: extended (the default
+# of both) and classic (extended=False, sdwcat --no-extended).
+MODES = {"extended": [], "classic": ["--no-extended"]}
 
 
-def sdwcat_json(*arguments: str, input: bytes | None = None) -> list:
-    """The JSON objects sdwcat --format jsonl --no-extended writes for the arguments."""
-    run = run_sdwcat("--format", "jsonl", CLASSIC, *arguments, input=input)
+def sdwcat_json(*arguments: str, input: bytes | None = None, mode: str = "extended") -> list:
+    """The JSON objects sdwcat --format jsonl writes for the arguments."""
+    run = run_sdwcat("--format", "jsonl", *MODES[mode], *arguments, input=input)
     return [json.loads(line) for line in run.stdout.decode().splitlines()]
 
 
-def sdwcat_text(*arguments: str) -> str:
-    return run_sdwcat(CLASSIC, *arguments).stdout.decode()
+def sdwcat_text(*arguments: str, mode: str = "extended") -> str:
+    return run_sdwcat(*MODES[mode], *arguments).stdout.decode()

@@ -39,19 +39,24 @@ BUFFER_KINDS = {
 }
 
 
+MODES = ["extended", "classic"]
+
+
+@pytest.mark.parametrize("mode", MODES)
 @pytest.mark.parametrize("kind", PATH_KINDS)
-def test_every_kind_of_path_gives_sdwcats_json(documents, kind):
+def test_every_kind_of_path_gives_sdwcats_json(documents, kind, mode):
     path = str(documents / "letter.sdw")
-    document = sdwfilter.convert(PATH_KINDS[kind](path), extended=False)
-    assert json.loads(document.to_json()) == sdwcat_json(path)[0]
+    document = sdwfilter.convert(PATH_KINDS[kind](path), extended=mode == "extended")
+    assert json.loads(document.to_json()) == sdwcat_json(path, mode=mode)[0]
     assert document.path == path
 
 
+@pytest.mark.parametrize("mode", MODES)
 @pytest.mark.parametrize("kind", BUFFER_KINDS)
-def test_every_kind_of_buffer_gives_sdwcats_json_of_standard_input(documents, kind):
+def test_every_kind_of_buffer_gives_sdwcats_json_of_standard_input(documents, kind, mode):
     data = (documents / "letter.sdw").read_bytes()
-    document = sdwfilter.convert(BUFFER_KINDS[kind](data), extended=False)
-    assert json.loads(document.to_json()) == sdwcat_json("-", input=data)[0]
+    document = sdwfilter.convert(BUFFER_KINDS[kind](data), extended=mode == "extended")
+    assert json.loads(document.to_json()) == sdwcat_json("-", input=data, mode=mode)[0]
     assert document.path is None
 
 
@@ -68,7 +73,7 @@ def test_a_name_that_is_not_utf8_is_given_as_sdwcat_gives_it(documents, tmp_path
 def test_a_file_object_is_named_by_its_file(documents):
     path = str(documents / "letter.sdw")
     with open(path, "rb") as file:
-        document = sdwfilter.convert(file, extended=False)
+        document = sdwfilter.convert(file)
     assert json.loads(document.to_json()) == sdwcat_json(path)[0]
     with open(path, "r") as text_file, pytest.raises(TypeError):
         sdwfilter.convert(text_file)
@@ -76,24 +81,39 @@ def test_a_file_object_is_named_by_its_file(documents):
         sdwfilter.convert(12)
 
 
-def test_every_corpus_document_gives_sdwcats_json_and_text(corpus_files):
+@pytest.mark.parametrize("mode", MODES)
+def test_every_corpus_document_gives_sdwcats_json_and_text(corpus_files, mode):
     names = [str(path) for path in corpus_files]
-    expected = sdwcat_json(*names)
+    expected = sdwcat_json(*names, mode=mode)
     assert len(expected) == len(names)
+    extended = mode == "extended"
     for name, reference in zip(names, expected):
-        document = sdwfilter.convert(name, extended=False)
+        document = sdwfilter.convert(name, extended=extended)
         assert json.loads(document.to_json()) == reference, name
         assert document.to_dict() == reference
-        assert document.text == sdwcat_text(name), name
-        assert sdwfilter.convert(name, page_styles=False, extended=False).text == sdwcat_text("--no-page-styles", name)
+        assert document.text == sdwcat_text(name, mode=mode), name
+        without = sdwfilter.convert(name, page_styles=False, extended=extended)
+        assert without.text == sdwcat_text("--no-page-styles", name, mode=mode), name
         # The same from its bytes, but for the name.
-        from_bytes = json.loads(sdwfilter.convert(Path(name).read_bytes(), extended=False).to_json())
+        from_bytes = json.loads(sdwfilter.convert(Path(name).read_bytes(), extended=extended).to_json())
         assert from_bytes == dict(reference, file="-")
+
+
+def test_extended_delivery_names_what_the_document_says(corpus_files):
+    by_name = {path.name: str(path) for path in corpus_files}
+    satzung = sdwfilter.convert(by_name["so5-SATZUNG.sdw"])
+    assert satzung.metadata["meta:template"]["name"] == "Normal.dot"
+    assert sdwfilter.convert(by_name["so5-SATZUNG.sdw"], extended=False).metadata is None
+    oox = sdwfilter.convert(by_name["so5-go-oox-5.sdw"])
+    assert all(field["name"] for field in oox.metadata["meta:user-defined"])
+    anchored = sdwfilter.convert(by_name["so5-testAnchor.sdw"])
+    frames = [span for span in anchored.spans if span.kind == "frame"]
+    assert frames and frames[0].text == "Une textbox" and frames[0].anchor is not None
 
 
 def test_the_documents_parts_are_those_of_the_json(documents):
     document = sdwfilter.convert(documents / "letter.sdw", extended=False)
-    reference = sdwcat_json(str(documents / "letter.sdw"))[0]
+    reference = sdwcat_json(str(documents / "letter.sdw"), mode="classic")[0]
     assert document.paragraphs == reference["paragraphs"]
     assert document.properties == reference["properties"]
     assert document.properties["title"] == "Letter to the Harbour Board"
@@ -116,7 +136,7 @@ def test_charset_and_its_warning(documents):
     latin = sdwfilter.convert(path)
     assert latin.paragraphs == ["caf\u00e9 \ufffd"]
     assert latin.warnings == ["1 byte not in windows-1252, shown as U+FFFD"]
-    greek = sdwfilter.convert(path, charset="ISO-8859-7", extended=False)
+    greek = sdwfilter.convert(path, charset="ISO-8859-7")
     assert json.loads(greek.to_json()) == sdwcat_json("--charset", "ISO-8859-7", path)[0]
     assert greek.paragraphs == ["caf\u03b9 \u0081"]
     with pytest.raises(ValueError):
@@ -151,10 +171,11 @@ def test_python_m_sdwfilter_writes_sdwcats_json_lines(documents, corpus_files):
     import sys
 
     names = [str(documents / "letter.sdw")] + [str(path) for path in corpus_files]
-    run = subprocess.run([sys.executable, "-m", "sdwfilter", "--no-extended", *names], capture_output=True)
-    assert run.returncode == 0, run.stderr
-    lines = [json.loads(line) for line in run.stdout.decode().splitlines()]
-    assert lines == sdwcat_json(*names)
+    for mode, option in (("extended", []), ("classic", ["--no-extended"])):
+        run = subprocess.run([sys.executable, "-m", "sdwfilter", *option, *names], capture_output=True)
+        assert run.returncode == 0, run.stderr
+        lines = [json.loads(line) for line in run.stdout.decode().splitlines()]
+        assert lines == sdwcat_json(*names, mode=mode)
 
     bad = str(documents / "random.sdw")
     failed = subprocess.run([sys.executable, "-m", "sdwfilter", bad, names[0]], capture_output=True)

@@ -18,7 +18,7 @@ from pathlib import Path
 
 import pytest
 
-from conftest import CLASSIC, run_sdwcat
+from conftest import MODES, run_sdwcat
 
 distributed = pytest.importorskip("distributed")
 from distributed import Client, LocalCluster  # noqa: E402
@@ -61,7 +61,7 @@ def reference(archive, documents, tmp_path_factory):
     documents."""
     inputs = [str(archive), str(documents / "refused.sdw"), str(documents / "missing.sdw")]
     manifest = tmp_path_factory.mktemp("sdwcat") / "manifest.jsonl"
-    run = run_sdwcat("--format", "jsonl", CLASSIC, "--jobs", "4", "--manifest", str(manifest), *inputs)
+    run = run_sdwcat("--format", "jsonl", "--jobs", "4", "--manifest", str(manifest), *inputs)
     lines = run.stdout.decode().splitlines()
     assert len(lines) > 3000
     return inputs, lines, manifest.read_text().splitlines()
@@ -117,14 +117,14 @@ def cluster():
 
 def test_convert_archive_gives_sdwcats_documents_and_a_manifest(cluster, archive, reference, tmp_path):
     inputs = reference[0]
-    result = convert_archive(inputs, tmp_path, cluster, batch_size=BATCH, extended=False)
+    result = convert_archive(inputs, tmp_path, cluster, batch_size=BATCH)
     _check_against_sdwcat(tmp_path, reference)
     assert result.batches_converted > 4 * 4 and result.batches_done_before == 0
     assert result.inputs == len(_manifest(tmp_path))
 
     # Run again: everything is there, nothing converts.
     before = {p.name: p.stat().st_mtime_ns for p in (tmp_path / "shards").iterdir()}
-    again = convert_archive(inputs, tmp_path, cluster, batch_size=BATCH, extended=False)
+    again = convert_archive(inputs, tmp_path, cluster, batch_size=BATCH)
     assert again.batches_converted == 0
     assert again.batches_done_before == result.batches_converted
     assert again.statuses == result.statuses
@@ -133,9 +133,10 @@ def test_convert_archive_gives_sdwcats_documents_and_a_manifest(cluster, archive
 
 def test_without_a_client_the_one_in_use_converts(cluster, documents, tmp_path):
     letter = str(documents / "letter.sdw")
+    # The classic delivery too, as sdwcat --no-extended gives it.
     result = convert_archive(letter, tmp_path, extended=False)
     assert result.statuses == {"converted": 1} and result.batches_converted == 1
-    assert _shard_lines(tmp_path) == run_sdwcat("--format", "jsonl", CLASSIC, letter).stdout.decode().splitlines()
+    assert _shard_lines(tmp_path) == run_sdwcat("--format", "jsonl", *MODES["classic"], letter).stdout.decode().splitlines()
 
 
 def test_a_worker_killed_in_mid_run_leaves_each_document_once(archive, reference, tmp_path):
@@ -146,7 +147,7 @@ def test_a_worker_killed_in_mid_run_leaves_each_document_once(archive, reference
         outcome = {}
 
         def run():
-            outcome["result"] = convert_archive(inputs, tmp_path, client, batch_size=BATCH // 2, extended=False)
+            outcome["result"] = convert_archive(inputs, tmp_path, client, batch_size=BATCH // 2)
 
         runner = threading.Thread(target=run)
         runner.start()
@@ -166,7 +167,7 @@ def test_a_worker_killed_in_mid_run_leaves_each_document_once(archive, reference
 
 def test_a_run_stopped_half_way_is_resumed(archive, reference, tmp_path):
     inputs = reference[0]
-    command = [sys.executable, "-m", "sdwfilter.dask", "--no-extended", "--scheduler", "local", "--workers", "2",
+    command = [sys.executable, "-m", "sdwfilter.dask", "--scheduler", "local", "--workers", "2",
                "--batch-size", str(BATCH // 3), *inputs, str(tmp_path)]
     first = subprocess.Popen(command, start_new_session=True, stderr=subprocess.PIPE)
     deadline = time.monotonic() + 60
@@ -231,8 +232,8 @@ def test_a_cluster_with_tls_converts_and_lets_no_one_else_in(certificates, corpu
         address = local.scheduler_address
         assert address.startswith("tls://")
         with Client(address, security=security("client")) as client:
-            convert_archive(inputs, tmp_path / "tls", client, batch_size=3, extended=False)
-        expected = run_sdwcat("--format", "jsonl", CLASSIC, *inputs).stdout.decode().splitlines()
+            convert_archive(inputs, tmp_path / "tls", client, batch_size=3)
+        expected = run_sdwcat("--format", "jsonl", *inputs).stdout.decode().splitlines()
         assert sorted(map(_canonical, _shard_lines(tmp_path / "tls"))) == sorted(map(_canonical, expected))
 
         # Without a certificate, or with one the authority did not sign, no way in.
@@ -273,11 +274,11 @@ def test_the_readme_recipe_scheduler_workers_and_the_command(certificates, corpu
                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True))
         inputs = [str(path) for path in corpus_files]
         run = subprocess.run(
-            [sys.executable, "-m", "sdwfilter.dask", "--no-extended", "--scheduler", address, "--workers", "2",
+            [sys.executable, "-m", "sdwfilter.dask", "--scheduler", address, "--workers", "2",
              "--batch-size", "2", *tls("client"), *inputs, str(tmp_path / "out")],
             capture_output=True, timeout=120)
         assert run.returncode == 0, run.stderr
-        expected = run_sdwcat("--format", "jsonl", CLASSIC, *inputs).stdout.decode().splitlines()
+        expected = run_sdwcat("--format", "jsonl", *inputs).stdout.decode().splitlines()
         assert sorted(map(_canonical, _shard_lines(tmp_path / "out"))) == sorted(map(_canonical, expected))
         assert len(_manifest(tmp_path / "out")) == len(inputs)
     finally:

@@ -21,7 +21,7 @@ def test_the_installed_module_converts(documents, tmp_path):
     environment = {k: v for k, v in os.environ.items() if k not in ("PYTHONPATH", "LD_LIBRARY_PATH")}
     environment["PYTHONPATH"] = str(packages[0])
     letter = str(documents / "letter.sdw")
-    run = subprocess.run([sys.executable, "-m", "sdwfilter", "--no-extended", letter], env=environment,
+    run = subprocess.run([sys.executable, "-m", "sdwfilter", letter], env=environment,
                          capture_output=True, cwd=tmp_path)
     assert run.returncode == 0, run.stderr
     assert json.loads(run.stdout) == sdwcat_json(letter)[0]
