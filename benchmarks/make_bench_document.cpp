@@ -1,7 +1,8 @@
 // Writes a generated document of a given size as an OLE2 compound file, for
-// the sdwcat benchmarks.
+// the sdwcat benchmarks; with PAGE-STYLE-BYTES, its page styles are as large
+// a generated stream of their own (and the body is TEXT-BYTES as before).
 //
-//     make_bench_document FILE TEXT-BYTES
+//     make_bench_document FILE TEXT-BYTES [PAGE-STYLE-BYTES]
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -11,8 +12,8 @@
 #include "fixtures/ole_writer.h"
 
 int main(int argc, char **argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: make_bench_document FILE TEXT-BYTES\n");
+    if (argc != 3 && argc != 4) {
+        std::fprintf(stderr, "usage: make_bench_document FILE TEXT-BYTES [PAGE-STYLE-BYTES]\n");
         return 2;
     }
     try {
@@ -20,6 +21,10 @@ int main(int argc, char **argv) {
         std::vector<sdwfixture::NamedStream> streams;
         for (auto &[name, bytes] : sdwbench::DocumentStreams(body))
             streams.push_back({name, std::move(bytes)});
+        if (argc == 4)
+            for (sdwfixture::NamedStream &stream : streams)
+                if (stream.name == "SwPageStyleSheets")
+                    stream.bytes = sdwbench::GenerateBody(std::stoull(argv[3])).bytes;
         sdwfixture::WriteBytes(argv[1], sdwfixture::BuildOle2(streams));
         std::printf("%s: %llu text bytes, %llu paragraphs\n", argv[1],
                     static_cast<unsigned long long>(body.textBytes),

@@ -93,7 +93,8 @@ JobResult FailedJob(const JobPlace &place, const Input &input, const JobSettings
     record.status = DocumentStatus::Failed;
     record.reason = reason;
     job.output = DocumentOutput::Spooled();
-    settings.format->makeRenderer({input.display, settings.pageStyles}, *job.output)->Failed(record);
+    settings.format->makeRenderer({input.display, settings.pageStyles, settings.extended}, *job.output)
+        ->Failed(record);
     job.hasOutput = Keeps(record, false, *job.output, place);
     return job;
 }

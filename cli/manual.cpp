@@ -183,6 +183,8 @@ std::vector<ManualSection> SectionsAfter() {
           "    sdwcat: scan.sdw: not an OLE2 compound file\n"
           "    sdwcat: book.sdw: not a StarOffice Writer document (no StarWriterDocument stream)\n"
           "    sdwcat: odd.sdw: refused by the filter (VwStreamSection status 9)\n"
+          "    sdwcat: odd.sdw: worker killed by signal 11\n"
+          "    sdwcat: loop.sdw: timed out after 60 s\n"
           "    sdwcat: brief.sdw: warning: 2 bytes not in windows-1252, shown as U+FFFD",
           "The other documents go on. Every write, flush and close of the outputs is checked: "
           "a document whose output cannot be written has failed. A summary line ends every "

@@ -82,6 +82,14 @@ private:
     bool ok_ = true;
 };
 
+// Every field of the record and of the input crosses; a field added to
+// either changes its size and stops the build here until WriteRecord and
+// ReadRecord (or EncodeRequest and ReadRequest) send it too.
+static_assert(sizeof(void *) != 8 || sizeof(DocumentRecord) == 168,
+              "DocumentRecord changed: send its new fields to and from the workers");
+static_assert(sizeof(void *) != 8 || sizeof(Input) == 160,
+              "Input changed: send its new fields to the workers");
+
 void WriteRecord(Writer &out, const DocumentRecord &record) {
     out.U64(static_cast<uint64_t>(record.status));
     out.String(record.reason);
