@@ -3,7 +3,6 @@ each as sdwcat writes them (--format jsonl, --manifest)."""
 
 from __future__ import annotations
 
-import base64
 import hashlib
 import json
 import os

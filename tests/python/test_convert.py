@@ -11,7 +11,7 @@ from pathlib import Path
 import pytest
 
 import sdwfilter
-from conftest import run_sdwcat, sdwcat_json, sdwcat_text
+from conftest import sdwcat_json, sdwcat_text
 
 
 class _Named:

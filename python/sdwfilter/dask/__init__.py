@@ -25,6 +25,7 @@ mounted at the same place.
 from __future__ import annotations
 
 import hashlib
+import json
 import os
 import tempfile
 import time
@@ -199,8 +200,6 @@ def _tidy(shards: str, batches: Sequence[_Batch]) -> None:
 
 
 def _counts_of_part(shards: str, batch: _Batch) -> Dict[str, int]:
-    import json
-
     statuses: Dict[str, int] = {}
     with open(os.path.join(shards, batch.name + _PART_SUFFIX), encoding="utf-8") as part:
         for line in part:
