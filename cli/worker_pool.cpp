@@ -4,12 +4,14 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -26,14 +28,30 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // Jobs handed out ahead of the oldest unfinished one, per worker.
-constexpr size_t kWindowPerWorker = 12;
-// Jobs go to a worker in batches of kBatch, one message each, so sending
-// costs a fraction of a system call per document; a worker holds up to
+constexpr size_t kWindowPerWorker = 24;
+// Jobs go to a worker in batches of kBatch, one message each, and their
+// results come back a batch to a message, so sending and receiving cost a
+// fraction of a system call per document; a worker holds up to
 // kQueuedPerWorker, so it always has the next batch when it ends one.
-constexpr size_t kBatch = 4;
-constexpr size_t kQueuedPerWorker = 8;
+constexpr size_t kBatch = 8;
+constexpr size_t kQueuedPerWorker = 16;
+// A worker sends the results it holds early once they fill about a packet.
+constexpr size_t kResultsToSend = 32 << 10;
 // The worker's end of its socket, once it has closed everything else.
 constexpr int kWorkerSocket = 3;
+
+// What a worker shows the parent of its progress, in memory both share
+// (mapped before the fork), so that the parent knows which job a worker
+// that died or hangs was converting without a message per job.
+struct alignas(64) WorkerProgress {
+    std::atomic<uint64_t> begun{0};      // jobs begun so far
+    std::atomic<int64_t> startedNs{0};   // when the job under way began; 0 between jobs
+};
+static_assert(std::atomic<uint64_t>::is_always_lock_free && std::atomic<int64_t>::is_always_lock_free);
+
+int64_t NowNs() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count();
+}
 
 std::string WorkerEnd(int status) {
     if (WIFSIGNALED(status)) return "worker killed by signal " + std::to_string(WTERMSIG(status));
@@ -93,24 +111,40 @@ JobResult RunGuarded(const WorkerJob &work, const JobRequest &request) {
     }
 }
 
-// Sends one job's result, its spilled output as a descriptor.
-void SendResult(JobResult result) {
-    ResultMessage message;
-    message.record = std::move(result.record);
-    message.hasOutput = result.hasOutput && result.output;
-    if (message.hasOutput)
-        message.spillFd = result.output->TakeSpool(&message.spillSize, &message.tail);
-    result.output.reset();
-    int sent = SendMessage(kWorkerSocket, EncodeResult(message), message.spillFd);
-    if (message.spillFd >= 0) ::close(message.spillFd);
-    if (sent != 0) ::_exit(0);
-}
+// Results wait here until a batch is done, they fill about a packet, or
+// one has a spilled head: its descriptor goes with the message, so it ends
+// one.
+class ResultBatch {
+public:
+    void Add(JobResult result) {
+        ResultMessage message;
+        message.record = std::move(result.record);
+        message.hasOutput = result.hasOutput && result.output;
+        if (message.hasOutput)
+            message.spillFd = result.output->TakeSpool(&message.spillSize, &message.tail);
+        result.output.reset();
+        bytes_ += EncodeResult(message);
+        if (message.spillFd >= 0 || bytes_.size() >= kResultsToSend) Send(message.spillFd);
+    }
+
+    void Send(int fd = -1) {
+        if (bytes_.empty()) return;
+        int sent = SendMessage(kWorkerSocket, bytes_, fd);
+        if (fd >= 0) ::close(fd);
+        if (sent != 0) ::_exit(0);
+        bytes_.clear();
+    }
+
+private:
+    std::string bytes_;
+};
 
 // Converts jobs until the parent closes the socket; never returns.
 [[noreturn]] void WorkerMain(int socket, pid_t parent, const PoolSettings &settings,
-                             const WorkerJob &work) {
+                             const WorkerJob &work, WorkerProgress &progress) {
     PrepareWorker(socket, parent, settings);
     MessageReader reader;
+    ResultBatch results;
     for (;;) {
         MessageReader::State state;
         while ((state = reader.ReadPacket(kWorkerSocket)) == MessageReader::State::Partial) {
@@ -118,7 +152,14 @@ void SendResult(JobResult result) {
         if (state != MessageReader::State::Complete) ::_exit(0);
         std::optional<std::vector<JobRequest>> requests = DecodeRequests(reader.Message());
         if (!requests) ::_exit(2);
-        for (const JobRequest &request : *requests) SendResult(RunGuarded(work, request));
+        for (const JobRequest &request : *requests) {
+            progress.begun.fetch_add(1, std::memory_order_relaxed);
+            progress.startedNs.store(NowNs(), std::memory_order_release);
+            JobResult result = RunGuarded(work, request);
+            progress.startedNs.store(0, std::memory_order_release);
+            results.Add(std::move(result));
+        }
+        results.Send();
     }
 }
 
@@ -129,18 +170,28 @@ struct Queued {
     uint64_t sequence;  // its place in job order
 };
 
-// A worker has up to kQueuedPerWorker jobs: the one it converts, and those
-// waiting in its socket, so it never waits for the parent between
-// documents. It converts them in order and answers each as it is done, so
-// the first is the one under way.
+// A worker has up to kQueuedPerWorker jobs: the one it converts, those it
+// has done but not yet answered, and those waiting in its socket, so it never
+// waits for the parent between documents. It converts them in order and
+// answers them in order, so jobs[0] is its job number `answered`, and its
+// progress tells which one is under way.
 struct Worker {
     pid_t pid = -1;
     int socket = -1;
     std::deque<Queued> jobs;
-    Clock::time_point deadline;  // of the first job
+    uint64_t answered = 0;  // results received from this process
+    WorkerProgress *progress = nullptr;
     MessageReader reader;
 
     bool Running() const { return pid > 0; }
+
+    // The place in jobs of the one under way, if the worker is converting one.
+    std::optional<size_t> UnderWay() const {
+        if (progress->startedNs.load(std::memory_order_acquire) == 0) return std::nullopt;
+        const uint64_t begun = progress->begun.load(std::memory_order_acquire);
+        if (begun <= answered || begun - answered > jobs.size()) return std::nullopt;
+        return static_cast<size_t>(begun - 1 - answered);
+    }
 };
 
 class Pool {
@@ -149,7 +200,14 @@ public:
          const LostJob &lost, const TakeResult &take)
         : settings_(settings), next_(next), work_(work), lost_(lost), take_(take),
           workers_(std::max(1u, settings.workers)),
-          window_(kWindowPerWorker * workers_.size()) {}
+          window_(kWindowPerWorker * workers_.size()) {
+        const size_t bytes = sizeof(WorkerProgress) * workers_.size();
+        void *shared = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+        if (shared == MAP_FAILED) throw std::bad_alloc();
+        progress_ = static_cast<WorkerProgress *>(shared);
+        for (size_t i = 0; i < workers_.size(); ++i)
+            workers_[i].progress = new (&progress_[i]) WorkerProgress;
+    }
 
     // Closing the sockets first lets every worker end at once; then each is
     // collected.
@@ -161,6 +219,7 @@ public:
         }
         for (Worker &worker : workers_)
             if (worker.Running()) Reap(worker, false);
+        ::munmap(progress_, sizeof(WorkerProgress) * workers_.size());
     }
 
     void Run() {
@@ -235,22 +294,18 @@ private:
         for (int attempt = 0; attempt < 2; ++attempt) {
             if (!worker.Running() && !Start(worker, &failure)) break;
             if (SendMessage(worker.socket, message) == 0) {
-                if (worker.jobs.empty()) worker.deadline = Deadline();
                 for (Queued &queued : batch) worker.jobs.push_back(std::move(queued));
                 return;
             }
-            // It ended with jobs still queued: those go to other workers.
-            Requeue(worker, 0);
+            // It ended: the job it was converting fails, the others go to
+            // other workers, and the batch to a new one.
             failure = Reap(worker, false);
+            if (!worker.jobs.empty()) LoseEnded(worker, failure);
         }
         for (Queued &queued : batch) {
             JobResult result = lost_(queued.request, failure);
             finished_.emplace(queued.sequence, Finished{std::move(queued.request), std::move(result)});
         }
-    }
-
-    Clock::time_point Deadline() const {
-        return Clock::now() + std::chrono::seconds(settings_.timeoutSeconds);
     }
 
     bool Start(Worker &worker, std::string *failure) {
@@ -260,6 +315,9 @@ private:
             return false;
         }
         const pid_t parent = ::getpid();
+        worker.progress->begun.store(0);
+        worker.progress->startedNs.store(0);
+        worker.answered = 0;
         std::fflush(nullptr);  // nothing buffered is written twice
         pid_t pid = ::fork();
         if (pid < 0) {
@@ -270,7 +328,7 @@ private:
         }
         if (pid == 0) {
             ::close(ends[0]);
-            WorkerMain(ends[1], parent, settings_, work_);
+            WorkerMain(ends[1], parent, settings_, work_, *worker.progress);
         }
         ::close(ends[1]);
         worker.pid = pid;
@@ -301,14 +359,21 @@ private:
         worker.jobs.erase(worker.jobs.begin() + static_cast<std::ptrdiff_t>(from), worker.jobs.end());
     }
 
-    // The worker is gone: its first job fails with reason, the others are
-    // handed out again.
-    void Lose(Worker &worker, const std::string &reason) {
-        Requeue(worker, 1);
-        Queued queued = std::move(worker.jobs.front());
-        worker.jobs.clear();
+    // The worker is gone: the job it was converting (the first it had not
+    // answered when it was between jobs) fails with reason; the others, done
+    // but not answered or not begun, are handed out again.
+    void Lose(Worker &worker, const std::string &reason, std::optional<size_t> failed) {
+        const size_t at = failed.value_or(0);
+        Queued queued = std::move(worker.jobs[at]);
+        worker.jobs.erase(worker.jobs.begin() + static_cast<std::ptrdiff_t>(at));
+        Requeue(worker, 0);
         JobResult result = lost_(queued.request, reason);
         finished_.emplace(queued.sequence, Finished{std::move(queued.request), std::move(result)});
+    }
+
+    // The worker's process has ended: its progress is final.
+    void LoseEnded(Worker &worker, const std::string &reason) {
+        Lose(worker, reason, worker.UnderWay());
     }
 
     void Receive(Worker &worker) {
@@ -317,61 +382,82 @@ private:
             return;
         case MessageReader::State::Complete:
             break;
-        case MessageReader::State::Closed:
-            Lose(worker, Reap(worker, false));
+        case MessageReader::State::Closed: {
+            std::string reason = Reap(worker, false);
+            LoseEnded(worker, reason);
             return;
+        }
         case MessageReader::State::Broken:
             Reap(worker, true);
-            Lose(worker, "worker sent a damaged result");
+            Lose(worker, "worker sent a damaged result", std::nullopt);
             return;
         }
-        const int spillFd = worker.reader.TakeFd();
-        std::optional<ResultMessage> message = DecodeResult(worker.reader.Message());
-        if (!message) {
+        int spillFd = worker.reader.TakeFd();
+        std::optional<std::vector<ResultMessage>> messages = DecodeResults(worker.reader.Message());
+        if (!messages || messages->size() > worker.jobs.size()) {
             if (spillFd >= 0) ::close(spillFd);
             Reap(worker, true);
-            Lose(worker, "worker sent a damaged result");
+            Lose(worker, "worker sent a damaged result", std::nullopt);
             return;
         }
-        JobResult result;
-        result.record = std::move(message->record);
-        result.hasOutput = message->hasOutput;
-        if (result.hasOutput)
-            result.output =
-                DocumentOutput::FromSpool(spillFd, message->spillSize, std::move(message->tail));
-        else if (spillFd >= 0)
-            ::close(spillFd);
-        Queued queued = std::move(worker.jobs.front());
-        worker.jobs.pop_front();
-        if (!worker.jobs.empty()) worker.deadline = Deadline();
-        finished_.emplace(queued.sequence, Finished{std::move(queued.request), std::move(result)});
+        for (size_t i = 0; i < messages->size(); ++i) {
+            ResultMessage &message = (*messages)[i];
+            const bool last = i + 1 == messages->size();
+            JobResult result;
+            result.record = std::move(message.record);
+            result.hasOutput = message.hasOutput;
+            if (result.hasOutput)
+                result.output = DocumentOutput::FromSpool(last ? spillFd : -1,
+                                                          last ? message.spillSize : 0,
+                                                          std::move(message.tail));
+            else if (last && spillFd >= 0)
+                ::close(spillFd);
+            Queued queued = std::move(worker.jobs.front());
+            worker.jobs.pop_front();
+            ++worker.answered;
+            finished_.emplace(queued.sequence, Finished{std::move(queued.request), std::move(result)});
+        }
     }
 
-    // Waits for a result or the nearest deadline, and ends the workers that
-    // passed theirs.
+    int64_t TimeoutNs() const { return static_cast<int64_t>(settings_.timeoutSeconds) * 1000000000; }
+
+    // Waits for a result or the nearest deadline (a worker between jobs is
+    // looked at again a timeout later), and ends the workers whose job under
+    // way has run past the timeout.
     void Wait() {
         std::vector<pollfd> polled;
         std::vector<Worker *> owners;
-        Clock::time_point nearest = Clock::time_point::max();
+        const int64_t now = NowNs();
+        int64_t nearest = now + TimeoutNs();
         for (Worker &worker : workers_) {
             if (worker.jobs.empty()) continue;
             polled.push_back(pollfd{worker.socket, POLLIN, 0});
             owners.push_back(&worker);
-            nearest = std::min(nearest, worker.deadline);
+            const int64_t started = worker.progress->startedNs.load(std::memory_order_acquire);
+            if (started != 0) nearest = std::min(nearest, started + TimeoutNs());
         }
         if (polled.empty()) return;
-        auto wait = std::chrono::ceil<std::chrono::milliseconds>(nearest - Clock::now()).count();
+        const int64_t waitMs = (std::max<int64_t>(nearest - now, 0) + 999999) / 1000000;
         int ready = ::poll(polled.data(), polled.size(),
-                           static_cast<int>(std::clamp<decltype(wait)>(wait, 0, 1 << 30)));
+                           static_cast<int>(std::min<int64_t>(waitMs, 1 << 30)));
         if (ready < 0 && errno != EINTR) return;
         for (size_t i = 0; i < polled.size(); ++i)
             if (ready > 0 && polled[i].revents) Receive(*owners[i]);
-        const Clock::time_point now = Clock::now();
-        for (Worker *worker : owners)
-            if (!worker->jobs.empty() && worker->deadline <= now) {
-                Reap(*worker, true);
-                Lose(*worker, "timed out after " + std::to_string(settings_.timeoutSeconds) + " s");
-            }
+        for (Worker *worker : owners) EndIfPastTimeout(*worker);
+    }
+
+    // The job under way is read together with its start: a worker that moves
+    // on to the next job meanwhile is left alone this time.
+    void EndIfPastTimeout(Worker &worker) {
+        if (worker.jobs.empty()) return;
+        const uint64_t begun = worker.progress->begun.load(std::memory_order_acquire);
+        const int64_t started = worker.progress->startedNs.load(std::memory_order_acquire);
+        const std::optional<size_t> underWay = worker.UnderWay();
+        if (started == 0 || !underWay || worker.progress->begun.load(std::memory_order_acquire) != begun)
+            return;
+        if (NowNs() - started < TimeoutNs()) return;
+        Reap(worker, true);
+        Lose(worker, "timed out after " + std::to_string(settings_.timeoutSeconds) + " s", underWay);
     }
 
     void TakeInOrder() {
@@ -396,6 +482,7 @@ private:
     uint64_t taken_ = 0;
     std::deque<Queued> retry_;  // jobs of lost workers that were not begun
     std::map<uint64_t, Finished> finished_;
+    WorkerProgress *progress_ = nullptr;  // one per worker, shared with it
 };
 
 }  // namespace

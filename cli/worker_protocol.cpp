@@ -183,15 +183,35 @@ std::string EncodeResult(const ResultMessage &result) {
     return out.Take();
 }
 
-std::optional<ResultMessage> DecodeResult(std::string_view bytes) {
-    Reader in(bytes);
-    ResultMessage result;
-    if (!ReadRecord(in, result.record)) return std::nullopt;
+namespace {
+
+bool ReadResult(Reader &in, ResultMessage &result) {
+    if (!ReadRecord(in, result.record)) return false;
     result.hasOutput = in.Bool();
     result.spillSize = in.U64();
     result.tail = in.String();
-    if (!in.Done()) return std::nullopt;
+    return in.Ok();
+}
+
+}  // namespace
+
+std::optional<ResultMessage> DecodeResult(std::string_view bytes) {
+    Reader in(bytes);
+    ResultMessage result;
+    if (!ReadResult(in, result) || !in.Done()) return std::nullopt;
     return result;
+}
+
+std::optional<std::vector<ResultMessage>> DecodeResults(std::string_view bytes) {
+    Reader in(bytes);
+    std::vector<ResultMessage> results;
+    while (!in.Done()) {
+        ResultMessage result;
+        if (!ReadResult(in, result)) return std::nullopt;
+        results.push_back(std::move(result));
+    }
+    if (results.empty()) return std::nullopt;
+    return results;
 }
 
 // Each packet is a piece of the message followed by one byte that says

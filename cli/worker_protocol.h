@@ -2,10 +2,10 @@
 // socketpair of sequenced packets (each send arrives whole, in order).
 //
 // The parent sends jobs, a few to a message: each the input's index, the
-// input as it was found and its output's place. The worker answers with the job's result: the whole
-// document record, whether the output is to be written, and the output
-// itself: its spilled head as a file descriptor passed with the message
-// (SCM_RIGHTS), the rest inline. A message longer than one packet goes as
+// input as it was found and its output's place. The worker answers with the
+// jobs' results, a few to a message: each the whole document record, whether
+// the output is to be written, and the output itself: its spilled head as a
+// file descriptor passed with the message (SCM_RIGHTS), the rest inline. A message longer than one packet goes as
 // pieces followed by the final packet; the descriptor rides on the final one.
 #ifndef SDWCAT_WORKER_PROTOCOL_H
 #define SDWCAT_WORKER_PROTOCOL_H
@@ -46,6 +46,9 @@ std::optional<std::vector<JobRequest>> DecodeRequests(std::string_view bytes);
 // The message's bytes; the descriptor goes beside them.
 std::string EncodeResult(const ResultMessage &result);
 std::optional<ResultMessage> DecodeResult(std::string_view bytes);
+// Several results go as one message, one after the other; only the last may
+// have a spilled head, so the message's descriptor is the last one's.
+std::optional<std::vector<ResultMessage>> DecodeResults(std::string_view bytes);
 
 // Sends a message, in pieces when it is long, with fd (unless -1) on its
 // final packet. Returns errno of the failure, or 0.
