@@ -84,6 +84,23 @@ TEST(WorkerProtocol, CutOrLengthenedMessagesAreRefused) {
     EXPECT_FALSE(sdwcat::DecodeResult(badStatus));
 }
 
+TEST(WorkerProtocol, SeveralResultsComeBackInOneMessage) {
+    sdwcat::ResultMessage second;
+    second.record.reason = "second";
+    second.tail = "text";
+    const std::string bytes = sdwcat::EncodeResult(FullResult()) + sdwcat::EncodeResult(second);
+    std::optional<std::vector<sdwcat::ResultMessage>> got = sdwcat::DecodeResults(bytes);
+    ASSERT_TRUE(got);
+    ASSERT_EQ(got->size(), 2u);
+    EXPECT_EQ((*got)[0].record.sha256, FullResult().record.sha256);
+    EXPECT_EQ((*got)[0].tail, FullResult().tail);
+    EXPECT_EQ((*got)[1].record.reason, "second");
+    EXPECT_EQ((*got)[1].tail, "text");
+    EXPECT_FALSE(sdwcat::DecodeResults(""));
+    for (size_t size = bytes.size() - 8; size < bytes.size(); ++size)
+        EXPECT_FALSE(sdwcat::DecodeResults(bytes.substr(0, size))) << size;
+}
+
 // A message larger than a packet goes in pieces; the descriptor rides along.
 TEST(WorkerProtocol, LongMessagesAndDescriptorsCrossASocket) {
     int ends[2];

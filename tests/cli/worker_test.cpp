@@ -155,6 +155,37 @@ TEST_F(WorkerFaults, AWorkerKilledFromOutsideFailsItsDocumentAlone) {
     EXPECT_EQ(sdwcattest::ReadFile(io.Path() / "out"), CleanOutput({"--jobs", "1"}));
 }
 
+// Workers take several documents at a time and answer them together: a
+// crash and a hang among many others fail those two documents alone, and
+// the documents converted with them but not yet answered are converted
+// again elsewhere, none lost and none twice in the output.
+TEST_F(WorkerFaults, FaultsInTheMiddleOfABatchFailOnlyTheirDocuments) {
+    ScopedVariable segv("ASAN_OPTIONS", SegvLeftAlone());
+    ScratchDir clean;
+    auto name = [](char letter, int i) { return std::string(1, letter) + std::to_string(10 + i) + ".sdw"; };
+    for (char letter : {'a', 'z'})
+        for (int i = 0; i < 15; ++i) {
+            dir_.Write("docs/" + name(letter, i), sdwcattest::SampleLetterBytes());
+            clean.Write("docs/" + name(letter, i), sdwcattest::SampleLetterBytes());
+        }
+    dir_.Write("docs/crash-m.sdw", sdwcattest::SampleLetterBytes());
+    dir_.Write("docs/hang-n.sdw", sdwcattest::SampleLetterBytes());
+    const std::string docs = (dir_.Path() / "docs").string();
+    const std::string manifest = (dir_.Path() / "manifest.jsonl").string();
+    ToolRun run = RunSdwcat({"--jobs", "2", "--timeout", "1", "--manifest", manifest, docs});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_TRUE(Contains(run.err, "sdwcat: " + docs + "/crash-m.sdw: worker killed by signal 11\n"))
+        << run.err;
+    EXPECT_TRUE(Contains(run.err, "sdwcat: " + docs + "/hang-n.sdw: timed out after 1 s\n")) << run.err;
+    EXPECT_TRUE(Contains(run.err, "sdwcat: 32 documents, 2 failed")) << run.err;
+    EXPECT_EQ(run.out, RunSdwcat({"--jobs", "1", (clean.Path() / "docs").string()}).out);
+    std::vector<std::string> lines = sdwcattest::Lines(sdwcattest::ReadFile(manifest));
+    ASSERT_EQ(lines.size(), 32u);
+    for (size_t i = 0; i < lines.size(); ++i)
+        EXPECT_TRUE(Contains(lines[i], i == 15 || i == 16 ? "\"status\":\"failed\"" : "\"status\":\"converted\""))
+            << i << ": " << lines[i];
+}
+
 // The memory limit is an address-space limit, which the sanitizers' shadow
 // memory does not fit in.
 TEST_F(WorkerFaults, ADocumentNeedingMoreThanTheMemoryLimitFailsAlone) {
