@@ -17,6 +17,7 @@
 #include <exception>
 #include <map>
 #include <new>
+#include <utility>
 #include <vector>
 
 namespace sdwcat {
@@ -192,10 +193,12 @@ private:
             retry_.pop_front();
             return queued;
         }
-        if (!moreJobs_ || handedOut_ >= taken_ + window_) return std::nullopt;
-        std::optional<JobRequest> request = next_();
+        if (!moreJobs_ || inputFd_ >= 0 || handedOut_ >= taken_ + window_) return std::nullopt;
+        int waitFd = -1;
+        std::optional<JobRequest> request = next_(&waitFd);
         if (!request) {
-            moreJobs_ = false;
+            if (waitFd >= 0) inputFd_ = waitFd;
+            else moreJobs_ = false;
             return std::nullopt;
         }
         return Queued{std::move(*request), handedOut_++};
@@ -347,8 +350,8 @@ private:
         finished_.emplace(queued.sequence, Finished{std::move(queued.request), std::move(result)});
     }
 
-    // Waits for a result or the nearest deadline, and ends the workers that
-    // passed theirs.
+    // Waits for a result, more input or the nearest deadline, and ends the
+    // workers that passed theirs.
     void Wait() {
         std::vector<pollfd> polled;
         std::vector<Worker *> owners;
@@ -359,12 +362,14 @@ private:
             owners.push_back(&worker);
             nearest = std::min(nearest, worker.deadline);
         }
+        const int inputFd = std::exchange(inputFd_, -1);  // asked again after the wait
+        if (inputFd >= 0) polled.push_back(pollfd{inputFd, POLLIN, 0});
         if (polled.empty()) return;
         auto wait = std::chrono::ceil<std::chrono::milliseconds>(nearest - Clock::now()).count();
-        int ready = ::poll(polled.data(), polled.size(),
-                           static_cast<int>(std::clamp<decltype(wait)>(wait, 0, 1 << 30)));
+        wait = nearest == Clock::time_point::max() ? -1 : std::clamp<decltype(wait)>(wait, 0, 1 << 30);
+        int ready = ::poll(polled.data(), polled.size(), static_cast<int>(wait));
         if (ready < 0 && errno != EINTR) return;
-        for (size_t i = 0; i < polled.size(); ++i)
+        for (size_t i = 0; i < owners.size(); ++i)
             if (ready > 0 && polled[i].revents) Receive(*owners[i]);
         const Clock::time_point now = Clock::now();
         for (Worker *worker : owners)
@@ -392,6 +397,7 @@ private:
     std::vector<Worker> workers_;
     const size_t window_;
     bool moreJobs_ = true;
+    int inputFd_ = -1;  // the next job has not come: wait for this to be readable
     uint64_t handedOut_ = 0;
     uint64_t taken_ = 0;
     std::deque<Queued> retry_;  // jobs of lost workers that were not begun
