@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Turns the command line's FILE|DIR arguments into the inputs to convert, in
 // a stable order: arguments as given, directory contents sorted by name and
 // searched recursively, then the entries of the --files-from list the same

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The list of inputs of --files-from: one path a line, or NUL-separated, so
 // that find -print0, xargs and job runners can hand sdwcat any file name.
 // The list is read a piece at a time as its writer sends it, so a runner

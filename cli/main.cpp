@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // sdwcat: converts StarOffice Writer documents to text, JSON or a call trace.
 #include <fcntl.h>
 #include <malloc.h>

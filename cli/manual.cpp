@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The text of sdwcat's manual. See manual.h for the form of the paragraphs.
 #include "cli/manual.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A progress bar on standard error, drawn only when it is a terminal and
 // there is more than one document: the documents done, documents and bytes
 // per second, and the time left at that pace. When the number of documents

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Converting in worker processes: N copies of sdwcat, forked before any
 // document is opened (so no libgsf or GLib state is shared), each converting
 // the jobs the parent hands it, one at a time, and sending back the result.

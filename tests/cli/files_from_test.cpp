@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // sdwcat --files-from: the inputs listed in a file or on standard input, one
 // a line or NUL-separated, converted in list order after those given.
 #include <gtest/gtest.h>
