@@ -174,6 +174,7 @@ int Run(const sdwcat::Options &options) {
     sdwcat::AtEarlyEnd([&] { progress.Clear(); });
     ResultReporter reporter(*sink, manifest ? &*manifest : nullptr, progress);
 
+    bool listFailureShown = false;
     const sdwcat::NextJob next = [&](int *waitFd) -> std::optional<sdwcat::JobRequest> {
         std::optional<sdwcat::Input> input;
         bool later = false;
@@ -186,6 +187,10 @@ int Run(const sdwcat::Options &options) {
             input = search.Next();
         }
         if (later) *waitFd = search.ListDescriptor();
+        if (search.ListError() && !listFailureShown) {
+            progress.Message("sdwcat: " + *search.ListError());
+            listFailureShown = true;
+        }
         if (!input) return std::nullopt;
         const size_t index = sink->Plan(*input);
         return sdwcat::JobRequest{sdwcat::PlaceOf(index, *sink, options.skipExisting), std::move(*input)};
@@ -207,7 +212,6 @@ int Run(const sdwcat::Options &options) {
                              lost, take);
     }
     progress.Clear();
-    if (search.ListError()) std::fprintf(stderr, "sdwcat: %s\n", search.ListError()->c_str());
 
     bool written = CloseStandardOutput();
     if (auto error = sink->Flush()) {

@@ -260,6 +260,22 @@ TEST_F(FilesFromTest, AnOverlongEntryFailsAlone) {
     EXPECT_EQ(lines[1] + "\n", Expected({paths_[0]})[0]);
 }
 
+// A list that cannot be read on (reading /proc/self/mem from its start
+// fails with EIO) ends the inputs there: those before it are converted, and
+// the run says why it ended and fails.
+TEST_F(FilesFromTest, AListThatFailsPartWayEndsTheInputsAndTheRunFails) {
+    for (const char *jobs : {"1", "4"}) {
+        SCOPED_TRACE(jobs);
+        ToolRun run = RunSdwcat({"--format", "jsonl", "--jobs", jobs, paths_[0], "--files-from",
+                                 "/proc/self/mem"});
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.out, Expected({paths_[0]})[0]);
+        EXPECT_TRUE(Contains(run.err, "sdwcat: cannot read the list /proc/self/mem: Input/output error\n"))
+            << run.err;
+        EXPECT_TRUE(Contains(run.err, "1 document, 0 failed")) << run.err;
+    }
+}
+
 // On a terminal a list gives the documents done and the rates: their number
 // is not known before the list ends.
 TEST_F(FilesFromTest, ProgressOnATerminalCountsTheListedDocuments) {
