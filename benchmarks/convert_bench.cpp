@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Throughput of the filter: the reader's byte path and decoders, and whole
 // conversions of generated documents through an in-memory host whose
 // routines only count, next to the floor the routine contract sets: one

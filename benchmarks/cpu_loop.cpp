@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A small CPU-bound loop with no memory traffic and no system calls: what
 // N copies of it gain over one, run at the same time, is the most any N
 // processes can gain on this machine (its cores, their shared caches and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Large StarOffice Writer body streams for the benchmarks, nested the way
 // the documents written by StarOffice are: top-level content records 'N',
 // each holding a region record 'I' whose content record holds the text

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The filter's own time on a document file: the reference host's OLE2
 // storage streams and a host whose routines only count, so that sdwcat's
 // time on the same file can be set against it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Writes a generated document of a given size as an OLE2 compound file, for
 // the sdwcat benchmarks; with PAGE-STYLE-BYTES, its page styles are as large
 // a generated stream of their own (and the body is TEXT-BYTES as before).

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """The Python module's figures for ./bench: its throughput on a batch of
 files against sdwcat --jobs 1, and sdwfilter.dask's conversion of the same
 batch on local clusters of 1, 2, 4, ... worker processes.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A document storage over byte vectors the caller keeps: opening a stream
 // copies nothing, so a conversion's cost is the filter's and the reads'
 // copies into its buffer, as with a host that maps its files.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Anchors from a run's marked bytes. The short block of an attribute kept in
 // a text record holds its id, a u16 and its character offset in the stored
 // run (a u16), where the run holds a byte 255 that stands for it.

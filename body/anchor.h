@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Where an attribute of a body text record stands in the delivered text,
 // for the anchors of footnotes and endnotes under extended delivery.
 #ifndef SDWFILTER_BODY_ANCHOR_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The attributes that deliver something: typed attributes with their text
 // runs, and the reference and object attributes that open embedded text
 // spans. Each reads what follows the record's short block.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Dispatching an attribute record by its id.
 #include "body/attribute_record.h"
 

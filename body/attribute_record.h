@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Attribute records (tag 'A'): the walker reads the short block, whose first
 // two data bytes are the attribute id, and hands the rest to
 // HandleAttributeRecord. Five ids lead to output; every other attribute is

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Walking the frame table. Its layout, as StarOffice 5 writes it (the table
 // comes before the body's first content record):
 //

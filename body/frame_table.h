@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The body's frame table (a record of tag 'F'): the frames anchored to a
 // page, whose text extended delivery passes to the host as embedded text
 // spans of their own.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Object attributes (0x5008, 0x5009): each passes an object with its
 // ObjectInfo and opens an embedded text span owned by it, which stays open
 // until the next object attribute or the end of a page-style walk.

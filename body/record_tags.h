@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The record header of the body and page-style streams and the tags the
 // filter knows: those the walker handles, and the statistics record the
 // statistics scan looks for (the walker passes over it).

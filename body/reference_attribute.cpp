@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reference attributes (0x3002): after the short block a u16 and a counted
 // byte string (not used), then contained records whose first content record
 // holds the reference's text, then a trailer. In Writer 5 files the trailer

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Delivering a counted text run character by character.
 #include "body/text_run.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Counted text runs: a u16 count, then that many bytes, one character code
 // each, delivered untranslated.
 #ifndef SDWFILTER_BODY_TEXT_RUN_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Typed attributes (0x3000): a u16 subtype, then a layout of fields per
 // subtype. In Writer 5 files every known layout begins with a u32 and a u16
 // that are not used; 3.x files begin with a single u16 and know fewer

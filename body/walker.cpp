@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The record walker: a flat loop over the tagged records of the body and
 // page-style streams.
 //

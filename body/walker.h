@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The record walker over the body and page-style streams.
 #ifndef SDWFILTER_BODY_WALKER_H
 #define SDWFILTER_BODY_WALKER_H

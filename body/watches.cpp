@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Arming, catching and firing the two watches.
 #include "body/watches.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The two watches: each waits for the reader to reach the end of the first
 // content record ('N') met after it was armed, because a trailer of the
 // record that armed it follows there.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Writes that are checked to the last byte, and the one way a run ends early:
 // when standard output is a closed pipe (with SIGPIPE ignored, writes fail
 // with EPIPE) no later document can reach its reader, so the run ends at once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "cli/discovery.h"
 
 #include <dirent.h>
@@ -104,16 +105,49 @@ std::optional<Input> InputSearch::NextInFolder() {
     return std::nullopt;
 }
 
-std::optional<Input> InputSearch::Next() {
+std::optional<Input> InputSearch::Take(const std::string &argument) {
+    std::error_code code;
+    if (argument == "-") return StandardInput();
+    if (!fs::is_directory(argument, code)) return FileInput(argument);
+    return Enter(argument, {});
+}
+
+// The arguments first, then the list's entries; each directory's contents
+// before what follows it.
+std::optional<Input> InputSearch::Search(bool wait, bool *later) {
+    std::string entry;
     for (;;) {
         if (std::optional<Input> found = NextInFolder()) return found;
-        if (argument_ == arguments_.size()) return std::nullopt;
-        const std::string &argument = arguments_[argument_++];
-        std::error_code code;
-        if (argument == "-") return StandardInput();
-        if (!fs::is_directory(argument, code)) return FileInput(argument);
-        if (auto unsearchable = Enter(argument, {})) return unsearchable;
+        if (argument_ < arguments_.size()) {
+            if (std::optional<Input> taken = Take(arguments_[argument_++])) return taken;
+            continue;
+        }
+        if (!list_) return std::nullopt;
+        switch (list_->Next(&entry, wait)) {
+        case FileList::Read::Entry:
+            if (std::optional<Input> taken = Take(entry)) return taken;
+            continue;
+        case FileList::Read::Later:
+            *later = true;
+            return std::nullopt;
+        case FileList::Read::Failed:
+            listError_ = list_->Error();
+            [[fallthrough]];
+        case FileList::Read::End:
+            list_.reset();
+            return std::nullopt;
+        }
     }
+}
+
+std::optional<Input> InputSearch::Next() {
+    bool later = false;
+    return Search(true, &later);
+}
+
+std::optional<Input> InputSearch::NextReady(bool *later) {
+    *later = false;
+    return Search(false, later);
 }
 
 std::vector<Input> DiscoverInputs(const std::vector<std::string> &arguments) {

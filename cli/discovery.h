@@ -1,14 +1,19 @@
+// SPDX-License-Identifier: MIT
 // Turns the command line's FILE|DIR arguments into the inputs to convert, in
 // a stable order: arguments as given, directory contents sorted by name and
-// searched recursively. The search goes one input at a time, so converting
-// can begin before it ends, and holds one listing per open directory level.
+// searched recursively, then the entries of the --files-from list the same
+// way. The search goes one input at a time, so converting can begin before
+// it ends, and holds one listing per open directory level.
 #ifndef SDWCAT_DISCOVERY_H
 #define SDWCAT_DISCOVERY_H
 
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "cli/file_list.h"
 
 namespace sdwcat {
 
@@ -23,10 +28,21 @@ struct Input {
 
 class InputSearch {
 public:
-    explicit InputSearch(std::vector<std::string> arguments) : arguments_(std::move(arguments)) {}
+    // The list, when given, is searched after the arguments.
+    explicit InputSearch(std::vector<std::string> arguments, std::unique_ptr<FileList> list = nullptr)
+        : arguments_(std::move(arguments)), list_(std::move(list)) {}
 
-    // The next input, or nullopt when there are no more.
+    // The next input, or nullopt when there are no more; waits for the
+    // list's writer to send the next entry.
     std::optional<Input> Next();
+    // As Next, but without waiting: nullopt with *later set when the list's
+    // next entry has not come yet (ask again once ListDescriptor() is
+    // readable).
+    std::optional<Input> NextReady(bool *later);
+    int ListDescriptor() const { return list_ ? list_->Descriptor() : -1; }
+    // Why the list could not be read to its end; its entries before that
+    // were searched.
+    const std::optional<std::string> &ListError() const { return listError_; }
 
 private:
     struct Entry {
@@ -43,9 +59,14 @@ private:
     // Lists a directory to search; an input that says why when it cannot.
     std::optional<Input> Enter(const std::filesystem::path &path, const std::filesystem::path &below);
     std::optional<Input> NextInFolder();
+    std::optional<Input> Search(bool wait, bool *later);
+    // The argument as an input; nullopt for a directory, entered instead.
+    std::optional<Input> Take(const std::string &argument);
 
     std::vector<std::string> arguments_;
     size_t argument_ = 0;
+    std::unique_ptr<FileList> list_;
+    std::optional<std::string> listError_;
     std::vector<Folder> folders_;  // innermost last
 };
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "cli/document_job.h"
 
 #include <sys/stat.h>

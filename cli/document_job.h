@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Converting one input and rendering it in the chosen format as it goes;
 // runs in sdwcat itself or in a worker process, and touches nothing shared
 // but its own output.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Where one document's rendered output goes while it is converted: straight
 // to its destination in large blocks (one document at a time), or into a
 // spool, kept in memory up to 1 MiB and in a temporary file beyond, that the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "cli/document_record.h"
 
 namespace sdwcat {

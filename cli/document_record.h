@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the conversion of one input yields, as a plain record: the job fills
 // it in, and the messages, the summary and the manifest are written from it
 // alone, so it can come from a thread or from another process alike.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A renderer writes one converted document in one output format as the
 // conversion goes: it listens to the conversion and writes to the document's
 // output, and Finish writes what can only come at the end. Each format's

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "cli/document_status.h"
 
 namespace sdwcat {

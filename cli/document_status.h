@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the host's result of a conversion means for the user: the one place
 // where the host's facts become the statuses of the manifest and the
 // summary.

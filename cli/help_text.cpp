@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // sdwcat --help, from the manual's text.
 #include <sstream>
 #include <string>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The parts of sdwcat's JSON that extended delivery adds: the `metadata`
 // object under the names of ODF's meta.xml and Dublin Core, the versions'
 // authors and date-times, and what each span is and where it stands.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A small JSON writer: compact (one line) or indented by two spaces.
 // Control characters are escaped; bytes that are not valid UTF-8 are
 // written as U+FFFD.

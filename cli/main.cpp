@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // sdwcat: converts StarOffice Writer documents to text, JSON or a call trace.
 #include <fcntl.h>
 #include <malloc.h>
@@ -94,7 +95,7 @@ bool ConvertsInProcess(const sdwcat::Options &options, const std::vector<std::st
 // One document after the other, each written straight to its destination.
 void ConvertInProcess(const sdwcat::NextJob &next, const sdwcat::JobSettings &settings,
                       sdwcat::OutputSink &sink, const sdwcat::TakeResult &take) {
-    while (std::optional<sdwcat::JobRequest> request = next()) {
+    while (std::optional<sdwcat::JobRequest> request = next(nullptr)) {
         const size_t index = request->place.index;
         auto output = sdwcat::DocumentOutput::Direct(
             [&sink, index](std::string *error) { return sink.Open(index, error); });
@@ -117,19 +118,6 @@ bool CloseStandardOutput() {
     return false;
 }
 
-// Appends the paths of --files-from to the inputs, after those of the command line.
-std::optional<std::string> ReadListedInputs(const sdwcat::Options &options,
-                                            std::vector<std::string> &inputs) {
-    const std::string &name = *options.filesFrom;
-    std::FILE *list = name == "-" ? stdin : std::fopen(name.c_str(), "rb");
-    if (!list) return "cannot read the list " + name + ": " + std::strerror(errno);
-    bool read = sdwcat::ReadFileList(list, options.nullSeparated ? '\0' : '\n', inputs);
-    int error = errno;
-    if (list != stdin) std::fclose(list);
-    if (!read) return "cannot read the list " + name + ": " + std::strerror(error);
-    return std::nullopt;
-}
-
 int Run(const sdwcat::Options &options) {
     auto started = std::chrono::steady_clock::now();
     std::optional<sdwhost::Charset> charset;
@@ -146,9 +134,13 @@ int Run(const sdwcat::Options &options) {
     const bool extended = options.extended.value_or(options.format->extendedByDefault);
     sdwhost::SetExtendedDelivery(extended);
 
-    std::vector<std::string> arguments = options.inputs;
+    const std::vector<std::string> &arguments = options.inputs;
+    // The list is read as its entries are converted, never ahead.
+    std::unique_ptr<sdwcat::FileList> list;
     if (options.filesFrom) {
-        if (auto error = ReadListedInputs(options, arguments)) return BadUsage(*error);
+        std::string error;
+        list = sdwcat::FileList::Open(*options.filesFrom, options.nullSeparated ? '\0' : '\n', &error);
+        if (!list) return BadUsage(error);
     }
     std::optional<sdwcat::OutputSink> sink;
     std::optional<sdwcat::Manifest> manifest;
@@ -167,24 +159,37 @@ int Run(const sdwcat::Options &options) {
                                  options.stopEveryParagraph,
                                  manifest.has_value()};
     // The inputs are found as they are converted; the progress bar needs
-    // their number first.
+    // their number first, which a list (perhaps still being written) does
+    // not give.
     const bool showProgress = !options.quiet && sdwcat::StandardErrorIsTerminal();
     const bool inProcess = ConvertsInProcess(options, arguments);
-    sdwcat::InputSearch search(std::move(arguments));
+    sdwcat::InputSearch search(arguments, std::move(list));
     std::deque<sdwcat::Input> foundFirst;
-    if (showProgress)
+    std::optional<size_t> total;
+    if (showProgress && !options.filesFrom) {
         while (std::optional<sdwcat::Input> input = search.Next()) foundFirst.push_back(std::move(*input));
-    sdwcat::Progress progress(foundFirst.size(), showProgress);
+        total = foundFirst.size();
+    }
+    sdwcat::Progress progress(total, showProgress);
     sdwcat::AtEarlyEnd([&] { progress.Clear(); });
     ResultReporter reporter(*sink, manifest ? &*manifest : nullptr, progress);
 
-    const sdwcat::NextJob next = [&]() -> std::optional<sdwcat::JobRequest> {
+    bool listFailureShown = false;
+    const sdwcat::NextJob next = [&](int *waitFd) -> std::optional<sdwcat::JobRequest> {
         std::optional<sdwcat::Input> input;
+        bool later = false;
         if (!foundFirst.empty()) {
             input = std::move(foundFirst.front());
             foundFirst.pop_front();
+        } else if (waitFd) {
+            input = search.NextReady(&later);
         } else {
             input = search.Next();
+        }
+        if (later) *waitFd = search.ListDescriptor();
+        if (search.ListError() && !listFailureShown) {
+            progress.Message("sdwcat: " + *search.ListError());
+            listFailureShown = true;
         }
         if (!input) return std::nullopt;
         const size_t index = sink->Plan(*input);
@@ -221,7 +226,7 @@ int Run(const sdwcat::Options &options) {
     double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     if (!options.quiet)
         std::fprintf(stderr, "%s\n", sdwcat::SummaryLine(reporter.Totals(), seconds).c_str());
-    return reporter.Problems() || !written ? kSomeFailed : kAllConverted;
+    return reporter.Problems() || !written || search.ListError() ? kSomeFailed : kAllConverted;
 }
 
 // A standard stream closed by the caller is held by /dev/null opened the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // make_man_page FILE: writes sdwcat's manual page, from the text --help
 // shows too, at build time.
 #include <cstdio>

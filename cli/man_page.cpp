@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The manual page: the manual's text in man(7) form.
 #include <sstream>
 #include <string>

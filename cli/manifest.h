@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The --manifest file: one JSON line per input met, in input order, written
 // from the input's record alone:
 //   {"path": ..., "size": N|null, "mtime": "YYYY-MM-DDTHH:MM:SSZ"|null,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The text of sdwcat's manual. See manual.h for the form of the paragraphs.
 #include "cli/manual.h"
 
@@ -126,7 +127,9 @@ std::vector<ManualOption> Options() {
          "also convert the paths listed in FILE, one a line ('-': standard input), after "
          "those given",
          {"Empty lines are skipped; a listed directory is searched as a named one is. The "
-          "whole list is read before the first document is converted."}},
+          "list is read as it comes: each path is converted as soon as it is read, and its "
+          "output written as soon as it and every input before it are done, so a job runner "
+          "can write one path and wait for its output."}},
         {"--null",
          "the list's paths end with NUL, not newline (as find -print0 writes them)", {}},
         {"--skip-existing",

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // sdwcat's manual: the one source of the --help text and of the manual page
 // (sdwcat.1, written at build time by make_man_page), so the two cannot
 // drift apart. A new option is one entry of the options' table in

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // sdwcat's command line.
 #ifndef SDWCAT_OPTIONS_H
 #define SDWCAT_OPTIONS_H

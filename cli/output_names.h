@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Names of the output files of --output-dir. A name comes from the input's
 // base name without its extension, made safe: no directory separators, no
 // leading dots, never "." or "..", so a file can only land inside its output

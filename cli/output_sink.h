@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Where rendered documents go: standard output, or one file per document
 // below the --output-dir directory.
 //

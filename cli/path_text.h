@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // File names in JSON. A name on Linux is bytes, JSON text is UTF-8: a name
 // that is not valid UTF-8 is shown readable, each byte that is not part of
 // a valid sequence as U+FFFD, and given besides, losslessly, as the base64

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "cli/progress.h"
 
 #include <unistd.h>
@@ -27,15 +28,30 @@ std::string ProgressRates(size_t done, size_t total, uint64_t bytes, double seco
     return text;
 }
 
+std::string ProgressRates(size_t done, uint64_t bytes, double seconds) {
+    char text[120];
+    if (seconds <= 0 || done == 0) {
+        std::snprintf(text, sizeof text, "%zu done", done);
+        return text;
+    }
+    std::snprintf(text, sizeof text, "%zu done  %.1f docs/s  %.1f MB/s", done,
+                  static_cast<double>(done) / seconds, static_cast<double>(bytes) / 1e6 / seconds);
+    return text;
+}
+
 void Progress::Draw() {
     if (!enabled_) return;
-    size_t filled = total_ ? kBarWidth * done_ / total_ : kBarWidth;
-    std::string bar(filled, '#');
-    bar.append(kBarWidth - filled, '.');
     lastDrawn_ = Clock::now();
     double seconds = std::chrono::duration<double>(lastDrawn_ - started_).count();
-    std::fprintf(stderr, "\r\033[K[%s] %s", bar.c_str(),
-                 ProgressRates(done_, total_, bytes_, seconds).c_str());
+    if (!total_) {
+        std::fprintf(stderr, "\r\033[K%s", ProgressRates(done_, bytes_, seconds).c_str());
+    } else {
+        size_t filled = *total_ ? kBarWidth * done_ / *total_ : kBarWidth;
+        std::string bar(filled, '#');
+        bar.append(kBarWidth - filled, '.');
+        std::fprintf(stderr, "\r\033[K[%s] %s", bar.c_str(),
+                     ProgressRates(done_, *total_, bytes_, seconds).c_str());
+    }
     std::fflush(stderr);
     drawn_ = true;
 }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "cli/sha256.h"
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // SHA-256 (FIPS 180-4), for the manifest's digests of the input files.
 #ifndef SDWCAT_SHA256_H
 #define SDWCAT_SHA256_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "cli/span_texts.h"
 
 namespace sdwcat {

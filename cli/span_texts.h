@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The paragraphs of a document's spans and its page-style text, kept until
 // they are written after the body. Each span collects its paragraphs in a
 // block of its own; a block that grows past 16 KiB moves to a temporary file

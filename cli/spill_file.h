@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // An unnamed temporary file that bytes are appended to and read back from,
 // for output too large to keep in memory. Created on first use in $TMPDIR
 // (or /tmp) and removed from the directory at once, so it goes when it is

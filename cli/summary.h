@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The counts of a run and the summary line printed at its end. The counts
 // are those of the manifest's statuses: every input is counted once.
 #ifndef SDWCAT_SUMMARY_H

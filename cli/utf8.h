@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Checking UTF-8 as it is read.
 #ifndef SDWCAT_UTF8_H
 #define SDWCAT_UTF8_H

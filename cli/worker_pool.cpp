@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "cli/worker_pool.h"
 
 #include <fcntl.h>
@@ -19,6 +20,7 @@
 #include <exception>
 #include <map>
 #include <new>
+#include <utility>
 #include <vector>
 
 namespace sdwcat {
@@ -251,10 +253,12 @@ private:
             retry_.pop_front();
             return queued;
         }
-        if (!moreJobs_ || handedOut_ >= taken_ + window_) return std::nullopt;
-        std::optional<JobRequest> request = next_();
+        if (!moreJobs_ || inputFd_ >= 0 || handedOut_ >= taken_ + window_) return std::nullopt;
+        int waitFd = -1;
+        std::optional<JobRequest> request = next_(&waitFd);
         if (!request) {
-            moreJobs_ = false;
+            if (waitFd >= 0) inputFd_ = waitFd;
+            else moreJobs_ = false;
             return std::nullopt;
         }
         return Queued{std::move(*request), handedOut_++};
@@ -421,9 +425,9 @@ private:
 
     int64_t TimeoutNs() const { return static_cast<int64_t>(settings_.timeoutSeconds) * 1000000000; }
 
-    // Waits for a result or the nearest deadline (a worker between jobs is
-    // looked at again a timeout later), and ends the workers whose job under
-    // way has run past the timeout.
+    // Waits for a result, more input or the nearest deadline (a worker
+    // between jobs is looked at again a timeout later), and ends the workers
+    // whose job under way has run past the timeout.
     void Wait() {
         std::vector<pollfd> polled;
         std::vector<Worker *> owners;
@@ -436,12 +440,14 @@ private:
             const int64_t started = worker.progress->startedNs.load(std::memory_order_acquire);
             if (started != 0) nearest = std::min(nearest, started + TimeoutNs());
         }
+        const int inputFd = std::exchange(inputFd_, -1);  // asked again after the wait
+        if (inputFd >= 0) polled.push_back(pollfd{inputFd, POLLIN, 0});
         if (polled.empty()) return;
         const int64_t waitMs = (std::max<int64_t>(nearest - now, 0) + 999999) / 1000000;
-        int ready = ::poll(polled.data(), polled.size(),
-                           static_cast<int>(std::min<int64_t>(waitMs, 1 << 30)));
+        const int wait = owners.empty() ? -1 : static_cast<int>(std::min<int64_t>(waitMs, 1 << 30));
+        int ready = ::poll(polled.data(), polled.size(), wait);
         if (ready < 0 && errno != EINTR) return;
-        for (size_t i = 0; i < polled.size(); ++i)
+        for (size_t i = 0; i < owners.size(); ++i)
             if (ready > 0 && polled[i].revents) Receive(*owners[i]);
         for (Worker *worker : owners) EndIfPastTimeout(*worker);
     }
@@ -478,6 +484,7 @@ private:
     std::vector<Worker> workers_;
     const size_t window_;
     bool moreJobs_ = true;
+    int inputFd_ = -1;  // the next job has not come: wait for this to be readable
     uint64_t handedOut_ = 0;
     uint64_t taken_ = 0;
     std::deque<Queued> retry_;  // jobs of lost workers that were not begun

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Converting in worker processes: N copies of sdwcat, forked before any
 // document is opened (so no libgsf or GLib state is shared), each converting
 // the jobs the parent hands it, one at a time, and sending back the result.
@@ -28,8 +29,12 @@ struct PoolSettings {
     std::optional<uint64_t> memoryMib;  // the address-space limit of each worker
 };
 
-// The next job, or nullopt when there is none (called in the parent).
-using NextJob = std::function<std::optional<JobRequest>()>;
+// The next job, or nullopt when there is none (called in the parent). When
+// the jobs come from a stream whose next entry has not come yet, it returns
+// nullopt and sets *waitFd to a descriptor that is readable once it may
+// have: the pool goes on with the jobs under way and asks again then. A
+// null waitFd asks it to wait for the entry instead.
+using NextJob = std::function<std::optional<JobRequest>(int *waitFd)>;
 // Converts one job (called in a worker); its output is a spool.
 using WorkerJob = std::function<JobResult(const JobRequest &request)>;
 // Takes each job's result, in job order (called in the parent).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "cli/worker_protocol.h"
 
 #include <sys/socket.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What sdwcat and its worker processes say to each other over a
 // socketpair of sequenced packets (each send arrives whole, in order).
 //

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Cross-builds the filter as a 32-bit Windows DLL with MinGW-w64.
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR i686)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The per-document entry points: open, read, tell, seek and close the body.
 //
 // States, held in bodyReader: closed (null) from VwAllocProc, a failed open

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The entry table the host asks for once, and the two entry points that do
 // nothing.
 #include "sdwfilter.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // VwGetInfo: the fixed answers the filter gives about itself.
 #include <cstring>
 

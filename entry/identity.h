@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the filter serves: one format, one file type, one display name.
 #ifndef SDWFILTER_ENTRY_IDENTITY_H
 #define SDWFILTER_ENTRY_IDENTITY_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // VwStreamSection: the section start. Announces the section, delivers the
 // document information, the version history and the body's statistics,
 // walks the page styles and gives the two section settings. Each property

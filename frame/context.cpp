@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Making and freeing procedure contexts, the user values and the save block.
 #include <cstring>
 

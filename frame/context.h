@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The procedure context: one heap block per document conversion, holding all
 // of the filter's state for it. The host sees it only as an opaque VwProc.
 #ifndef SDWFILTER_FRAME_CONTEXT_H

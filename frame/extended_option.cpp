@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reading global option 113 through the host's utility library.
 #include "frame/extended_option.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Global option 113: whether the host asks for extended delivery.
 #ifndef SDWFILTER_FRAME_EXTENDED_OPTION_H
 #define SDWFILTER_FRAME_EXTENDED_OPTION_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Telling the families apart and what sets them apart.
 #include "frame/layout_family.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The record layouts of the three generations of Writer documents. Files of
 // StarOffice 3.x and 4.0 store some records with fewer or other fields than
 // those of StarOffice 5; the body stream's header names the generation in

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Registration of the host's output routines.
 #include "frame/routines.h"
 

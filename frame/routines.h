@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The output routine table of a procedure context and the typed calls the
 // filter makes through it. Every call passes user1 and user2 last; the
 // filter never tests a place for null, since VwLocalUp fills them all.

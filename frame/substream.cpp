@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Opening a named sub-stream through the storage's Open slot, and closing it
 // once its reader is released.
 #include "frame/substream.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Opening and releasing the named sub-streams of the document's storage
 // ("StarWriterDocument", "SwPageStyleSheets", "SfxDocumentInfo",
 // "VersionList"), each read through a StreamReader of its own.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the fuzz targets do when they see the filter break a rule: say which
 // and abort, so libFuzzer keeps the input.
 #ifndef SDWFILTER_FUZZ_BREACH_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "fuzz/checked_host.h"
 
 #include "fuzz/breach.h"

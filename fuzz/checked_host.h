@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The fuzz target's host: output routines that check what the filter hands
 // them, fold every call into a hash (so runs can be compared without keeping
 // their calls) and answer paragraph breaks as told.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "fuzz/document_input.h"
 
 namespace sdwfuzz {

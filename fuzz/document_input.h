@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The input of the whole-conversion fuzz target: five control bytes, the
 // four streams of a storage, each a 32-bit little-endian length and that
 // many bytes (a length of 0xFFFFFFFF leaves the stream out, so it cannot be

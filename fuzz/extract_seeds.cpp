@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Writes fuzz inputs made from the streams of real documents: for every
 // Writer document in CORPUS, its four streams as a whole-conversion input
 // (FOLDER/document/corpus-NAME) and the start of its body as a reader input

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fuzz target: whole conversions of one storage, split out of the input
 // (fuzz/document_input.h), by three hosts that must all see the same calls:
 //

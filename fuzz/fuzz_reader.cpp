@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fuzz target: the stream reader and the field decoders alone, checked
 // against a model of the stream (a byte vector and a position), under
 // operations, seeks and skips the input chooses.

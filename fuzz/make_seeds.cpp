@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Writes starting inputs for the fuzz targets, made by the project's stream
 // builders, into FOLDER/document and FOLDER/reader: well-formed documents
 // that use every record kind, the StarOffice 3 and 4 stream headers, and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs a fuzz target, without libFuzzer, over the inputs in the folders
 // named on the command line (files directly in them; a missing folder is
 // passed over) and over a fixed series of generated ones: what the fuzzer

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Decoding of the document's 8-bit characters to UTF-8.
 //
 // The table is built once with iconv, one byte at a time, so it serves any

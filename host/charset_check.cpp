@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "host/charset_check.h"
 
 #include <iconv.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The documents' 8-bit character set must be one: a set whose
 // characters take more than one byte, or none of whose characters is a
 // single byte (UTF-8, UTF-16, Shift_JIS, ...), would turn every document

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "host/compound_file_check.h"
 
 #include <algorithm>

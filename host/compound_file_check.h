@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A check of an OLE2 compound file's own structure, made over its bytes
 // before libgsf reads it: the header, the allocation tables (the sector
 // table, its index and the small-sector table), the directory and the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Converting one document: the host drives the filter over a document's
 // storage and collects the model, the warnings and, when asked, the trace.
 #ifndef SDWHOST_CONVERSION_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What a host that writes as it converts is told, so that no document's text
 // piles up in memory: the body's paragraphs, the page styles' and those of
 // the embedded text spans are handed over as each ends instead of being kept

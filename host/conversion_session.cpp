@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "host/conversion_session.h"
 
 #include <exception>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // One document's conversion as the output routines see it: feeds the model
 // builder and, when asked, the call trace, and answers the breaks.
 #ifndef SDWHOST_CONVERSION_SESSION_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The character set a document names for itself. The body stream's header
 // carries it in the byte at offset 44 of the stream (offset 36 of the k
 // bytes after the count byte): 1 Windows, 2 Macintosh, 3 IBM PC (437),

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Why a document could not be converted, in words for the user, and of
 // what kind, for a caller that sorts its inputs by outcome:
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the host makes of one document's output routine calls.
 #ifndef SDWHOST_DOCUMENT_MODEL_H
 #define SDWHOST_DOCUMENT_MODEL_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Owning pointers for libgsf's reference-counted objects.
 #ifndef SDWHOST_GOBJECT_PTR_H
 #define SDWHOST_GOBJECT_PTR_H

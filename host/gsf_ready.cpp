@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "host/gobject_ptr.h"
 
 #include <gsf/gsf-infile-msole.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // One paragraph's character codes as the filter delivers them: the bytes in
 // a buffer of their own, and the rare codes that are not bytes (codes above
 // 255, tabs) by position. Decoded through the character set's table when the

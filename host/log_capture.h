@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Messages that GLib and libgsf log belong to the document being read when
 // they are logged: the host catches them (GLib's default log handler and
 // its structured log writer, replaced once for the whole process) and hands

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "host/model_builder.h"
 
 #include <algorithm>

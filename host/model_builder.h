@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Turns the filter's output routine calls into a DocumentModel.
 //
 // Characters of a property tag go to that property. All other characters go

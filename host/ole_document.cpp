@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "host/ole_document.h"
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // An OLE2 compound file opened with libgsf, from a path or from memory,
 // checked to be a StarOffice Writer storage.
 //

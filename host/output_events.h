@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The receiver of one document's output routine calls. The routines that the
 // host registers with the filter forward each call to it (user1 carries its
 // address) and catch every exception at that boundary, reporting it through

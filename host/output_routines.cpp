@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The C routines registered with the filter. Each forwards to the
 // OutputEvents in user1; no exception leaves them.
 #include <exception>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "host/property_names.h"
 
 #include <cstdio>

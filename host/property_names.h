@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The names the host gives to the filter's document property tag ids.
 #ifndef SDWHOST_PROPERTY_NAMES_H
 #define SDWHOST_PROPERTY_NAMES_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "host/side_streams.h"
 
 namespace sdwhost {

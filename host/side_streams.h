@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The storage's side streams, which the filter reads during the section:
 // "SfxDocumentInfo" (the document information), "SwPageStyleSheets" (the
 // page styles) and "VersionList" (the version history). The filter needs

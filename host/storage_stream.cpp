@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "host/storage_stream.h"
 
 #include <gsf/gsf-input.h>

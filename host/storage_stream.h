@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The document storage and its sub-streams as the filter sees them: host
 // stream records over a libgsf compound file.
 //

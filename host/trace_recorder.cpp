@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "host/trace_recorder.h"
 
 #include <cstdio>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The call trace: one line per entry-point call, status and output routine
 // call, in the exact form sdwcat's --format trace prints.
 #ifndef SDWHOST_TRACE_RECORDER_H

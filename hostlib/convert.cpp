@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The conversion entry points: options into the host's settings, the
 // document opened and converted, the outcome into a status and a result.
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The accessors of the document model and its spans.
 #include <cstring>
 #include <optional>

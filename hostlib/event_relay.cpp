@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "hostlib/event_relay.h"
 
 #include <cstring>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Hands a conversion to the caller's sdwhost_events as it goes: the host's
 // listener, turned into the C callbacks.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "hostlib/filter_settings.h"
 
 #include <condition_variable>

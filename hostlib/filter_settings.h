@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The filter's process-wide settings (the read buffer size, option 112, and
 // extended delivery, option 113) held for one conversion.
 //

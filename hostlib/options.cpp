@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The options record: defaults, setters and their checks.
 #include "hostlib/options.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The options record of the host library's interface.
 #ifndef SDWHOST_LIB_OPTIONS_H
 #define SDWHOST_LIB_OPTIONS_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The accessors of a conversion's result.
 #include "hostlib/result.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The result and document records of the host library's interface.
 #ifndef SDWHOST_LIB_RESULT_H
 #define SDWHOST_LIB_RESULT_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The global option store of the host's utility library.
 #define SDWHOSTUTIL_BUILDING
 #include "sdwhostutil.h"

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /*
  * sdwhostutil.h: the host's utility library, as far as the filter uses it:
  * a process-wide store of global options, kept by option number.

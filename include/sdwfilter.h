@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /*
  * sdwfilter.h: the C interface of the StarOffice Writer (.sdw) import filter.
  *

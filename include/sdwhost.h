@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /*
  * sdwhost.h: the C interface of the sdwfilter host library.
  *

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The process heap, as the host platform supplies it. Every block the filter
 // allocates comes from here: on Windows the process heap, elsewhere a shim
 // with the same three operations over the C heap.

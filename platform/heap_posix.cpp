@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The process heap where there is no Windows heap: the C heap, behind the
 // same three operations. The handle only names the heap; there is one.
 #include "platform/heap.h"

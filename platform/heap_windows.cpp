@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The process heap of Windows.
 #include "platform/heap.h"
 

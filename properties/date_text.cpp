@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Packed dates: a u32 whose decimal value is year * 10000 + month * 100 +
 // day (20150603 is 3 June 2015), delivered as MM/DD/YY.
 #include "properties/property_text.h"

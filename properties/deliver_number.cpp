@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Decimal delivery of an unsigned 32-bit count.
 #include "frame/routines.h"
 #include "properties/property_text.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reading the "SfxDocumentInfo" layout. The stream is a heading, three
 // stamps (creation, last change, last print: a name, a packed date, a
 // packed time each), four padded texts, four user fields, two template

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The "SfxDocumentInfo" stream: the document's summary information,
 // delivered as tagged properties.
 #ifndef SDWFILTER_PROPERTIES_DOCUMENT_INFO_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The statistics scan over the body's records. The scan reads only the
 // record headers (body/record_tags.h) of the records that follow one
 // another from the end of the stream header: the next record begins a

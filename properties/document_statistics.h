@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The body's statistics record (tag 'd'): the document's page, word and
 // character counts, delivered as tagged properties.
 #ifndef SDWFILTER_PROPERTIES_DOCUMENT_STATISTICS_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The second walk over "SfxDocumentInfo" that extended delivery makes: the
 // same layout as document_info.cpp reads (heading; three stamps of a padded
 // name of 31 bytes, a packed date and a packed time; four padded texts;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Delivery of one tagged document property.
 #include "properties/property_tag.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // One document property as the host receives it: a tag span of kind
 // VW_TAG_PROPERTY opened with the property's tag id and a TagInfo holding
 // the same id, the value's characters, and the span's end.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Property values that are stored as numbers and delivered as text: decimal
 // counts, packed dates (MM/DD/YY) and packed times (HH:MM:SS).
 #ifndef SDWFILTER_PROPERTIES_PROPERTY_TEXT_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Packed times: a u32 whose decimal value is hour * 1000000 + minute * 10000
 // + second * 100 + hundredths (10203040 is 10:20:30.40), delivered as
 // HH:MM:SS without the hundredths.

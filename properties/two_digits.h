@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The two-digit numbers of the value texts, with a leading zero below 10.
 #ifndef SDWFILTER_PROPERTIES_TWO_DIGITS_H
 #define SDWFILTER_PROPERTIES_TWO_DIGITS_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reading the "VersionList" layout: a u16 that is not used, a u16 entry
 // count, then the entries one after another. An entry is 45 + L1 + L2
 // bytes: a counted text (u16 L1, L1 bytes), a second counted text (u16 L2,

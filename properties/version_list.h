@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The "VersionList" stream: the document's version history, delivered as
 // tagged properties.
 #ifndef SDWFILTER_PROPERTIES_VERSION_LIST_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // sdwfilter._core: converts one document with the host library (sdwhost.h)
 // and hands Python what the filter delivered, as plain values (dicts, lists,
 // strings). The interpreter lock is released while the document converts,

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """Prints the folder, relative to the install prefix given, where this
 interpreter looks for packages of that prefix."""
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The out-of-line decoders: short blocks, the stream header and dropped bytes.
 #include "reader/decoders.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Decoders of the format's fields, on top of ReaderGetByte. The plain ones do
 // not report the end of the stream; it shows in their values (0xFFFF,
 // 0xFFFFFFFF), and ReaderGetWhole tells a field cut short from a stored one.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The slow paths of the StreamReader: creation, refill, repositioning and
 // release.
 #include "reader/stream_reader.h"

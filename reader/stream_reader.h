@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // StreamReader: a buffered reader over one host sub-stream that hands out
 // bytes one at a time. The byte fast path is inline here; only a spent
 // buffer goes out of line to ReaderRefill.

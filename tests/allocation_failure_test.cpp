@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Whole conversions with the Nth allocation failing, for every N until the
 // conversion needs no more: each entry point gives its status (VwAllocProc
 // null, VwStreamOpen and VwStreamSection 9, or a version list read as

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Attribute records: the typed attribute's subtype layouts, the reference
 // attribute's span and its look at its last byte, object attributes in body
 // and page-style mode, the transparent attribute and attributes passed over.

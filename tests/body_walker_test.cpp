@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The record walker: entering and skipping records, the end of a walk, the
 // region record's trailer, repeat records, stopping and going on, page-style
 // mode, and walks over hostile streams that must all come to an end.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Checks the direction of the filter's includes. Its folders stand in layers,
 # from the bottom: platform/, include/ and hostutil/; reader/; frame/ (the
 # context, routines, sub-streams and layout family); body/; properties/;

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 cmake_minimum_required(VERSION 3.25)
 # Checks the export and import tables of the cross-built 32-bit Windows DLLs
 # in BIN. sdwfilter.dll exports exactly the committed names, undecorated,

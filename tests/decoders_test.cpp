@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Little-endian fields, short blocks and the stream header, in the stream
 // and at its end.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Routines the host leaves at SODummy: the filter does not call the default
 // routine, which takes no arguments and gives no answer, so a break nobody
 // answers never stops the body.

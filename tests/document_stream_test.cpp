@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The document stream lifecycle: opening the body through the storage, the
 // file information, reading it in one go or paragraph by paragraph, coming
 // back to a recorded point, and closing.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Extended delivery (global option 113). Unset or 0, every call is as
 // without it; set, the document information's full stamps, user field names
 // and template, the version entries' stamps, the frame table's text and the

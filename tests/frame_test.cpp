@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The entry table, procedure contexts, routine registration and VwGetInfo.
 #include <gtest/gtest.h>
 

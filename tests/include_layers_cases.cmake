@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Runs check_include_layers.cmake on small trees made here: it passes a tree
 # whose includes go down or sideways within a layer and fails each tree with
 # one include that goes up or out of the filter.

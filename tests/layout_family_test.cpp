@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Documents of Writer 3.x, 4.0 and 5: the body stream header's leading
 // bytes choose the record layouts, for the body, the page styles, the
 // statistics record and the document information alike.

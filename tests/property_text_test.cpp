@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Counts, packed dates and packed times as the text the host receives.
 #include <gtest/gtest.h>
 

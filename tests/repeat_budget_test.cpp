@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Repeat records cannot make a small document cost work beyond its size: all
 // the repetitions of one document together read again at most 64 KiB and 16
 // bytes for every stream byte before the repeat record.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // VwStreamSection: the section start with the document's properties, the
 // page styles and the two section settings; its failures; and whole
 // conversions that carry each kind of property stream.

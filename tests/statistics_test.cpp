@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The body's statistics record: found by a scan over the body's records and
 // delivered without moving the body reader.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The buffered stream reader: buffer size, refills and host calls, moves
 // inside and outside the buffered window, end of stream and host faults.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Counted text runs: what each byte becomes, when the closing break comes,
 // whose answer counts, and a run cut off by the end of the stream.
 #include <gtest/gtest.h>

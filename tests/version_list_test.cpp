@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The "VersionList" stream delivered as tagged properties.
 #include <gtest/gtest.h>
 

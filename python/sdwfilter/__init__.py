@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """Text and document properties of StarOffice Writer documents (.sdw, .vor).
 
     import sdwfilter

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """python3 -m sdwfilter FILE...: each document's JSON object on a line, as
 sdwcat --format jsonl writes it; problems go to standard error."""
 

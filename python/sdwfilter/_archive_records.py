@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """One input of an archive run: its line of JSONL output and its manifest line,
 each as sdwcat writes them (--format jsonl, --manifest)."""
 

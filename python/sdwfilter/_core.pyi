@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The extension behind sdwfilter; the package's functions are its interface.
 from typing import Any, Dict, Optional
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """What the filter delivered for one document, as Python values."""
 
 from __future__ import annotations

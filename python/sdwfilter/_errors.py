@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """The exceptions of sdwfilter: every failure names the document and the cause."""
 
 from __future__ import annotations

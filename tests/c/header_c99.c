@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /* The public header compiles as C99 and its entry points link from C. */
 #include <stdio.h>
 #include <string.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // --charset auto: the character set a document names in its body stream's
 // header decides how its bytes decode; an unknown value falls back to
 // windows-1252 with a warning, and --charset NAME still forces a set.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The real documents of every Writer generation in the corpus: 3.x and 4.0
 // files deliver text without stray record bytes and agree with their own
 // statistics; Writer 5 files give exactly the calls they always gave.

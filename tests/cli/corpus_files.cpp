@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tests/cli/corpus_files.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The corpus of real StarOffice Writer files: $SDW_CORPUS, else the shared
 // corpus beside the repository.
 #ifndef SDWCAT_TESTS_CORPUS_FILES_H

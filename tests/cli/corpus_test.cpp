@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Every document of the corpus of real StarOffice Writer files ($SDW_CORPUS,
 // else ../shared/corpus) converts in every format, the same way whether the
 // body is read whole or one paragraph per call, and whether one or eight

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Damaged and odd inputs, end to end through sdwcat and through the host:
 // damaged directories told from foreign files, broken sector chains and
 // short reads recorded, side streams salvaged, a body cut short found by its

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // sdwcat and extended delivery: with --no-extended (and the trace format's
 // default) every document gives exactly the calls and the output it gave
 // before the filter knew of extended delivery; by default the JSON holds the

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /* Faults for the worker tests, loaded into sdwcat with LD_PRELOAD; the
  * installed tool has nothing of it. The name of the document being opened
  * picks the fault, and the filter's VwStreamRead carries it out, in the

@@ -1,6 +1,15 @@
+// SPDX-License-Identifier: MIT
 // sdwcat --files-from: the inputs listed in a file or on standard input, one
 // a line or NUL-separated, converted in list order after those given.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <optional>
 
 #include "tests/cli/tool_runner.h"
 
@@ -23,6 +32,91 @@ std::string Join(const std::vector<std::string> &paths, char separator) {
     for (const std::string &path : paths) list += path + separator;
     return list;
 }
+
+// sdwcat driven as a streaming job runner drives it: the list comes through
+// a pipe the test writes, the output through a pipe the test reads.
+class ListPipe {
+public:
+    explicit ListPipe(const std::vector<std::string> &arguments) {
+        int list[2], out[2];
+        if (pipe(list) != 0 || pipe(out) != 0) return;
+        std::string err = (io_.Path() / "err").string();
+        child_ = fork();
+        if (child_ == 0) {
+            dup2(list[0], 0);
+            dup2(out[1], 1);
+            int errFd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            dup2(errFd, 2);
+            for (int fd : {list[0], list[1], out[0], out[1], errFd}) close(fd);
+            std::vector<std::string> argv = {SDWCAT_PATH};
+            argv.insert(argv.end(), arguments.begin(), arguments.end());
+            std::vector<char *> pointers;
+            for (std::string &argument : argv) pointers.push_back(argument.data());
+            pointers.push_back(nullptr);
+            execv(pointers[0], pointers.data());
+            _exit(127);
+        }
+        close(list[0]);
+        close(out[1]);
+        list_ = list[1];
+        out_ = out[0];
+    }
+    ~ListPipe() {
+        if (list_ >= 0) close(list_);
+        if (out_ >= 0) close(out_);
+        if (child_ > 0) {
+            kill(child_, SIGKILL);
+            waitpid(child_, nullptr, 0);
+        }
+    }
+
+    bool Started() const { return child_ > 0 && list_ >= 0; }
+    bool Send(const std::string &bytes) {
+        return write(list_, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+    }
+
+    // The next whole line of output, or nullopt when none comes within the
+    // timeout or the output ends first.
+    std::optional<std::string> NextLine(std::chrono::seconds timeout) {
+        const auto deadline = std::chrono::steady_clock::now() + timeout;
+        for (;;) {
+            size_t end = read_.find('\n');
+            if (end != std::string::npos) {
+                std::string line = read_.substr(0, end + 1);
+                read_.erase(0, end + 1);
+                return line;
+            }
+            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now());
+            pollfd ready{out_, POLLIN, 0};
+            if (left.count() <= 0 || poll(&ready, 1, static_cast<int>(left.count())) <= 0)
+                return std::nullopt;
+            char buffer[65536];
+            ssize_t count = read(out_, buffer, sizeof buffer);
+            if (count <= 0) return std::nullopt;
+            read_.append(buffer, static_cast<size_t>(count));
+        }
+    }
+
+    // Ends the list; the rest of the output and the exit status.
+    int Finish(std::string *rest, std::string *err) {
+        close(std::exchange(list_, -1));
+        char buffer[65536];
+        for (ssize_t count; (count = read(out_, buffer, sizeof buffer)) > 0;)
+            read_.append(buffer, static_cast<size_t>(count));
+        *rest = std::exchange(read_, {});
+        int status = sdwcattest::WaitForSdwcat(std::exchange(child_, -1));
+        *err = sdwcattest::ReadFile(io_.Path() / "err");
+        return status;
+    }
+
+private:
+    ScratchDir io_;
+    pid_t child_ = -1;
+    int list_ = -1;
+    int out_ = -1;
+    std::string read_;
+};
 
 class FilesFromTest : public ::testing::Test {
 protected:
@@ -102,6 +196,96 @@ TEST_F(FilesFromTest, EveryListedFileGivesOneJsonLineInListOrder) {
                                                failure.status + "\",\"error\":\"" + failure.error +
                                                "\",\"warnings\":[]}");
     }
+}
+
+// A runner that writes one path and waits for its line before it writes the
+// next gets each line while the list is still open: nothing waits for the
+// list's end or for the next entry, with or without worker processes.
+TEST_F(FilesFromTest, EachListedPathIsAnsweredBeforeTheNextIsWritten) {
+    struct sigaction ignore {}, saved {};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGPIPE, &ignore, &saved);  // a failing sdwcat is reported, not fatal
+    const std::string missing = (dir_.Path() / "missing.sdw").string();
+    const std::vector<std::string> listed = {paths_[0], missing, paths_[2], paths_[1], paths_[0]};
+    std::vector<std::string> expected = Expected({paths_[0], paths_[2], paths_[1], paths_[0]});
+    expected.insert(expected.begin() + 1, "{\"file\":\"" + missing +
+                                              "\",\"status\":\"unreadable\",\"error\":\"no such "
+                                              "file\",\"warnings\":[]}\n");
+    for (const char *jobs : {"1", "4"}) {
+        SCOPED_TRACE(jobs);
+        ListPipe runner({"--format", "jsonl", "--jobs", jobs, "--null", "--files-from", "-"});
+        ASSERT_TRUE(runner.Started());
+        for (size_t i = 0; i < listed.size(); ++i) {
+            // The separator comes with the path, as find -print0 writes it.
+            ASSERT_TRUE(runner.Send(listed[i] + '\0'));
+            std::optional<std::string> line = runner.NextLine(std::chrono::seconds(60));
+            ASSERT_TRUE(line) << "no line for " << listed[i];
+            EXPECT_EQ(*line, expected[i]);
+        }
+        std::string rest, err;
+        EXPECT_EQ(runner.Finish(&rest, &err), 1);
+        EXPECT_EQ(rest, "");
+        EXPECT_TRUE(Contains(err, "4 documents, 0 failed, 0 passed over, 1 unreadable")) << err;
+    }
+    sigaction(SIGPIPE, &saved, nullptr);
+}
+
+// A newline list's last path may come without its newline: the end of the
+// list ends it.
+TEST_F(FilesFromTest, ANewlineListIsAnsweredLineByLineAndItsEndEndsTheLastPath) {
+    for (const char *jobs : {"1", "4"}) {
+        SCOPED_TRACE(jobs);
+        ListPipe runner({"--format", "jsonl", "--jobs", jobs, "--files-from", "-"});
+        ASSERT_TRUE(runner.Started());
+        ASSERT_TRUE(runner.Send(paths_[0] + "\n\n"));
+        std::optional<std::string> line = runner.NextLine(std::chrono::seconds(60));
+        ASSERT_TRUE(line);
+        EXPECT_EQ(*line, Expected({paths_[0]})[0]);
+        ASSERT_TRUE(runner.Send(paths_[1]));
+        std::string rest, err;
+        EXPECT_EQ(runner.Finish(&rest, &err), 0) << err;
+        EXPECT_EQ(rest, Expected({paths_[1]})[0]);
+    }
+}
+
+// A list entry longer than any path the system opens fails alone.
+TEST_F(FilesFromTest, AnOverlongEntryFailsAlone) {
+    const std::string overlong(100000, 'a');
+    ToolRun run = RunSdwcat({"--format", "jsonl", "--files-from", "-"},
+                            overlong + "\n" + paths_[0] + "\n");
+    EXPECT_EQ(run.status, 1);
+    std::vector<std::string> lines = Lines(run.out);
+    ASSERT_EQ(lines.size(), 2u) << run.out.substr(0, 200);
+    EXPECT_TRUE(Contains(lines[0], "File name too long")) << lines[0].substr(lines[0].size() - 200);
+    EXPECT_EQ(lines[1] + "\n", Expected({paths_[0]})[0]);
+}
+
+// A list that cannot be read on (reading /proc/self/mem from its start
+// fails with EIO) ends the inputs there: those before it are converted, and
+// the run says why it ended and fails.
+TEST_F(FilesFromTest, AListThatFailsPartWayEndsTheInputsAndTheRunFails) {
+    for (const char *jobs : {"1", "4"}) {
+        SCOPED_TRACE(jobs);
+        ToolRun run = RunSdwcat({"--format", "jsonl", "--jobs", jobs, paths_[0], "--files-from",
+                                 "/proc/self/mem"});
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.out, Expected({paths_[0]})[0]);
+        EXPECT_TRUE(Contains(run.err, "sdwcat: cannot read the list /proc/self/mem: Input/output error\n"))
+            << run.err;
+        EXPECT_TRUE(Contains(run.err, "1 document, 0 failed")) << run.err;
+    }
+}
+
+// On a terminal a list gives the documents done and the rates: their number
+// is not known before the list ends.
+TEST_F(FilesFromTest, ProgressOnATerminalCountsTheListedDocuments) {
+    std::vector<std::string> listed(30, paths_[0]);
+    std::string list = dir_.Write("list.txt", AsBytes(Join(listed, '\n'))).string();
+    ToolRun run = sdwcattest::RunSdwcatOnTerminal({"--jobs", "2", "--files-from", list});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, RunSdwcat(listed).out);
+    for (const char *part : {" done  ", " docs/s ", "sdwcat: 30 documents, 0 failed"})
+        EXPECT_TRUE(Contains(run.err, part)) << part << " in " << run.err;
 }
 
 TEST_F(FilesFromTest, DirectoriesInTheListAreSearchedLikeNamedOnes) {

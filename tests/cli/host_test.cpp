@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The host library over real OLE2 storages built with the fixture writer:
 // the host streams, the driver, the model, the character decoding and the
 // trace.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A strict check of JSON text (RFC 8259), for tests that must know a
 // document's output parses whatever happened to the document.
 #ifndef SDWCAT_TESTS_JSON_CHECK_H

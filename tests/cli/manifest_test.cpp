@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Every input is accounted for: the --manifest line of each input met (its
 // path, size, time stamp, SHA-256, status, reason, warnings and output),
 // the summary's counts equal to the manifest's, an object for every

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // --output-dir: the input tree mirrored below the output directory,
 // nothing written outside it whatever the names and links hold, and runs
 // stopped part-way resumed with --skip-existing to the same bytes as a run

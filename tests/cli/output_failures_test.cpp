@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // No failed write is reported as success: sdwcat run as users run it, with
 // standard output on a full device (/dev/full), into a pipe whose reader
 // went away (SIGPIPE ignored, as under many supervisors), with the manifest

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Output file names of --output-dir stay inside the directory and never
 // collide.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // sdwcat end to end over files the tests write: formats, options, inputs,
 // errors and exit statuses.
 #include <gtest/gtest.h>

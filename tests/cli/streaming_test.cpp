@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // sdwcat writes a document as it converts it: its output must not depend on
 // whether it goes straight out (one document at a time) or through a spool
 // that moves to a temporary file past 1 MiB, nor on the span and page-style

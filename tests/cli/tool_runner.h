@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs sdwcat as a child process and captures what it writes, and keeps
 // scratch directories for the files the tests make.
 #ifndef SDWCAT_TESTS_TOOL_RUNNER_H

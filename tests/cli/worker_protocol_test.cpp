@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What crosses between sdwcat and its workers arrives whole: every field of
 // the document record and of the job, and an output spilled to a file
 // arrives as that file, over a real socketpair.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // sdwcat --jobs N converts in worker processes: a worker that crashes, is
 // killed from outside, loops for ever or runs out of memory fails its own
 // document only, with the cause, and the output does not depend on N. The

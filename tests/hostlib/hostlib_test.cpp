@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The host library's C interface: the same document model the host makes,
 // from every kind of source; events that add up to the model; the error
 // statuses; the options; several threads at once.

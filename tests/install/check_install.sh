@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Installs the build into a scratch prefix and moves the prefix elsewhere, to
 # show the install does not depend on where it was put; then, from the moved
 # prefix: runs the installed sdwcat on a generated document, builds and runs a

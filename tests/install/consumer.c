@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /* Links against the installed libraries: asks the filter for its format
  * identifier, then converts the document named with the host library and
  * prints its title and the number of its body paragraphs. */

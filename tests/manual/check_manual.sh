@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # sdwcat's manual page: it lints clean with groff (and mandoc, where it is
 # installed), renders with man, lists the options --help lists, and every
 # option it documents is one sdwcat's parser takes.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """What the Python module's tests share: sdwcat to compare with, the corpus,
 and the test documents the fixture writer makes."""
 

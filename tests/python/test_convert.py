@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """sdwfilter.convert against sdwcat: every kind of source, every corpus
 document, the text format and the character set."""
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """sdwfilter.dask on real local clusters of worker processes: the shards and
 the manifest against sdwcat's output over the same archive, a worker killed
 in mid-run, a run stopped half-way and resumed, and TLS."""

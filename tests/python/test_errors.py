@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """Each failure raises its own exception, naming the document and giving the
 cause in sdwcat's words."""
 

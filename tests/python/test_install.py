@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """The module as cmake --install puts it under a prefix: importable from the
 prefix's package folder, finding the host library by its relative run path."""
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """Threads convert at once, each document as it converts alone, whatever
 the others ask for (another character set, the classic delivery)."""
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Writes the documents the Python tests convert into the folder given as the
 // only argument: the sample letter, one with bytes windows-1252 does not map,
 // one whose body stream's sector chain ends early (read in part), and one

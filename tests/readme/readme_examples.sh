@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The README's C examples, taken from README.md as printed, compiled as
 # strict C99 against the build tree and run on the sample letter; their
 # output is what sdwcat makes of the same document.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // write_letter_streams DIR: writes the streams of the sample letter's
 // storage into DIR, one file a stream under the stream's own name, for the
 // README's host over a folder.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs a whole conversion the way a host drives the filter and returns the
 // recorded output routine calls:
 //

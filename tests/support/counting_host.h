@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A host that only counts what the filter delivers: for conversions too
 // large to record call by call.
 #ifndef SDWFILTER_TESTS_COUNTING_HOST_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // In-memory host streams for the tests: a storage of named sub-streams and
 // the sub-streams it opens, with switchable faults and a count of every slot
 // call.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tests/support/property_builder.h"
 
 namespace sdwtest {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Builders of the property streams of a StarOffice Writer storage, field by
 // field: the "SfxDocumentInfo" stream, the "VersionList" stream and the
 // body's statistics record. Every field has a sensible default, so

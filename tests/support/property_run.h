@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs one of the property readers over a stream of bytes, as the section
 // start does, with a recording host, and keeps what the host saw.
 #ifndef SDWFILTER_TESTS_PROPERTY_RUN_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tests/support/record_builder.h"
 
 #include <cassert>

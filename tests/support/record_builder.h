@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Builds the record streams of a StarOffice Writer document in memory: the
 // stream header, records whose lengths are filled in when they end, short
 // blocks, counted text runs and counted byte strings, nested to any depth.

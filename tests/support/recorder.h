@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A recording host: registers every output routine the filter calls and logs
 // each call, with its arguments and the two user values, as one line in the
 // form of sdwcat's call trace ("OutChar 65", "OutBreak 1 0",

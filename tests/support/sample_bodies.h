@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Body streams made of the builders for tools that write sample documents
 // (the fuzzers' seeds, the Windows test host's documents).
 #ifndef SDWFILTER_TESTS_SAMPLE_BODIES_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The heap the filter gets in the tests: the C heap, counting blocks, with a
 // switch that makes the Nth allocation from now fail.
 #ifndef SDWFILTER_TESTS_TEST_HEAP_H

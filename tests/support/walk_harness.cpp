@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tests/support/walk_harness.h"
 
 #include "body/walker.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A stream reader over one in-memory stream with a recording host attached
 // to a fresh procedure context, for driving the body's functions directly.
 #ifndef SDWFILTER_TESTS_WALK_HARNESS_H

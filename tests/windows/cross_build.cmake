@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 cmake_minimum_required(VERSION 3.25)
 # Cross-builds sdwfilter.dll, sdwhostutil.dll and trace_host.exe for 32-bit
 # Windows with MinGW-w64 into WORK/bin.

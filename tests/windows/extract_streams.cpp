@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // extract_streams: writes the streams at the root of each document's storage
 // into a folder of its own, one file a stream (named as stream_file_name.h
 // says), for hosts that serve a document's streams from files.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // make_trace_documents: writes the synthetic documents whose call traces the
 // test host must reproduce, as OLE2 files, into the folder named on the
 // command line: the sample letter and documents that take the filter through

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 #include "stream_file_name.h"
 
 size_t StreamFileName(const char *name, char *out, size_t size) {

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /*
  * The file that holds a stream of a document's storage when its streams are
  * kept one file a stream in a folder: the same name on every file system,

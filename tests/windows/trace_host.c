@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /*
  * trace_host: a host in plain C that loads the filter as a host framework
  * does, by library name and entry point name (LoadLibrary and GetProcAddress

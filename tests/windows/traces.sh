@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The call traces of the synthetic documents and of the corpus, as sdwcat
 # writes them on Linux, and the test host's traces compared with them byte
 # for byte.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """Converting an archive on a Dask cluster.
 
     from distributed import Client

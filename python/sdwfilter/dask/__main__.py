@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """python3 -m sdwfilter.dask --scheduler ADDRESS|local --workers N INPUT... OUTPUT_DIR
 
 Converts the inputs on a Dask cluster into JSONL shards and a manifest under

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """Clients for sdwfilter.dask: a local cluster of worker processes, or a
 running scheduler, with or without TLS.
 
