@@ -30,13 +30,13 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // Jobs handed out ahead of the oldest unfinished one, per worker.
-constexpr size_t kWindowPerWorker = 24;
+constexpr size_t kWindowPerWorker = 48;
 // Jobs go to a worker in batches of kBatch, one message each, and their
 // results come back a batch to a message, so sending and receiving cost a
 // fraction of a system call per document; a worker holds up to
 // kQueuedPerWorker, so it always has the next batch when it ends one.
-constexpr size_t kBatch = 8;
-constexpr size_t kQueuedPerWorker = 16;
+constexpr size_t kBatch = 16;
+constexpr size_t kQueuedPerWorker = 32;
 // A worker sends the results it holds early once they fill about a packet.
 constexpr size_t kResultsToSend = 32 << 10;
 // The worker's end of its socket, once it has closed everything else.

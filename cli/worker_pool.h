@@ -48,7 +48,7 @@ void RunInWorkers(const PoolSettings &settings, const NextJob &next, const Worke
 
 // How much of a worker's output it keeps in memory before spilling it to a
 // temporary file; the parent holds at most this much per finished document.
-inline constexpr size_t kWorkerSpoolMemory = 64 << 10;
+inline constexpr size_t kWorkerSpoolMemory = 16 << 10;
 
 }  // namespace sdwcat
 
