@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
 // Converting in worker processes: N copies of sdwcat, forked before any
 // document is opened (so no libgsf or GLib state is shared), each converting
-// the jobs the parent hands it, one at a time, and sending back the result.
+// the jobs the parent hands it, one at a time, and sending back their
+// results a batch at a time. Which job each worker is converting, and since
+// when, it shows in memory shared with the parent.
 // The parent asks for the next job only when a worker is free, so finding
 // the inputs and converting them overlap, and hands the results on strictly
 // in job order. It stays at most a window of jobs ahead of the oldest
