@@ -99,7 +99,7 @@ void ModelBuilder::TagBegin(uint32_t kind, uint32_t tagId, bool drop) {
         return;
     }
     if (kind != VW_TAG_EMBEDDED_TEXT) return;
-    Span span{tagId, part_, std::nullopt, std::nullopt, false, {}};
+    Span span{tagId, part_, std::nullopt, std::nullopt, false, {}, std::nullopt};
     if (auto owner = pendingOwners_.find(tagId); owner != pendingOwners_.end()) {
         auto object = objects_.find(owner->second);
         span.owner = object != objects_.end()
