@@ -43,9 +43,8 @@ const sdwbench::GeneratedBody &Body(int64_t megabytes) {
 void ReportRead(benchmark::State &state, uint64_t bytes, const sdwtest::MemoryStream &stream) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
     const double megabytes = static_cast<double>(bytes) / kMiB;
-    state.counters["host_calls_per_MB"] =
-        static_cast<double>(stream.calls.Total()) / static_cast<double>(state.iterations()) /
-        megabytes;
+    state.counters["host_calls_per_MB"] = static_cast<double>(stream.calls.Total()) /
+                                          static_cast<double>(state.iterations()) / megabytes;
 }
 
 // ReaderGetByte alone, over 8 MiB.

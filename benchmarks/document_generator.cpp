@@ -31,9 +31,9 @@ constexpr uint8_t kHeaderCount = 46;
 constexpr uint8_t kCharsetOffset = 36;
 
 constexpr std::array<std::string_view, 24> kWords = {
-    "the", "archive", "of", "letters", "was", "kept", "in", "a", "cellar", "under",
-    "town", "hall", "where", "clerks", "wrote", "minutes", "and", "caf\xE9", "notes",
-    "about", "every", "meeting", "r\xE9gime", "reports"};
+    "the",    "archive", "of",    "letters", "was",   "kept",    "in",        "a",
+    "cellar", "under",   "town",  "hall",    "where", "clerks",  "wrote",     "minutes",
+    "and",    "caf\xE9", "notes", "about",   "every", "meeting", "r\xE9gime", "reports"};
 
 // A small fixed-seed generator (xorshift), so the documents never change.
 struct Random {

@@ -56,9 +56,11 @@ int32_t VW_CALL StorageOpen(VwHostStream **handle, int32_t kind, VwSubStreamRequ
     auto *storage = reinterpret_cast<ViewStorage *>(request->parent);
     std::string name(request->name, strnlen(request->name, sizeof request->name));
     auto found = storage->streams->find(name);
-    if (kind != VW_OPEN_SUBSTREAM || mode != VW_OPEN_READ || found == storage->streams->end()) return kNo;
+    if (kind != VW_OPEN_SUBSTREAM || mode != VW_OPEN_READ || found == storage->streams->end())
+        return kNo;
     auto stream = std::make_unique<ViewStream>();
-    stream->slots = VwHostStream{Close, Read, nullptr, Seek, Tell, GetInfo, SubOpen, nullptr, nullptr};
+    stream->slots =
+        VwHostStream{Close, Read, nullptr, Seek, Tell, GetInfo, SubOpen, nullptr, nullptr};
     stream->data = &found->second;
     *handle = &stream->slots;
     storage->open.push_back(std::move(stream));
@@ -69,7 +71,7 @@ int32_t VW_CALL StorageOpen(VwHostStream **handle, int32_t kind, VwSubStreamRequ
 
 std::unique_ptr<ViewStorage> MakeViewStorage(const std::map<std::string, sdwtest::Bytes> &streams) {
     auto storage = std::make_unique<ViewStorage>();
-    storage->slots = VwHostStream{Close, StorageRead, nullptr, StorageSeek, StorageTell,
+    storage->slots = VwHostStream{Close,          StorageRead, nullptr, StorageSeek, StorageTell,
                                   StorageGetInfo, StorageOpen, nullptr, nullptr};
     storage->streams = &streams;
     return storage;

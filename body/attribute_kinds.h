@@ -21,8 +21,8 @@ bool DeliverTypedAttribute(StreamReader *reader, ProcContext *ctx, uint16_t *sto
 // reads the attribute's own fields, announces the reference (after its
 // anchor, under extended delivery), opens a span with the next tag id and
 // arms watch 2 to close it. count and data are its short block.
-void OpenReferenceSpan(StreamReader *reader, ProcContext *ctx, uint32_t bodyLength,
-                       uint8_t count, const uint8_t *data);
+void OpenReferenceSpan(StreamReader *reader, ProcContext *ctx, uint32_t bodyLength, uint8_t count,
+                       const uint8_t *data);
 
 // Closes the open object span if any, passes the object (kind 14 for
 // 0x5008, 22 for 0x5009) with its ObjectInfo and opens a span owned by it.

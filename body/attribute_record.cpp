@@ -27,8 +27,8 @@ uint16_t AttributeIdOf(uint8_t count, const uint8_t *data) {
     return static_cast<uint16_t>(low | (high << 8));
 }
 
-AttributeOutcome HandleAttributeRecord(StreamReader *reader, ProcContext *ctx,
-                                       uint32_t bodyLength, uint8_t count, const uint8_t *data) {
+AttributeOutcome HandleAttributeRecord(StreamReader *reader, ProcContext *ctx, uint32_t bodyLength,
+                                       uint8_t count, const uint8_t *data) {
     const uint32_t afterBlock = kShortBlockLead + count;
     const uint16_t id = AttributeIdOf(count, data);
     switch (id) {

@@ -35,8 +35,8 @@ uint16_t AttributeIdOf(uint8_t count, const uint8_t *data);
 // Handles an attribute record whose short block (count n, data) was just
 // read. bodyLength is the record's length less its header; a record shorter
 // than what was read of it is skipped no further.
-AttributeOutcome HandleAttributeRecord(StreamReader *reader, ProcContext *ctx,
-                                       uint32_t bodyLength, uint8_t count, const uint8_t *data);
+AttributeOutcome HandleAttributeRecord(StreamReader *reader, ProcContext *ctx, uint32_t bodyLength,
+                                       uint8_t count, const uint8_t *data);
 
 }  // namespace sdw
 

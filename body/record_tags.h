@@ -24,23 +24,23 @@ inline uint32_t RecordBodyLength(uint32_t length) {
 }
 
 enum KnownTag : uint8_t {
-    kTagAttribute = 'A',      // short block with the attribute id, then per attribute
-    kTagContainerE = 'E',     // short block, enter
-    kTagFrameTable = 'F',     // the frames anchored to pages; see body/frame_table
-    kTagRegion = 'I',         // two counted byte strings, 3 bytes; trailer after its content
+    kTagAttribute = 'A',   // short block with the attribute id, then per attribute
+    kTagContainerE = 'E',  // short block, enter
+    kTagFrameTable = 'F',  // the frames anchored to pages; see body/frame_table
+    kTagRegion = 'I',      // two counted byte strings, 3 bytes; trailer after its content
     kTagContainerL = 'L',
-    kTagContent = 'N',        // caught by the watches; short block, enter
+    kTagContent = 'N',  // caught by the watches; short block, enter
     kTagContainerP = 'P',
-    kTagGroup = 'S',          // enter at once
-    kTagText = 'T',           // short block, one counted text run, enter
+    kTagGroup = 'S',  // enter at once
+    kTagText = 'T',   // short block, one counted text run, enter
     kTagEnd = 'Z',
-    kTagStatistics = 'd',     // the document's statistics; see properties/document_statistics
-    kTagRepeat = 'i',         // u32 count: repeat the record read last
+    kTagStatistics = 'd',  // the document's statistics; see properties/document_statistics
+    kTagRepeat = 'i',      // u32 count: repeat the record read last
     kTagContainerLowL = 'l',
     kTagContainerLowP = 'p',
-    kTagContainerR = 'r',     // short block and a counted byte string, enter
+    kTagContainerR = 'r',  // short block and a counted byte string, enter
     kTagContainerT = 't',
-    kTagEndOfStream = 0xFF,   // what a header read at the end of the stream gives
+    kTagEndOfStream = 0xFF,  // what a header read at the end of the stream gives
 };
 
 // The tag kind of an embedded text span.

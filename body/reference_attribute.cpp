@@ -33,11 +33,11 @@ uint16_t PeekLastByte(StreamReader *reader, uint32_t bodyLength, uint8_t count) 
 
 }  // namespace
 
-void OpenReferenceSpan(StreamReader *reader, ProcContext *ctx, uint32_t bodyLength,
-                       uint8_t count, const uint8_t *data) {
+void OpenReferenceSpan(StreamReader *reader, ProcContext *ctx, uint32_t bodyLength, uint8_t count,
+                       const uint8_t *data) {
     const uint32_t headerAt = ReaderTell(reader) - 1 - count - kRecordHeaderSize;
-    const bool flagged = RulesOf(ctx->family).referenceFlags &&
-                         (PeekLastByte(reader, bodyLength, count) & 1) != 0;
+    const bool flagged =
+        RulesOf(ctx->family).referenceFlags && (PeekLastByte(reader, bodyLength, count) & 1) != 0;
     ReaderGetU16(reader);
     ReaderSkipCountedBytes(reader);
     const uint32_t tagId = ctx->area.save.nextTagId;

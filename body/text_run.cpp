@@ -24,7 +24,8 @@ void Mark(RunMarks *marks, uint32_t offset, bool lineFeed) {
     if (marks->markCount == kMarkedBytesMax) return;  // those after count as characters
     const uint16_t at = marks->markCount++;
     marks->offsets[at] = static_cast<uint16_t>(offset);
-    if (lineFeed) marks->lineFeed[at / 8] = static_cast<uint8_t>(marks->lineFeed[at / 8] | (1u << (at % 8)));
+    if (lineFeed)
+        marks->lineFeed[at / 8] = static_cast<uint8_t>(marks->lineFeed[at / 8] | (1u << (at % 8)));
 }
 
 void DeliverCharacter(ProcContext *ctx, uint16_t byte, RunMarks *marks, uint32_t offset) {
@@ -33,7 +34,9 @@ void DeliverCharacter(ProcContext *ctx, uint16_t byte, RunMarks *marks, uint32_t
         return;
     }
     switch (byte) {
-        case kTab: OutSpecialChar(ctx, kSpecialTab); break;
+        case kTab:
+            OutSpecialChar(ctx, kSpecialTab);
+            break;
         case kLineFeed:
             if (marks != nullptr) Mark(marks, offset, true);
             NoteParagraphBreak(ctx);
@@ -42,7 +45,9 @@ void DeliverCharacter(ProcContext *ctx, uint16_t byte, RunMarks *marks, uint32_t
         case kDropped:
             if (marks != nullptr) Mark(marks, offset, false);
             break;
-        default: OutChar(ctx, byte); break;
+        default:
+            OutChar(ctx, byte);
+            break;
     }
 }
 

@@ -73,9 +73,12 @@ constexpr LayoutTable TableOf(const TypedLayout (&layouts)[N]) {
 
 LayoutTable LayoutsOf(LayoutFamily family) {
     switch (family) {
-        case LayoutFamily::kWriter3: return TableOf(kWriter3Layouts);
-        case LayoutFamily::kWriter4: return TableOf(kWriter4Layouts);
-        case LayoutFamily::kWriter5: break;
+        case LayoutFamily::kWriter3:
+            return TableOf(kWriter3Layouts);
+        case LayoutFamily::kWriter4:
+            return TableOf(kWriter4Layouts);
+        case LayoutFamily::kWriter5:
+            break;
     }
     return TableOf(kWriter5Layouts);
 }
@@ -95,12 +98,23 @@ bool DeliverTypedAttribute(StreamReader *reader, ProcContext *ctx, uint16_t *sto
     *stop = 0;
     for (int i = 0; i < kMaxFields && layout->fields[i] != Field::kEnd; ++i) {
         switch (layout->fields[i]) {
-            case Field::kU32: ReaderGetU32(reader); break;
-            case Field::kU16: ReaderGetU16(reader); break;
-            case Field::kByte: ReaderGetByte(reader); break;
-            case Field::kCountedBytes: ReaderSkipCountedBytes(reader); break;
-            case Field::kRun: *stop = DeliverTextRun(reader, ctx, kBreakUnlessEmpty); break;
-            case Field::kEnd: break;
+            case Field::kU32:
+                ReaderGetU32(reader);
+                break;
+            case Field::kU16:
+                ReaderGetU16(reader);
+                break;
+            case Field::kByte:
+                ReaderGetByte(reader);
+                break;
+            case Field::kCountedBytes:
+                ReaderSkipCountedBytes(reader);
+                break;
+            case Field::kRun:
+                *stop = DeliverTextRun(reader, ctx, kBreakUnlessEmpty);
+                break;
+            case Field::kEnd:
+                break;
         }
     }
     return true;

@@ -86,8 +86,8 @@ void ChargeRepetition(ProcContext *ctx, const StreamReader *reader, uint32_t sta
         if (ctx->repeatedBytes < budget) ctx->repeatedBytes = budget;
         return;
     }
-    ctx->repeatedBytes = read > UINT32_MAX - ctx->repeatedBytes ? UINT32_MAX
-                                                                : ctx->repeatedBytes + read;
+    ctx->repeatedBytes =
+        read > UINT32_MAX - ctx->repeatedBytes ? UINT32_MAX : ctx->repeatedBytes + read;
 }
 
 // The walker's own state for one call.
@@ -138,8 +138,7 @@ void HandleContainerR(StreamReader *reader, const ProcContext *ctx, WalkState *s
     if (RulesOf(ctx->family).containerCountedBytes) ReaderSkipCountedBytes(reader);
 }
 
-void HandleContent(StreamReader *reader, ProcContext *ctx, uint32_t bodyLength,
-                   WalkState *state) {
+void HandleContent(StreamReader *reader, ProcContext *ctx, uint32_t bodyLength, WalkState *state) {
     CatchContentRecord(ctx, ReaderTell(reader), bodyLength);
     ReadShortBlock(reader, state);
 }
@@ -192,23 +191,44 @@ void HandleRecord(StreamReader *reader, ProcContext *ctx, WalkState *state) {
     const uint32_t headerAt = ReaderTell(reader) - kRecordHeaderSize;
     if (tag != kTagRepeat) state->rememberedStart = headerAt;
     switch (tag) {
-        case kTagAttribute: HandleAttribute(reader, ctx, bodyLength, state); break;
-        case kTagText: HandleText(reader, ctx, headerAt + kRecordHeaderSize + bodyLength, state); break;
-        case kTagFrameTable: HandleFrameTable(reader, ctx, bodyLength, state); break;
-        case kTagRegion: HandleRegion(reader, ctx); break;
-        case kTagContent: HandleContent(reader, ctx, bodyLength, state); break;
+        case kTagAttribute:
+            HandleAttribute(reader, ctx, bodyLength, state);
+            break;
+        case kTagText:
+            HandleText(reader, ctx, headerAt + kRecordHeaderSize + bodyLength, state);
+            break;
+        case kTagFrameTable:
+            HandleFrameTable(reader, ctx, bodyLength, state);
+            break;
+        case kTagRegion:
+            HandleRegion(reader, ctx);
+            break;
+        case kTagContent:
+            HandleContent(reader, ctx, bodyLength, state);
+            break;
         case kTagContainerE:
         case kTagContainerL:
         case kTagContainerP:
         case kTagContainerLowL:
         case kTagContainerLowP:
-        case kTagContainerT: ReadShortBlock(reader, state); break;
-        case kTagContainerR: HandleContainerR(reader, ctx, state); break;
-        case kTagGroup: break;
-        case kTagRepeat: HandleRepeat(reader, ctx, state); break;
+        case kTagContainerT:
+            ReadShortBlock(reader, state);
+            break;
+        case kTagContainerR:
+            HandleContainerR(reader, ctx, state);
+            break;
+        case kTagGroup:
+            break;
+        case kTagRepeat:
+            HandleRepeat(reader, ctx, state);
+            break;
         case kTagEnd:
-        case kTagEndOfStream: HandleEnd(ctx, state); break;
-        default: ReaderSkip(reader, static_cast<int32_t>(bodyLength)); break;
+        case kTagEndOfStream:
+            HandleEnd(ctx, state);
+            break;
+        default:
+            ReaderSkip(reader, static_cast<int32_t>(bodyLength));
+            break;
     }
 }
 

@@ -52,7 +52,8 @@ Input StandardInput() {
 
 Input Unsearchable(const fs::path &directory, int error) {
     Input unsearchable = FileInput(directory);
-    unsearchable.error = "cannot search directory: " + std::error_code(error, std::generic_category()).message();
+    unsearchable.error =
+        "cannot search directory: " + std::error_code(error, std::generic_category()).message();
     return unsearchable;
 }
 
@@ -89,17 +90,17 @@ std::optional<Input> InputSearch::NextInFolder() {
         const Entry &entry = folder.entries[folder.next++];
         fs::path path = folder.path / entry.name;
         switch (KindOf(path, entry.type)) {
-        case Kind::Directory:
-            if (auto unsearchable = Enter(path, folder.below / entry.name)) return unsearchable;
-            break;  // folder may have moved: the loop looks again
-        case Kind::File: {
-            Input found = FileInput(path);
-            found.fromDirectory = true;
-            found.folderBelowRoot = folder.below;
-            return found;
-        }
-        case Kind::Other:
-            break;
+            case Kind::Directory:
+                if (auto unsearchable = Enter(path, folder.below / entry.name)) return unsearchable;
+                break;  // folder may have moved: the loop looks again
+            case Kind::File: {
+                Input found = FileInput(path);
+                found.fromDirectory = true;
+                found.folderBelowRoot = folder.below;
+                return found;
+            }
+            case Kind::Other:
+                break;
         }
     }
     return std::nullopt;
@@ -124,18 +125,18 @@ std::optional<Input> InputSearch::Search(bool wait, bool *later) {
         }
         if (!list_) return std::nullopt;
         switch (list_->Next(&entry, wait)) {
-        case FileList::Read::Entry:
-            if (std::optional<Input> taken = Take(entry)) return taken;
-            continue;
-        case FileList::Read::Later:
-            *later = true;
-            return std::nullopt;
-        case FileList::Read::Failed:
-            listError_ = list_->Error();
-            [[fallthrough]];
-        case FileList::Read::End:
-            list_.reset();
-            return std::nullopt;
+            case FileList::Read::Entry:
+                if (std::optional<Input> taken = Take(entry)) return taken;
+                continue;
+            case FileList::Read::Later:
+                *later = true;
+                return std::nullopt;
+            case FileList::Read::Failed:
+                listError_ = list_->Error();
+                [[fallthrough]];
+            case FileList::Read::End:
+                list_.reset();
+                return std::nullopt;
         }
     }
 }

@@ -18,18 +18,19 @@
 namespace sdwcat {
 
 struct Input {
-    std::string display;             // the name in messages and JSON
-    std::filesystem::path path;      // empty for standard input
+    std::string display;         // the name in messages and JSON
+    std::filesystem::path path;  // empty for standard input
     bool standardInput = false;
-    bool fromDirectory = false;      // found by searching, so may be passed over
-    std::optional<std::string> error;  // a directory that could not be searched
+    bool fromDirectory = false;             // found by searching, so may be passed over
+    std::optional<std::string> error;       // a directory that could not be searched
     std::filesystem::path folderBelowRoot;  // where it was found below its DIR argument
 };
 
 class InputSearch {
 public:
     // The list, when given, is searched after the arguments.
-    explicit InputSearch(std::vector<std::string> arguments, std::unique_ptr<FileList> list = nullptr)
+    explicit InputSearch(std::vector<std::string> arguments,
+                         std::unique_ptr<FileList> list = nullptr)
         : arguments_(std::move(arguments)), list_(std::move(list)) {}
 
     // The next input, or nullopt when there are no more; waits for the
@@ -57,7 +58,8 @@ private:
     };
 
     // Lists a directory to search; an input that says why when it cannot.
-    std::optional<Input> Enter(const std::filesystem::path &path, const std::filesystem::path &below);
+    std::optional<Input> Enter(const std::filesystem::path &path,
+                               const std::filesystem::path &below);
     std::optional<Input> NextInFolder();
     std::optional<Input> Search(bool wait, bool *later);
     // The argument as an input; nullopt for a directory, entered instead.

@@ -54,8 +54,10 @@ Found Examine(const Input &input, DocumentRecord &record) {
 void Deliver(JobResult &job, const JobPlace &place) {
     if (!job.output || job.output->Spooling()) return;
     std::optional<std::string> error;
-    if (job.hasOutput) error = job.output->Finish();
-    else job.output->Discard();
+    if (job.hasOutput)
+        error = job.output->Finish();
+    else
+        job.output->Discard();
     if (job.hasOutput && !error) job.record.outputFile = place.outputPath;
     job.output.reset();
     job.hasOutput = false;
@@ -94,7 +96,8 @@ JobResult FailedJob(const JobPlace &place, const Input &input, const JobSettings
     record.status = DocumentStatus::Failed;
     record.reason = reason;
     job.output = DocumentOutput::Spooled();
-    settings.format->makeRenderer({input.display, settings.pageStyles, settings.extended}, *job.output)
+    settings.format
+        ->makeRenderer({input.display, settings.pageStyles, settings.extended}, *job.output)
         ->Failed(record);
     job.hasOutput = Keeps(record, false, *job.output, place);
     return job;
@@ -114,12 +117,12 @@ JobResult RunDocumentJob(const JobPlace &place, const Input &input, const JobSet
         record.status = DocumentStatus::PassedOver;
         record.reason = "its output exists";
         record.outputFile = place.outputPath;
-        if (settings.digests && found.regular) record.sha256 = Sha256OfFile(input.path).value_or("");
+        if (settings.digests && found.regular)
+            record.sha256 = Sha256OfFile(input.path).value_or("");
         return job;
     }
-    std::unique_ptr<DocumentRenderer> renderer =
-        settings.format->makeRenderer({input.display, settings.pageStyles, settings.extended},
-                                      *output);
+    std::unique_ptr<DocumentRenderer> renderer = settings.format->makeRenderer(
+        {input.display, settings.pageStyles, settings.extended}, *output);
     sdwhost::ConversionSettings conversion;
     conversion.charset = settings.charset;
     conversion.documentCharsets = settings.documentCharsets;
@@ -147,7 +150,8 @@ JobResult RunDocumentJob(const JobPlace &place, const Input &input, const JobSet
     }
     RecordOutcome(input, result, record);
     job.output = std::move(output);
-    if (!result.error) renderer->Finish(result, record);
+    if (!result.error)
+        renderer->Finish(result, record);
     else if (record.status == DocumentStatus::Failed || record.status == DocumentStatus::Unreadable)
         renderer->Failed(record);
     job.hasOutput = Keeps(record, renderer->TracedAnything(), *job.output, place);

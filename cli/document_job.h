@@ -33,7 +33,7 @@ struct JobSettings {
     bool pageStyles;
     bool extended;  // extended delivery: the body holds its own text only
     bool stopEveryParagraph;
-    bool digests;       // the SHA-256 of each input, for the manifest
+    bool digests;  // the SHA-256 of each input, for the manifest
 };
 
 // Where input index's output goes, as the output sink planned it; asked of

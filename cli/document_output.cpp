@@ -18,7 +18,7 @@ std::unique_ptr<DocumentOutput> DocumentOutput::Spooled(size_t memoryLimit) {
 }
 
 std::unique_ptr<DocumentOutput> DocumentOutput::FromSpool(int spillFd, uint64_t spillSize,
-                                                         std::string tail) {
+                                                          std::string tail) {
     auto output = std::make_unique<DocumentOutput>();
     output->spill_.Adopt(spillFd, spillSize);
     output->buffer_ = std::move(tail);
@@ -71,8 +71,10 @@ std::optional<std::string> DocumentOutput::Finish() {
     }
     Flush();
     if (destination_) {
-        if (error_) destination_->Abandon();
-        else error_ = destination_->Close();
+        if (error_)
+            destination_->Abandon();
+        else
+            error_ = destination_->Close();
         destination_.reset();
     }
     return error_;
@@ -87,7 +89,8 @@ void DocumentOutput::Discard() {
 std::optional<std::string> DocumentOutput::CopyTo(Destination &destination) {
     std::string piece;
     for (uint64_t at = 0; at < spill_.Size(); at += piece.size()) {
-        spill_.Read(at, static_cast<size_t>(std::min<uint64_t>(kDefaultBlock, spill_.Size() - at)), piece);
+        spill_.Read(at, static_cast<size_t>(std::min<uint64_t>(kDefaultBlock, spill_.Size() - at)),
+                    piece);
         if (auto error = destination.Write(piece)) {
             destination.Abandon();
             return error;

@@ -36,7 +36,7 @@ struct RendererSettings {
 };
 
 using RendererFactory = std::unique_ptr<DocumentRenderer> (*)(const RendererSettings &settings,
-                                                             DocumentOutput &output);
+                                                              DocumentOutput &output);
 
 // text: the body, one paragraph a line; then, unless left out, each
 // page-style text as its own block after a blank line.

@@ -13,16 +13,18 @@ namespace {
 // be read): then it is a Writer document that failed.
 DocumentStatus StatusOfError(const Input &input, const sdwhost::DocumentError &error) {
     switch (error.Kind()) {
-    case sdwhost::ProblemKind::Missing:
-    case sdwhost::ProblemKind::ReadError: return DocumentStatus::Unreadable;
-    case sdwhost::ProblemKind::NotOle2:
-    case sdwhost::ProblemKind::NotWriter:
-        return input.fromDirectory ? DocumentStatus::PassedOver : DocumentStatus::Failed;
-    case sdwhost::ProblemKind::DamagedOle2:
-        return error.MarkedAsWriter() ? DocumentStatus::Failed : DocumentStatus::Unreadable;
-    case sdwhost::ProblemKind::Refused:
-    case sdwhost::ProblemKind::OutOfMemory:
-    case sdwhost::ProblemKind::HostFailure: return DocumentStatus::Failed;
+        case sdwhost::ProblemKind::Missing:
+        case sdwhost::ProblemKind::ReadError:
+            return DocumentStatus::Unreadable;
+        case sdwhost::ProblemKind::NotOle2:
+        case sdwhost::ProblemKind::NotWriter:
+            return input.fromDirectory ? DocumentStatus::PassedOver : DocumentStatus::Failed;
+        case sdwhost::ProblemKind::DamagedOle2:
+            return error.MarkedAsWriter() ? DocumentStatus::Failed : DocumentStatus::Unreadable;
+        case sdwhost::ProblemKind::Refused:
+        case sdwhost::ProblemKind::OutOfMemory:
+        case sdwhost::ProblemKind::HostFailure:
+            return DocumentStatus::Failed;
     }
     return DocumentStatus::Failed;
 }
@@ -37,7 +39,7 @@ void RecordOutcome(const Input &input, const sdwhost::ConversionResult &result,
         record.reason = result.error->what();
         return;
     }
-    record.status = result.readInPart        ? DocumentStatus::ReadInPart
+    record.status = result.readInPart         ? DocumentStatus::ReadInPart
                     : result.warnings.empty() ? DocumentStatus::Converted
                                               : DocumentStatus::ConvertedWithWarnings;
     record.characters = result.model.characters;

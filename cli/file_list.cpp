@@ -42,7 +42,9 @@ FileList::~FileList() {
     if (owned_) ::close(fd_);
 }
 
-std::string FileList::Error() const { return "cannot read the list " + name_ + ": " + Cause(error_); }
+std::string FileList::Error() const {
+    return "cannot read the list " + name_ + ": " + Cause(error_);
+}
 
 // Moves the buffer's next whole entry into *path; false when the buffer
 // ends first (what it held stays in entry_).
@@ -51,7 +53,8 @@ bool FileList::TakeEntry(std::string *path) {
         const char *begin = buffer_ + at_;
         const void *found = std::memchr(begin, separator_, end_ - at_);
         const size_t length = found ? static_cast<const char *>(found) - begin : end_ - at_;
-        entry_.append(begin, std::min(length, kLongestEntry - std::min(entry_.size(), kLongestEntry)));
+        entry_.append(begin,
+                      std::min(length, kLongestEntry - std::min(entry_.size(), kLongestEntry)));
         at_ += length;
         if (!found) return false;
         ++at_;

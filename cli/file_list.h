@@ -24,10 +24,10 @@ public:
     FileList &operator=(const FileList &) = delete;
 
     enum class Read {
-        Entry,  // *path is the next entry
-        Later,  // no whole entry has come yet (only when not waiting)
-        End,    // the list is done
-        Failed, // it could not be read on: Error() says why
+        Entry,   // *path is the next entry
+        Later,   // no whole entry has come yet (only when not waiting)
+        End,     // the list is done
+        Failed,  // it could not be read on: Error() says why
     };
     // The next entry, in order; empty entries are skipped. Each is a path as
     // it stands (a "-" in the list is a file of that name). Waits for the

@@ -14,8 +14,10 @@ namespace sdwcat {
 namespace {
 
 void OptionalString(JsonWriter &json, const std::optional<std::string> &value) {
-    if (value) json.String(*value);
-    else json.Null();
+    if (value)
+        json.String(*value);
+    else
+        json.Null();
 }
 
 // Counts arrive as decimal text; they are numbers unless they do not parse.
@@ -26,8 +28,10 @@ void Count(JsonWriter &json, const std::optional<std::string> &value) {
     }
     int64_t number = 0;
     auto [end, error] = std::from_chars(value->data(), value->data() + value->size(), number);
-    if (error == std::errc() && end == value->data() + value->size()) json.Number(number);
-    else json.String(*value);
+    if (error == std::errc() && end == value->data() + value->size())
+        json.Number(number);
+    else
+        json.String(*value);
 }
 
 void Strings(JsonWriter &json, const std::vector<std::string> &values) {
@@ -40,8 +44,10 @@ void Properties(JsonWriter &json, const sdwhost::DocumentModel &model) {
     json.BeginObject();
     std::vector<std::string> userFields;
     for (const sdwhost::Property &property : model.properties) {
-        if (property.id == VW_PROP_USER_FIELD) userFields.push_back(property.value);
-        else json.Key(property.name).String(property.value);
+        if (property.id == VW_PROP_USER_FIELD)
+            userFields.push_back(property.value);
+        else
+            json.Key(property.name).String(property.value);
     }
     json.Key("userFields");
     Strings(json, userFields);
@@ -53,12 +59,17 @@ void Versions(JsonWriter &json, const sdwhost::DocumentModel &model, bool extend
     json.BeginArray();
     for (const sdwhost::Version &version : model.versions) {
         json.BeginObject();
-        json.Key("text"); OptionalString(json, version.text);
-        json.Key("comment"); OptionalString(json, version.comment);
-        json.Key("date"); OptionalString(json, version.date);
+        json.Key("text");
+        OptionalString(json, version.text);
+        json.Key("comment");
+        OptionalString(json, version.comment);
+        json.Key("date");
+        OptionalString(json, version.date);
         if (extended) {
-            json.Key("author"); OptionalString(json, version.author);
-            json.Key("dateTime"); OptionalString(json, version.dateTime);
+            json.Key("author");
+            OptionalString(json, version.author);
+            json.Key("dateTime");
+            OptionalString(json, version.dateTime);
         }
         json.EndObject();
     }
@@ -67,9 +78,12 @@ void Versions(JsonWriter &json, const sdwhost::DocumentModel &model, bool extend
 
 void Statistics(JsonWriter &json, const sdwhost::Statistics &statistics) {
     json.BeginObject();
-    json.Key("pages"); Count(json, statistics.pages);
-    json.Key("words"); Count(json, statistics.words);
-    json.Key("characters"); Count(json, statistics.characters);
+    json.Key("pages");
+    Count(json, statistics.pages);
+    json.Key("words");
+    Count(json, statistics.words);
+    json.Key("characters");
+    Count(json, statistics.characters);
     json.EndObject();
 }
 
@@ -99,8 +113,10 @@ void SpanFields(JsonWriter &json, const sdwhost::Span &span, bool extended) {
     json.Key("object");
     Owner(json, span.owner);
     json.Key("reference");
-    if (span.referenceKind) json.Number(*span.referenceKind);
-    else json.Null();
+    if (span.referenceKind)
+        json.Number(*span.referenceKind);
+    else
+        json.Null();
     json.Key("closedByHost").Bool(span.closedByHost);
 }
 

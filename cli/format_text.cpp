@@ -184,7 +184,7 @@ private:
     std::deque<Held> held_;  // the last body paragraphs, not yet written
     size_t heldBytes_ = 0;
     uint64_t nextIndex_ = 0;
-    std::vector<size_t> notes_;        // the notes' spans, in the order of their numbers
+    std::vector<size_t> notes_;  // the notes' spans, in the order of their numbers
 };
 
 }  // namespace

@@ -14,12 +14,12 @@
 namespace sdwcat {
 
 struct OutputFormat {
-    const char *name;             // the value of --format
-    const char *extension;        // of the output files under --output-dir
+    const char *name;       // the value of --format
+    const char *extension;  // of the output files under --output-dir
     RendererFactory makeRenderer;
-    bool wantsTrace;              // the conversion records the filter's calls
-    bool extendedByDefault;       // asks for extended delivery unless --no-extended
-    const char *help;             // --help's description, after "NAME: "
+    bool wantsTrace;         // the conversion records the filter's calls
+    bool extendedByDefault;  // asks for extended delivery unless --no-extended
+    const char *help;        // --help's description, after "NAME: "
 };
 
 // Every format, in the order --help lists them; the first is the default.

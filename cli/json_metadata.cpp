@@ -17,8 +17,10 @@ constexpr uint32_t kFootnoteReference = 1;
 constexpr uint32_t kEndnoteReference = 2;
 
 void OptionalString(JsonWriter &json, const std::string *value) {
-    if (value) json.String(*value);
-    else json.Null();
+    if (value)
+        json.String(*value);
+    else
+        json.Null();
 }
 
 void OptionalString(JsonWriter &json, const std::optional<std::string> &value) {
@@ -33,8 +35,10 @@ void Count(JsonWriter &json, const std::string *value) {
     }
     int64_t number = 0;
     auto [end, error] = std::from_chars(value->data(), value->data() + value->size(), number);
-    if (error == std::errc() && end == value->data() + value->size()) json.Number(number);
-    else json.String(*value);
+    if (error == std::errc() && end == value->data() + value->size())
+        json.Number(number);
+    else
+        json.String(*value);
 }
 
 void Count(JsonWriter &json, const std::optional<std::string> &value) {
@@ -47,9 +51,12 @@ void Template(JsonWriter &json, const sdwhost::Metadata &metadata) {
         return;
     }
     json.BeginObject();
-    json.Key("name"); OptionalString(json, metadata.templateName);
-    json.Key("file"); OptionalString(json, metadata.templateFile);
-    json.Key("date"); OptionalString(json, metadata.templateDate);
+    json.Key("name");
+    OptionalString(json, metadata.templateName);
+    json.Key("file");
+    OptionalString(json, metadata.templateFile);
+    json.Key("date");
+    OptionalString(json, metadata.templateDate);
     json.EndObject();
 }
 
@@ -69,27 +76,42 @@ void UserDefined(JsonWriter &json, const sdwhost::Metadata &metadata) {
 void WriteMetadata(JsonWriter &json, const sdwhost::DocumentModel &model) {
     const sdwhost::Metadata &metadata = model.metadata;
     json.BeginObject();
-    json.Key("dc:title"); OptionalString(json, model.Find(VW_PROP_TITLE));
-    json.Key("dc:subject"); OptionalString(json, model.Find(VW_PROP_SUBJECT));
-    json.Key("dc:description"); OptionalString(json, model.Find(VW_PROP_COMMENT));
-    json.Key("meta:keyword"); OptionalString(json, model.Find(VW_PROP_KEYWORDS));
-    json.Key("meta:initial-creator"); OptionalString(json, model.Find(VW_PROP_CREATION_AUTHOR));
-    json.Key("dc:creator"); OptionalString(json, model.Find(VW_PROP_CHANGE_AUTHOR));
-    json.Key("meta:creation-date"); OptionalString(json, metadata.creationDate);
-    json.Key("dc:date"); OptionalString(json, metadata.changeDate);
-    json.Key("meta:print-date"); OptionalString(json, metadata.printDate);
-    json.Key("meta:printed-by"); OptionalString(json, metadata.printedBy);
-    json.Key("meta:editing-duration"); OptionalString(json, metadata.editingDuration);
-    json.Key("meta:editing-cycles"); Count(json, model.Find(VW_PROP_REVISION));
+    json.Key("dc:title");
+    OptionalString(json, model.Find(VW_PROP_TITLE));
+    json.Key("dc:subject");
+    OptionalString(json, model.Find(VW_PROP_SUBJECT));
+    json.Key("dc:description");
+    OptionalString(json, model.Find(VW_PROP_COMMENT));
+    json.Key("meta:keyword");
+    OptionalString(json, model.Find(VW_PROP_KEYWORDS));
+    json.Key("meta:initial-creator");
+    OptionalString(json, model.Find(VW_PROP_CREATION_AUTHOR));
+    json.Key("dc:creator");
+    OptionalString(json, model.Find(VW_PROP_CHANGE_AUTHOR));
+    json.Key("meta:creation-date");
+    OptionalString(json, metadata.creationDate);
+    json.Key("dc:date");
+    OptionalString(json, metadata.changeDate);
+    json.Key("meta:print-date");
+    OptionalString(json, metadata.printDate);
+    json.Key("meta:printed-by");
+    OptionalString(json, metadata.printedBy);
+    json.Key("meta:editing-duration");
+    OptionalString(json, metadata.editingDuration);
+    json.Key("meta:editing-cycles");
+    Count(json, model.Find(VW_PROP_REVISION));
     json.Key("meta:template");
     Template(json, metadata);
     json.Key("meta:user-defined");
     UserDefined(json, metadata);
     json.Key("meta:document-statistic");
     json.BeginObject();
-    json.Key("pages"); Count(json, model.statistics.pages);
-    json.Key("words"); Count(json, model.statistics.words);
-    json.Key("characters"); Count(json, model.statistics.characters);
+    json.Key("pages");
+    Count(json, model.statistics.pages);
+    json.Key("words");
+    Count(json, model.statistics.words);
+    json.Key("characters");
+    Count(json, model.statistics.characters);
     json.EndObject();
     json.EndObject();
 }
@@ -101,10 +123,14 @@ const char *SpanType(const sdwhost::Span &span) {
     if (span.referenceKind == kEndnoteReference) return "endnote";
     if (span.owner) {
         switch (span.owner->kind) {
-        case kHeaderObject: return "header";
-        case kFooterObject: return "footer";
-        case VW_OBJECT_TEXT_FRAME: return "frame";
-        default: break;
+            case kHeaderObject:
+                return "header";
+            case kFooterObject:
+                return "footer";
+            case VW_OBJECT_TEXT_FRAME:
+                return "frame";
+            default:
+                break;
         }
     }
     return "embedded";

@@ -40,11 +40,26 @@ void JsonWriter::Close(char bracket) {
     out_ += bracket;
 }
 
-JsonWriter &JsonWriter::BeginObject() { Open('{', false); return *this; }
-JsonWriter &JsonWriter::EndObject() { Close('}'); return *this; }
-JsonWriter &JsonWriter::BeginArray() { Open('[', false); return *this; }
-JsonWriter &JsonWriter::BeginInlineArray() { Open('[', true); return *this; }
-JsonWriter &JsonWriter::EndArray() { Close(']'); return *this; }
+JsonWriter &JsonWriter::BeginObject() {
+    Open('{', false);
+    return *this;
+}
+JsonWriter &JsonWriter::EndObject() {
+    Close('}');
+    return *this;
+}
+JsonWriter &JsonWriter::BeginArray() {
+    Open('[', false);
+    return *this;
+}
+JsonWriter &JsonWriter::BeginInlineArray() {
+    Open('[', true);
+    return *this;
+}
+JsonWriter &JsonWriter::EndArray() {
+    Close(']');
+    return *this;
+}
 
 JsonWriter &JsonWriter::Key(std::string_view key) {
     BeforeValue();
@@ -108,20 +123,30 @@ void JsonWriter::Quoted(std::string_view text) {
         out_.append(text, plain, i - plain);
         plain = i + 1;
         switch (byte) {
-        case '"': out_ += "\\\""; break;
-        case '\\': out_ += "\\\\"; break;
-        case '\n': out_ += "\\n"; break;
-        case '\t': out_ += "\\t"; break;
-        case '\r': out_ += "\\r"; break;
-        default: {
-            if (byte >= 0x80) {
-                out_ += "\xEF\xBF\xBD";
+            case '"':
+                out_ += "\\\"";
                 break;
+            case '\\':
+                out_ += "\\\\";
+                break;
+            case '\n':
+                out_ += "\\n";
+                break;
+            case '\t':
+                out_ += "\\t";
+                break;
+            case '\r':
+                out_ += "\\r";
+                break;
+            default: {
+                if (byte >= 0x80) {
+                    out_ += "\xEF\xBF\xBD";
+                    break;
+                }
+                char escaped[8];
+                std::snprintf(escaped, sizeof escaped, "\\u%04X", byte);
+                out_ += escaped;
             }
-            char escaped[8];
-            std::snprintf(escaped, sizeof escaped, "\\u%04X", byte);
-            out_ += escaped;
-        }
         }
     }
     out_.append(text, plain, text.size() - plain);

@@ -67,7 +67,8 @@ public:
     bool Problems() const { return problems_; }
 
 private:
-    void WriteSpooled(size_t index, sdwcat::DocumentOutput &output, sdwcat::DocumentRecord &record) {
+    void WriteSpooled(size_t index, sdwcat::DocumentOutput &output,
+                      sdwcat::DocumentRecord &record) {
         if (auto error = sink_.Write(index, output)) {
             record.status = sdwcat::DocumentStatus::Failed;
             record.reason = *error;
@@ -101,7 +102,8 @@ void ConvertInProcess(const sdwcat::NextJob &next, const sdwcat::JobSettings &se
             [&sink, index](std::string *error) { return sink.Open(index, error); });
         sdwcat::JobResult result;
         try {
-            result = sdwcat::RunDocumentJob(request->place, request->input, settings, std::move(output));
+            result =
+                sdwcat::RunDocumentJob(request->place, request->input, settings, std::move(output));
         } catch (const std::exception &error) {
             result = sdwcat::JobResult{};
             result.record.reason = std::string("host failure: ") + error.what();
@@ -123,13 +125,16 @@ int Run(const sdwcat::Options &options) {
     std::optional<sdwhost::Charset> charset;
     std::optional<sdwhost::DocumentCharsets> documentCharsets;
     try {
-        if (options.charset == "auto") documentCharsets.emplace();
-        else charset.emplace(options.charset);
+        if (options.charset == "auto")
+            documentCharsets.emplace();
+        else
+            charset.emplace(options.charset);
     } catch (const std::invalid_argument &error) {
         return BadUsage(error.what());
     }
     if (charset && !sdwhost::IsEightBitCharset(options.charset))
-        return BadUsage("--charset wants an 8-bit character set; " + options.charset + " is not one");
+        return BadUsage("--charset wants an 8-bit character set; " + options.charset +
+                        " is not one");
     if (options.bufferKib) sdwhost::SetReaderBufferKib(*options.bufferKib);
     const bool extended = options.extended.value_or(options.format->extendedByDefault);
     sdwhost::SetExtendedDelivery(extended);
@@ -139,7 +144,8 @@ int Run(const sdwcat::Options &options) {
     std::unique_ptr<sdwcat::FileList> list;
     if (options.filesFrom) {
         std::string error;
-        list = sdwcat::FileList::Open(*options.filesFrom, options.nullSeparated ? '\0' : '\n', &error);
+        list =
+            sdwcat::FileList::Open(*options.filesFrom, options.nullSeparated ? '\0' : '\n', &error);
         if (!list) return BadUsage(error);
     }
     std::optional<sdwcat::OutputSink> sink;
@@ -167,7 +173,8 @@ int Run(const sdwcat::Options &options) {
     std::deque<sdwcat::Input> foundFirst;
     std::optional<size_t> total;
     if (showProgress && !options.filesFrom) {
-        while (std::optional<sdwcat::Input> input = search.Next()) foundFirst.push_back(std::move(*input));
+        while (std::optional<sdwcat::Input> input = search.Next())
+            foundFirst.push_back(std::move(*input));
         total = foundFirst.size();
     }
     sdwcat::Progress progress(total, showProgress);
@@ -193,23 +200,25 @@ int Run(const sdwcat::Options &options) {
         }
         if (!input) return std::nullopt;
         const size_t index = sink->Plan(*input);
-        return sdwcat::JobRequest{sdwcat::PlaceOf(index, *sink, options.skipExisting), std::move(*input)};
+        return sdwcat::JobRequest{sdwcat::PlaceOf(index, *sink, options.skipExisting),
+                                  std::move(*input)};
     };
-    const sdwcat::TakeResult take = [&](const sdwcat::JobRequest &request, sdwcat::JobResult &result) {
-        reporter(request, result);
-    };
+    const sdwcat::TakeResult take = [&](const sdwcat::JobRequest &request,
+                                        sdwcat::JobResult &result) { reporter(request, result); };
     if (inProcess) {
         ConvertInProcess(next, settings, *sink, take);
     } else {
         const sdwcat::WorkerJob work = [&](const sdwcat::JobRequest &request) {
-            return sdwcat::RunDocumentJob(request.place, request.input, settings,
-                                          sdwcat::DocumentOutput::Spooled(sdwcat::kWorkerSpoolMemory));
+            return sdwcat::RunDocumentJob(
+                request.place, request.input, settings,
+                sdwcat::DocumentOutput::Spooled(sdwcat::kWorkerSpoolMemory));
         };
-        const sdwcat::LostJob lost = [&](const sdwcat::JobRequest &request, const std::string &reason) {
+        const sdwcat::LostJob lost = [&](const sdwcat::JobRequest &request,
+                                         const std::string &reason) {
             return sdwcat::FailedJob(request.place, request.input, settings, reason);
         };
-        sdwcat::RunInWorkers({options.jobs, options.timeoutSeconds, options.maxMemoryMib}, next, work,
-                             lost, take);
+        sdwcat::RunInWorkers({options.jobs, options.timeoutSeconds, options.maxMemoryMib}, next,
+                             work, lost, take);
     }
     progress.Clear();
 
@@ -223,7 +232,8 @@ int Run(const sdwcat::Options &options) {
             std::fprintf(stderr, "sdwcat: %s\n", error->c_str());
             written = false;
         }
-    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     if (!options.quiet)
         std::fprintf(stderr, "%s\n", sdwcat::SummaryLine(reporter.Totals(), seconds).c_str());
     return reporter.Problems() || !written || search.ListError() ? kSomeFailed : kAllConverted;

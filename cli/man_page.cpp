@@ -14,9 +14,12 @@ namespace {
 std::string Escaped(const std::string &text, bool code) {
     std::string out;
     for (char c : text) {
-        if (c == '\\') out += "\\e";
-        else if (c == '-' && code) out += "\\-";
-        else out += c;
+        if (c == '\\')
+            out += "\\e";
+        else if (c == '-' && code)
+            out += "\\-";
+        else
+            out += c;
     }
     return out;
 }
@@ -71,8 +74,10 @@ void Paragraph(std::ostringstream &page, const std::string &paragraph, bool inde
     if (IsVerbatim(paragraph)) {
         Verbatim(page, paragraph);
     } else if (SplitEntry(paragraph, term, text)) {
-        page << (indented ? ".RS\n" : "") << ".TP\n" << Inline(term) << "\n"
-             << Inline(text) << "\n" << (indented ? ".RE\n" : "");
+        page << (indented ? ".RS\n" : "") << ".TP\n"
+             << Inline(term) << "\n"
+             << Inline(text) << "\n"
+             << (indented ? ".RE\n" : "");
     } else {
         page << (indented ? ".IP\n" : ".PP\n") << Inline(paragraph) << "\n";
     }
@@ -117,8 +122,9 @@ std::string ManualPage(const Manual &manual, const std::string &version) {
     for (const ManualSection &section : manual.before) Section(page, section);
     page << ".SH OPTIONS\n";
     for (const ManualOption &option : manual.options) {
-        page << ".TP\n" << OptionNames(option.names) << "\n" << Inline(OneLine(option.summary))
-             << (option.summary.empty() ? "" : ".") << "\n";
+        page << ".TP\n"
+             << OptionNames(option.names) << "\n"
+             << Inline(OneLine(option.summary)) << (option.summary.empty() ? "" : ".") << "\n";
         for (const std::string &paragraph : option.details) Paragraph(page, paragraph, true);
     }
     for (const ManualSection &section : manual.after) Section(page, section);

@@ -22,7 +22,8 @@ std::string UtcTime(int64_t seconds) {
     std::time_t time = static_cast<std::time_t>(seconds);
     std::tm parts{};
     char text[40];
-    if (!::gmtime_r(&time, &parts) || !std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &parts))
+    if (!::gmtime_r(&time, &parts) ||
+        !std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &parts))
         return std::to_string(seconds);
     return text;
 }
@@ -34,23 +35,33 @@ std::string ManifestLine(const Input &input, const DocumentRecord &record) {
     json.BeginObject();
     PathField(json, "path", input.display);
     json.Key("size");
-    if (record.size) json.Number(static_cast<int64_t>(*record.size));
-    else json.Null();
+    if (record.size)
+        json.Number(static_cast<int64_t>(*record.size));
+    else
+        json.Null();
     json.Key("mtime");
-    if (record.modifiedSeconds) json.String(UtcTime(*record.modifiedSeconds));
-    else json.Null();
+    if (record.modifiedSeconds)
+        json.String(UtcTime(*record.modifiedSeconds));
+    else
+        json.Null();
     json.Key("sha256");
-    if (!record.sha256.empty()) json.String(record.sha256);
-    else json.Null();
+    if (!record.sha256.empty())
+        json.String(record.sha256);
+    else
+        json.Null();
     json.Key("status").String(StatusName(record.status));
     json.Key("reason");
-    if (!record.reason.empty()) json.String(record.reason);
-    else json.Null();
+    if (!record.reason.empty())
+        json.String(record.reason);
+    else
+        json.Null();
     json.Key("warnings").BeginArray();
     for (const std::string &warning : record.warnings) json.String(warning);
     json.EndArray();
-    if (record.outputFile.empty()) json.Key("output").Null();
-    else PathField(json, "output", record.outputFile);
+    if (record.outputFile.empty())
+        json.Key("output").Null();
+    else
+        PathField(json, "output", record.outputFile);
     json.EndObject();
     return json.Take() + "\n";
 }

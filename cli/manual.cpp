@@ -22,7 +22,8 @@ std::string FormatSummary() {
 
 std::vector<ManualOption> Options() {
     return {
-        {"--format FORMAT", FormatSummary(),
+        {"--format FORMAT",
+         FormatSummary(),
          {"* `text`: The body, one paragraph a line, the text of each frame where the frame "
           "stands; each footnote and endnote leaves a mark at its place ([1], [2], ... in "
           "order). Then, after a blank line, the notes, each with its mark before its first "
@@ -52,7 +53,8 @@ std::vector<ManualOption> Options() {
           "dates are MM/DD/YY and times HH:MM:SS as the filter delivers them; in `metadata` "
           "and `dateTime` ISO 8601 date-times (the date alone when the time is not valid) and "
           "durations (PT1H22M44S). With --no-extended there is no `metadata`, no `type`, "
-          "`anchor`, `author` or `dateTime`, and the notes' text is in `paragraphs` too. A document that failed or could not be read is an object "
+          "`anchor`, `author` or `dateTime`, and the notes' text is in `paragraphs` too. A "
+          "document that failed or could not be read is an object "
           "too, with its `status` and `error`; files passed over have none. The output is "
           "always valid UTF-8: a file name that is not is shown with U+FFFD in `file` and "
           "given whole, in base64, in `fileBytes`.",
@@ -73,7 +75,8 @@ std::vector<ManualOption> Options() {
           "the option unset; the output is then what it was before the filter had it."}},
         {"--extended",
          "ask for extended delivery in the trace format too (the trace shows the classic "
-         "calls by default)", {}},
+         "calls by default)",
+         {}},
         {"--output-dir DIR",
          "one file per document in DIR (NAME" + ExtensionList() +
              ") instead of standard output, in the folders the file was found in below its DIR "
@@ -109,7 +112,8 @@ std::vector<ManualOption> Options() {
          "with --jobs above 1: the address space each worker may take, in MiB; a document "
          "that needs more fails alone",
          {"Set with setrlimit (RLIMIT_AS) in each worker. No limit unless given."}},
-        {"--stop-every-paragraph", "read the body one paragraph per call",
+        {"--stop-every-paragraph",
+         "read the body one paragraph per call",
          {"Answers 1 to every paragraph break of the body, so the body is read with one "
           "VwStreamRead call per paragraph. The output is the same; only the trace shows the "
           "extra calls."}},
@@ -121,8 +125,7 @@ std::vector<ManualOption> Options() {
           "names the set: 1 windows-1252, 2 macintosh, 3 IBM437, 4 IBM850, 12 ISO-8859-1; any "
           "other value decodes as windows-1252 with a warning naming it. A byte the set does "
           "not map becomes U+FFFD and is counted in a warning."}},
-        {"--buffer-kib N", "the filter's read buffer, in KiB (default 2)",
-         {"From 1 to 65536."}},
+        {"--buffer-kib N", "the filter's read buffer, in KiB (default 2)", {"From 1 to 65536."}},
         {"--files-from FILE",
          "also convert the paths listed in FILE, one a line ('-': standard input), after "
          "those given",
@@ -130,8 +133,7 @@ std::vector<ManualOption> Options() {
           "list is read as it comes: each path is converted as soon as it is read, and its "
           "output written as soon as it and every input before it are done, so a job runner "
           "can write one path and wait for its output."}},
-        {"--null",
-         "the list's paths end with NUL, not newline (as find -print0 writes them)", {}},
+        {"--null", "the list's paths end with NUL, not newline (as find -print0 writes them)", {}},
         {"--skip-existing",
          "with --output-dir: convert only what has no output file yet (resumes a run that was "
          "stopped)",

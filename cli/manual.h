@@ -29,15 +29,15 @@ struct ManualSection {
 };
 
 struct Manual {
-    std::string name;                  // "sdwcat"
-    std::string purpose;               // the NAME line's description
-    std::vector<std::string> synopsis; // the forms of the command line
-    std::string helpUsage;             // --help's first lines
+    std::string name;                           // "sdwcat"
+    std::string purpose;                        // the NAME line's description
+    std::vector<std::string> synopsis;          // the forms of the command line
+    std::string helpUsage;                      // --help's first lines
     std::vector<std::string> helpIntroduction;  // --help's paragraphs before the options
     std::vector<ManualOption> options;
-    std::vector<std::string> helpClosing;       // --help's paragraphs after the options
-    std::vector<ManualSection> before;  // the manual page's sections before OPTIONS
-    std::vector<ManualSection> after;   // and after it
+    std::vector<std::string> helpClosing;  // --help's paragraphs after the options
+    std::vector<ManualSection> before;     // the manual page's sections before OPTIONS
+    std::vector<ManualSection> after;      // and after it
 };
 
 const Manual &TheManual();

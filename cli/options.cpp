@@ -66,7 +66,8 @@ Options ParseOptions(const std::vector<std::string> &arguments) {
         }
         std::optional<std::string> inlineValue;
         std::string name = argument;
-        if (size_t equals = argument.find('='); argument.rfind("--", 0) == 0 && equals != std::string::npos) {
+        if (size_t equals = argument.find('=');
+            argument.rfind("--", 0) == 0 && equals != std::string::npos) {
             name = argument.substr(0, equals);
             inlineValue = argument.substr(equals + 1);
         }
@@ -75,34 +76,56 @@ Options ParseOptions(const std::vector<std::string> &arguments) {
             target = true;
         };
         bool ignored = false;
-        if (name == "--") onlyInputs = true;
-        else if (name == "--help" || name == "-h") flag(options.help);
-        else if (name == "--version") flag(options.version);
-        else if (name == "--quiet" || name == "-q") flag(options.quiet);
-        else if (name == "--manifest") options.manifest = reader.ValueOf(name, inlineValue);
-        else if (name == "--skip-existing") flag(options.skipExisting);
-        else if (name == "--format") options.format = ParseFormat(reader.ValueOf(name, inlineValue));
-        else if (name == "--no-page-styles") { flag(ignored); options.pageStyles = false; }
-        else if (name == "--output-dir") options.outputDir = reader.ValueOf(name, inlineValue);
-        else if (name == "--jobs") options.jobs = ParseCount(name, reader.ValueOf(name, inlineValue), kMaxJobs);
+        if (name == "--")
+            onlyInputs = true;
+        else if (name == "--help" || name == "-h")
+            flag(options.help);
+        else if (name == "--version")
+            flag(options.version);
+        else if (name == "--quiet" || name == "-q")
+            flag(options.quiet);
+        else if (name == "--manifest")
+            options.manifest = reader.ValueOf(name, inlineValue);
+        else if (name == "--skip-existing")
+            flag(options.skipExisting);
+        else if (name == "--format")
+            options.format = ParseFormat(reader.ValueOf(name, inlineValue));
+        else if (name == "--no-page-styles") {
+            flag(ignored);
+            options.pageStyles = false;
+        } else if (name == "--output-dir")
+            options.outputDir = reader.ValueOf(name, inlineValue);
+        else if (name == "--jobs")
+            options.jobs = ParseCount(name, reader.ValueOf(name, inlineValue), kMaxJobs);
         else if (name == "--timeout")
-            options.timeoutSeconds = ParseCount(name, reader.ValueOf(name, inlineValue), kMaxTimeoutSeconds);
+            options.timeoutSeconds =
+                ParseCount(name, reader.ValueOf(name, inlineValue), kMaxTimeoutSeconds);
         else if (name == "--max-memory")
-            options.maxMemoryMib = ParseCount(name, reader.ValueOf(name, inlineValue), kMaxMemoryMib);
-        else if (name == "--stop-every-paragraph") flag(options.stopEveryParagraph);
-        else if (name == "--extended") { flag(ignored); options.extended = true; }
-        else if (name == "--no-extended") { flag(ignored); options.extended = false; }
-        else if (name == "--charset") options.charset = reader.ValueOf(name, inlineValue);
-        else if (name == "--files-from") options.filesFrom = reader.ValueOf(name, inlineValue);
-        else if (name == "--null") flag(options.nullSeparated);
+            options.maxMemoryMib =
+                ParseCount(name, reader.ValueOf(name, inlineValue), kMaxMemoryMib);
+        else if (name == "--stop-every-paragraph")
+            flag(options.stopEveryParagraph);
+        else if (name == "--extended") {
+            flag(ignored);
+            options.extended = true;
+        } else if (name == "--no-extended") {
+            flag(ignored);
+            options.extended = false;
+        } else if (name == "--charset")
+            options.charset = reader.ValueOf(name, inlineValue);
+        else if (name == "--files-from")
+            options.filesFrom = reader.ValueOf(name, inlineValue);
+        else if (name == "--null")
+            flag(options.nullSeparated);
         else if (name == "--buffer-kib")
             options.bufferKib = ParseCount(name, reader.ValueOf(name, inlineValue), kMaxBufferKib);
-        else throw UsageError("unknown option " + name);
+        else
+            throw UsageError("unknown option " + name);
     }
     if (options.help || options.version) return options;
     if (options.inputs.empty() && !options.filesFrom) throw UsageError("no input files");
-    if (std::count(options.inputs.begin(), options.inputs.end(), "-") +
-            (options.filesFrom == "-") > 1)
+    if (std::count(options.inputs.begin(), options.inputs.end(), "-") + (options.filesFrom == "-") >
+        1)
         throw UsageError("standard input ('-') can be named only once");
     if (options.filesFrom && options.filesFrom->empty())
         throw UsageError("--files-from needs a file name");

@@ -18,15 +18,15 @@ struct Options {
     const OutputFormat *format = &DefaultFormat();
     bool pageStyles = true;
     std::optional<std::filesystem::path> outputDir;
-    unsigned jobs = 1;                // above 1: in as many worker processes
-    uint32_t timeoutSeconds = 60;     // per document, in a worker
+    unsigned jobs = 1;                     // above 1: in as many worker processes
+    uint32_t timeoutSeconds = 60;          // per document, in a worker
     std::optional<uint32_t> maxMemoryMib;  // each worker's address space
     bool stopEveryParagraph = false;
     // --extended / --no-extended; unset: the format's own choice.
     std::optional<bool> extended;
     std::string charset = "auto";  // "auto": the set each document names
     std::optional<uint32_t> bufferKib;
-    std::vector<std::string> inputs;  // files, directories, "-" for standard input
+    std::vector<std::string> inputs;       // files, directories, "-" for standard input
     std::optional<std::string> filesFrom;  // a list of further inputs, "-" for standard input
     bool nullSeparated = false;            // the list's entries end with NUL, not newline
     std::optional<std::filesystem::path> manifest;

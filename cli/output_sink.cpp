@@ -70,8 +70,11 @@ void GuardPendingFiles() {
 class OutputFile final : public Destination {
 public:
     OutputFile(int folderFd, int fd, std::string temporaryName, std::string name, std::string shown)
-        : folderFd_(folderFd), fd_(fd), temporaryName_(std::move(temporaryName)),
-          name_(std::move(name)), shown_(std::move(shown)) {}
+        : folderFd_(folderFd),
+          fd_(fd),
+          temporaryName_(std::move(temporaryName)),
+          name_(std::move(name)),
+          shown_(std::move(shown)) {}
     ~OutputFile() override { Abandon(); }
 
     std::optional<std::string> Write(std::string_view bytes) override {
@@ -117,7 +120,8 @@ int OpenBelow(int parent, const std::string &name, bool create) {
     if (create && ::mkdirat(parent, name.c_str(), 0777) != 0 && errno != EEXIST) return -1;
     int fd = ::openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     struct stat status {};
-    if (fd < 0 && errno == ENOTDIR && ::fstatat(parent, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 &&
+    if (fd < 0 && errno == ENOTDIR &&
+        ::fstatat(parent, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 &&
         S_ISLNK(status.st_mode))
         errno = ELOOP;
     return fd;
@@ -196,8 +200,9 @@ bool OutputSink::OutputExists(size_t index) const {
     int folderFd = OpenFolder(planned_[index], false);
     if (folderFd < 0) return false;
     struct stat status {};
-    bool exists = ::fstatat(folderFd, planned_[index].name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 &&
-                  S_ISREG(status.st_mode);
+    bool exists =
+        ::fstatat(folderFd, planned_[index].name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 &&
+        S_ISREG(status.st_mode);
     ::close(folderFd);
     return exists;
 }

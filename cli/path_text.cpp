@@ -31,7 +31,8 @@ std::string ReadableUtf8(std::string_view text) {
 }
 
 std::string Base64(std::string_view bytes) {
-    static const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    static const char kAlphabet[] =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
     std::string out;
     for (size_t at = 0; at < bytes.size(); at += 3) {
         uint32_t group = static_cast<unsigned char>(bytes[at]) << 16;

@@ -10,7 +10,7 @@ namespace sdwcat {
 namespace {
 constexpr size_t kBarWidth = 30;
 constexpr auto kRedrawEvery = std::chrono::milliseconds(100);
-}
+}  // namespace
 
 bool StandardErrorIsTerminal() { return isatty(STDERR_FILENO) == 1; }
 
@@ -22,7 +22,8 @@ std::string ProgressRates(size_t done, size_t total, uint64_t bytes, double seco
     }
     const double perSecond = static_cast<double>(done) / seconds;
     const double megabytes = static_cast<double>(bytes) / 1e6 / seconds;
-    const unsigned long left = static_cast<unsigned long>(static_cast<double>(total - done) / perSecond + 0.5);
+    const unsigned long left =
+        static_cast<unsigned long>(static_cast<double>(total - done) / perSecond + 0.5);
     std::snprintf(text, sizeof text, "%zu/%zu  %.1f docs/s  %.1f MB/s  %lu:%02lu left", done, total,
                   perSecond, megabytes, left / 60, left % 60);
     return text;

@@ -15,7 +15,8 @@ void Append32(std::string &out, uint32_t value) {
 void Split(std::string_view block, const std::function<void(std::string_view)> &each) {
     while (block.size() >= 4) {
         uint32_t size = 0;
-        for (int i = 0; i < 4; ++i) size |= static_cast<uint32_t>(static_cast<uint8_t>(block[i])) << (8 * i);
+        for (int i = 0; i < 4; ++i)
+            size |= static_cast<uint32_t>(static_cast<uint8_t>(block[i])) << (8 * i);
         each(block.substr(4, size));
         block.remove_prefix(4 + size);
     }

@@ -19,8 +19,8 @@ namespace {
 
 int CreateUnnamed() {
     const char *directory = std::getenv("TMPDIR");
-    std::string pattern = std::string(directory && *directory ? directory : "/tmp") +
-                          "/sdwcat-XXXXXX";
+    std::string pattern =
+        std::string(directory && *directory ? directory : "/tmp") + "/sdwcat-XXXXXX";
     int fd = ::mkstemp(pattern.data());
     if (fd < 0) Fail("cannot create");
     ::unlink(pattern.c_str());

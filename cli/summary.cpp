@@ -9,12 +9,23 @@ namespace sdwcat {
 void Tally::Count(const DocumentRecord &record) {
     bytes += record.size.value_or(0);
     switch (record.status) {
-    case DocumentStatus::PassedOver: ++passedOver; return;
-    case DocumentStatus::Unreadable: ++unreadable; return;
-    case DocumentStatus::Failed: ++failed; break;
-    case DocumentStatus::ReadInPart: ++readInPart; break;
-    case DocumentStatus::ConvertedWithWarnings: ++withWarnings; break;
-    case DocumentStatus::Converted: break;
+        case DocumentStatus::PassedOver:
+            ++passedOver;
+            return;
+        case DocumentStatus::Unreadable:
+            ++unreadable;
+            return;
+        case DocumentStatus::Failed:
+            ++failed;
+            break;
+        case DocumentStatus::ReadInPart:
+            ++readInPart;
+            break;
+        case DocumentStatus::ConvertedWithWarnings:
+            ++withWarnings;
+            break;
+        case DocumentStatus::Converted:
+            break;
     }
     ++documents;
     characters += record.characters;
@@ -26,9 +37,9 @@ std::string SummaryLine(const Tally &tally, double seconds) {
     std::string line = "sdwcat: " + count(tally.documents) +
                        (tally.documents == 1 ? " document, " : " documents, ") +
                        count(tally.failed) + " failed, " + count(tally.passedOver) + " passed over";
-    for (auto [n, what] : {std::pair{tally.unreadable, " unreadable"},
-                           std::pair{tally.readInPart, " read in part"},
-                           std::pair{tally.withWarnings, " with warnings"}})
+    for (auto [n, what] :
+         {std::pair{tally.unreadable, " unreadable"}, std::pair{tally.readInPart, " read in part"},
+          std::pair{tally.withWarnings, " with warnings"}})
         if (n) line += ", " + count(n) + what;
     char time[64];
     std::snprintf(time, sizeof time, ", %llu characters, %.2f s",

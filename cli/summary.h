@@ -12,14 +12,14 @@
 namespace sdwcat {
 
 struct Tally {
-    uint64_t documents = 0;     // converted (with warnings or in part) or failed
+    uint64_t documents = 0;  // converted (with warnings or in part) or failed
     uint64_t failed = 0;
-    uint64_t passedOver = 0;    // not Writer documents found in a directory, or output there
-    uint64_t unreadable = 0;    // files or folders that could not be read
+    uint64_t passedOver = 0;  // not Writer documents found in a directory, or output there
+    uint64_t unreadable = 0;  // files or folders that could not be read
     uint64_t readInPart = 0;
     uint64_t withWarnings = 0;  // converted with warnings
     uint64_t characters = 0;
-    uint64_t bytes = 0;         // of the inputs, as found
+    uint64_t bytes = 0;  // of the inputs, as found
 
     void Count(const DocumentRecord &record);
 };

@@ -46,18 +46,21 @@ constexpr int kWorkerSocket = 3;
 // (mapped before the fork), so that the parent knows which job a worker
 // that died or hangs was converting without a message per job.
 struct alignas(64) WorkerProgress {
-    std::atomic<uint64_t> begun{0};      // jobs begun so far
-    std::atomic<int64_t> startedNs{0};   // when the job under way began; 0 between jobs
+    std::atomic<uint64_t> begun{0};     // jobs begun so far
+    std::atomic<int64_t> startedNs{0};  // when the job under way began; 0 between jobs
 };
-static_assert(std::atomic<uint64_t>::is_always_lock_free && std::atomic<int64_t>::is_always_lock_free);
+static_assert(std::atomic<uint64_t>::is_always_lock_free &&
+              std::atomic<int64_t>::is_always_lock_free);
 
 int64_t NowNs() {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count();
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch())
+        .count();
 }
 
 std::string WorkerEnd(int status) {
     if (WIFSIGNALED(status)) return "worker killed by signal " + std::to_string(WTERMSIG(status));
-    if (WIFEXITED(status)) return "worker exited with status " + std::to_string(WEXITSTATUS(status));
+    if (WIFEXITED(status))
+        return "worker exited with status " + std::to_string(WEXITSTATUS(status));
     return "worker ended";
 }
 
@@ -200,11 +203,16 @@ class Pool {
 public:
     Pool(const PoolSettings &settings, const NextJob &next, const WorkerJob &work,
          const LostJob &lost, const TakeResult &take)
-        : settings_(settings), next_(next), work_(work), lost_(lost), take_(take),
+        : settings_(settings),
+          next_(next),
+          work_(work),
+          lost_(lost),
+          take_(take),
           workers_(std::max(1u, settings.workers)),
           window_(kWindowPerWorker * workers_.size()) {
         const size_t bytes = sizeof(WorkerProgress) * workers_.size();
-        void *shared = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+        void *shared =
+            ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
         if (shared == MAP_FAILED) throw std::bad_alloc();
         progress_ = static_cast<WorkerProgress *>(shared);
         for (size_t i = 0; i < workers_.size(); ++i)
@@ -257,8 +265,10 @@ private:
         int waitFd = -1;
         std::optional<JobRequest> request = next_(&waitFd);
         if (!request) {
-            if (waitFd >= 0) inputFd_ = waitFd;
-            else moreJobs_ = false;
+            if (waitFd >= 0)
+                inputFd_ = waitFd;
+            else
+                moreJobs_ = false;
             return std::nullopt;
         }
         return Queued{std::move(*request), handedOut_++};
@@ -270,8 +280,10 @@ private:
         while (Worker *worker = WorkerWithRoom()) {
             std::vector<Queued> batch;
             while (batch.size() < kBatch)
-                if (std::optional<Queued> queued = NextQueued()) batch.push_back(std::move(*queued));
-                else break;
+                if (std::optional<Queued> queued = NextQueued())
+                    batch.push_back(std::move(*queued));
+                else
+                    break;
             if (batch.empty()) return;
             Give(*worker, std::move(batch));
         }
@@ -308,7 +320,8 @@ private:
         }
         for (Queued &queued : batch) {
             JobResult result = lost_(queued.request, failure);
-            finished_.emplace(queued.sequence, Finished{std::move(queued.request), std::move(result)});
+            finished_.emplace(queued.sequence,
+                              Finished{std::move(queued.request), std::move(result)});
         }
     }
 
@@ -359,8 +372,10 @@ private:
     // The worker's jobs from index `from` on were not begun: they go to the
     // other workers, in order.
     void Requeue(Worker &worker, size_t from) {
-        for (size_t i = worker.jobs.size(); i > from; --i) retry_.push_front(std::move(worker.jobs[i - 1]));
-        worker.jobs.erase(worker.jobs.begin() + static_cast<std::ptrdiff_t>(from), worker.jobs.end());
+        for (size_t i = worker.jobs.size(); i > from; --i)
+            retry_.push_front(std::move(worker.jobs[i - 1]));
+        worker.jobs.erase(worker.jobs.begin() + static_cast<std::ptrdiff_t>(from),
+                          worker.jobs.end());
     }
 
     // The worker is gone: the job it was converting (the first it had not
@@ -382,19 +397,19 @@ private:
 
     void Receive(Worker &worker) {
         switch (worker.reader.ReadPacket(worker.socket)) {
-        case MessageReader::State::Partial:
-            return;
-        case MessageReader::State::Complete:
-            break;
-        case MessageReader::State::Closed: {
-            std::string reason = Reap(worker, false);
-            LoseEnded(worker, reason);
-            return;
-        }
-        case MessageReader::State::Broken:
-            Reap(worker, true);
-            Lose(worker, "worker sent a damaged result", std::nullopt);
-            return;
+            case MessageReader::State::Partial:
+                return;
+            case MessageReader::State::Complete:
+                break;
+            case MessageReader::State::Closed: {
+                std::string reason = Reap(worker, false);
+                LoseEnded(worker, reason);
+                return;
+            }
+            case MessageReader::State::Broken:
+                Reap(worker, true);
+                Lose(worker, "worker sent a damaged result", std::nullopt);
+                return;
         }
         int spillFd = worker.reader.TakeFd();
         std::optional<std::vector<ResultMessage>> messages = DecodeResults(worker.reader.Message());
@@ -411,19 +426,21 @@ private:
             result.record = std::move(message.record);
             result.hasOutput = message.hasOutput;
             if (result.hasOutput)
-                result.output = DocumentOutput::FromSpool(last ? spillFd : -1,
-                                                          last ? message.spillSize : 0,
-                                                          std::move(message.tail));
+                result.output = DocumentOutput::FromSpool(
+                    last ? spillFd : -1, last ? message.spillSize : 0, std::move(message.tail));
             else if (last && spillFd >= 0)
                 ::close(spillFd);
             Queued queued = std::move(worker.jobs.front());
             worker.jobs.pop_front();
             ++worker.answered;
-            finished_.emplace(queued.sequence, Finished{std::move(queued.request), std::move(result)});
+            finished_.emplace(queued.sequence,
+                              Finished{std::move(queued.request), std::move(result)});
         }
     }
 
-    int64_t TimeoutNs() const { return static_cast<int64_t>(settings_.timeoutSeconds) * 1000000000; }
+    int64_t TimeoutNs() const {
+        return static_cast<int64_t>(settings_.timeoutSeconds) * 1000000000;
+    }
 
     // Waits for a result, more input or the nearest deadline (a worker
     // between jobs is looked at again a timeout later), and ends the workers
@@ -459,11 +476,13 @@ private:
         const uint64_t begun = worker.progress->begun.load(std::memory_order_acquire);
         const int64_t started = worker.progress->startedNs.load(std::memory_order_acquire);
         const std::optional<size_t> underWay = worker.UnderWay();
-        if (started == 0 || !underWay || worker.progress->begun.load(std::memory_order_acquire) != begun)
+        if (started == 0 || !underWay ||
+            worker.progress->begun.load(std::memory_order_acquire) != begun)
             return;
         if (NowNs() - started < TimeoutNs()) return;
         Reap(worker, true);
-        Lose(worker, "timed out after " + std::to_string(settings_.timeoutSeconds) + " s", underWay);
+        Lose(worker, "timed out after " + std::to_string(settings_.timeoutSeconds) + " s",
+             underWay);
     }
 
     void TakeInOrder() {

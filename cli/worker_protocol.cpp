@@ -109,8 +109,7 @@ bool ReadRecord(Reader &in, DocumentRecord &record) {
     record.status = static_cast<DocumentStatus>(status);
     record.reason = in.String();
     uint64_t warnings = in.U64();
-    for (uint64_t i = 0; i < warnings && in.Ok(); ++i)
-        record.warnings.push_back(in.String());
+    for (uint64_t i = 0; i < warnings && in.Ok(); ++i) record.warnings.push_back(in.String());
     record.outputFile = in.String();
     record.characters = in.U64();
     record.size = in.Optional<uint64_t>();

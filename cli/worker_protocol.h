@@ -6,8 +6,8 @@
 // input as it was found and its output's place. The worker answers with the
 // jobs' results, a few to a message: each the whole document record, whether
 // the output is to be written, and the output itself: its spilled head as a
-// file descriptor passed with the message (SCM_RIGHTS), the rest inline. A message longer than one packet goes as
-// pieces followed by the final packet; the descriptor rides on the final one.
+// file descriptor passed with the message (SCM_RIGHTS), the rest inline. A message longer than one
+// packet goes as pieces followed by the final packet; the descriptor rides on the final one.
 #ifndef SDWCAT_WORKER_PROTOCOL_H
 #define SDWCAT_WORKER_PROTOCOL_H
 

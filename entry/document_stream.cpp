@@ -43,8 +43,8 @@ void ResetDocumentState(ProcContext *ctx) {
 
 extern "C" {
 
-VW_API uint16_t VW_CALL VwStreamOpen(VwHostStream *document, uint32_t, uint32_t,
-                                     VwFileInfo *info, VwProc *proc) {
+VW_API uint16_t VW_CALL VwStreamOpen(VwHostStream *document, uint32_t, uint32_t, VwFileInfo *info,
+                                     VwProc *proc) {
     ProcContext *ctx = ContextOf(proc);
     if (ctx == nullptr) return VW_STATUS_FAILED;
     ResetDocumentState(ctx);

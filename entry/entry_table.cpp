@@ -36,16 +36,26 @@ VW_API void VW_CALL VwGetRtns(VwFunc *table, uint16_t version) {
     table[35] = nullptr;
     if (version == 0) return;
     const SlotRange ranges[] = {
-        {0, 0, 1, Entry(VwStreamOpen)},   {1, 1, 1, Entry(VwStreamSection)},
-        {2, 2, 1, Entry(VwStreamRead)},   {3, 3, 1, Entry(VwStreamTell)},
-        {4, 4, 1, Entry(VwStreamSeek)},   {5, 5, 1, Entry(VwGetInfo)},
-        {6, 6, 1, Entry(VwGetData)},      {7, 7, 1, Entry(VwSetData)},
-        {8, 8, 1, Entry(VwLocalUp)},      {9, 9, 1, Entry(VwLocalDown)},
-        {10, 10, 1, Entry(VwAllocProc)},  {11, 11, 1, Entry(VwFreeProc)},
-        {12, 12, 1, Entry(VwSetUser)},    {13, 13, 1, Entry(VwSetSoRtn)},
-        {14, 14, 1, Entry(VwStreamClose)}, {15, 16, 1, nullptr},
-        {17, 17, 1, Entry(SODummy)},      {18, 18, 19, Entry(VwDoSpecial)},
-        {19, 22, 23, nullptr},            {23, 33, 30, nullptr},
+        {0, 0, 1, Entry(VwStreamOpen)},
+        {1, 1, 1, Entry(VwStreamSection)},
+        {2, 2, 1, Entry(VwStreamRead)},
+        {3, 3, 1, Entry(VwStreamTell)},
+        {4, 4, 1, Entry(VwStreamSeek)},
+        {5, 5, 1, Entry(VwGetInfo)},
+        {6, 6, 1, Entry(VwGetData)},
+        {7, 7, 1, Entry(VwSetData)},
+        {8, 8, 1, Entry(VwLocalUp)},
+        {9, 9, 1, Entry(VwLocalDown)},
+        {10, 10, 1, Entry(VwAllocProc)},
+        {11, 11, 1, Entry(VwFreeProc)},
+        {12, 12, 1, Entry(VwSetUser)},
+        {13, 13, 1, Entry(VwSetSoRtn)},
+        {14, 14, 1, Entry(VwStreamClose)},
+        {15, 16, 1, nullptr},
+        {17, 17, 1, Entry(SODummy)},
+        {18, 18, 19, Entry(VwDoSpecial)},
+        {19, 22, 23, nullptr},
+        {23, 33, 30, nullptr},
     };
     for (const SlotRange &range : ranges) {
         if (version < range.minimumVersion) continue;

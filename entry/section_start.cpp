@@ -33,8 +33,7 @@ using SubStreamRead = void (*)(ProcContext *ctx, StreamReader *reader);
 
 // Opens the sub-stream called name, runs read over it and releases it.
 // False when it cannot be opened or its reader cannot be made.
-bool ReadSubStream(VwHostStream *document, ProcContext *ctx, const char *name,
-                   SubStreamRead read) {
+bool ReadSubStream(VwHostStream *document, ProcContext *ctx, const char *name, SubStreamRead read) {
     StreamReader *reader = OpenSubStream(document, name);
     if (reader == nullptr) return false;
     ctx->area.propertyReader = reader;

@@ -31,7 +31,7 @@ struct FilterArea {
     uint8_t endWatch1;             // region record waits for its content's end
     uint32_t endWatch1Start;
     uint32_t endWatch1Length;
-    uint8_t endWatch2;             // reference attribute waits for its content's end
+    uint8_t endWatch2;  // reference attribute waits for its content's end
     uint32_t endWatch2Start;
     uint32_t endWatch2Length;
 };
@@ -43,10 +43,10 @@ static_assert(sizeof(void *) != 4 || sizeof(FilterArea) == 44,
 // the return to the host, so stopping after a paragraph changes nothing.
 // VwStreamTell notes it with the position; VwStreamSeek brings it back.
 struct BodyResume {
-    uint32_t repeatStart;        // remembered start of the body walk; 0: none
-    uint32_t notedPosition;      // position VwStreamTell noted last
-    uint32_t notedRepeatStart;   // remembered start at that moment
-    uint8_t noted;               // VwStreamTell has noted a position
+    uint32_t repeatStart;       // remembered start of the body walk; 0: none
+    uint32_t notedPosition;     // position VwStreamTell noted last
+    uint32_t notedRepeatStart;  // remembered start at that moment
+    uint8_t noted;              // VwStreamTell has noted a position
 };
 
 // Where a body text run's characters fall, kept while extended delivery is
@@ -57,10 +57,10 @@ struct BodyResume {
 constexpr int kMarkedBytesMax = 256;
 
 struct RunMarks {
-    uint32_t recordEnd;        // end of the text record holding the run; 0: none
-    uint32_t firstParagraph;   // body paragraphs delivered before the run
-    uint16_t runLength;        // the run's stored bytes
-    uint16_t markCount;        // entries of offsets used
+    uint32_t recordEnd;                     // end of the text record holding the run; 0: none
+    uint32_t firstParagraph;                // body paragraphs delivered before the run
+    uint16_t runLength;                     // the run's stored bytes
+    uint16_t markCount;                     // entries of offsets used
     uint8_t lineFeed[kMarkedBytesMax / 8];  // bit i: offsets[i] is a line feed
     uint16_t offsets[kMarkedBytesMax];      // ascending
 };

@@ -27,9 +27,12 @@ LayoutFamily LayoutFamilyOf(const uint8_t lead[kHeaderLeadBytes]) {
 
 const FamilyRules &RulesOf(LayoutFamily family) {
     switch (family) {
-        case LayoutFamily::kWriter3: return kWriter3Rules;
-        case LayoutFamily::kWriter4: return kWriter4Rules;
-        case LayoutFamily::kWriter5: break;
+        case LayoutFamily::kWriter3:
+            return kWriter3Rules;
+        case LayoutFamily::kWriter4:
+            return kWriter4Rules;
+        case LayoutFamily::kWriter5:
+            break;
     }
     return kWriter5Rules;
 }

@@ -40,8 +40,10 @@ int32_t OnSpecialChar(uint32_t kind, VwUser user, VwUser) {
 int32_t AnswerBreak(CheckedHost *host) {
     const uint64_t index = host->breaksAnswered++;
     switch (host->answers) {
-        case Answers::kNever: return 0;
-        case Answers::kAlways: return 1;
+        case Answers::kNever:
+            return 0;
+        case Answers::kAlways:
+            return 1;
         case Answers::kFromBits: {
             if (host->answerBytes == 0) return 0;
             const uint64_t bit = index % (host->answerBytes * 8);
@@ -97,8 +99,7 @@ int32_t OnTagEnd(uint32_t kind, int32_t minusOne, VwUser user, VwUser) {
     return 0;
 }
 
-int32_t OnEmbeddedTextOwner(uint32_t zero, uint32_t tagId, uint32_t objectId, VwUser user,
-                            VwUser) {
+int32_t OnEmbeddedTextOwner(uint32_t zero, uint32_t tagId, uint32_t objectId, VwUser user, VwUser) {
     CheckedHost *host = HostOf(user);
     Called(host, VW_OUT_EMBEDDED_TEXT_OWNER);
     Fold(host, zero);

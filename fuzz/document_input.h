@@ -61,8 +61,8 @@ struct DocumentInput {
 DocumentInput SplitDocumentInput(const uint8_t *data, size_t size);
 
 // The other way round, for the seed tools.
-Bytes JoinDocumentInput(const uint8_t control[5], const std::optional<Bytes> (&streams)[kStreamCount],
-                        const Bytes &answers);
+Bytes JoinDocumentInput(const uint8_t control[5],
+                        const std::optional<Bytes> (&streams)[kStreamCount], const Bytes &answers);
 
 }  // namespace sdwfuzz
 

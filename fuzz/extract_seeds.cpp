@@ -34,7 +34,8 @@ std::optional<Bytes> StreamBytes(GsfInfile *root, const char *name) {
 void Write(const std::filesystem::path &folder, const std::string &name, const Bytes &bytes) {
     std::filesystem::create_directories(folder);
     std::ofstream file(folder / name, std::ios::binary);
-    file.write(reinterpret_cast<const char *>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    file.write(reinterpret_cast<const char *>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
 }
 
 // The reader's stream length is 16 bits.

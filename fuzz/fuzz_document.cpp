@@ -186,7 +186,8 @@ RunResult Convert(const DocumentInput &input, const RunPlan &plan) {
     sdwtest::FailAllocation(0);
     CheckStreams(*storage, false);
     Require(sdwtest::OutstandingBlocks() == blocks, "a conversion left a block allocated");
-    Require(host.calls + HostCalls(*storage) <= bound, "more calls than the document's size allows");
+    Require(host.calls + HostCalls(*storage) <= bound,
+            "more calls than the document's size allows");
     return result;
 }
 
@@ -204,12 +205,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     chosen.roundTrip = (input.flags & sdwfuzz::kRoundTrip) != 0;
     chosen.roundTripAfterRead = input.roundTripAfterRead;
     if (input.flags & sdwfuzz::kFailAllocation) chosen.failingAllocation = input.failingAllocation;
-    chosen.faults.seekFails = chosen.faults.seek64Fails = (input.flags & sdwfuzz::kFailingSeeks) != 0;
+    chosen.faults.seekFails = chosen.faults.seek64Fails =
+        (input.flags & sdwfuzz::kFailingSeeks) != 0;
     chosen.faults.readFails = (input.flags & sdwfuzz::kFailingReads) != 0;
-    chosen.faults.countOnFailedRead = input.bytesPerShortRead << 12;  // a count the filter must not trust
+    chosen.faults.countOnFailedRead = input.bytesPerShortRead
+                                      << 12;  // a count the filter must not trust
     chosen.refusingStorage = (input.flags & sdwfuzz::kRefusingStorage) != 0;
-    const bool comparable = (input.flags & (sdwfuzz::kFailAllocation | sdwfuzz::kFailingSeeks |
-                                            sdwfuzz::kFailingReads | sdwfuzz::kRefusingStorage)) == 0;
+    const bool comparable =
+        (input.flags & (sdwfuzz::kFailAllocation | sdwfuzz::kFailingSeeks | sdwfuzz::kFailingReads |
+                        sdwfuzz::kRefusingStorage)) == 0;
 
     RunPlan whole;
     whole.bufferKiB = input.secondBufferKiB;

@@ -159,7 +159,8 @@ uint64_t Step(Op op, Input &in, sdw::StreamReader *reader, Model &model) {
             model.position += static_cast<uint32_t>(distance);
             break;
         }
-        case kOpCount: break;
+        case kOpCount:
+            break;
     }
     Require(sdw::ReaderTell(reader) == model.position, "ReaderTell");
     Require(sdw::ReaderEndsMet(reader) == model.endsMet, "ReaderEndsMet");

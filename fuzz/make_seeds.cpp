@@ -31,7 +31,8 @@ Bytes PageStyles(std::string_view lead) {
 void Write(const std::filesystem::path &folder, const std::string &name, const Bytes &bytes) {
     std::filesystem::create_directories(folder);
     std::ofstream file(folder / name, std::ios::binary);
-    file.write(reinterpret_cast<const char *>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    file.write(reinterpret_cast<const char *>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
 }
 
 // Control bytes: flags, the two buffer sizes, short read size, points.
@@ -69,17 +70,20 @@ void WriteDocuments(const std::filesystem::path &folder) {
     // Extended delivery over a frame table, footnote anchors and the whole
     // document information, with and without stops at every paragraph.
     const std::optional<Bytes> frames[sdwfuzz::kStreamCount] = {
-        sdwtest::FrameTableBody(sdwtest::kWriter5Lead), PageStyles(sdwtest::kWriter5Lead), info, list};
+        sdwtest::FrameTableBody(sdwtest::kWriter5Lead), PageStyles(sdwtest::kWriter5Lead), info,
+        list};
     const uint8_t extendedPlain[5] = {0x00, 1, 7, 0x10, 0x00};
     const uint8_t extendedStopping[5] = {0x08, 0, 63, 0x10, 0x01};
     Write(folder, "extended-frames", sdwfuzz::JoinDocumentInput(extendedPlain, frames, {}));
     Write(folder, "extended-frames-stopping",
           sdwfuzz::JoinDocumentInput(extendedStopping, frames, {0xFF, 0x55}));
-    Write(folder, "frames-not-extended", sdwfuzz::JoinDocumentInput(kVariants[0].control, frames, {}));
+    Write(folder, "frames-not-extended",
+          sdwfuzz::JoinDocumentInput(kVariants[0].control, frames, {}));
     // Storages that lack a stream: each one left out in turn.
     for (int missing = 0; missing < sdwfuzz::kStreamCount; ++missing) {
         std::optional<Bytes> streams[sdwfuzz::kStreamCount] = {
-            sdwtest::EveryRecordKindBody(sdwtest::kWriter5Lead), PageStyles(sdwtest::kWriter5Lead), info, list};
+            sdwtest::EveryRecordKindBody(sdwtest::kWriter5Lead), PageStyles(sdwtest::kWriter5Lead),
+            info, list};
         streams[missing].reset();
         Write(folder, std::string("without-") + sdwfuzz::kStreamNames[missing],
               sdwfuzz::JoinDocumentInput(kVariants[0].control, streams, {}));

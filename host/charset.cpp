@@ -44,8 +44,10 @@ Charset::Charset(const std::string &name) : name_(name) {
     for (int byte = 0; byte < 256; ++byte) {
         table_[byte] = converter.DecodeByte(static_cast<unsigned char>(byte));
         std::string text;
-        if (table_[byte] && table_[byte]->size() <= sizeof entries_[byte].bytes) text = *table_[byte];
-        else if (table_[byte]) table_[byte].reset();  // no single byte set decodes so long
+        if (table_[byte] && table_[byte]->size() <= sizeof entries_[byte].bytes)
+            text = *table_[byte];
+        else if (table_[byte])
+            table_[byte].reset();  // no single byte set decodes so long
         if (!table_[byte]) AppendUtf8(text, kReplacementCharacter);
         entries_[byte].size = static_cast<uint8_t>(text.size());
         text.copy(entries_[byte].bytes, text.size());

@@ -19,9 +19,12 @@ bool IsEightBitCharset(const std::string &name) {
         char *inPtr = in, *outPtr = out;
         size_t inLeft = 1, outLeft = sizeof out;
         size_t done = iconv(converter, &inPtr, &inLeft, &outPtr, &outLeft);
-        if (done == static_cast<size_t>(-1) && errno == EINVAL) standsAlone = false;  // waits for more
-        else if (done != static_cast<size_t>(-1) && outPtr == out) standsAlone = false;  // kept back
-        else if (done != static_cast<size_t>(-1)) ++decoded;
+        if (done == static_cast<size_t>(-1) && errno == EINVAL)
+            standsAlone = false;  // waits for more
+        else if (done != static_cast<size_t>(-1) && outPtr == out)
+            standsAlone = false;  // kept back
+        else if (done != static_cast<size_t>(-1))
+            ++decoded;
     }
     iconv_close(converter);
     return standsAlone && decoded >= 128;

@@ -38,11 +38,16 @@ enum class ChainEnd { Whole, Loops, PastEnd, EndsEarly, Unallocated };
 
 std::string ChainEndWords(ChainEnd end) {
     switch (end) {
-    case ChainEnd::Whole: return {};
-    case ChainEnd::Loops: return "loops";
-    case ChainEnd::PastEnd: return "runs past the end of the file";
-    case ChainEnd::EndsEarly: return "ends early";
-    case ChainEnd::Unallocated: return "reaches an unallocated sector";
+        case ChainEnd::Whole:
+            return {};
+        case ChainEnd::Loops:
+            return "loops";
+        case ChainEnd::PastEnd:
+            return "runs past the end of the file";
+        case ChainEnd::EndsEarly:
+            return "ends early";
+        case ChainEnd::Unallocated:
+            return "reaches an unallocated sector";
     }
     return {};
 }
@@ -126,7 +131,8 @@ private:
         sectorSize_ = size_t{1} << shift;
         cutoff_ = U32(header_ + 56);
         // Sector 0 begins after the header's own sector.
-        sectorCount_ = fileSize_ > sectorSize_ ? (fileSize_ - sectorSize_ + sectorSize_ - 1) / sectorSize_ : 0;
+        sectorCount_ =
+            fileSize_ > sectorSize_ ? (fileSize_ - sectorSize_ + sectorSize_ - 1) / sectorSize_ : 0;
     }
 
     uint64_t Offset(uint32_t sector) const { return (uint64_t{sector} + 1) * sectorSize_; }
@@ -134,7 +140,9 @@ private:
     // The bytes of a sector there are in the file (the last may be cut).
     size_t Present(uint32_t sector) const {
         const uint64_t offset = Offset(sector);
-        return offset >= fileSize_ ? 0 : static_cast<size_t>(std::min<uint64_t>(sectorSize_, fileSize_ - offset));
+        return offset >= fileSize_
+                   ? 0
+                   : static_cast<size_t>(std::min<uint64_t>(sectorSize_, fileSize_ - offset));
     }
 
     bool ReadSector(uint32_t sector, std::vector<uint8_t> &out) {
@@ -162,11 +170,13 @@ private:
         std::vector<bool> seen(sectorCount_, false);
         const size_t perIndex = sectorSize_ / 4 - 1;
         while (places.size() < tableSectors) {
-            if (index >= sectorCount_) throw Damage{"the allocation table's index runs past the end of the file"};
+            if (index >= sectorCount_)
+                throw Damage{"the allocation table's index runs past the end of the file"};
             if (seen[index]) throw Damage{"the allocation table's index loops"};
             seen[index] = true;
             std::vector<uint8_t> bytes;
-            if (!ReadSector(index, bytes)) throw Damage{"the allocation table's index cannot be read"};
+            if (!ReadSector(index, bytes))
+                throw Damage{"the allocation table's index cannot be read"};
             for (size_t i = 0; i < perIndex && places.size() < tableSectors; ++i)
                 places.push_back(U32(&bytes[4 * i]));
             index = U32(&bytes[4 * perIndex]);
@@ -247,14 +257,16 @@ private:
             pending.push_back({entry.left, next.id, next.top});
             pending.push_back({entry.right, next.id, next.top});
             if (entry.type != kTypeStorage && entry.type != kTypeStream) {
-                NoteDamage(Describe(next.id) + " has an invalid type, " + std::to_string(entry.type));
+                NoteDamage(Describe(next.id) + " has an invalid type, " +
+                           std::to_string(entry.type));
                 continue;
             }
             if (next.top && entry.type == kTypeStream) topStreams_.push_back(next.id);
             if (entry.type == kTypeStorage) pending.push_back({entry.child, next.id, false});
         }
         for (uint32_t id = 0; id < entries_.size(); ++id)
-            if (!reached_[id] && (entries_[id].type == kTypeStorage || entries_[id].type == kTypeStream))
+            if (!reached_[id] &&
+                (entries_[id].type == kTypeStorage || entries_[id].type == kTypeStream))
                 NoteDamage(Describe(id) + " is not linked into the directory");
     }
 
@@ -273,7 +285,8 @@ private:
         for (uint32_t sector : chain.sectors)
             AppendTableSector(sector, smallTable_, "a small-sector allocation table sector");
         const Entry &root = entries_[0];
-        Chain area = Follow(table_, root.start, sectorCount_, (root.size + sectorSize_ - 1) / sectorSize_);
+        Chain area =
+            Follow(table_, root.start, sectorCount_, (root.size + sectorSize_ - 1) / sectorSize_);
         if (area.end != ChainEnd::Whole)
             throw Damage{"the small-sector area's sector chain " + ChainEndWords(area.end)};
         smallArea_ = std::move(area.sectors);
@@ -283,7 +296,10 @@ private:
         for (uint32_t id : topStreams_) {
             const Entry &entry = entries_[id];
             StreamChain stream = CheckStream(entry);
-            if (entry.name == "\x01" "CompObj" && stream.damage.empty() && entry.size <= kCompObjLimit)
+            if (entry.name ==
+                    "\x01"
+                    "CompObj" &&
+                stream.damage.empty() && entry.size <= kCompObjLimit)
                 result_.compObj = ReadSmall(entry);
             result_.streams[entry.name] = std::move(stream);
         }
@@ -291,7 +307,8 @@ private:
 
     // The small sectors the area holds.
     uint64_t SmallSectorCount() const {
-        return std::min<uint64_t>(smallArea_.size() * (sectorSize_ / 64), (entries_[0].size + 63) / 64);
+        return std::min<uint64_t>(smallArea_.size() * (sectorSize_ / 64),
+                                  (entries_[0].size + 63) / 64);
     }
 
     bool IsSmall(const Entry &entry) const { return entry.size < cutoff_; }
@@ -302,11 +319,11 @@ private:
         if (entry.size == 0) return stream;
         const uint64_t unit = IsSmall(entry) ? 64 : sectorSize_;
         const uint64_t wanted = (entry.size + unit - 1) / unit;
-        Chain chain = IsSmall(entry)
-                          ? Follow(smallTable_, entry.start, SmallSectorCount(), wanted)
-                          : Follow(table_, entry.start, sectorCount_, wanted);
+        Chain chain = IsSmall(entry) ? Follow(smallTable_, entry.start, SmallSectorCount(), wanted)
+                                     : Follow(table_, entry.start, sectorCount_, wanted);
         uint64_t covered = chain.sectors.size() * unit;
-        if (!IsSmall(entry) && !chain.sectors.empty() && Present(chain.sectors.back()) < sectorSize_) {
+        if (!IsSmall(entry) && !chain.sectors.empty() &&
+            Present(chain.sectors.back()) < sectorSize_) {
             covered -= sectorSize_ - Present(chain.sectors.back());
             if (covered < entry.size && chain.end == ChainEnd::Whole) chain.end = ChainEnd::PastEnd;
         }

@@ -97,8 +97,8 @@ std::vector<std::string> Warnings(const DocumentModel &model, const Charset &cha
         warnings.push_back(Count(model.nonByteCodes, "character code", "character codes") +
                            " above 255 delivered (a stream ended early?)");
     if (model.recordErrors)
-        warnings.push_back("the filter reported " +
-                           Count(model.recordErrors, "error", "errors") + " in the body's records");
+        warnings.push_back("the filter reported " + Count(model.recordErrors, "error", "errors") +
+                           " in the body's records");
     if (leftOpen)
         warnings.push_back("the filter left " + Count(leftOpen, "sub-stream", "sub-streams") +
                            " open");
@@ -111,9 +111,9 @@ ConversionResult ConvertDocument(const OleDocument &document, const ConversionSe
     ConversionResult result;
     std::string charsetWarning;
     const Charset &charset =
-        settings.charset ? *settings.charset
-                         : settings.documentCharsets->For(ReadCharsetByte(document.Body()),
-                                                          &charsetWarning);
+        settings.charset
+            ? *settings.charset
+            : settings.documentCharsets->For(ReadCharsetByte(document.Body()), &charsetWarning);
     result.charset = charset.Name();
     StorageStream storage(document.Root(), &document.Check());
     storage.ServeOpened(kBodyStreamName, document.Body());
@@ -131,14 +131,13 @@ ConversionResult ConvertDocument(const OleDocument &document, const ConversionSe
     Driver driver(storage.Handle(), proc.get(), session);
     std::optional<DocumentError> error;
     if (unsigned status = driver.Open(); status != VW_STATUS_OK) {
-        error = DocumentError(ProblemKind::Refused,
-                              "refused by the filter (VwStreamOpen status " +
-                                  std::to_string(status) + ")");
+        error = DocumentError(ProblemKind::Refused, "refused by the filter (VwStreamOpen status " +
+                                                        std::to_string(status) + ")");
     } else {
         if (unsigned status = driver.Section(); status != VW_STATUS_OK)
-            error = DocumentError(ProblemKind::Refused,
-                                  "refused by the filter (VwStreamSection status " +
-                                      std::to_string(status) + ")");
+            error = DocumentError(
+                ProblemKind::Refused,
+                "refused by the filter (VwStreamSection status " + std::to_string(status) + ")");
         else if (!ReadBody(driver, session))
             error = DocumentError(ProblemKind::HostFailure,
                                   "the filter stopped delivering before the end of the document");
@@ -186,7 +185,8 @@ ConversionResult OpenAndConvert(Open &&open, const ConversionSettings &settings)
     return result;
 }
 
-ConversionResult ConvertFile(const std::filesystem::path &path, const ConversionSettings &settings) {
+ConversionResult ConvertFile(const std::filesystem::path &path,
+                             const ConversionSettings &settings) {
     return OpenAndConvert([&] { return OleDocument::FromPath(path); }, settings);
 }
 
@@ -200,8 +200,10 @@ void SetReaderBufferKib(uint32_t kib) {
 
 void SetExtendedDelivery(bool on) {
     const uint32_t value = 1;
-    if (on) UTSetGlobalOption(UT_OPTION_EXTENDED_DELIVERY, &value, sizeof value);
-    else UTSetGlobalOption(UT_OPTION_EXTENDED_DELIVERY, nullptr, 0);
+    if (on)
+        UTSetGlobalOption(UT_OPTION_EXTENDED_DELIVERY, &value, sizeof value);
+    else
+        UTSetGlobalOption(UT_OPTION_EXTENDED_DELIVERY, nullptr, 0);
 }
 
 }  // namespace sdwhost

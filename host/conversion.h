@@ -24,7 +24,7 @@ struct ConversionSettings {
     bool stopEveryParagraph = false;   // answer 1 to every paragraph break
     bool recordTrace = false;
     const DocumentCharsets *documentCharsets = nullptr;  // the document names
-    ConversionListener *listener = nullptr;  // set: the text goes to it as it comes
+    ConversionListener *listener = nullptr;              // set: the text goes to it as it comes
     // The body's paragraphs hold its own text only: what footnotes, endnotes
     // and text frames hold (delivered with extended delivery) is in their
     // spans alone.
@@ -46,11 +46,11 @@ struct ConversionSettings {
 //   A failed document keeps its warnings too.
 struct ConversionResult {
     DocumentModel model;
-    std::string charset;                // the set the text was decoded with
-    std::string trace;                  // empty unless recordTrace
-    std::vector<std::string> warnings;  // things the user should know, in words
-    std::optional<DocumentError> error; // set when the document was not converted
-    bool readInPart = false;            // see above
+    std::string charset;                 // the set the text was decoded with
+    std::string trace;                   // empty unless recordTrace
+    std::vector<std::string> warnings;   // things the user should know, in words
+    std::optional<DocumentError> error;  // set when the document was not converted
+    bool readInPart = false;             // see above
 
     bool Converted() const { return !error.has_value(); }
 };

@@ -17,8 +17,8 @@ constexpr size_t kCountByteOffset = 7;
 constexpr size_t kHeaderLead = 8;
 constexpr uint8_t kWindows = 1;
 
-constexpr std::array<std::pair<uint8_t, const char *>, 5> kNames = {{
-    {1, "windows-1252"}, {2, "macintosh"}, {3, "IBM437"}, {4, "IBM850"}, {12, "ISO-8859-1"}}};
+constexpr std::array<std::pair<uint8_t, const char *>, 5> kNames = {
+    {{1, "windows-1252"}, {2, "macintosh"}, {3, "IBM437"}, {4, "IBM850"}, {12, "ISO-8859-1"}}};
 
 }  // namespace
 

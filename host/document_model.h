@@ -80,7 +80,7 @@ struct Span {
     std::optional<uint32_t> referenceKind;  // 1 or 2
     bool closedByHost = false;              // still open at the end of the body
     std::vector<std::string> paragraphs;
-    std::optional<Anchor> anchor;           // body spans only
+    std::optional<Anchor> anchor;  // body spans only
 };
 
 struct DocumentModel {
@@ -88,14 +88,14 @@ struct DocumentModel {
     Metadata metadata;                 // extended delivery's additions
     std::vector<Version> versions;
     Statistics statistics;
-    std::vector<std::string> paragraphs;            // the body, every paragraph
-    std::vector<std::string> pageStyleParagraphs;   // page-style text outside spans
-    std::vector<Span> spans;                        // in the order they opened
-    uint64_t characters = 0;      // text characters of body and page styles
-    uint64_t bodyCharacters = 0;  // of them, the body's (its spans' text included)
-    uint64_t unmappedBytes = 0;   // bytes the character set does not map
-    uint64_t nonByteCodes = 0;    // character codes above 255
-    uint32_t recordErrors = 0;    // OutError calls
+    std::vector<std::string> paragraphs;           // the body, every paragraph
+    std::vector<std::string> pageStyleParagraphs;  // page-style text outside spans
+    std::vector<Span> spans;                       // in the order they opened
+    uint64_t characters = 0;                       // text characters of body and page styles
+    uint64_t bodyCharacters = 0;                   // of them, the body's (its spans' text included)
+    uint64_t unmappedBytes = 0;                    // bytes the character set does not map
+    uint64_t nonByteCodes = 0;                     // character codes above 255
+    uint32_t recordErrors = 0;                     // OutError calls
 
     // The value of the first property with this id, if any.
     const std::string *Find(uint32_t id) const;

@@ -23,8 +23,10 @@ void LineCodes::DecodeInto(const Charset &charset, std::string &out, uint64_t *u
     for (const auto &[at, code] : specials_) {
         if (at < from) continue;
         charset.DecodeBytes(out, bytes_.get() + from, at - from, unmapped);
-        if (code == kTabCode) out += '\t';
-        else AppendUtf8(out, code);
+        if (code == kTabCode)
+            out += '\t';
+        else
+            AppendUtf8(out, code);
         from = at + 1;
     }
     charset.DecodeBytes(out, bytes_.get() + from, size_ - from, unmapped);

@@ -70,15 +70,18 @@ void LogCapture::Add(std::string message) {
             ++kept.times;
             return;
         }
-    if (messages_.size() < kKept) messages_.push_back(Message{std::move(message), 1});
-    else ++dropped_;
+    if (messages_.size() < kKept)
+        messages_.push_back(Message{std::move(message), 1});
+    else
+        ++dropped_;
 }
 
 std::vector<std::string> LogCapture::Take() {
     std::vector<std::string> messages;
     for (Message &kept : messages_)
-        messages.push_back(kept.times == 1 ? std::move(kept.text)
-                                           : kept.text + " (" + std::to_string(kept.times) + " times)");
+        messages.push_back(kept.times == 1
+                               ? std::move(kept.text)
+                               : kept.text + " (" + std::to_string(kept.times) + " times)");
     if (dropped_)
         messages.push_back(std::to_string(dropped_) + " more log message" +
                            (dropped_ == 1 ? "" : "s"));

@@ -68,14 +68,18 @@ void ModelBuilder::EndParagraph() {
     if (part_ == DocumentPart::Body) {
         model_.bodyCharacters += line_.Count();
         if (!ownBodyText_ || !InNoteOrFrame()) {
-            if (listener_) listener_->BodyParagraph(decoded_);
-            else model_.paragraphs.push_back(decoded_);
+            if (listener_)
+                listener_->BodyParagraph(decoded_);
+            else
+                model_.paragraphs.push_back(decoded_);
             ++bodyParagraphs_;
             lastBodyLength_ = line_.Count();
         }
     } else if (openSpans_.empty()) {
-        if (listener_ && listener_->WantsPageStyleText()) listener_->PageStyleParagraph(decoded_);
-        else model_.pageStyleParagraphs.push_back(decoded_);
+        if (listener_ && listener_->WantsPageStyleText())
+            listener_->PageStyleParagraph(decoded_);
+        else
+            model_.pageStyleParagraphs.push_back(decoded_);
     }
     for (OpenSpan &span : openSpans_) StoreSpanLine(span);
     line_.Clear();
@@ -102,9 +106,7 @@ void ModelBuilder::TagBegin(uint32_t kind, uint32_t tagId, bool drop) {
     Span span{tagId, part_, std::nullopt, std::nullopt, false, {}, std::nullopt};
     if (auto owner = pendingOwners_.find(tagId); owner != pendingOwners_.end()) {
         auto object = objects_.find(owner->second);
-        span.owner = object != objects_.end()
-                         ? object->second
-                         : OwnerObject{owner->second, 0, {}};
+        span.owner = object != objects_.end() ? object->second : OwnerObject{owner->second, 0, {}};
         pendingOwners_.erase(owner);
     }
     if (auto reference = pendingReferences_.find(tagId); reference != pendingReferences_.end()) {
@@ -115,7 +117,8 @@ void ModelBuilder::TagBegin(uint32_t kind, uint32_t tagId, bool drop) {
     anchorParagraph_.reset();
     anchorOffset_.reset();
     model_.spans.push_back(std::move(span));
-    const bool collects = !(listener_ && part_ == DocumentPart::Body && !listener_->WantsSpanText());
+    const bool collects =
+        !(listener_ && part_ == DocumentPart::Body && !listener_->WantsSpanText());
     openSpans_.push_back(OpenSpan{model_.spans.size() - 1, collects, line_.Count()});
     if (listener_ && part_ == DocumentPart::Body) listener_->SpanBegins(model_.spans.size() - 1);
 }
@@ -150,7 +153,8 @@ bool ModelBuilder::InNoteOrFrame() const {
     for (const OpenSpan &open : openSpans_) {
         const Span &span = model_.spans[open.index];
         if (span.part != DocumentPart::Body) continue;
-        if (span.referenceKind || (span.owner && span.owner->kind == VW_OBJECT_TEXT_FRAME)) return true;
+        if (span.referenceKind || (span.owner && span.owner->kind == VW_OBJECT_TEXT_FRAME))
+            return true;
     }
     return false;
 }
@@ -172,11 +176,21 @@ Anchor ModelBuilder::AnchorOf(const Span &span) {
 void ModelBuilder::StoreVersionPart(uint32_t id, std::string value) {
     int slot = 0;
     switch (id) {
-    case VW_PROP_VERSION_TEXT: slot = 0; break;
-    case VW_PROP_VERSION_COMMENT: slot = 1; break;
-    case VW_PROP_VERSION_DATE: slot = 2; break;
-    case VW_PROP_VERSION_AUTHOR: slot = 3; break;
-    default: slot = 4; break;
+        case VW_PROP_VERSION_TEXT:
+            slot = 0;
+            break;
+        case VW_PROP_VERSION_COMMENT:
+            slot = 1;
+            break;
+        case VW_PROP_VERSION_DATE:
+            slot = 2;
+            break;
+        case VW_PROP_VERSION_AUTHOR:
+            slot = 3;
+            break;
+        default:
+            slot = 4;
+            break;
     }
     if (model_.versions.empty() || slot <= lastVersionSlot_) model_.versions.emplace_back();
     Version &version = model_.versions.back();
@@ -191,20 +205,39 @@ void ModelBuilder::StoreVersionPart(uint32_t id, std::string value) {
 bool ModelBuilder::StoreMetadata(uint32_t id, std::string &value) {
     Metadata &metadata = model_.metadata;
     switch (id) {
-    case VW_PROP_CREATION_STAMP: metadata.creationDate = std::move(value); return true;
-    case VW_PROP_CHANGE_STAMP: metadata.changeDate = std::move(value); return true;
-    case VW_PROP_PRINT_STAMP: metadata.printDate = std::move(value); return true;
-    case VW_PROP_PRINT_AUTHOR: metadata.printedBy = std::move(value); return true;
-    case VW_PROP_EDITING_DURATION: metadata.editingDuration = std::move(value); return true;
-    case VW_PROP_TEMPLATE_NAME: metadata.templateName = std::move(value); return true;
-    case VW_PROP_TEMPLATE_FILE: metadata.templateFile = std::move(value); return true;
-    case VW_PROP_TEMPLATE_STAMP: metadata.templateDate = std::move(value); return true;
-    case VW_PROP_USER_FIELD_NAME: userFieldName_ = std::move(value); return true;
-    case VW_PROP_USER_FIELD_VALUE:
-        metadata.userFields.push_back(UserField{userFieldName_.value_or(""), std::move(value)});
-        userFieldName_.reset();
-        return true;
-    default: return false;
+        case VW_PROP_CREATION_STAMP:
+            metadata.creationDate = std::move(value);
+            return true;
+        case VW_PROP_CHANGE_STAMP:
+            metadata.changeDate = std::move(value);
+            return true;
+        case VW_PROP_PRINT_STAMP:
+            metadata.printDate = std::move(value);
+            return true;
+        case VW_PROP_PRINT_AUTHOR:
+            metadata.printedBy = std::move(value);
+            return true;
+        case VW_PROP_EDITING_DURATION:
+            metadata.editingDuration = std::move(value);
+            return true;
+        case VW_PROP_TEMPLATE_NAME:
+            metadata.templateName = std::move(value);
+            return true;
+        case VW_PROP_TEMPLATE_FILE:
+            metadata.templateFile = std::move(value);
+            return true;
+        case VW_PROP_TEMPLATE_STAMP:
+            metadata.templateDate = std::move(value);
+            return true;
+        case VW_PROP_USER_FIELD_NAME:
+            userFieldName_ = std::move(value);
+            return true;
+        case VW_PROP_USER_FIELD_VALUE:
+            metadata.userFields.push_back(UserField{userFieldName_.value_or(""), std::move(value)});
+            userFieldName_.reset();
+            return true;
+        default:
+            return false;
     }
 }
 
@@ -229,22 +262,32 @@ void ModelBuilder::FinishProperty() {
     property_.reset();
     if (property.dropped) return;
     switch (property.id) {
-    case VW_PROP_VERSION_TEXT:
-    case VW_PROP_VERSION_COMMENT:
-    case VW_PROP_VERSION_DATE:
-    case VW_PROP_VERSION_AUTHOR:
-    case VW_PROP_VERSION_STAMP:
-        StoreVersionPart(property.id, std::move(property.value));
-        break;
-    case VW_PROP_ANCHOR_PARAGRAPH: anchorParagraph_ = AnchorNumber(property.value); break;
-    case VW_PROP_ANCHOR_OFFSET: anchorOffset_ = AnchorNumber(property.value); break;
-    case VW_PROP_PAGES: model_.statistics.pages = std::move(property.value); break;
-    case VW_PROP_WORDS: model_.statistics.words = std::move(property.value); break;
-    case VW_PROP_CHARACTERS: model_.statistics.characters = std::move(property.value); break;
-    default:
-        if (StoreMetadata(property.id, property.value)) break;
-        model_.properties.push_back(
-            Property{property.id, PropertyName(property.id), std::move(property.value)});
+        case VW_PROP_VERSION_TEXT:
+        case VW_PROP_VERSION_COMMENT:
+        case VW_PROP_VERSION_DATE:
+        case VW_PROP_VERSION_AUTHOR:
+        case VW_PROP_VERSION_STAMP:
+            StoreVersionPart(property.id, std::move(property.value));
+            break;
+        case VW_PROP_ANCHOR_PARAGRAPH:
+            anchorParagraph_ = AnchorNumber(property.value);
+            break;
+        case VW_PROP_ANCHOR_OFFSET:
+            anchorOffset_ = AnchorNumber(property.value);
+            break;
+        case VW_PROP_PAGES:
+            model_.statistics.pages = std::move(property.value);
+            break;
+        case VW_PROP_WORDS:
+            model_.statistics.words = std::move(property.value);
+            break;
+        case VW_PROP_CHARACTERS:
+            model_.statistics.characters = std::move(property.value);
+            break;
+        default:
+            if (StoreMetadata(property.id, property.value)) break;
+            model_.properties.push_back(
+                Property{property.id, PropertyName(property.id), std::move(property.value)});
     }
 }
 

@@ -65,9 +65,9 @@ private:
     static constexpr int kNoVersionSlot = 5;  // no entry begun yet
 
     struct OpenSpan {
-        size_t index;  // into model_.spans
-        bool collects; // false: a body span whose text the listener does not want
-        size_t from;   // where its text begins in the current paragraph's codes
+        size_t index;   // into model_.spans
+        bool collects;  // false: a body span whose text the listener does not want
+        size_t from;    // where its text begins in the current paragraph's codes
     };
     struct OpenProperty {
         uint32_t id;
@@ -98,8 +98,8 @@ private:
     std::optional<OpenProperty> property_;
     int lastVersionSlot_ = kNoVersionSlot;
     bool ownBodyText_ = false;
-    uint64_t bodyParagraphs_ = 0;      // body paragraphs so far
-    uint64_t lastBodyLength_ = 0;      // characters of the last of them
+    uint64_t bodyParagraphs_ = 0;              // body paragraphs so far
+    uint64_t lastBodyLength_ = 0;              // characters of the last of them
     std::optional<uint64_t> anchorParagraph_;  // delivered for the next span
     std::optional<uint64_t> anchorOffset_;
     std::optional<std::string> userFieldName_;  // waiting for its value

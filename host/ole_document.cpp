@@ -35,11 +35,13 @@ std::string TakeMessage(GError *error) {
 }
 
 [[noreturn]] void ThrowReadError(const char *doing, int error) {
-    throw DocumentError(ProblemKind::ReadError, std::string(doing) + " (" + std::strerror(error) + ")");
+    throw DocumentError(ProblemKind::ReadError,
+                        std::string(doing) + " (" + std::strerror(error) + ")");
 }
 
 void RequireSignature(const uint8_t *bytes, size_t size) {
-    if (size == 0) throw DocumentError(ProblemKind::NotOle2, "empty file, not an OLE2 compound file");
+    if (size == 0)
+        throw DocumentError(ProblemKind::NotOle2, "empty file, not an OLE2 compound file");
     if (!HasOle2Signature(bytes, size))
         throw DocumentError(ProblemKind::NotOle2, "not an OLE2 compound file");
 }
@@ -130,14 +132,16 @@ OleDocument OleDocument::FromPath(const std::filesystem::path &path) {
     do descriptor.fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     while (descriptor.fd < 0 && errno == EINTR);
     if (descriptor.fd < 0) {
-        if (errno == ENOENT || errno == ENOTDIR) throw DocumentError(ProblemKind::Missing, "no such file");
+        if (errno == ENOENT || errno == ENOTDIR)
+            throw DocumentError(ProblemKind::Missing, "no such file");
         throw DocumentError(ProblemKind::ReadError, std::strerror(errno));
     }
     Source source;
     source.name = path.string();
     source.nameMarksWriter = NameMarksWriter(path);
     if (::fstat(descriptor.fd, &source.opened) != 0) ThrowReadError("cannot be read", errno);
-    if (S_ISDIR(source.opened.st_mode)) throw DocumentError(ProblemKind::ReadError, "is a directory");
+    if (S_ISDIR(source.opened.st_mode))
+        throw DocumentError(ProblemKind::ReadError, "is a directory");
 
     const bool regular = S_ISREG(source.opened.st_mode);
     if (!regular || static_cast<uintmax_t>(source.opened.st_size) <= kReadWholeLimit) {
@@ -196,8 +200,8 @@ OleDocument OleDocument::Open(Source source) {
     const CompoundFileCheck &check = *document.check_;
     const bool marked = source.nameMarksWriter || CheckMarksWriter(check);
     if (check.damage)
-        throw DocumentError(ProblemKind::DamagedOle2, "damaged OLE2 compound file (" + *check.damage + ")",
-                            marked);
+        throw DocumentError(ProblemKind::DamagedOle2,
+                            "damaged OLE2 compound file (" + *check.damage + ")", marked);
 
     EnsureGsfReady();
     GObjectPtr<GsfInput> input;
@@ -214,18 +218,19 @@ OleDocument OleDocument::Open(Source source) {
     GObjectPtr<GsfInfile> root(gsf_infile_msole_new(input.get(), &error));
     if (!root) {
         std::string cause = TakeMessage(error);
-        throw DocumentError(ProblemKind::DamagedOle2,
-                            "damaged OLE2 compound file (" + BrokenChain(check).value_or(cause) + ")",
-                            marked);
+        throw DocumentError(
+            ProblemKind::DamagedOle2,
+            "damaged OLE2 compound file (" + BrokenChain(check).value_or(cause) + ")", marked);
     }
     GObjectPtr<GsfInput> body(gsf_infile_child_by_name(root.get(), kBodyStreamName));
     if (!body || !IsStream(body.get())) {
         auto stream = check.streams.find(kBodyStreamName);
         if (stream != check.streams.end() && !stream->second.damage.empty())
-            throw DocumentError(ProblemKind::DamagedOle2,
-                                "damaged OLE2 compound file (the sector chain of StarWriterDocument " +
-                                    stream->second.damage + ")",
-                                true);
+            throw DocumentError(
+                ProblemKind::DamagedOle2,
+                "damaged OLE2 compound file (the sector chain of StarWriterDocument " +
+                    stream->second.damage + ")",
+                true);
         if (CheckMarksWriter(check))
             throw DocumentError(ProblemKind::DamagedOle2,
                                 "damaged OLE2 compound file (no StarWriterDocument stream, though "

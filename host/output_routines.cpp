@@ -30,11 +30,17 @@ int32_t Guarded(VwUser user1, Call &&call) {
 }
 
 int32_t VW_CALL OutChar(uint32_t code, VwUser u1, VwUser) {
-    return Guarded(u1, [&](OutputEvents &e) { e.OnChar(code); return 0; });
+    return Guarded(u1, [&](OutputEvents &e) {
+        e.OnChar(code);
+        return 0;
+    });
 }
 
 int32_t VW_CALL OutSpecialChar(uint32_t kind, VwUser u1, VwUser) {
-    return Guarded(u1, [&](OutputEvents &e) { e.OnSpecialChar(kind); return 0; });
+    return Guarded(u1, [&](OutputEvents &e) {
+        e.OnSpecialChar(kind);
+        return 0;
+    });
 }
 
 int32_t VW_CALL OutBreak(uint32_t kind, uint32_t zero, VwUser u1, VwUser) {
@@ -42,20 +48,32 @@ int32_t VW_CALL OutBreak(uint32_t kind, uint32_t zero, VwUser u1, VwUser) {
 }
 
 int32_t VW_CALL OutSectionInfo(uint32_t a, uint32_t b, uint32_t c, VwUser u1, VwUser) {
-    return Guarded(u1, [&](OutputEvents &e) { e.OnSectionInfo(a, b, c); return 0; });
+    return Guarded(u1, [&](OutputEvents &e) {
+        e.OnSectionInfo(a, b, c);
+        return 0;
+    });
 }
 
 int32_t VW_CALL OutError(uint32_t code, VwUser u1, VwUser) {
-    return Guarded(u1, [&](OutputEvents &e) { e.OnError(code); return 0; });
+    return Guarded(u1, [&](OutputEvents &e) {
+        e.OnError(code);
+        return 0;
+    });
 }
 
 int32_t VW_CALL OutTagBegin(uint32_t kind, uint32_t tagId, const VwTagInfo *info, VwUser u1,
                             VwUser) {
-    return Guarded(u1, [&](OutputEvents &e) { e.OnTagBegin(kind, tagId, info); return 0; });
+    return Guarded(u1, [&](OutputEvents &e) {
+        e.OnTagBegin(kind, tagId, info);
+        return 0;
+    });
 }
 
 int32_t VW_CALL OutTagEnd(uint32_t kind, int32_t minusOne, VwUser u1, VwUser) {
-    return Guarded(u1, [&](OutputEvents &e) { e.OnTagEnd(kind, minusOne); return 0; });
+    return Guarded(u1, [&](OutputEvents &e) {
+        e.OnTagEnd(kind, minusOne);
+        return 0;
+    });
 }
 
 int32_t VW_CALL OutEmbeddedTextOwner(uint32_t zero, uint32_t tagId, uint32_t objectId, VwUser u1,
@@ -67,16 +85,22 @@ int32_t VW_CALL OutEmbeddedTextOwner(uint32_t zero, uint32_t tagId, uint32_t obj
 }
 
 int32_t VW_CALL OutEmbeddedTextRef(uint32_t kind, uint32_t tagId, VwUser u1, VwUser) {
-    return Guarded(u1, [&](OutputEvents &e) { e.OnEmbeddedTextRef(kind, tagId); return 0; });
+    return Guarded(u1, [&](OutputEvents &e) {
+        e.OnEmbeddedTextRef(kind, tagId);
+        return 0;
+    });
 }
 
-int32_t VW_CALL OutObjectInfo(uint32_t kind, uint32_t objectId, const VwObjectInfo *info,
-                              VwUser u1, VwUser) {
-    return Guarded(u1, [&](OutputEvents &e) { e.OnObjectInfo(kind, objectId, info); return 0; });
+int32_t VW_CALL OutObjectInfo(uint32_t kind, uint32_t objectId, const VwObjectInfo *info, VwUser u1,
+                              VwUser) {
+    return Guarded(u1, [&](OutputEvents &e) {
+        e.OnObjectInfo(kind, objectId, info);
+        return 0;
+    });
 }
 
-int32_t VW_CALL OutSectionSetting(uint32_t selector, const VwSectionSetting *setting,
-                                  uint32_t zero, VwUser u1, VwUser) {
+int32_t VW_CALL OutSectionSetting(uint32_t selector, const VwSectionSetting *setting, uint32_t zero,
+                                  VwUser u1, VwUser) {
     return Guarded(u1, [&](OutputEvents &e) {
         e.OnSectionSetting(selector, setting, zero);
         return 0;
@@ -93,8 +117,10 @@ void Register(VwProc *proc, int16_t id, Routine routine) {
 void RegisterOutputRoutines(VwProc *proc, OutputEvents *events) {
     uint32_t ignored = 0;
     VwLocalUp(0, &ignored, proc);
-    if (VwOutCharRoutine own = events->CharRoutine()) Register(proc, VW_OUT_CHAR, own);
-    else Register(proc, VW_OUT_CHAR, OutChar);
+    if (VwOutCharRoutine own = events->CharRoutine())
+        Register(proc, VW_OUT_CHAR, own);
+    else
+        Register(proc, VW_OUT_CHAR, OutChar);
     Register(proc, VW_OUT_SPECIAL_CHAR, OutSpecialChar);
     Register(proc, VW_OUT_BREAK, OutBreak);
     Register(proc, VW_OUT_SECTION_INFO, OutSectionInfo);

@@ -16,7 +16,8 @@ std::optional<uint32_t> U16At(const std::vector<uint8_t> &bytes, uint64_t offset
 }
 
 std::string CutShort(uint64_t size, uint64_t needed) {
-    return "cut short: " + std::to_string(size) + " bytes, its fields need " + std::to_string(needed);
+    return "cut short: " + std::to_string(size) + " bytes, its fields need " +
+           std::to_string(needed);
 }
 
 // The document information's layout: a heading of H + 9 bytes (the skip
@@ -49,7 +50,8 @@ std::optional<std::string> VersionListDamage(const std::vector<uint8_t> &bytes) 
         auto second = first ? U16At(bytes, at + 2 + *first) : std::nullopt;
         if (second) at += 2 + *first + 2 + *second + 41;
         if (!second || at > bytes.size())
-            return "cut short in version entry " + std::to_string(entry) + " of " + std::to_string(*count);
+            return "cut short in version entry " + std::to_string(entry) + " of " +
+                   std::to_string(*count);
     }
     return std::nullopt;
 }
@@ -60,7 +62,9 @@ bool IsSideStream(const std::string &name) {
     return name == kDocumentInfo || name == kPageStyles || name == kVersionList;
 }
 
-bool SideStreamExpected(const std::string &name) { return name == kDocumentInfo || name == kPageStyles; }
+bool SideStreamExpected(const std::string &name) {
+    return name == kDocumentInfo || name == kPageStyles;
+}
 
 std::string SideStreamContent(const std::string &name) {
     if (name == kDocumentInfo) return "document information";
@@ -68,7 +72,8 @@ std::string SideStreamContent(const std::string &name) {
     return "version history";
 }
 
-std::optional<std::string> SideStreamDamage(const std::string &name, const std::vector<uint8_t> &bytes) {
+std::optional<std::string> SideStreamDamage(const std::string &name,
+                                            const std::vector<uint8_t> &bytes) {
     if (name == kDocumentInfo) return DocumentInfoDamage(bytes);
     if (name == kVersionList) return VersionListDamage(bytes);
     return std::nullopt;

@@ -49,7 +49,8 @@ int32_t VW_CALL SubClose(VwHostStream *stream) {
 }
 
 uint64_t PositionOf(const SubStreamRecord &record) {
-    return record.input ? static_cast<uint64_t>(gsf_input_tell(record.input.get())) : record.position;
+    return record.input ? static_cast<uint64_t>(gsf_input_tell(record.input.get()))
+                        : record.position;
 }
 
 int32_t VW_CALL SubRead(VwHostStream *stream, void *buffer, uint32_t wanted, uint32_t *delivered) {
@@ -58,7 +59,8 @@ int32_t VW_CALL SubRead(VwHostStream *stream, void *buffer, uint32_t wanted, uin
     *delivered = 0;
     const uint64_t position = PositionOf(record);
     const uint64_t end = std::min(record.size, record.readable);
-    const size_t count = static_cast<size_t>(std::min<uint64_t>(end > position ? end - position : 0, wanted));
+    const size_t count =
+        static_cast<size_t>(std::min<uint64_t>(end > position ? end - position : 0, wanted));
     if (count == 0) {
         if (position < record.size && wanted) {
             record.storage->ReadFailed(record, position, "its sector chain " + record.chainDamage);
@@ -86,7 +88,7 @@ int32_t SeekTo(VwHostStream *stream, int32_t origin, int64_t position) {
     SubStreamRecord &record = *SubStream(stream);
     if (record.input)  // gsf_input_seek answers TRUE when it fails
         return gsf_input_seek(record.input.get(), position, SeekOrigin(origin)) ? kNo : kOk;
-    const int64_t base = origin == 1 ? static_cast<int64_t>(record.position)
+    const int64_t base = origin == 1   ? static_cast<int64_t>(record.position)
                          : origin == 2 ? static_cast<int64_t>(record.size)
                                        : 0;
     const int64_t target = base + position;
@@ -180,7 +182,7 @@ std::optional<std::string> ReadWhole(SubStreamRecord &record) {
 
 StorageStream::StorageStream(GsfInfile *root, const CompoundFileCheck *check)
     : root_(root), check_(check) {
-    record_.slots = VwHostStream{StorageClose, StorageRead, nullptr, StorageSeek, StorageTell,
+    record_.slots = VwHostStream{StorageClose,   StorageRead, nullptr, StorageSeek, StorageTell,
                                  StorageGetInfo, StorageOpen, nullptr, nullptr};
     record_.owner = this;
 }
@@ -202,7 +204,7 @@ const StreamChain *StorageStream::ChainOf(const std::string &name) const {
 }
 
 VwHostStream *StorageStream::Add(std::unique_ptr<SubStreamRecord> record) {
-    record->slots = VwHostStream{SubClose, SubRead, nullptr, SubSeek, SubTell,
+    record->slots = VwHostStream{SubClose,   SubRead, nullptr,   SubSeek,  SubTell,
                                  SubGetInfo, SubOpen, SubSeek64, SubTell64};
     record->storage = this;
     if (record->standIn) ++standInsOpen_;
@@ -237,11 +239,13 @@ VwHostStream *StorageStream::OpenChild(const char *name) {
         if (side && chain && !chain->damage.empty()) {
             // libgsf does not open a small stream whose chain is broken.
             readInPart_ = true;
-            return StandIn(name, "the " + std::string(name) + " stream cannot be read (reading stopped at " +
-                                     Position(chain->readable, chain->size) + ": its sector chain " +
-                                     chain->damage + ")");
+            return StandIn(name, "the " + std::string(name) +
+                                     " stream cannot be read (reading stopped at " +
+                                     Position(chain->readable, chain->size) +
+                                     ": its sector chain " + chain->damage + ")");
         }
-        if (side && SideStreamExpected(name)) return StandIn(name, std::string("no ") + name + " stream");
+        if (side && SideStreamExpected(name))
+            return StandIn(name, std::string("no ") + name + " stream");
         return nullptr;
     }
     auto record = std::make_unique<SubStreamRecord>();
@@ -254,10 +258,12 @@ VwHostStream *StorageStream::OpenChild(const char *name) {
     if (side && gsf_input_size(record->input.get()) <= kReadWholeLimit) {
         if (auto failure = ReadWhole(*record)) {
             readInPart_ = true;
-            return StandIn(name, "the " + std::string(name) + " stream cannot be read (" + *failure + ")");
+            return StandIn(
+                name, "the " + std::string(name) + " stream cannot be read (" + *failure + ")");
         }
         if (auto damage = SideStreamDamage(name, record->bytes))
-            return StandIn(name, "the " + std::string(name) + " stream is damaged (" + *damage + ")");
+            return StandIn(name,
+                           "the " + std::string(name) + " stream is damaged (" + *damage + ")");
         record->input.reset();
         record->readable = record->size;
     }
@@ -269,7 +275,8 @@ void StorageStream::Forget(SubStreamRecord *stream) {
     open_.erase(stream);
 }
 
-void StorageStream::ReadFailed(SubStreamRecord &stream, uint64_t at, const std::string &cause) noexcept {
+void StorageStream::ReadFailed(SubStreamRecord &stream, uint64_t at,
+                               const std::string &cause) noexcept {
     readInPart_ = true;
     try {
         if (!failedStreams_.insert(stream.name).second) return;

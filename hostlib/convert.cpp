@@ -31,14 +31,22 @@ using sdwhost::ProblemKind;
 
 sdwhost_status StatusOf(const DocumentError &error) {
     switch (error.Kind()) {
-    case ProblemKind::Missing: return SDWHOST_ERROR_READ;
-    case ProblemKind::ReadError: return SDWHOST_ERROR_READ;
-    case ProblemKind::NotOle2: return SDWHOST_ERROR_NOT_COMPOUND_FILE;
-    case ProblemKind::DamagedOle2: return SDWHOST_ERROR_DAMAGED_FILE;
-    case ProblemKind::NotWriter: return SDWHOST_ERROR_NOT_WRITER_DOCUMENT;
-    case ProblemKind::Refused: return SDWHOST_ERROR_REFUSED;
-    case ProblemKind::OutOfMemory: return SDWHOST_ERROR_OUT_OF_MEMORY;
-    case ProblemKind::HostFailure: return SDWHOST_ERROR_FAILED;
+        case ProblemKind::Missing:
+            return SDWHOST_ERROR_READ;
+        case ProblemKind::ReadError:
+            return SDWHOST_ERROR_READ;
+        case ProblemKind::NotOle2:
+            return SDWHOST_ERROR_NOT_COMPOUND_FILE;
+        case ProblemKind::DamagedOle2:
+            return SDWHOST_ERROR_DAMAGED_FILE;
+        case ProblemKind::NotWriter:
+            return SDWHOST_ERROR_NOT_WRITER_DOCUMENT;
+        case ProblemKind::Refused:
+            return SDWHOST_ERROR_REFUSED;
+        case ProblemKind::OutOfMemory:
+            return SDWHOST_ERROR_OUT_OF_MEMORY;
+        case ProblemKind::HostFailure:
+            return SDWHOST_ERROR_FAILED;
     }
     return SDWHOST_ERROR_FAILED;
 }
@@ -51,8 +59,7 @@ void DropPageStyles(sdwhost::DocumentModel &model) {
     });
 }
 
-sdwhost_status Stored(sdwhost_status status, const std::string &message,
-                      sdwhost_result **result) {
+sdwhost_status Stored(sdwhost_status status, const std::string &message, sdwhost_result **result) {
     if (!result) return status;
     *result = new (std::nothrow) sdwhost_result;
     if (*result) {
@@ -183,9 +190,8 @@ sdwhost_status sdwhost_convert_path(const char *path, const sdwhost_options *opt
 }
 
 sdwhost_status sdwhost_convert_memory(const void *bytes, size_t size,
-                                      const sdwhost_options *options,
-                                      const sdwhost_events *events, void *user,
-                                      sdwhost_result **result) {
+                                      const sdwhost_options *options, const sdwhost_events *events,
+                                      void *user, sdwhost_result **result) {
     if (!bytes && size != 0) {
         if (result) *result = nullptr;
         return SDWHOST_ERROR_INVALID_ARGUMENT;
@@ -235,16 +241,26 @@ sdwhost_status sdwhost_probe_memory(const void *bytes, size_t size) {
 
 const char *sdwhost_status_text(sdwhost_status status) {
     switch (status) {
-    case SDWHOST_OK: return "converted";
-    case SDWHOST_ERROR_NOT_COMPOUND_FILE: return "not a compound file";
-    case SDWHOST_ERROR_NOT_WRITER_DOCUMENT: return "not a StarOffice Writer document";
-    case SDWHOST_ERROR_DAMAGED_FILE: return "damaged file";
-    case SDWHOST_ERROR_REFUSED: return "refused by the filter";
-    case SDWHOST_ERROR_OUT_OF_MEMORY: return "out of memory";
-    case SDWHOST_ERROR_READ: return "read error";
-    case SDWHOST_ERROR_INVALID_ARGUMENT: return "invalid argument";
-    case SDWHOST_ERROR_STOPPED: return "stopped by a callback";
-    case SDWHOST_ERROR_FAILED: return "conversion failed";
+        case SDWHOST_OK:
+            return "converted";
+        case SDWHOST_ERROR_NOT_COMPOUND_FILE:
+            return "not a compound file";
+        case SDWHOST_ERROR_NOT_WRITER_DOCUMENT:
+            return "not a StarOffice Writer document";
+        case SDWHOST_ERROR_DAMAGED_FILE:
+            return "damaged file";
+        case SDWHOST_ERROR_REFUSED:
+            return "refused by the filter";
+        case SDWHOST_ERROR_OUT_OF_MEMORY:
+            return "out of memory";
+        case SDWHOST_ERROR_READ:
+            return "read error";
+        case SDWHOST_ERROR_INVALID_ARGUMENT:
+            return "invalid argument";
+        case SDWHOST_ERROR_STOPPED:
+            return "stopped by a callback";
+        case SDWHOST_ERROR_FAILED:
+            return "conversion failed";
     }
     return "unknown status";
 }

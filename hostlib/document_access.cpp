@@ -143,7 +143,8 @@ uint64_t sdwhost_document_record_error_count(const sdwhost_document *document) {
 
 const char *sdwhost_document_metadata(const sdwhost_document *document, const char *name) {
     if (!document || !name) return nullptr;
-    for (const sdwhost_lib::MetadataItem &item : sdwhost_lib::MetadataItems(document->model.metadata))
+    for (const sdwhost_lib::MetadataItem &item :
+         sdwhost_lib::MetadataItems(document->model.metadata))
         if (std::strcmp(item.name, name) == 0) return Optional(*item.value);
     return nullptr;
 }
@@ -187,9 +188,7 @@ sdwhost_part sdwhost_span_part(const sdwhost_span *span) {
                                                                     : SDWHOST_PART_PAGE_STYLES;
 }
 
-int sdwhost_span_has_object(const sdwhost_span *span) {
-    return span && SpanOf(span).owner ? 1 : 0;
-}
+int sdwhost_span_has_object(const sdwhost_span *span) { return span && SpanOf(span).owner ? 1 : 0; }
 
 uint32_t sdwhost_span_object_id(const sdwhost_span *span) {
     return span && SpanOf(span).owner ? SpanOf(span).owner->id : 0;

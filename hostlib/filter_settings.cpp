@@ -41,9 +41,8 @@ FilterSettingsHold::FilterSettingsHold(const FilterSettings &settings) {
     Holders &holders = TheHolders();
     std::unique_lock<std::mutex> guard(holders.lock);
     if (heldOnThisThread > 0 && holders.current != settings) return;
-    holders.released.wait(guard, [&] {
-        return holders.running == 0 || holders.current == settings;
-    });
+    holders.released.wait(guard,
+                          [&] { return holders.running == 0 || holders.current == settings; });
     if (holders.running == 0 && !(holders.current == settings)) {
         Store(settings);
         holders.current = settings;

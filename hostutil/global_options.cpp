@@ -10,9 +10,9 @@
 #include <vector>
 
 #if defined(_WIN32)
-#include <windows.h>
+#  include <windows.h>
 #else
-#include <mutex>
+#  include <mutex>
 #endif
 
 namespace {
@@ -39,8 +39,7 @@ std::map<uint32_t, std::vector<unsigned char>> &Store() {
 
 }  // namespace
 
-extern "C" UT_API int32_t UT_CALL UTGetGlobalOption(uint32_t option, void *value,
-                                                    uint32_t *size) {
+extern "C" UT_API int32_t UT_CALL UTGetGlobalOption(uint32_t option, void *value, uint32_t *size) {
     StoreGuard guard;
     auto found = Store().find(option);
     if (found == Store().end()) return 1;

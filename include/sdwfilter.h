@@ -75,7 +75,9 @@ typedef uintptr_t VwUser;
 
 /* A generic entry point or routine pointer, as stored in the entry table and
  * passed to VwSetSoRtn. Cast it to the routine's own type to call it. */
+/* clang-format off */
 typedef void (VW_CALL *VwFunc)(void);
+/* clang-format on */
 
 /* ---------------------------------------------------------------------------
  * Host streams
@@ -109,6 +111,7 @@ typedef struct VwSubStreamRequest {
     char name[256];       /* NUL-terminated sub-stream name */
 } VwSubStreamRequest;
 
+/* clang-format off */
 struct VwHostStream {
     /* Slot 0. Closes a sub-stream the filter opened; called once per
      * sub-stream. Never called on the document storage. Result ignored. */
@@ -143,6 +146,7 @@ struct VwHostStream {
     /* Slot 8, may be null. 64-bit Tell. Result ignored. */
     int32_t (VW_CALL *Tell64)(VwHostStream *stream, int64_t *position);
 };
+/* clang-format on */
 
 /* ---------------------------------------------------------------------------
  * Records the filter fills or passes
@@ -150,10 +154,10 @@ struct VwHostStream {
 
 /* File information that VwStreamOpen fills on success. */
 typedef struct VwFileInfo {
-    uint32_t fileType;      /* 120: a StarOffice Writer document */
-    uint32_t version;       /* 0x00030100 */
-    uint8_t  unused[8];     /* not written by the filter */
-    char     displayName[48]; /* "StarOffice Writer", NUL-terminated */
+    uint32_t fileType;    /* 120: a StarOffice Writer document */
+    uint32_t version;     /* 0x00030100 */
+    uint8_t unused[8];    /* not written by the filter */
+    char displayName[48]; /* "StarOffice Writer", NUL-terminated */
 } VwFileInfo;
 
 /* Passed with OutTagBegin for a document property; tagId repeats the
@@ -182,7 +186,7 @@ typedef struct VwSectionSetting {
 #define VW_ENTRY_TABLE_SLOTS 36
 
 /* The values the stream entry points return. */
-#define VW_STATUS_OK 0
+#define VW_STATUS_OK     0
 #define VW_STATUS_FAILED 9
 
 /* ---------------------------------------------------------------------------
@@ -193,9 +197,9 @@ typedef struct VwSectionSetting {
  * user values of VwSetUser. Only the answer to OutBreak kind 1 is looked at;
  * every other result is ignored, so routines should return 0.
  */
-#define VW_OUT_CHAR                 1
-#define VW_OUT_SPECIAL_CHAR         2
-#define VW_OUT_BREAK                5
+#define VW_OUT_CHAR                1
+#define VW_OUT_SPECIAL_CHAR        2
+#define VW_OUT_BREAK               5
 #define VW_OUT_SECTION_INFO        18
 #define VW_OUT_ERROR               20
 #define VW_OUT_TAG_BEGIN           49
@@ -206,7 +210,7 @@ typedef struct VwSectionSetting {
 #define VW_OUT_SECTION_SETTING     77
 
 /* Lowest and highest routine id; ids 119 and 120 have no slot. */
-#define VW_ROUTINE_ID_MIN   1
+#define VW_ROUTINE_ID_MIN 1
 #define VW_ROUTINE_ID_MAX 145
 
 /* Break kinds of OutBreak. */
@@ -218,24 +222,24 @@ typedef struct VwSectionSetting {
 #define VW_TAG_EMBEDDED_TEXT 0xA00A0000u /* an embedded text span */
 
 /* Document property tag ids (the second argument of OutTagBegin). */
-#define VW_PROP_COMMENT          0x01
-#define VW_PROP_KEYWORDS         0x02
-#define VW_PROP_CHANGE_AUTHOR    0x03
-#define VW_PROP_SUBJECT          0x05
-#define VW_PROP_TITLE            0x06
-#define VW_PROP_CHARACTERS       0x14
-#define VW_PROP_PAGES            0x15
-#define VW_PROP_WORDS            0x16
-#define VW_PROP_CREATION_DATE    0x17
-#define VW_PROP_EDITING_TIME     0x1C
-#define VW_PROP_PRINT_DATE       0x21
-#define VW_PROP_CREATION_AUTHOR  0x26
-#define VW_PROP_CHANGE_DATE      0x2E
-#define VW_PROP_REVISION         0x30
-#define VW_PROP_VERSION_DATE     0x38
-#define VW_PROP_VERSION_TEXT     0x39
-#define VW_PROP_VERSION_COMMENT  0x3A
-#define VW_PROP_USER_FIELD       0x1F4
+#define VW_PROP_COMMENT         0x01
+#define VW_PROP_KEYWORDS        0x02
+#define VW_PROP_CHANGE_AUTHOR   0x03
+#define VW_PROP_SUBJECT         0x05
+#define VW_PROP_TITLE           0x06
+#define VW_PROP_CHARACTERS      0x14
+#define VW_PROP_PAGES           0x15
+#define VW_PROP_WORDS           0x16
+#define VW_PROP_CREATION_DATE   0x17
+#define VW_PROP_EDITING_TIME    0x1C
+#define VW_PROP_PRINT_DATE      0x21
+#define VW_PROP_CREATION_AUTHOR 0x26
+#define VW_PROP_CHANGE_DATE     0x2E
+#define VW_PROP_REVISION        0x30
+#define VW_PROP_VERSION_DATE    0x38
+#define VW_PROP_VERSION_TEXT    0x39
+#define VW_PROP_VERSION_COMMENT 0x3A
+#define VW_PROP_USER_FIELD      0x1F4
 
 /* ---------------------------------------------------------------------------
  * Extended delivery
@@ -279,26 +283,27 @@ typedef struct VwSectionSetting {
  *   the point VwStreamTell noted last (VwSetData, VwStreamSeek) counts the
  *   paragraphs from there as the first time.
  */
-#define VW_PROP_CREATION_STAMP     0x201 /* creation date-time */
-#define VW_PROP_CHANGE_STAMP       0x202 /* last change date-time */
-#define VW_PROP_PRINT_STAMP        0x203 /* last print date-time */
-#define VW_PROP_PRINT_AUTHOR       0x204 /* who printed it last */
-#define VW_PROP_EDITING_DURATION   0x205 /* editing time, PT..H..M..S */
-#define VW_PROP_USER_FIELD_NAME    0x206 /* a user field's name ... */
-#define VW_PROP_USER_FIELD_VALUE   0x207 /* ... and its value, right after */
-#define VW_PROP_TEMPLATE_NAME      0x208
-#define VW_PROP_TEMPLATE_FILE      0x209 /* the template's file name */
-#define VW_PROP_TEMPLATE_STAMP     0x20A /* the template's date-time */
-#define VW_PROP_VERSION_AUTHOR     0x20B /* who saved a version ... */
-#define VW_PROP_VERSION_STAMP      0x20C /* ... and when, as a date-time */
-#define VW_PROP_ANCHOR_PARAGRAPH   0x20D /* the next reference span's paragraph ... */
-#define VW_PROP_ANCHOR_OFFSET      0x20E /* ... and its offset in it */
+#define VW_PROP_CREATION_STAMP   0x201 /* creation date-time */
+#define VW_PROP_CHANGE_STAMP     0x202 /* last change date-time */
+#define VW_PROP_PRINT_STAMP      0x203 /* last print date-time */
+#define VW_PROP_PRINT_AUTHOR     0x204 /* who printed it last */
+#define VW_PROP_EDITING_DURATION 0x205 /* editing time, PT..H..M..S */
+#define VW_PROP_USER_FIELD_NAME  0x206 /* a user field's name ... */
+#define VW_PROP_USER_FIELD_VALUE 0x207 /* ... and its value, right after */
+#define VW_PROP_TEMPLATE_NAME    0x208
+#define VW_PROP_TEMPLATE_FILE    0x209 /* the template's file name */
+#define VW_PROP_TEMPLATE_STAMP   0x20A /* the template's date-time */
+#define VW_PROP_VERSION_AUTHOR   0x20B /* who saved a version ... */
+#define VW_PROP_VERSION_STAMP    0x20C /* ... and when, as a date-time */
+#define VW_PROP_ANCHOR_PARAGRAPH 0x20D /* the next reference span's paragraph ... */
+#define VW_PROP_ANCHOR_OFFSET    0x20E /* ... and its offset in it */
 
 /* The object kind of a text frame's embedded text (OutObjectInfo). */
 #define VW_OBJECT_TEXT_FRAME 40
 
 /* 1: one character; code is a 16-bit character code of the document's 8-bit
  * character set (0 to 255) or of a property's value text. */
+/* clang-format off */
 typedef int32_t (VW_CALL *VwOutCharRoutine)(uint32_t code, VwUser user1, VwUser user2);
 /* 2: a special character; the filter passes 1, a tab. */
 typedef int32_t (VW_CALL *VwOutSpecialCharRoutine)(uint32_t kind, VwUser user1, VwUser user2);
@@ -339,6 +344,7 @@ typedef int32_t (VW_CALL *VwOutSectionSettingRoutine)(uint32_t selector,
                                                       const VwSectionSetting *setting,
                                                       uint32_t zero, VwUser user1,
                                                       VwUser user2);
+/* clang-format on */
 
 /* ---------------------------------------------------------------------------
  * Set-up entry points
@@ -419,8 +425,8 @@ VW_API void VW_CALL VwStreamReadRecord(void);
 
 /* Opens the document's body. Fills *info on success; unused1 and unused2 are
  * not read. On failure nothing stays open and *info is untouched. */
-VW_API uint16_t VW_CALL VwStreamOpen(VwHostStream *document, uint32_t unused1,
-                                     uint32_t unused2, VwFileInfo *info, VwProc *proc);
+VW_API uint16_t VW_CALL VwStreamOpen(VwHostStream *document, uint32_t unused1, uint32_t unused2,
+                                     VwFileInfo *info, VwProc *proc);
 
 /* Called once after VwStreamOpen: delivers the section start, the document
  * properties, the version history, the statistics and the page styles'

@@ -87,10 +87,7 @@ SDWHOST_API const char *sdwhost_version(void);
 
 /* Where a text was delivered: while the page styles (headers, footers and
  * other page-style texts) were read, or the body. */
-typedef enum sdwhost_part {
-    SDWHOST_PART_PAGE_STYLES = 0,
-    SDWHOST_PART_BODY = 1
-} sdwhost_part;
+typedef enum sdwhost_part { SDWHOST_PART_PAGE_STYLES = 0, SDWHOST_PART_BODY = 1 } sdwhost_part;
 
 /* ---------------------------------------------------------------------------
  * Options
@@ -115,16 +112,14 @@ SDWHOST_API void sdwhost_options_free(sdwhost_options *options);
  * Unknown names are refused, and so are sets whose characters take more
  * than one byte (UTF-8, UTF-16, Shift_JIS): they would turn every document
  * into U+FFFD. */
-SDWHOST_API sdwhost_status sdwhost_options_set_charset(sdwhost_options *options,
-                                                       const char *name);
+SDWHOST_API sdwhost_status sdwhost_options_set_charset(sdwhost_options *options, const char *name);
 
 /* Whether the page styles' texts (headers, footers) are handed over: 1 (the
  * default) or 0. */
 SDWHOST_API sdwhost_status sdwhost_options_set_page_styles(sdwhost_options *options, int on);
 
 /* The filter's read buffer in KiB, 1 to 65536 (default 2). */
-SDWHOST_API sdwhost_status sdwhost_options_set_buffer_kib(sdwhost_options *options,
-                                                          uint32_t kib);
+SDWHOST_API sdwhost_status sdwhost_options_set_buffer_kib(sdwhost_options *options, uint32_t kib);
 
 /* Extended delivery (the filter's option 113): 1 asks the filter for all it
  * can deliver beyond the classic calls; 0 (the default) for the classic calls
@@ -164,8 +159,7 @@ typedef struct sdwhost_events {
     /* A document property, by name ("title", "creationAuthor", "userField",
      * "versionText", "pages", ... see sdwhost_document_property_name), with
      * the filter's tag id (a VW_PROP_* constant of sdwfilter.h). */
-    int (*property)(void *user, const char *name, uint32_t id, const char *value,
-                    size_t length);
+    int (*property)(void *user, const char *name, uint32_t id, const char *value, size_t length);
     /* A paragraph of the page styles (outside spans) or of the body ended
      * (a paragraph break of the filter). */
     int (*paragraph)(void *user, sdwhost_part part, const char *text, size_t length);
@@ -173,8 +167,7 @@ typedef struct sdwhost_events {
      * the sdwhost_span_* accessors). */
     int (*span_begin)(void *user, const sdwhost_span *span);
     /* A paragraph of the open span ended: the span's share of it. */
-    int (*span_paragraph)(void *user, const sdwhost_span *span, const char *text,
-                          size_t length);
+    int (*span_paragraph)(void *user, const sdwhost_span *span, const char *text, size_t length);
     /* The span closed (sdwhost_span_closed_by_host tells whether the filter
      * left it open at the end of the document). */
     int (*span_end)(void *user, const sdwhost_span *span);
@@ -289,8 +282,7 @@ SDWHOST_API size_t sdwhost_document_property_count(const sdwhost_document *docum
 SDWHOST_API const char *sdwhost_document_property_name(const sdwhost_document *document,
                                                        size_t index);
 /* The property's tag id (VW_PROP_* of sdwfilter.h); 0 past the end. */
-SDWHOST_API uint32_t sdwhost_document_property_id(const sdwhost_document *document,
-                                                  size_t index);
+SDWHOST_API uint32_t sdwhost_document_property_id(const sdwhost_document *document, size_t index);
 /* The property's value. Dates are MM/DD/YY and times HH:MM:SS as the filter
  * delivers them. */
 SDWHOST_API const char *sdwhost_document_property_value(const sdwhost_document *document,
@@ -318,8 +310,8 @@ SDWHOST_API const char *sdwhost_document_characters(const sdwhost_document *docu
 /* The body, one text per paragraph (tabs as U+0009). Empty when the
  * conversion handed the body to events. */
 SDWHOST_API size_t sdwhost_document_paragraph_count(const sdwhost_document *document);
-SDWHOST_API const char *sdwhost_document_paragraph(const sdwhost_document *document,
-                                                   size_t index, size_t *length);
+SDWHOST_API const char *sdwhost_document_paragraph(const sdwhost_document *document, size_t index,
+                                                   size_t *length);
 
 /* The page styles' paragraphs outside any span. Empty with page styles off. */
 SDWHOST_API size_t sdwhost_document_page_style_paragraph_count(const sdwhost_document *document);

@@ -13,9 +13,7 @@ char processHeapName;
 
 HeapHandle PlatformGetProcessHeap() { return &processHeapName; }
 
-void *PlatformHeapAlloc(HeapHandle, std::size_t size) {
-    return std::malloc(size == 0 ? 1 : size);
-}
+void *PlatformHeapAlloc(HeapHandle, std::size_t size) { return std::malloc(size == 0 ? 1 : size); }
 
 void PlatformHeapFree(HeapHandle, void *block) { std::free(block); }
 

@@ -10,7 +10,7 @@ namespace sdw {
 namespace {
 
 struct PackedDate {
-    uint32_t year;   // the quotient cut to its low 16 bits
+    uint32_t year;  // the quotient cut to its low 16 bits
     uint32_t month;
     uint32_t day;
 };

@@ -50,8 +50,7 @@ void DeliverStoredStamp(const ProcContext *ctx, StreamReader *reader, uint32_t t
 void DeliverStoredDuration(const ProcContext *ctx, StreamReader *reader, uint32_t tagId);
 // Like DeliverStoredText, but the span is delivered even when it holds no
 // character.
-void DeliverTextSpan(const ProcContext *ctx, StreamReader *reader, uint32_t tagId,
-                     uint32_t length);
+void DeliverTextSpan(const ProcContext *ctx, StreamReader *reader, uint32_t tagId, uint32_t length);
 
 }  // namespace sdw
 

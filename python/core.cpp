@@ -33,13 +33,19 @@ using ResultPtr = std::unique_ptr<sdwhost_result, ResultFree>;
 // What a failed conversion is, as the Python package names it.
 const char *FailureKind(sdwhost_status status) {
     switch (status) {
-    case SDWHOST_ERROR_READ: return "unreadable";
-    case SDWHOST_ERROR_NOT_COMPOUND_FILE:
-    case SDWHOST_ERROR_NOT_WRITER_DOCUMENT: return "not-a-document";
-    case SDWHOST_ERROR_DAMAGED_FILE: return "damaged";
-    case SDWHOST_ERROR_REFUSED: return "refused";
-    case SDWHOST_ERROR_OUT_OF_MEMORY: return "out-of-memory";
-    default: return "host";
+        case SDWHOST_ERROR_READ:
+            return "unreadable";
+        case SDWHOST_ERROR_NOT_COMPOUND_FILE:
+        case SDWHOST_ERROR_NOT_WRITER_DOCUMENT:
+            return "not-a-document";
+        case SDWHOST_ERROR_DAMAGED_FILE:
+            return "damaged";
+        case SDWHOST_ERROR_REFUSED:
+            return "refused";
+        case SDWHOST_ERROR_OUT_OF_MEMORY:
+            return "out-of-memory";
+        default:
+            return "host";
     }
 }
 
@@ -91,10 +97,14 @@ py::dict Metadata(const sdwhost_document *document) {
     // The host library's names, and those of the JSON's parts made from them.
     const struct {
         const char *host, *model;
-    } parts[] = {{"creationStamp", "creationDate"}, {"changeStamp", "changeDate"},
-                 {"printStamp", "printDate"},       {"printAuthor", "printedBy"},
-                 {"editingDuration", "editingDuration"}, {"templateName", "templateName"},
-                 {"templateFile", "templateFile"},  {"templateStamp", "templateDate"}};
+    } parts[] = {{"creationStamp", "creationDate"},
+                 {"changeStamp", "changeDate"},
+                 {"printStamp", "printDate"},
+                 {"printAuthor", "printedBy"},
+                 {"editingDuration", "editingDuration"},
+                 {"templateName", "templateName"},
+                 {"templateFile", "templateFile"},
+                 {"templateStamp", "templateDate"}};
     for (const auto &part : parts)
         metadata[part.model] = Text(sdwhost_document_metadata(document, part.host));
     py::list fields;
@@ -133,7 +143,8 @@ struct BodyEvents {
         static_cast<BodyEvents *>(user)->order.push_back({kSpanBegins, sdwhost_span_tag_id(span)});
         return 0;
     }
-    static int SpanParagraph(void *user, const sdwhost_span *span, const char *text, size_t length) {
+    static int SpanParagraph(void *user, const sdwhost_span *span, const char *text,
+                             size_t length) {
         if (sdwhost_span_part(span) != SDWHOST_PART_BODY) return 0;
         auto *events = static_cast<BodyEvents *>(user);
         uint32_t tag = sdwhost_span_tag_id(span);
@@ -179,9 +190,9 @@ py::list Spans(const sdwhost_document *document, const BodyEvents &body) {
         item["anchor"] = sdwhost_span_anchor(span, &paragraph, &offset)
                              ? py::object(py::make_tuple(paragraph, offset))
                              : py::none();
-        py::list paragraphs = Texts(sdwhost_span_paragraph_count(span), [&](size_t at, size_t *length) {
-            return sdwhost_span_paragraph(span, at, length);
-        });
+        py::list paragraphs = Texts(
+            sdwhost_span_paragraph_count(span),
+            [&](size_t at, size_t *length) { return sdwhost_span_paragraph(span, at, length); });
         if (auto found = body.spanParagraphs.find(sdwhost_span_tag_id(span));
             found != body.spanParagraphs.end())
             for (const std::string &text : found->second) paragraphs.append(py::str(text));
@@ -215,10 +226,10 @@ py::dict Model(const sdwhost_result *result, const BodyEvents &body, bool extend
                                          Text(sdwhost_document_characters(document)));
     // Paragraphs delivered before the body began are in the model; the body's
     // came as events.
-    py::list paragraphs = Texts(sdwhost_document_paragraph_count(document),
-                                [&](size_t at, size_t *length) {
-                                    return sdwhost_document_paragraph(document, at, length);
-                                });
+    py::list paragraphs =
+        Texts(sdwhost_document_paragraph_count(document), [&](size_t at, size_t *length) {
+            return sdwhost_document_paragraph(document, at, length);
+        });
     for (const std::string &text : body.paragraphs) paragraphs.append(py::str(text));
     model["paragraphs"] = paragraphs;
     model["pageStyleParagraphs"] = Texts(
@@ -300,8 +311,8 @@ py::dict Convert(const py::object &path, const py::object &data, const std::stri
         document = Model(result.get(), body, extended);
         document["error"] = py::none();
     } else {
-        document["error"] = py::make_tuple(FailureKind(status),
-                                           Text(sdwhost_result_message(result.get())));
+        document["error"] =
+            py::make_tuple(FailureKind(status), Text(sdwhost_result_message(result.get())));
     }
     document["readInPart"] = py::bool_(sdwhost_result_read_in_part(result.get()) != 0);
     document["markedAsWriter"] = py::bool_(sdwhost_result_marked_as_writer(result.get()) != 0);

@@ -22,15 +22,15 @@ constexpr uint16_t kEndOfStream = 0xFFFF;
 constexpr uint32_t kDefaultBufferKiB = 2;
 
 struct StreamReader {
-    int32_t remaining;      // unread bytes in the buffer; negative: spent
-    uint32_t filled;        // bytes the last host Read delivered (it writes here)
-    uint64_t bufferStart;   // stream position of buffer[0]
-    const uint8_t *next;    // next unread byte
-    VwHostStream *stream;   // the sub-stream read
-    StreamReader *self;     // this record's heap block
+    int32_t remaining;     // unread bytes in the buffer; negative: spent
+    uint32_t filled;       // bytes the last host Read delivered (it writes here)
+    uint64_t bufferStart;  // stream position of buffer[0]
+    const uint8_t *next;   // next unread byte
+    VwHostStream *stream;  // the sub-stream read
+    StreamReader *self;    // this record's heap block
     uint8_t *buffer;
     uint32_t capacity;
-    uint32_t endsMet;       // byte requests that returned kEndOfStream so far
+    uint32_t endsMet;  // byte requests that returned kEndOfStream so far
 };
 
 // A reader on a freshly opened sub-stream, standing at position 0; null when

@@ -42,8 +42,8 @@ std::unique_ptr<sdwtest::MemoryStorage> StorageFor(const StorageCase &c) {
                                          {kInfo, sdwtest::BuildDocumentInfo({})},
                                          {kPageStyles, pages.Build()}});
     if (c.versions)
-        storage->streams[kVersions] = sdwtest::BuildVersionList(
-            {.entries = {sdwtest::VersionEntry{"v1", "", {}, 20150603}}});
+        storage->streams[kVersions] =
+            sdwtest::BuildVersionList({.entries = {sdwtest::VersionEntry{"v1", "", {}, 20150603}}});
     return storage;
 }
 
@@ -100,7 +100,8 @@ TEST_P(AllocationFailure, EveryFailingAllocationGivesItsStatusAndLeavesNothing) 
 
 INSTANTIATE_TEST_SUITE_P(Storages, AllocationFailure,
                          ::testing::Values(StorageCase{"Writer5", sdwtest::kWriter5Lead, true},
-                                           StorageCase{"Writer5NoVersions", sdwtest::kWriter5Lead, false},
+                                           StorageCase{"Writer5NoVersions", sdwtest::kWriter5Lead,
+                                                       false},
                                            StorageCase{"Writer4", sdwtest::kWriter4Lead, true},
                                            StorageCase{"Writer3", sdwtest::kWriter3Lead, true}),
                          [](const auto &info) { return std::string(info.param.name); });

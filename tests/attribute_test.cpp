@@ -52,34 +52,115 @@ void Lead(RecordBuilder &b) { b.U32(0x54545454).U16(0x5454); }
 
 INSTANTIATE_TEST_SUITE_P(
     Subtypes, TypedAttribute,
-    ::testing::Values(
-        TypedCase{6, [](RecordBuilder &b) { Lead(b); b.U16(0x5454).Run("six"); }, "six\nin\n"},
-        TypedCase{7, [](RecordBuilder &b) { Lead(b); b.Run("12"); }, "12\nin\n"},
-        TypedCase{7, [](RecordBuilder &b) { Lead(b); b.Run(""); }, "in\n"},
-        TypedCase{8, [](RecordBuilder &b) { Lead(b); b.U8('T'); }, "in\n"},
-        TypedCase{10, [](RecordBuilder &b) { Lead(b); b.Run("").Run("A"); }, "A\nin\n"},
-        TypedCase{20, [](RecordBuilder &b) { Lead(b); b.Run("a").Run("b"); }, "a\nb\nin\n"},
-        TypedCase{21, [](RecordBuilder &b) { Lead(b); b.Run("a").Run("b"); }, "a\nb\nin\n"},
-        TypedCase{23, [](RecordBuilder &b) { Lead(b); b.Run("a").Run("b"); }, "a\nb\nin\n"},
-        TypedCase{30, [](RecordBuilder &b) { Lead(b); b.Run("a").Run("b"); }, "a\nb\nin\n"},
-        TypedCase{34, [](RecordBuilder &b) { Lead(b); b.Run("a").Run("b"); }, "a\nb\nin\n"},
-        TypedCase{12, [](RecordBuilder &b) { Lead(b); b.Run("a").Run("b").U16(0x5454); },
-                  "a\nb\nin\n"},
-        TypedCase{13, [](RecordBuilder &b) { Lead(b); b.U8('T').Run("a").Run("b"); },
-                  "a\nb\nin\n"},
-        TypedCase{14,
-                  [](RecordBuilder &b) { Lead(b); b.U32(0x54545454).CountedBytes(5, 'T').Run("f"); },
-                  "f\nin\n"},
-        TypedCase{24, [](RecordBuilder &b) { Lead(b); b.U8('T').Run("x"); }, "x\nin\n"},
-        TypedCase{25, [](RecordBuilder &b) { Lead(b); b.U8('T').Run("x"); }, "x\nin\n"},
-        TypedCase{35, [](RecordBuilder &b) { Lead(b); b.Run("a").Run("b").U8('T'); },
-                  "a\nb\nin\n"},
-        // Unknown subtypes: the rest of the record is passed over.
-        TypedCase{9, [](RecordBuilder &b) { Lead(b); b.Run("no"); }, ""},
-        TypedCase{40, [](RecordBuilder &b) { b.Run("no"); }, ""},
-        TypedCase{5, [](RecordBuilder &b) { b.Run("no"); }, ""},
-        TypedCase{36, [](RecordBuilder &b) { b.Run("no"); }, ""}),
-    [](const auto &info) { return "Subtype" + std::to_string(info.param.subtype) + "_" + std::to_string(info.index); });
+    ::testing::Values(TypedCase{6,
+                                [](RecordBuilder &b) {
+                                    Lead(b);
+                                    b.U16(0x5454).Run("six");
+                                },
+                                "six\nin\n"},
+                      TypedCase{7,
+                                [](RecordBuilder &b) {
+                                    Lead(b);
+                                    b.Run("12");
+                                },
+                                "12\nin\n"},
+                      TypedCase{7,
+                                [](RecordBuilder &b) {
+                                    Lead(b);
+                                    b.Run("");
+                                },
+                                "in\n"},
+                      TypedCase{8,
+                                [](RecordBuilder &b) {
+                                    Lead(b);
+                                    b.U8('T');
+                                },
+                                "in\n"},
+                      TypedCase{10,
+                                [](RecordBuilder &b) {
+                                    Lead(b);
+                                    b.Run("").Run("A");
+                                },
+                                "A\nin\n"},
+                      TypedCase{20,
+                                [](RecordBuilder &b) {
+                                    Lead(b);
+                                    b.Run("a").Run("b");
+                                },
+                                "a\nb\nin\n"},
+                      TypedCase{21,
+                                [](RecordBuilder &b) {
+                                    Lead(b);
+                                    b.Run("a").Run("b");
+                                },
+                                "a\nb\nin\n"},
+                      TypedCase{23,
+                                [](RecordBuilder &b) {
+                                    Lead(b);
+                                    b.Run("a").Run("b");
+                                },
+                                "a\nb\nin\n"},
+                      TypedCase{30,
+                                [](RecordBuilder &b) {
+                                    Lead(b);
+                                    b.Run("a").Run("b");
+                                },
+                                "a\nb\nin\n"},
+                      TypedCase{34,
+                                [](RecordBuilder &b) {
+                                    Lead(b);
+                                    b.Run("a").Run("b");
+                                },
+                                "a\nb\nin\n"},
+                      TypedCase{12,
+                                [](RecordBuilder &b) {
+                                    Lead(b);
+                                    b.Run("a").Run("b").U16(0x5454);
+                                },
+                                "a\nb\nin\n"},
+                      TypedCase{13,
+                                [](RecordBuilder &b) {
+                                    Lead(b);
+                                    b.U8('T').Run("a").Run("b");
+                                },
+                                "a\nb\nin\n"},
+                      TypedCase{14,
+                                [](RecordBuilder &b) {
+                                    Lead(b);
+                                    b.U32(0x54545454).CountedBytes(5, 'T').Run("f");
+                                },
+                                "f\nin\n"},
+                      TypedCase{24,
+                                [](RecordBuilder &b) {
+                                    Lead(b);
+                                    b.U8('T').Run("x");
+                                },
+                                "x\nin\n"},
+                      TypedCase{25,
+                                [](RecordBuilder &b) {
+                                    Lead(b);
+                                    b.U8('T').Run("x");
+                                },
+                                "x\nin\n"},
+                      TypedCase{35,
+                                [](RecordBuilder &b) {
+                                    Lead(b);
+                                    b.Run("a").Run("b").U8('T');
+                                },
+                                "a\nb\nin\n"},
+                      // Unknown subtypes: the rest of the record is passed over.
+                      TypedCase{9,
+                                [](RecordBuilder &b) {
+                                    Lead(b);
+                                    b.Run("no");
+                                },
+                                ""},
+                      TypedCase{40, [](RecordBuilder &b) { b.Run("no"); }, ""},
+                      TypedCase{5, [](RecordBuilder &b) { b.Run("no"); }, ""},
+                      TypedCase{36, [](RecordBuilder &b) { b.Run("no"); }, ""}),
+    [](const auto &info) {
+        return "Subtype" + std::to_string(info.param.subtype) + "_" + std::to_string(info.index);
+    });
 
 TEST(TypedAttributeStop, OnlyTheLastRunsAnswerStopsTheWalk) {
     // The host stops at the second run's break only.
@@ -124,13 +205,13 @@ TEST_P(ReferenceAttribute, AnnouncesItsKindAndSpansItsContentRecord) {
     b.Text("after");
     auto run = ConvertBody(b.Build());
     const std::string kind = std::to_string(GetParam().kind);
-    EXPECT_EQ(run.lines,
-              (Lines{"OutEmbeddedTextRef " + kind + " 0", "OutTagBegin 0xA00A0000 0 -", "OutChar 114",
-                     "OutChar 48", "OutBreak 1 0", "OutTagEnd 0xA00A0000 -1",
-                     "OutEmbeddedTextRef " + kind + " 1", "OutTagBegin 0xA00A0000 1 -", "OutChar 114",
-                     "OutChar 49", "OutBreak 1 0", "OutTagEnd 0xA00A0000 -1", "OutChar 97",
-                     "OutChar 102", "OutChar 116", "OutChar 101", "OutChar 114", "OutBreak 1 0",
-                     "OutBreak 2 0"}));
+    EXPECT_EQ(
+        run.lines,
+        (Lines{"OutEmbeddedTextRef " + kind + " 0", "OutTagBegin 0xA00A0000 0 -", "OutChar 114",
+               "OutChar 48", "OutBreak 1 0", "OutTagEnd 0xA00A0000 -1",
+               "OutEmbeddedTextRef " + kind + " 1", "OutTagBegin 0xA00A0000 1 -", "OutChar 114",
+               "OutChar 49", "OutBreak 1 0", "OutTagEnd 0xA00A0000 -1", "OutChar 97", "OutChar 102",
+               "OutChar 116", "OutChar 101", "OutChar 114", "OutBreak 1 0", "OutBreak 2 0"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, ReferenceAttribute,
@@ -139,7 +220,11 @@ INSTANTIATE_TEST_SUITE_P(Kinds, ReferenceAttribute,
 
 TEST(ReferenceAttributeEdges, LastBytePastTheEndReadsAsKindTwo) {
     auto b = Body();
-    b.BeginAttribute(sdwtest::kReferenceAttributeId).U16(0).CountedBytes(0).Text("t").EndClaiming(900);
+    b.BeginAttribute(sdwtest::kReferenceAttributeId)
+        .U16(0)
+        .CountedBytes(0)
+        .Text("t")
+        .EndClaiming(900);
     auto run = ConvertBody(b.Build());
     EXPECT_EQ(run.lines.front(), "OutEmbeddedTextRef 2 0");
     EXPECT_EQ(run.text, "[0:t\n<END>");
@@ -162,17 +247,26 @@ Bytes TwoObjects(bool asPageStyles) {
     return b.Build();
 }
 
-const Lines kTwoObjectsLines = {
-    "OutObjectInfo 14 0 8,0,0,0,0,9,33,0,0,0,0,0,0,0,0,0,0,0,0,0,0",
-    "OutEmbeddedTextOwner 0 0 0",
-    "OutTagBegin 0xA00A0000 0 -",
-    "OutChar 102", "OutChar 105", "OutChar 114", "OutChar 115", "OutChar 116", "OutBreak 1 0",
-    "OutTagEnd 0xA00A0000 -1",
-    "OutObjectInfo 22 1 4,0,0,0,0,0,0,0,0,0,0,0,0,12,36,0,0,0,0,0,0",
-    "OutEmbeddedTextOwner 0 1 1",
-    "OutTagBegin 0xA00A0000 1 -",
-    "OutChar 115", "OutChar 101", "OutChar 99", "OutChar 111", "OutChar 110", "OutChar 100",
-    "OutBreak 1 0"};
+const Lines kTwoObjectsLines = {"OutObjectInfo 14 0 8,0,0,0,0,9,33,0,0,0,0,0,0,0,0,0,0,0,0,0,0",
+                                "OutEmbeddedTextOwner 0 0 0",
+                                "OutTagBegin 0xA00A0000 0 -",
+                                "OutChar 102",
+                                "OutChar 105",
+                                "OutChar 114",
+                                "OutChar 115",
+                                "OutChar 116",
+                                "OutBreak 1 0",
+                                "OutTagEnd 0xA00A0000 -1",
+                                "OutObjectInfo 22 1 4,0,0,0,0,0,0,0,0,0,0,0,0,12,36,0,0,0,0,0,0",
+                                "OutEmbeddedTextOwner 0 1 1",
+                                "OutTagBegin 0xA00A0000 1 -",
+                                "OutChar 115",
+                                "OutChar 101",
+                                "OutChar 99",
+                                "OutChar 111",
+                                "OutChar 110",
+                                "OutChar 100",
+                                "OutBreak 1 0"};
 
 TEST(ObjectAttribute, PageStylesCloseTheLastSpanAtTheirEnd) {
     WalkHarness h(TwoObjects(true));

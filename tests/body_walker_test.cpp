@@ -173,7 +173,8 @@ TEST(WalkerPageStyles, WithNoSpanOpenTheEndDeliversNothing) {
 }
 
 TEST(WalkerPageStyles, TheHostAnswerDoesNotEndThePageStyleWalk) {
-    WalkHarness h(RecordBuilder{}.StreamHeader(0).Text("a").Text("b").EndRecord().Text("c").Build());
+    WalkHarness h(
+        RecordBuilder{}.StreamHeader(0).Text("a").Text("b").EndRecord().Text("c").Build());
     h.recorder.breakAnswer = [](uint32_t) { return 1; };
     h.WalkPageStyles();
     EXPECT_EQ(h.recorder.Text(), "a\nb\n");
@@ -216,17 +217,21 @@ TEST_P(HostileBody, EveryWalkEnds) {
 
 std::vector<HostileCase> HostileCases() {
     std::vector<HostileCase> cases;
-    const uint8_t tags[] = {'A', 'E', 'I', 'L', 'N', 'P', 'S', 'T', 'i', 'l', 'p', 'r', 't', 'X', 0};
+    const uint8_t tags[] = {'A', 'E', 'I', 'L', 'N', 'P', 'S', 'T',
+                            'i', 'l', 'p', 'r', 't', 'X', 0};
     static std::vector<std::string> names;
     names.reserve(200);
     for (uint8_t tag : tags) {
         for (uint32_t length = 0; length <= 3; ++length) {
-            names.push_back(std::string("Tag") + std::to_string(tag) + "Length" + std::to_string(length));
-            cases.push_back({names.back().c_str(),
-                             Body().Text("a").Header(tag, length).Header(tag, length).Text("b").Build()});
+            names.push_back(std::string("Tag") + std::to_string(tag) + "Length" +
+                            std::to_string(length));
+            cases.push_back(
+                {names.back().c_str(),
+                 Body().Text("a").Header(tag, length).Header(tag, length).Text("b").Build()});
         }
         names.push_back(std::string("Tag") + std::to_string(tag) + "ClaimsTooMuch");
-        cases.push_back({names.back().c_str(), Body().Header(tag, 0xFFFFFF).Raw({1, 2, 3}).Build()});
+        cases.push_back(
+            {names.back().c_str(), Body().Header(tag, 0xFFFFFF).Raw({1, 2, 3}).Build()});
         names.push_back(std::string("Tag") + std::to_string(tag) + "Cut");
         cases.push_back({names.back().c_str(), Body().Header(tag, 40).U8(15).Build()});
     }
@@ -234,25 +239,53 @@ std::vector<HostileCase> HostileCases() {
     cases.push_back({"RepeatAfterRepeat", Body().Text("a").Repeat(2).Repeat(2).Build()});
     cases.push_back({"RepeatLast", Body().Text("a").Repeat(3).Build()});
     cases.push_back({"RepeatOfEnd", Body().EndRecord().Repeat(3).Text("x").Build()});
-    cases.push_back({"RepeatInsideText",
-                     Body().Begin('T').ShortBlock({}).Run("a").Repeat(4).End().Build()});
+    cases.push_back(
+        {"RepeatInsideText", Body().Begin('T').ShortBlock({}).Run("a").Repeat(4).End().Build()});
     cases.push_back({"RepeatHuge", Body().Text("a").Repeat(0xFFFFFFFE).Build()});
-    cases.push_back({"RepeatOfARepeatedReference",
-                     Body().BeginAttribute(sdwtest::kReferenceAttributeId).U16(0).CountedBytes(0).End()
-                         .Repeat(3).Build()});
-    cases.push_back({"WatchOverrun",
-                     Body().Begin('I').CountedBytes(0).CountedBytes(0).Raw({0, 0, 0})
-                         .Begin('N').ShortBlock({}).Begin('P').ShortBlock({}).EndClaiming(200)
-                         .End().End().U16(0).Text("z").Build()});
-    cases.push_back({"ReferenceLastBytePastTheEnd",
-                     Body().BeginAttribute(sdwtest::kReferenceAttributeId).U16(0).CountedBytes(0)
-                         .Text("ref").EndClaiming(5000).Build()});
-    cases.push_back({"ReferenceLengthZero",
-                     Body().BeginAttribute(sdwtest::kReferenceAttributeId).EndClaiming(0).Text("a").Build()});
-    cases.push_back({"TypedCutShort",
-                     Body().BeginAttribute(sdwtest::kTypedAttributeId).U16(14).U32(0).U16(0).U32(0)
-                         .U16(900).Build()});
-    cases.push_back({"CountedRunCutShort", Body().Begin('T').ShortBlock({}).U16(0xFFFF).Raw({'a'}).Build()});
+    cases.push_back(
+        {"RepeatOfARepeatedReference", Body()
+                                           .BeginAttribute(sdwtest::kReferenceAttributeId)
+                                           .U16(0)
+                                           .CountedBytes(0)
+                                           .End()
+                                           .Repeat(3)
+                                           .Build()});
+    cases.push_back({"WatchOverrun", Body()
+                                         .Begin('I')
+                                         .CountedBytes(0)
+                                         .CountedBytes(0)
+                                         .Raw({0, 0, 0})
+                                         .Begin('N')
+                                         .ShortBlock({})
+                                         .Begin('P')
+                                         .ShortBlock({})
+                                         .EndClaiming(200)
+                                         .End()
+                                         .End()
+                                         .U16(0)
+                                         .Text("z")
+                                         .Build()});
+    cases.push_back(
+        {"ReferenceLastBytePastTheEnd", Body()
+                                            .BeginAttribute(sdwtest::kReferenceAttributeId)
+                                            .U16(0)
+                                            .CountedBytes(0)
+                                            .Text("ref")
+                                            .EndClaiming(5000)
+                                            .Build()});
+    cases.push_back(
+        {"ReferenceLengthZero",
+         Body().BeginAttribute(sdwtest::kReferenceAttributeId).EndClaiming(0).Text("a").Build()});
+    cases.push_back({"TypedCutShort", Body()
+                                          .BeginAttribute(sdwtest::kTypedAttributeId)
+                                          .U16(14)
+                                          .U32(0)
+                                          .U16(0)
+                                          .U32(0)
+                                          .U16(900)
+                                          .Build()});
+    cases.push_back(
+        {"CountedRunCutShort", Body().Begin('T').ShortBlock({}).U16(0xFFFF).Raw({'a'}).Build()});
     cases.push_back({"HeaderCutShort", Bytes{1, 2, 3}});
     cases.push_back({"HeaderCountPastTheEnd", Bytes{1, 2, 3, 4, 5, 6, 7, 200, 1}});
     cases.push_back({"AllFF", Bytes(64, 0xFF)});
@@ -298,7 +331,8 @@ TEST(HostileVariants, TruncatedAndChangedDocumentsAllEnd) {
     }
     for (int variant = 0; variant < 200; ++variant) {
         Bytes changed = rich;
-        for (int k = 0; k < 3; ++k) changed[(next() >> 8) % changed.size()] = static_cast<uint8_t>(next() >> 16);
+        for (int k = 0; k < 3; ++k)
+            changed[(next() >> 8) % changed.size()] = static_cast<uint8_t>(next() >> 16);
         auto whole = ConvertBody(changed);
         ASSERT_TRUE(whole.ended) << "variant " << variant;
         ASSERT_EQ(whole.reads, 1);

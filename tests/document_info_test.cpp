@@ -170,10 +170,9 @@ TEST_P(Heading, CreationStampIsReadWhereTheLengthPutsIt) {
 
 INSTANTIATE_TEST_SUITE_P(Lengths, Heading,
                          ::testing::Values(HeadingCase{0, 7}, HeadingCase{15, 22},
-                                           HeadingCase{20, 27},      // stamp at offset 29
-                                           HeadingCase{65529, 0},    // (H + 7) mod 65536
-                                           HeadingCase{65530, 1},
-                                           HeadingCase{65535, 6}),
+                                           HeadingCase{20, 27},    // stamp at offset 29
+                                           HeadingCase{65529, 0},  // (H + 7) mod 65536
+                                           HeadingCase{65530, 1}, HeadingCase{65535, 6}),
                          [](const ::testing::TestParamInfo<HeadingCase> &info) {
                              return "h" + std::to_string(info.param.storedLength);
                          });
@@ -214,19 +213,18 @@ TEST_P(DocumentInfoCutAt, DeliversOnlyBytesThatAreInTheStream) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cuts, DocumentInfoCutAt,
-    ::testing::Values(
-        CutCase{"InHeading", 10, ""},
-        CutCase{"BeforeCreationAuthor", kStamp, ""},
-        CutCase{"InCreationAuthorLength", kStamp + 1, ""},
-        CutCase{"AfterCreationAuthorLength", kStamp + 2, ""},
-        CutCase{"InCreationAuthor", kStamp + 2 + 3, "[38:Ada]"},
-        CutCase{"InCreationDate", kStamp + 33 + 2, "[38:Ada Author]"},
-        CutCase{"InTitle", kTitle + 2 + 9, "[38:Ada Author][23:06/03/15][3:Bob Editor]"
-                                           "[46:06/04/15][33:06/05/15][6:Quarterly]"},
-        CutCase{"InEditingTime", DefaultStream().size() - 4,
-                kDefaultText.substr(0, kDefaultText.find("[28:"))},
-        CutCase{"InRevision", DefaultStream().size() - 1,
-                kDefaultText.substr(0, kDefaultText.find("[48:"))}),
+    ::testing::Values(CutCase{"InHeading", 10, ""}, CutCase{"BeforeCreationAuthor", kStamp, ""},
+                      CutCase{"InCreationAuthorLength", kStamp + 1, ""},
+                      CutCase{"AfterCreationAuthorLength", kStamp + 2, ""},
+                      CutCase{"InCreationAuthor", kStamp + 2 + 3, "[38:Ada]"},
+                      CutCase{"InCreationDate", kStamp + 33 + 2, "[38:Ada Author]"},
+                      CutCase{"InTitle", kTitle + 2 + 9,
+                              "[38:Ada Author][23:06/03/15][3:Bob Editor]"
+                              "[46:06/04/15][33:06/05/15][6:Quarterly]"},
+                      CutCase{"InEditingTime", DefaultStream().size() - 4,
+                              kDefaultText.substr(0, kDefaultText.find("[28:"))},
+                      CutCase{"InRevision", DefaultStream().size() - 1,
+                              kDefaultText.substr(0, kDefaultText.find("[48:"))}),
     [](const ::testing::TestParamInfo<CutCase> &info) { return std::string(info.param.name); });
 
 // A text longer than its area that the end of the stream cuts off: the

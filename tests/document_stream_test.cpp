@@ -41,7 +41,8 @@ TEST(StreamOpen, FillsTheFileInformationAndNothingElse) {
     Host host;
     unsigned char info[sizeof(VwFileInfo)];
     std::memset(info, 0xCC, sizeof info);
-    ASSERT_EQ(VwStreamOpen(storage->Handle(), 7, 8, reinterpret_cast<VwFileInfo *>(info), host.proc), 0);
+    ASSERT_EQ(
+        VwStreamOpen(storage->Handle(), 7, 8, reinterpret_cast<VwFileInfo *>(info), host.proc), 0);
     const unsigned char head[8] = {120, 0, 0, 0, 0x00, 0x01, 0x03, 0x00};
     EXPECT_EQ(std::memcmp(info, head, 8), 0);
     for (int i = 8; i < 16; ++i) EXPECT_EQ(info[i], 0xCC) << i;
@@ -172,8 +173,17 @@ Bytes LargeBody() {
         b.BeginAttribute(sdwtest::kReferenceAttributeId).U16(0).CountedBytes(3);
         b.Begin('N').ShortBlock({}).Text("ref " + n).End().U16(0).U8(static_cast<uint8_t>(i)).End();
         b.BeginAttribute(i % 2 ? sdwtest::kObjectAttribute14Id : sdwtest::kObjectAttribute22Id)
-            .U8(0).Text("obj " + n).End();
-        b.BeginAttribute(sdwtest::kTypedAttributeId).U16(13).U32(0).U16(0).U8(0).Run("k" + n).Run("v" + n).End();
+            .U8(0)
+            .Text("obj " + n)
+            .End();
+        b.BeginAttribute(sdwtest::kTypedAttributeId)
+            .U16(13)
+            .U32(0)
+            .U16(0)
+            .U8(0)
+            .Run("k" + n)
+            .Run("v" + n)
+            .End();
         b.BeginAttribute(0x4444).CountedBytes(40).End();
         b.Begin('Q').CountedBytes(30).End();
         b.End();
@@ -278,7 +288,9 @@ TEST(RecordedPoint, SeekBringsBackThePositionAndTheIdCounters) {
     EXPECT_EQ(host.ReadToEnd(), first);
 }
 
-Bytes TextThenRepeat() { return RecordBuilder{}.StreamHeader(0).Text("a").Repeat(1).Text("b").Build(); }
+Bytes TextThenRepeat() {
+    return RecordBuilder{}.StreamHeader(0).Text("a").Repeat(1).Text("b").Build();
+}
 
 TEST(RecordedPoint, ARepeatAtTheRecordedPointRepeatsAsTheFirstTime) {
     auto storage = MakeStorage({{kBody, TextThenRepeat()}});
@@ -286,7 +298,8 @@ TEST(RecordedPoint, ARepeatAtTheRecordedPointRepeatsAsTheFirstTime) {
     VwStreamRead(storage->Handle(), host.proc);  // stops after "a"
     VwStreamTell(storage->Handle(), host.proc);
     const Lines first = host.ReadToEnd();
-    EXPECT_EQ(first, (Lines{"OutChar 97", "OutBreak 1 0", "OutChar 98", "OutBreak 1 0", "OutBreak 2 0"}));
+    EXPECT_EQ(first,
+              (Lines{"OutChar 97", "OutBreak 1 0", "OutChar 98", "OutBreak 1 0", "OutBreak 2 0"}));
     VwStreamSeek(storage->Handle(), host.proc);
     EXPECT_EQ(host.ReadToEnd(), first);
 }

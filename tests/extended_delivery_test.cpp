@@ -48,8 +48,9 @@ Bytes PlainBody() {
 sdwtest::Conversion ConvertDocument(const Bytes &body, const Bytes &info,
                                     const ConversionOptions &options,
                                     std::optional<Bytes> versions = std::nullopt) {
-    std::map<std::string, Bytes> streams = {
-        {"StarWriterDocument", body}, {"SwPageStyleSheets", PageStyles()}, {"SfxDocumentInfo", info}};
+    std::map<std::string, Bytes> streams = {{"StarWriterDocument", body},
+                                            {"SwPageStyleSheets", PageStyles()},
+                                            {"SfxDocumentInfo", info}};
     if (versions) streams["VersionList"] = *versions;
     auto storage = sdwtest::MakeStorage(streams);
     return sdwtest::Convert(*storage, options);
@@ -67,7 +68,8 @@ std::string ExtendedPropertiesOf(const sdwtest::Conversion &run) {
     for (size_t at = all.find('['); at != std::string::npos; at = all.find('[', at + 1)) {
         const size_t colon = all.find(':', at);
         const size_t end = all.find(']', colon);
-        if (std::stoul(all.substr(at + 1, colon - at - 1)) >= 0x201) out += all.substr(at, end - at + 1);
+        if (std::stoul(all.substr(at + 1, colon - at - 1)) >= 0x201)
+            out += all.substr(at, end - at + 1);
     }
     return out;
 }
@@ -167,17 +169,21 @@ INSTANTIATE_TEST_SUITE_P(
         InfoCase{"Complete", nullptr,
                  kDefaultStamps + kDefaultPairs + kDefaultTemplate + "[517:PT1H22M44S]"},
         InfoCase{"InvalidTimeGivesTheDateAlone",
-                 [](auto &f) { f.created.time = 24000000; f.changed.time = 10607000; },
+                 [](auto &f) {
+                     f.created.time = 24000000;
+                     f.changed.time = 10607000;
+                 },
                  "[513:2015-06-03][514:2015-06-04][516:Cy Printer][515:2015-06-05T09:08:07]" +
                      kDefaultPairs + kDefaultTemplate + "[517:PT1H22M44S]"},
-        InfoCase{"InvalidAndNoDatesGiveNothing",
-                 [](auto &f) {
-                     f.created.date = 0;
-                     f.changed.date = 20151301;
-                     f.printed.date = 16010101;  // "no date": never printed
-                     f.templateDate = 100000101;  // year 10000
-                 },
-                 "[516:Cy Printer]" + kDefaultPairs + "[520:Default][521:normal.vor][517:PT1H22M44S]"},
+        InfoCase{
+            "InvalidAndNoDatesGiveNothing",
+            [](auto &f) {
+                f.created.date = 0;
+                f.changed.date = 20151301;
+                f.printed.date = 16010101;   // "no date": never printed
+                f.templateDate = 100000101;  // year 10000
+            },
+            "[516:Cy Printer]" + kDefaultPairs + "[520:Default][521:normal.vor][517:PT1H22M44S]"},
         InfoCase{"EmptyNamesAndValuesStillPair",
                  [](auto &f) {
                      f.user[0] = {{""}, {"lonely value"}};
@@ -188,16 +194,19 @@ INSTANTIATE_TEST_SUITE_P(
                  "[513:2015-06-03T10:20:30][514:2015-06-04T11:12:13][515:2015-06-05T09:08:07]"
                  "[518:][519:lonely value][518:Empty][519:][518:Info 4][519:four]" +
                      kDefaultTemplate + "[517:PT1H22M44S]"},
-        InfoCase{"NameLongerThanItsArea",
-                 [](auto &f) { f.user[0].name.length = 23; },
-                 kDefaultStamps +
-                     "[518:Info 1" + std::string(13, '\0') + std::string("\x03\0on", 4) + "][519:one]" +
+        InfoCase{"NameLongerThanItsArea", [](auto &f) { f.user[0].name.length = 23; },
+                 kDefaultStamps + "[518:Info 1" + std::string(13, '\0') +
+                     std::string("\x03\0on", 4) + "][519:one]" +
                      "[518:Info 2][519:two][518:Info 3][519:three][518:Info 4][519:four]" +
                      kDefaultTemplate + "[517:PT1H22M44S]"},
         InfoCase{"LongEditingTimesAreDurations",
-                 [](auto &f) { f.editingTime = 130000000; f.templateName = ""; },
-                 kDefaultStamps + kDefaultPairs + "[521:normal.vor][522:2014-01-01T08:00:00]"
-                                                  "[517:PT130H0M0S]"},
+                 [](auto &f) {
+                     f.editingTime = 130000000;
+                     f.templateName = "";
+                 },
+                 kDefaultStamps + kDefaultPairs +
+                     "[521:normal.vor][522:2014-01-01T08:00:00]"
+                     "[517:PT130H0M0S]"},
         InfoCase{"InvalidEditingTimeGivesNoDuration", [](auto &f) { f.editingTime = 1600000; },
                  kDefaultStamps + kDefaultPairs + kDefaultTemplate},
         // Cut within the third user field's value: the pairs stop there.
@@ -205,9 +214,10 @@ INSTANTIATE_TEST_SUITE_P(
                  kDefaultStamps + "[518:Info 1][519:one][518:Info 2][519:two]",
                  sdwtest::TitleOffset(15) + 65 + 65 + 257 + 129 + 2 * 42 + 21 + 1},
         // Cut within the print stamp's time: its date alone.
-        InfoCase{"CutInThePrintTime", nullptr,
-                 "[513:2015-06-03T10:20:30][514:2015-06-04T11:12:13][516:Cy Printer][515:2015-06-05]",
-                 sdwtest::TitleOffset(15) - 2},
+        InfoCase{
+            "CutInThePrintTime", nullptr,
+            "[513:2015-06-03T10:20:30][514:2015-06-04T11:12:13][516:Cy Printer][515:2015-06-05]",
+            sdwtest::TitleOffset(15) - 2},
         InfoCase{"Empty", nullptr, "", 1}),
     [](const auto &info) { return std::string(info.param.name); });
 
@@ -230,7 +240,8 @@ TEST(ExtendedVersions, EachEntryGivesWhoSavedItAndWhen) {
     second.text = "Version 2";
     const Bytes versions =
         sdwtest::BuildVersionList({.entries = {sdwtest::VersionEntry{}, second}});
-    const auto run = ConvertDocument(PlainBody(), sdwtest::BuildDocumentInfo({}), Extended(), versions);
+    const auto run =
+        ConvertDocument(PlainBody(), sdwtest::BuildDocumentInfo({}), Extended(), versions);
     const std::string text = PropertiesOf(run);
     EXPECT_NE(text.find("[57:Version 1][58:First draft][56:06/03/15][523:Ada Author]"
                         "[524:2015-06-03T10:20:30][57:Version 2][58:First draft][56:06/03/15]"
@@ -243,21 +254,24 @@ TEST(ExtendedVersions, EachEntryGivesWhoSavedItAndWhen) {
 // The frame table and the anchors.
 
 TEST(ExtendedFrames, EachTextFrameIsASpanOfItsOwnWhereTheTableStands) {
-    const auto run = sdwtest::ConvertBody(sdwtest::FrameTableBody(sdwtest::kWriter5Lead), Extended());
+    const auto run =
+        sdwtest::ConvertBody(sdwtest::FrameTableBody(sdwtest::kWriter5Lead), Extended());
     EXPECT_EQ(run.text,
               "[0:Frame one\nsecond line\n][1:Outer frame\nkept in its text\n]Before\n"
               "A\tnote here\nand there\n"
               "[525:1][526:6][2:The footnote\n][525:2][526:3][3:The endnote\n]After\n<END>");
     const std::vector<std::string> frameCalls = {"OutObjectInfo 40 0", "OutEmbeddedTextOwner 0 0 0",
                                                  "OutTagBegin 0xA00A0000 0 -"};
-    auto first = std::search(run.lines.begin(), run.lines.end(), frameCalls.begin(), frameCalls.end(),
-                             [](const std::string &line, const std::string &wanted) {
-                                 return line.starts_with(wanted);
-                             });
+    auto first =
+        std::search(run.lines.begin(), run.lines.end(), frameCalls.begin(), frameCalls.end(),
+                    [](const std::string &line, const std::string &wanted) {
+                        return line.starts_with(wanted);
+                    });
     EXPECT_NE(first, run.lines.end());
-    EXPECT_EQ(std::count_if(run.lines.begin(), run.lines.end(),
-                            [](const std::string &l) { return l.starts_with("OutObjectInfo 40 "); }),
-              2);
+    EXPECT_EQ(
+        std::count_if(run.lines.begin(), run.lines.end(),
+                      [](const std::string &l) { return l.starts_with("OutObjectInfo 40 "); }),
+        2);
 }
 
 TEST(ExtendedFrames, TheTableIsDeliveredWholeAndTheHostsStopComesAfterIt) {
@@ -280,7 +294,10 @@ TEST(ExtendedAnchors, FootnotesOfOneParagraphEachNameTheirPlace) {
     RecordBuilder b;
     b.StreamHeader(0, sdwtest::kWriter5Lead);
     std::string many(300, '\xff');
-    b.Begin('T').ShortBlock({}).Run("ab\xff" "cd\xff" + many + "e\xff");
+    b.Begin('T').ShortBlock({}).Run(
+        "ab\xff"
+        "cd\xff" +
+        many + "e\xff");
     b.BeginAttribute(sdwtest::kTypedAttributeId).U16(7).U32(0).U16(0).Run("field").End();
     auto reference = [&](uint16_t offset) {
         b.Begin('A').ShortBlock({0x02, 0x30, 0x00, 0x00, static_cast<uint8_t>(offset),
@@ -289,21 +306,23 @@ TEST(ExtendedAnchors, FootnotesOfOneParagraphEachNameTheirPlace) {
     };
     reference(2);
     reference(5);
-    reference(307);     // past the 256th marked byte: those after it count
-    reference(60000);   // past the run (308 bytes): its end
+    reference(307);    // past the 256th marked byte: those after it count
+    reference(60000);  // past the run (308 bytes): its end
     b.End().Text("next").EndRecord();
     const auto run = sdwtest::ConvertBody(b.Build(), Extended());
     EXPECT_EQ(run.text,
               "abcde\nfield\n[525:0][526:2][0:n\n][525:0][526:4][1:n\n]"
-              "[525:0][526:" + std::to_string(307 - 256) + "][2:n\n][525:0][526:" +
-                  std::to_string(308 - 256) + "][3:n\n]next\n<END>");
+              "[525:0][526:" +
+                  std::to_string(307 - 256) + "][2:n\n][525:0][526:" + std::to_string(308 - 256) +
+                  "][3:n\n]next\n<END>");
 }
 
 // A host that returns to a recorded point gets the same anchors again: the
 // paragraph count comes back with the position.
 TEST(ExtendedAnchors, AReturnToARecordedPointAnchorsAsTheFirstTime) {
     UTSetGlobalOption(UT_OPTION_EXTENDED_DELIVERY, "\1\0\0\0", 4);
-    auto storage = sdwtest::MakeStorage({{"StarWriterDocument", sdwtest::FrameTableBody(sdwtest::kWriter5Lead)}});
+    auto storage = sdwtest::MakeStorage(
+        {{"StarWriterDocument", sdwtest::FrameTableBody(sdwtest::kWriter5Lead)}});
     sdwtest::Recorder recorder;
     recorder.breakAnswer = [](uint32_t kind) { return kind == VW_BREAK_PARAGRAPH ? 1 : 0; };
     VwProc *proc = VwAllocProc();
@@ -318,7 +337,8 @@ TEST(ExtendedAnchors, AReturnToARecordedPointAnchorsAsTheFirstTime) {
             if (recorder.calls.back().line == "OutBreak 2 0") break;
         }
         const std::vector<std::string> lines = recorder.Lines();
-        return std::vector<std::string>(lines.begin() + static_cast<std::ptrdiff_t>(from), lines.end());
+        return std::vector<std::string>(lines.begin() + static_cast<std::ptrdiff_t>(from),
+                                        lines.end());
     };
     VwStreamRead(storage->Handle(), proc);  // the frame table
     VwStreamRead(storage->Handle(), proc);  // "Before"
@@ -373,8 +393,10 @@ std::vector<std::string> WithoutFrameSpans(const std::vector<std::string> &lines
             continue;
         }
         if (depth != 0) {
-            if (line.starts_with("OutTagBegin 0xA00A0000")) depth = depth < 0 ? 1 : depth + 1;
-            else if (line.starts_with("OutTagEnd 0xA00A0000")) --depth;
+            if (line.starts_with("OutTagBegin 0xA00A0000"))
+                depth = depth < 0 ? 1 : depth + 1;
+            else if (line.starts_with("OutTagEnd 0xA00A0000"))
+                --depth;
             continue;
         }
         if (line.starts_with("OutTagBegin 0xA00A0000 ")) line = "OutTagBegin 0xA00A0000 #";
@@ -445,7 +467,8 @@ std::vector<HostileFrameCase> HostileFrameCases() {
     names.reserve(64);
     for (uint8_t tag : {'l', 'S', 'A', 'N', 'T', 'o', 'X'}) {
         for (uint32_t length : {0u, 1u, 3u, 4u, 5u}) {
-            names.push_back(std::string("Tag") + std::to_string(tag) + "Length" + std::to_string(length));
+            names.push_back(std::string("Tag") + std::to_string(tag) + "Length" +
+                            std::to_string(length));
             cases.push_back({names.back().c_str(), [tag, length] {
                                  RecordBuilder b = Table();
                                  sdwtest::AppendTextFrame(b, {"one"});
@@ -465,7 +488,8 @@ std::vector<HostileFrameCase> HostileFrameCases() {
     cases.push_back({"ContentClaimsMoreThanItsFrame", [] {
                          RecordBuilder b = Table();
                          b.Begin('l').ShortBlock({}).Begin('S');
-                         b.BeginAttribute(0x5007).Begin('N').ShortBlock({}).Text("in").EndClaiming(90);
+                         b.BeginAttribute(0x5007).Begin('N').ShortBlock({}).Text("in").EndClaiming(
+                             90);
                          b.End().End().End();
                          sdwtest::AppendTextFrame(b, {"next"});
                          return Finish(b);
@@ -528,7 +552,8 @@ TEST(HostileFrameVariants, CutAndChangedTablesAllEnd) {
     const Bytes frames = sdwtest::FrameTableBody(sdwtest::kWriter5Lead);
     for (size_t length = 0; length <= frames.size(); ++length) {
         SCOPED_TRACE("cut at " + std::to_string(length));
-        ExpectSoundFrameWalk(Bytes(frames.begin(), frames.begin() + static_cast<std::ptrdiff_t>(length)));
+        ExpectSoundFrameWalk(
+            Bytes(frames.begin(), frames.begin() + static_cast<std::ptrdiff_t>(length)));
         if (HasFatalFailure()) return;
     }
     uint32_t seed = 4711;
@@ -536,7 +561,8 @@ TEST(HostileFrameVariants, CutAndChangedTablesAllEnd) {
     for (int variant = 0; variant < 300; ++variant) {
         Bytes changed = frames;
         for (int k = 0; k < 3; ++k)
-            changed[10 + (next() >> 8) % (changed.size() - 10)] = static_cast<uint8_t>(next() >> 16);
+            changed[10 + (next() >> 8) % (changed.size() - 10)] =
+                static_cast<uint8_t>(next() >> 16);
         SCOPED_TRACE("variant " + std::to_string(variant));
         const auto whole = sdwtest::ConvertBody(changed, Extended());
         ASSERT_TRUE(whole.ended);

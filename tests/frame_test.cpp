@@ -33,21 +33,30 @@ TEST_P(EntryTable, FillsExactlyTheSlotsOfItsVersion) {
 
     EXPECT_EQ(table[34], nullptr);
     EXPECT_EQ(table[35], nullptr);
-    const VwFunc expected[] = {
-        reinterpret_cast<VwFunc>(VwStreamOpen),  reinterpret_cast<VwFunc>(VwStreamSection),
-        reinterpret_cast<VwFunc>(VwStreamRead),  reinterpret_cast<VwFunc>(VwStreamTell),
-        reinterpret_cast<VwFunc>(VwStreamSeek),  reinterpret_cast<VwFunc>(VwGetInfo),
-        reinterpret_cast<VwFunc>(VwGetData),     reinterpret_cast<VwFunc>(VwSetData),
-        reinterpret_cast<VwFunc>(VwLocalUp),     reinterpret_cast<VwFunc>(VwLocalDown),
-        reinterpret_cast<VwFunc>(VwAllocProc),   reinterpret_cast<VwFunc>(VwFreeProc),
-        reinterpret_cast<VwFunc>(VwSetUser),     reinterpret_cast<VwFunc>(VwSetSoRtn),
-        reinterpret_cast<VwFunc>(VwStreamClose), nullptr,
-        nullptr,                                 SODummy};
+    const VwFunc expected[] = {reinterpret_cast<VwFunc>(VwStreamOpen),
+                               reinterpret_cast<VwFunc>(VwStreamSection),
+                               reinterpret_cast<VwFunc>(VwStreamRead),
+                               reinterpret_cast<VwFunc>(VwStreamTell),
+                               reinterpret_cast<VwFunc>(VwStreamSeek),
+                               reinterpret_cast<VwFunc>(VwGetInfo),
+                               reinterpret_cast<VwFunc>(VwGetData),
+                               reinterpret_cast<VwFunc>(VwSetData),
+                               reinterpret_cast<VwFunc>(VwLocalUp),
+                               reinterpret_cast<VwFunc>(VwLocalDown),
+                               reinterpret_cast<VwFunc>(VwAllocProc),
+                               reinterpret_cast<VwFunc>(VwFreeProc),
+                               reinterpret_cast<VwFunc>(VwSetUser),
+                               reinterpret_cast<VwFunc>(VwSetSoRtn),
+                               reinterpret_cast<VwFunc>(VwStreamClose),
+                               nullptr,
+                               nullptr,
+                               SODummy};
     for (int slot = 0; slot < 18; ++slot) {
         VwFunc want = c.version == 0 ? Marker(0x1000 + slot) : expected[slot];
         EXPECT_EQ(table[slot], want) << "slot " << slot;
     }
-    EXPECT_EQ(table[18], c.slot18Filled ? reinterpret_cast<VwFunc>(VwDoSpecial) : Marker(0x1000 + 18));
+    EXPECT_EQ(table[18],
+              c.slot18Filled ? reinterpret_cast<VwFunc>(VwDoSpecial) : Marker(0x1000 + 18));
     for (int slot = 19; slot <= 22; ++slot)
         EXPECT_EQ(table[slot], c.slots19to22Cleared ? nullptr : Marker(0x1000 + slot)) << slot;
     for (int slot = 23; slot <= 33; ++slot)
@@ -245,8 +254,7 @@ TEST(RoutineTable, UnknownIdsChangeNoPlace) {
     VwLocalUp(0, &out, proc);
     sdw::ProcContext before;
     std::memcpy(&before, ContextOf(proc), sizeof before);
-    for (int16_t id : {0, -1, 146, 119, 120, -32768, 32767})
-        VwSetSoRtn(id, Marker(0x4444), proc);
+    for (int16_t id : {0, -1, 146, 119, 120, -32768, 32767}) VwSetSoRtn(id, Marker(0x4444), proc);
     EXPECT_EQ(std::memcmp(&before, ContextOf(proc), sizeof before), 0);
     VwFreeProc(proc);
 }

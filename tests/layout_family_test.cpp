@@ -26,18 +26,24 @@ enum class Family { k3, k4, k5 };
 
 std::string_view LeadOf(Family family) {
     switch (family) {
-        case Family::k3: return sdwtest::kWriter3Lead;
-        case Family::k4: return sdwtest::kWriter4Lead;
-        case Family::k5: break;
+        case Family::k3:
+            return sdwtest::kWriter3Lead;
+        case Family::k4:
+            return sdwtest::kWriter4Lead;
+        case Family::k5:
+            break;
     }
     return sdwtest::kWriter5Lead;
 }
 
 const char *NameOf(Family family) {
     switch (family) {
-        case Family::k3: return "Writer3";
-        case Family::k4: return "Writer4";
-        case Family::k5: break;
+        case Family::k3:
+            return "Writer3";
+        case Family::k4:
+            return "Writer4";
+        case Family::k5:
+            break;
     }
     return "Writer5";
 }
@@ -62,7 +68,8 @@ INSTANTIATE_TEST_SUITE_P(
                       LeadCase{std::string("SW5HDR\0", 7), LayoutFamily::kWriter5},
                       LeadCase{std::string("SW3HDR ", 7), LayoutFamily::kWriter5},
                       LeadCase{std::string("sw4hdr\0", 7), LayoutFamily::kWriter5},
-                      LeadCase{std::string("SW4HDR\0", 7).replace(0, 1, "X"), LayoutFamily::kWriter5},
+                      LeadCase{std::string("SW4HDR\0", 7).replace(0, 1, "X"),
+                               LayoutFamily::kWriter5},
                       LeadCase{std::string(7, '\0'), LayoutFamily::kWriter5}));
 
 // A region whose content holds a text record; the trailer after the content
@@ -162,9 +169,10 @@ INSTANTIATE_TEST_SUITE_P(Families, EveryFamily,
 // read with the current layouts, as those of any other header cut short.
 TEST(LayoutFamilies, LeadCutShortNamesNoOlderFamily) {
     auto convertWithBody = [](std::string_view body) {
-        auto storage = sdwtest::MakeStorage({{"StarWriterDocument", Bytes(body.begin(), body.end())},
-                                             {"SwPageStyleSheets", PageStylesOf(Family::k5)},
-                                             {"SfxDocumentInfo", InfoOf(Family::k5)}});
+        auto storage =
+            sdwtest::MakeStorage({{"StarWriterDocument", Bytes(body.begin(), body.end())},
+                                  {"SwPageStyleSheets", PageStylesOf(Family::k5)},
+                                  {"SfxDocumentInfo", InfoOf(Family::k5)}});
         return sdwtest::Convert(*storage);
     };
     for (Family family : {Family::k3, Family::k4}) {
@@ -219,26 +227,72 @@ void T16(RecordBuilder &b) { b.U16(0x5454); }
 
 INSTANTIATE_TEST_SUITE_P(
     Subtypes, OlderTypedAttribute,
-    ::testing::Values(
-        OlderTypedCase{Family::k3, 6, [](RecordBuilder &b) { T16(b); T16(b); T16(b); b.Run("six"); },
-                       "six\nin\n"},
-        OlderTypedCase{Family::k3, 7, [](RecordBuilder &b) { T16(b); }, "in\n"},
-        OlderTypedCase{Family::k3, 8, [](RecordBuilder &b) { T16(b); b.U8('T'); }, "in\n"},
-        OlderTypedCase{Family::k3, 14,
-                       [](RecordBuilder &b) { T16(b); b.U32(0x54545454).CountedBytes(3, 'T').Run("f"); },
-                       "f\nin\n"},
-        OlderTypedCase{Family::k3, 30, [](RecordBuilder &b) { T16(b); b.Run("a").Run("b"); },
-                       "a\nb\nin\n"},
-        // Known in Writer 5 files only: the rest of the record is passed over.
-        OlderTypedCase{Family::k3, 10, [](RecordBuilder &b) { T16(b); b.Run("a").Run("b"); }, ""},
-        OlderTypedCase{Family::k3, 24, [](RecordBuilder &b) { T16(b); b.U8('T').Run("x"); }, ""},
-        OlderTypedCase{Family::k4, 6, [](RecordBuilder &b) { T16(b); T16(b); T16(b); b.Run("six"); },
-                       "six\nin\n"},
-        OlderTypedCase{Family::k4, 7, [](RecordBuilder &b) { T16(b); b.Run("x"); }, ""},
-        OlderTypedCase{Family::k4, 14,
-                       [](RecordBuilder &b) { T16(b); b.U32(0x54545454).CountedBytes(3, 'T').Run("f"); },
-                       ""},
-        OlderTypedCase{Family::k4, 30, [](RecordBuilder &b) { T16(b); b.Run("a").Run("b"); }, ""}));
+    ::testing::Values(OlderTypedCase{Family::k3, 6,
+                                     [](RecordBuilder &b) {
+                                         T16(b);
+                                         T16(b);
+                                         T16(b);
+                                         b.Run("six");
+                                     },
+                                     "six\nin\n"},
+                      OlderTypedCase{Family::k3, 7, [](RecordBuilder &b) { T16(b); }, "in\n"},
+                      OlderTypedCase{Family::k3, 8,
+                                     [](RecordBuilder &b) {
+                                         T16(b);
+                                         b.U8('T');
+                                     },
+                                     "in\n"},
+                      OlderTypedCase{Family::k3, 14,
+                                     [](RecordBuilder &b) {
+                                         T16(b);
+                                         b.U32(0x54545454).CountedBytes(3, 'T').Run("f");
+                                     },
+                                     "f\nin\n"},
+                      OlderTypedCase{Family::k3, 30,
+                                     [](RecordBuilder &b) {
+                                         T16(b);
+                                         b.Run("a").Run("b");
+                                     },
+                                     "a\nb\nin\n"},
+                      // Known in Writer 5 files only: the rest of the record is passed over.
+                      OlderTypedCase{Family::k3, 10,
+                                     [](RecordBuilder &b) {
+                                         T16(b);
+                                         b.Run("a").Run("b");
+                                     },
+                                     ""},
+                      OlderTypedCase{Family::k3, 24,
+                                     [](RecordBuilder &b) {
+                                         T16(b);
+                                         b.U8('T').Run("x");
+                                     },
+                                     ""},
+                      OlderTypedCase{Family::k4, 6,
+                                     [](RecordBuilder &b) {
+                                         T16(b);
+                                         T16(b);
+                                         T16(b);
+                                         b.Run("six");
+                                     },
+                                     "six\nin\n"},
+                      OlderTypedCase{Family::k4, 7,
+                                     [](RecordBuilder &b) {
+                                         T16(b);
+                                         b.Run("x");
+                                     },
+                                     ""},
+                      OlderTypedCase{Family::k4, 14,
+                                     [](RecordBuilder &b) {
+                                         T16(b);
+                                         b.U32(0x54545454).CountedBytes(3, 'T').Run("f");
+                                     },
+                                     ""},
+                      OlderTypedCase{Family::k4, 30,
+                                     [](RecordBuilder &b) {
+                                         T16(b);
+                                         b.Run("a").Run("b");
+                                     },
+                                     ""}));
 
 // References of the older families are all of kind 1: their records end in
 // no flags byte, so the last byte says nothing.

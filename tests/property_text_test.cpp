@@ -112,9 +112,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 class TimeText : public ::testing::TestWithParam<ValueCase> {};
 
-TEST_P(TimeText, IsHoursMinutesSecondsOrInvalid) {
-    ExpectValueText(sdw::ReadTimeText, GetParam());
-}
+TEST_P(TimeText, IsHoursMinutesSecondsOrInvalid) { ExpectValueText(sdw::ReadTimeText, GetParam()); }
 
 INSTANTIATE_TEST_SUITE_P(
     Times, TimeText,
@@ -123,9 +121,8 @@ INSTANTIATE_TEST_SUITE_P(
                       ValueCase{13000000, "13:00:00"},  // afternoon hours are times too
                       ValueCase{14224400, "14:22:44"}, ValueCase{23595999, "23:59:59"},
                       ValueCase{24000000, nullptr}, ValueCase{99000000, nullptr},
-                      ValueCase{10600000, nullptr},  // minute 60
-                      ValueCase{12600000, nullptr},
-                      ValueCase{10206000, nullptr},  // second 60
+                      ValueCase{10600000, nullptr},                                // minute 60
+                      ValueCase{12600000, nullptr}, ValueCase{10206000, nullptr},  // second 60
                       ValueCase{256000000, "00:00:00"},  // hour 256 cuts to 0
                       ValueCase{269000000, "13:00:00"},  // hour 269 cuts to 13
                       ValueCase{0xFFFFFFFF, nullptr}),   // hour 4294 cuts to 198

@@ -58,13 +58,12 @@ TEST_P(RepeatBudgetBound, CharactersGrowWithTheBodyOnly) {
     EXPECT_GE(counted.chars, BudgetAt(0) / (GetParam().textLength + 7) * GetParam().textLength);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Bodies, RepeatBudgetBound,
-    ::testing::Values(HostileRepeat{"OneByteTextOneRepeat", 1, 1},
-                      HostileRepeat{"OneByteTextManyRepeats", 1, 2000},
-                      HostileRepeat{"LongestTextOneRepeat", 0xFFFF, 1},
-                      HostileRepeat{"MiddleTextManyRepeats", 300, 500}),
-    [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Bodies, RepeatBudgetBound,
+                         ::testing::Values(HostileRepeat{"OneByteTextOneRepeat", 1, 1},
+                                           HostileRepeat{"OneByteTextManyRepeats", 1, 2000},
+                                           HostileRepeat{"LongestTextOneRepeat", 0xFFFF, 1},
+                                           HostileRepeat{"MiddleTextManyRepeats", 300, 500}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 TEST(RepeatBudget, OrdinaryRepetitionsAreAllMade) {
     sdwtest::RecordBuilder body;

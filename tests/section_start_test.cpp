@@ -34,7 +34,9 @@ Bytes Body() {
     return body.Text("Body two").EndRecord().Build();
 }
 
-Bytes PageStyles() { return RecordBuilder{}.StreamHeader().Text("Page header").EndRecord().Build(); }
+Bytes PageStyles() {
+    return RecordBuilder{}.StreamHeader().Text("Page header").EndRecord().Build();
+}
 
 Bytes Info() {
     sdwtest::DocumentInfoFields fields;
@@ -104,8 +106,7 @@ TEST(SectionStart, DeliversEverythingInOrderAndEndsWithTheTwoSettings) {
     std::string text = doc.recorder.Text();
     EXPECT_EQ(text.find(kInfoText + kVersionText + kStatisticsText + "Page header"), 0u) << text;
     EXPECT_EQ(text.find("Body"), std::string::npos);
-    EXPECT_EQ(doc.Requested(),
-              (std::vector<std::string>{kBody, kInfo, kVersions, kPageStyles}));
+    EXPECT_EQ(doc.Requested(), (std::vector<std::string>{kBody, kInfo, kVersions, kPageStyles}));
     for (const char *name : {kInfo, kVersions, kPageStyles})
         EXPECT_EQ(doc.storage->Opened(name)->calls.close, 1) << name;
     EXPECT_EQ(doc.storage->Opened(kBody)->calls.close, 0);
@@ -227,17 +228,16 @@ TEST_P(SectionStartHeapFailure, ActsAsAMissingSubStream) {
 // "SfxDocumentInfo", "VersionList", "SwPageStyleSheets".
 INSTANTIATE_TEST_SUITE_P(
     Allocations, SectionStartHeapFailure,
-    ::testing::Values(
-        HeapFailureCase{"InfoReader", 1, VW_STATUS_FAILED, ""},
-        HeapFailureCase{"InfoBuffer", 2, VW_STATUS_FAILED, ""},
-        HeapFailureCase{"VersionReader", 3, VW_STATUS_OK,
-                        kInfoText + kStatisticsText + "Page header\n"},
-        HeapFailureCase{"VersionBuffer", 4, VW_STATUS_OK,
-                        kInfoText + kStatisticsText + "Page header\n"},
-        HeapFailureCase{"PageStyleReader", 5, VW_STATUS_FAILED,
-                        kInfoText + kVersionText + kStatisticsText},
-        HeapFailureCase{"PageStyleBuffer", 6, VW_STATUS_FAILED,
-                        kInfoText + kVersionText + kStatisticsText}),
+    ::testing::Values(HeapFailureCase{"InfoReader", 1, VW_STATUS_FAILED, ""},
+                      HeapFailureCase{"InfoBuffer", 2, VW_STATUS_FAILED, ""},
+                      HeapFailureCase{"VersionReader", 3, VW_STATUS_OK,
+                                      kInfoText + kStatisticsText + "Page header\n"},
+                      HeapFailureCase{"VersionBuffer", 4, VW_STATUS_OK,
+                                      kInfoText + kStatisticsText + "Page header\n"},
+                      HeapFailureCase{"PageStyleReader", 5, VW_STATUS_FAILED,
+                                      kInfoText + kVersionText + kStatisticsText},
+                      HeapFailureCase{"PageStyleBuffer", 6, VW_STATUS_FAILED,
+                                      kInfoText + kVersionText + kStatisticsText}),
     [](const ::testing::TestParamInfo<HeapFailureCase> &info) {
         return std::string(info.param.name);
     });
@@ -264,9 +264,10 @@ TEST(ConversionWithProperties, DeliversTheDocumentInformation) {
     sdwtest::DocumentInfoFields fields;
     fields.title = {"A title"};
     fields.user[1].value = {};
-    auto storage = sdwtest::MakeStorage({{kBody, RecordBuilder{}.StreamHeader().Text("x").EndRecord().Build()},
-                                         {kInfo, sdwtest::BuildDocumentInfo(fields)},
-                                         {kPageStyles, PageStyles()}});
+    auto storage =
+        sdwtest::MakeStorage({{kBody, RecordBuilder{}.StreamHeader().Text("x").EndRecord().Build()},
+                              {kInfo, sdwtest::BuildDocumentInfo(fields)},
+                              {kPageStyles, PageStyles()}});
     sdwtest::Conversion c = sdwtest::Convert(*storage);
     EXPECT_EQ(c.sectionStatus, VW_STATUS_OK);
     EXPECT_EQ(PropertiesOf(c),
@@ -279,20 +280,25 @@ TEST(ConversionWithProperties, DeliversTheDocumentInformation) {
 }
 
 TEST(ConversionWithProperties, DeliversTheVersionHistory) {
-    sdwtest::DocumentInfoFields empty{.created = {}, .changed = {}, .printed = {}, .title = {},
-                                      .subject = {}, .comment = {}, .keywords = {},
-                                      .user = {}, .editingTime = 99999999};
+    sdwtest::DocumentInfoFields empty{.created = {},
+                                      .changed = {},
+                                      .printed = {},
+                                      .title = {},
+                                      .subject = {},
+                                      .comment = {},
+                                      .keywords = {},
+                                      .user = {},
+                                      .editingTime = 99999999};
     sdwtest::VersionListFields versions;
     versions.entries = {sdwtest::VersionEntry{"1", "first", {}, 20010203},
                         sdwtest::VersionEntry{"2", "second", {}, 20020304}};
-    auto storage = sdwtest::MakeStorage(
-        {{kBody, RecordBuilder{}.StreamHeader().Text("x").EndRecord().Build()},
-         {kInfo, sdwtest::BuildDocumentInfo(empty)},
-         {kVersions, sdwtest::BuildVersionList(versions)},
-         {kPageStyles, PageStyles()}});
+    auto storage =
+        sdwtest::MakeStorage({{kBody, RecordBuilder{}.StreamHeader().Text("x").EndRecord().Build()},
+                              {kInfo, sdwtest::BuildDocumentInfo(empty)},
+                              {kVersions, sdwtest::BuildVersionList(versions)},
+                              {kPageStyles, PageStyles()}});
     sdwtest::Conversion c = sdwtest::Convert(*storage);
-    EXPECT_EQ(PropertiesOf(c),
-              "[48:7][57:1][58:first][56:02/03/01][57:2][58:second][56:03/04/02]");
+    EXPECT_EQ(PropertiesOf(c), "[48:7][57:1][58:first][56:02/03/01][57:2][58:second][56:03/04/02]");
     EXPECT_TRUE(c.ended);
     EXPECT_TRUE(storage->AllClosedOnce());
 }

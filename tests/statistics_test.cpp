@@ -55,11 +55,11 @@ TEST(Statistics, RecordDeliversPagesWordsAndCharactersInThatOrder) {
     Scan scan = ScanBody(WithStatisticsAfterText({}));  // fields 1, 2, 3, 10, 20, 30, 40
     EXPECT_EQ(scan.text, "[21:10][22:30][20:40]");
     EXPECT_EQ(scan.lines,
-              (std::vector<std::string>{
-                  "OutTagBegin 0xA0010004 21 21", "OutChar 49", "OutChar 48",
-                  "OutTagEnd 0xA0010004 -1", "OutTagBegin 0xA0010004 22 22", "OutChar 51",
-                  "OutChar 48", "OutTagEnd 0xA0010004 -1", "OutTagBegin 0xA0010004 20 20",
-                  "OutChar 52", "OutChar 48", "OutTagEnd 0xA0010004 -1"}));
+              (std::vector<std::string>{"OutTagBegin 0xA0010004 21 21", "OutChar 49", "OutChar 48",
+                                        "OutTagEnd 0xA0010004 -1", "OutTagBegin 0xA0010004 22 22",
+                                        "OutChar 51", "OutChar 48", "OutTagEnd 0xA0010004 -1",
+                                        "OutTagBegin 0xA0010004 20 20", "OutChar 52", "OutChar 48",
+                                        "OutTagEnd 0xA0010004 -1"}));
     EXPECT_EQ(scan.after, scan.before);
 }
 
@@ -137,21 +137,22 @@ TEST_P(StatisticsNotFound, DeliversNoCountAndRestoresThePosition) {
 
 INSTANTIATE_TEST_SUITE_P(
     Bodies, StatisticsNotFound,
-    ::testing::Values(
-        NotFoundCase{"NoStatisticsRecord", BodyWithout(), {}},
-        NotFoundCase{"AfterTheEndRecord", AfterEndRecord(), {}},
-        NotFoundCase{"AfterTagFF", AfterTagFF(), {}},
-        NotFoundCase{"InsideAnotherRecord", InsideAnotherRecord(), {}},
-        NotFoundCase{"StreamEndsWithoutEndRecord", NoEndRecord(), {}},
-        NotFoundCase{"OnlyAStreamHeader", HeaderOnly(), {}},
-        NotFoundCase{"StreamHeaderCutShort", HeaderCutShort(), {}},
-        NotFoundCase{"EmptyStream", Bytes{}, {}},
-        // A header of 0 is reported; the scan cannot step past it and ends.
-        NotFoundCase{"AfterAZeroHeader", AfterZeroHeader(), {"OutError 9"}},
-        // Lengths below the header's own 4 bytes end the scan too.
-        NotFoundCase{"AfterLength0", AfterLength(0), {}},
-        NotFoundCase{"AfterLength3", AfterLength(3), {}}),
-    [](const ::testing::TestParamInfo<NotFoundCase> &info) { return std::string(info.param.name); });
+    ::testing::Values(NotFoundCase{"NoStatisticsRecord", BodyWithout(), {}},
+                      NotFoundCase{"AfterTheEndRecord", AfterEndRecord(), {}},
+                      NotFoundCase{"AfterTagFF", AfterTagFF(), {}},
+                      NotFoundCase{"InsideAnotherRecord", InsideAnotherRecord(), {}},
+                      NotFoundCase{"StreamEndsWithoutEndRecord", NoEndRecord(), {}},
+                      NotFoundCase{"OnlyAStreamHeader", HeaderOnly(), {}},
+                      NotFoundCase{"StreamHeaderCutShort", HeaderCutShort(), {}},
+                      NotFoundCase{"EmptyStream", Bytes{}, {}},
+                      // A header of 0 is reported; the scan cannot step past it and ends.
+                      NotFoundCase{"AfterAZeroHeader", AfterZeroHeader(), {"OutError 9"}},
+                      // Lengths below the header's own 4 bytes end the scan too.
+                      NotFoundCase{"AfterLength0", AfterLength(0), {}},
+                      NotFoundCase{"AfterLength3", AfterLength(3), {}}),
+    [](const ::testing::TestParamInfo<NotFoundCase> &info) {
+        return std::string(info.param.name);
+    });
 
 // A length of exactly 4 is an empty record: the next header follows it.
 TEST(Statistics, EmptyRecordsArePassedOver) {
@@ -184,7 +185,8 @@ INSTANTIATE_TEST_SUITE_P(
     Cuts, StatisticsCut,
     ::testing::Values(CutCase{"InHeader", 3, ""}, CutCase{"InUnusedFields", 7, ""},
                       CutCase{"InPages", 12, ""}, CutCase{"AfterPages", 14, "[21:10]"},
-                      CutCase{"InWords", 20, "[21:10]"}, CutCase{"InCharacters", 25, "[21:10][22:30]"},
+                      CutCase{"InWords", 20, "[21:10]"},
+                      CutCase{"InCharacters", 25, "[21:10][22:30]"},
                       CutCase{"Whole", 26, "[21:10][22:30][20:40]"}),
     [](const ::testing::TestParamInfo<CutCase> &info) { return std::string(info.param.name); });
 

@@ -35,8 +35,10 @@ Bytes Counting(size_t n) {
 // Sets option 112 for the life of the object; nullopt leaves it unset.
 struct BufferOption {
     explicit BufferOption(const uint32_t *kib) {
-        if (kib) UTSetGlobalOption(UT_OPTION_READ_BUFFER_KIB, kib, sizeof *kib);
-        else UTSetGlobalOption(UT_OPTION_READ_BUFFER_KIB, nullptr, 0);
+        if (kib)
+            UTSetGlobalOption(UT_OPTION_READ_BUFFER_KIB, kib, sizeof *kib);
+        else
+            UTSetGlobalOption(UT_OPTION_READ_BUFFER_KIB, nullptr, 0);
     }
     ~BufferOption() { UTSetGlobalOption(UT_OPTION_READ_BUFFER_KIB, nullptr, 0); }
 };
@@ -152,11 +154,11 @@ TEST_P(Positioning, ChoosesThe64BitSlotsOnlyWhenTheHostOffersThem) {
 
 INSTANTIATE_TEST_SUITE_P(
     Hosts, Positioning,
-    ::testing::Values(
-        FaultCase{"both_slots", {}, true},
-        FaultCase{"no_64_bit_slots", With([](StreamFaults &f) { f.no64BitSlots = true; }), false},
-        FaultCase{"query_24_refused", With([](StreamFaults &f) { f.refuseQuery24 = true; }),
-                  false}),
+    ::testing::Values(FaultCase{"both_slots", {}, true},
+                      FaultCase{"no_64_bit_slots",
+                                With([](StreamFaults &f) { f.no64BitSlots = true; }), false},
+                      FaultCase{"query_24_refused",
+                                With([](StreamFaults &f) { f.refuseQuery24 = true; }), false}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(StreamReader, FailingSeekReadsAsTheEnd) {
@@ -174,12 +176,12 @@ TEST(StreamReader, FailingSeekReadsAsTheEnd) {
 
 TEST(StreamReader, ShortReadsAndAWanderingHostGiveTheSameBytes) {
     const Bytes data = Counting(9000);
-    for (StreamFaults faults : {With([](StreamFaults &f) { f.maxPerRead = 7; }),
-                                With([](StreamFaults &f) { f.wanderAfterRead = true; }),
-                                With([](StreamFaults &f) {
-                                    f.wanderAfterRead = true;
-                                    f.no64BitSlots = true;
-                                })}) {
+    for (StreamFaults faults :
+         {With([](StreamFaults &f) { f.maxPerRead = 7; }),
+          With([](StreamFaults &f) { f.wanderAfterRead = true; }), With([](StreamFaults &f) {
+              f.wanderAfterRead = true;
+              f.no64BitSlots = true;
+          })}) {
         ReaderOn on(data, faults);
         Bytes got;
         for (uint16_t b; (b = ReaderGetByte(on.reader)) != sdw::kEndOfStream;) got.push_back(b);

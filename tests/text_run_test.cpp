@@ -21,9 +21,9 @@ using Lines = std::vector<std::string>;
 
 struct RunCase {
     const char *name;
-    Bytes stored;           // the run as stored: count and bytes
+    Bytes stored;  // the run as stored: count and bytes
     sdw::RunBreak closing;
-    int32_t answer;         // the host's answer to every break
+    int32_t answer;  // the host's answer to every break
     Lines expected;
     uint16_t result;
 };
@@ -51,26 +51,47 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         RunCase{"EmptyForced", RunOf(""), kBreakAlways, 7, {"OutBreak 1 0"}, 7},
         RunCase{"EmptyNotForced", RunOf(""), kBreakUnlessEmpty, 7, {}, 0},
-        RunCase{"TabAndLineFeed", RunOf(kTabsAndLines), kBreakUnlessEmpty, 0,
+        RunCase{"TabAndLineFeed",
+                RunOf(kTabsAndLines),
+                kBreakUnlessEmpty,
+                0,
                 {"OutChar 65", "OutSpecialChar 1", "OutChar 66", "OutBreak 1 0", "OutChar 67",
                  "OutBreak 1 0"},
                 0},
         // Only the closing break's answer is the result, not the line feed's.
-        RunCase{"AnswerOfClosingBreakOnly", RunOf(std::string{10, 'a'}), kBreakUnlessEmpty,
-                3, {"OutBreak 1 0", "OutChar 97", "OutBreak 1 0"}, 3},
+        RunCase{"AnswerOfClosingBreakOnly",
+                RunOf(std::string{10, 'a'}),
+                kBreakUnlessEmpty,
+                3,
+                {"OutBreak 1 0", "OutChar 97", "OutBreak 1 0"},
+                3},
         RunCase{"Only255StillClosed", RunOf(kOnly255), kBreakUnlessEmpty, 0, {"OutBreak 1 0"}, 0},
-        RunCase{"OtherBytesAsStored", RunOf(kOddBytes), kBreakAlways, 0,
+        RunCase{"OtherBytesAsStored",
+                RunOf(kOddBytes),
+                kBreakAlways,
+                0,
                 {"OutChar 0", "OutChar 13", "OutChar 128", "OutChar 254", "OutChar 120",
                  "OutBreak 1 0"},
                 0},
-        RunCase{"AnswerLow16Bits", RunOf("a"), kBreakAlways, 0x10000,
-                {"OutChar 97", "OutBreak 1 0"}, 0},
-        RunCase{"AnswerTruncated", RunOf("a"), kBreakAlways, 0x12345,
-                {"OutChar 97", "OutBreak 1 0"}, 0x2345},
+        RunCase{"AnswerLow16Bits",
+                RunOf("a"),
+                kBreakAlways,
+                0x10000,
+                {"OutChar 97", "OutBreak 1 0"},
+                0},
+        RunCase{"AnswerTruncated",
+                RunOf("a"),
+                kBreakAlways,
+                0x12345,
+                {"OutChar 97", "OutBreak 1 0"},
+                0x2345},
         // Cut off by the end of the stream: what is there, then the break.
-        RunCase{"CutInsideText", RecordBuilder{}.U16(5).Raw({'a', 'b'}).Build(),
-                kBreakUnlessEmpty, 0,
-                {"OutChar 97", "OutChar 98", "OutBreak 1 0"}, 0},
+        RunCase{"CutInsideText",
+                RecordBuilder{}.U16(5).Raw({'a', 'b'}).Build(),
+                kBreakUnlessEmpty,
+                0,
+                {"OutChar 97", "OutChar 98", "OutBreak 1 0"},
+                0},
         RunCase{"CutCountIsNotEmpty", Bytes{3}, kBreakUnlessEmpty, 5, {"OutBreak 1 0"}, 5},
         RunCase{"NothingLeft", Bytes{}, kBreakUnlessEmpty, 0, {"OutBreak 1 0"}, 0}),
     [](const auto &info) { return std::string(info.param.name); });

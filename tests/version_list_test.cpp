@@ -86,9 +86,9 @@ TEST(VersionList, StampNameOfAnEntryIsNeverDelivered) {
 
 struct CutCase {
     const char *name;
-    int entries;       // entries written
-    int count;         // entry count stored
-    size_t cutFromEnd; // bytes cut off the end
+    int entries;        // entries written
+    int count;          // entry count stored
+    size_t cutFromEnd;  // bytes cut off the end
     std::string text;
 };
 
@@ -116,19 +116,17 @@ TEST_P(VersionListCut, DeliversOnlyWhatIsInTheStream) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cuts, VersionListCut,
-    ::testing::Values(
-        CutCase{"Empty", 0, 0, 4, ""},
-        CutCase{"CountCutShort", 0, 3, 1, ""},
-        CutCase{"CountAboveEntries", 2, 5, 0,
-                "[57:one][58:uno][56:06/03/15][57:two][58:dos][56:06/03/15]"},
-        CutCase{"MaximalCountNoEntries", 0, 65535, 0, ""},
-        CutCase{"InFirstLength", 1, 1, 50, ""},
-        CutCase{"InFirstText", 1, 1, 48, "[57:o]"},
-        CutCase{"InSecondLength", 1, 1, 45, "[57:one]"},
-        CutCase{"InSecondText", 1, 1, 42, "[57:one][58:un]"},
-        CutCase{"InDate", 1, 1, 6, "[57:one][58:uno]"},
-        CutCase{"InLastField", 2, 3, 2,
-                "[57:one][58:uno][56:06/03/15][57:two][58:dos][56:06/03/15]"}),
+    ::testing::Values(CutCase{"Empty", 0, 0, 4, ""}, CutCase{"CountCutShort", 0, 3, 1, ""},
+                      CutCase{"CountAboveEntries", 2, 5, 0,
+                              "[57:one][58:uno][56:06/03/15][57:two][58:dos][56:06/03/15]"},
+                      CutCase{"MaximalCountNoEntries", 0, 65535, 0, ""},
+                      CutCase{"InFirstLength", 1, 1, 50, ""},
+                      CutCase{"InFirstText", 1, 1, 48, "[57:o]"},
+                      CutCase{"InSecondLength", 1, 1, 45, "[57:one]"},
+                      CutCase{"InSecondText", 1, 1, 42, "[57:one][58:un]"},
+                      CutCase{"InDate", 1, 1, 6, "[57:one][58:uno]"},
+                      CutCase{"InLastField", 2, 3, 2,
+                              "[57:one][58:uno][56:06/03/15][57:two][58:dos][56:06/03/15]"}),
     [](const ::testing::TestParamInfo<CutCase> &info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -95,11 +95,37 @@ TEST(CharsetAuto, AHeaderTooShortToNameASetReadsAsNone) {
         Bytes header;
         std::optional<uint8_t> value;
     } cases[] = {
-        {"count of 46", [] { Bytes b(54, 0); b[7] = 46; b[44] = 2; return b; }(), 2},
-        {"count of 36 ends before offset 44", [] { Bytes b(54, 0); b[7] = 36; b[44] = 2; return b; }(),
+        {"count of 46",
+         [] {
+             Bytes b(54, 0);
+             b[7] = 46;
+             b[44] = 2;
+             return b;
+         }(),
+         2},
+        {"count of 36 ends before offset 44",
+         [] {
+             Bytes b(54, 0);
+             b[7] = 36;
+             b[44] = 2;
+             return b;
+         }(),
          std::nullopt},
-        {"count of 37 reaches it", [] { Bytes b(45, 0); b[7] = 37; b[44] = 12; return b; }(), 12},
-        {"stream of 44 bytes", [] { Bytes b(44, 0); b[7] = 46; return b; }(), std::nullopt},
+        {"count of 37 reaches it",
+         [] {
+             Bytes b(45, 0);
+             b[7] = 37;
+             b[44] = 12;
+             return b;
+         }(),
+         12},
+        {"stream of 44 bytes",
+         [] {
+             Bytes b(44, 0);
+             b[7] = 46;
+             return b;
+         }(),
+         std::nullopt},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

@@ -104,12 +104,9 @@ uint64_t Fnv1a(const std::string &bytes) {
 // The traces of the Writer 5 documents of the shared corpus, as the filter
 // gave them before it knew of the older layouts.
 const std::map<std::string, uint64_t> kWriter5Traces = {
-    {"so5-SATZUNG.sdw", 0x1e434d01db55dff9ull},
-    {"so5-echo.sdw", 0xfc51fb912432c812ull},
-    {"so5-go-oox-5.sdw", 0xec10058cd40a08daull},
-    {"so5-telemarketing.sdw", 0x251c05f96632015dull},
-    {"so5-testAnchor.sdw", 0x7058d30d796e908bull},
-    {"so5-xml-merge.sdw", 0xa1415a0f8c601f95ull},
+    {"so5-SATZUNG.sdw", 0x1e434d01db55dff9ull},    {"so5-echo.sdw", 0xfc51fb912432c812ull},
+    {"so5-go-oox-5.sdw", 0xec10058cd40a08daull},   {"so5-telemarketing.sdw", 0x251c05f96632015dull},
+    {"so5-testAnchor.sdw", 0x7058d30d796e908bull}, {"so5-xml-merge.sdw", 0xa1415a0f8c601f95ull},
 };
 
 TEST(CorpusFamilies, Writer5DocumentsGiveTheirFormerCalls) {

@@ -28,7 +28,8 @@ bool Contains(const std::string &text, const std::string &part) {
 std::string WithoutReadCalls(const std::string &trace) {
     std::string kept;
     for (const std::string &line : Lines(trace))
-        if (line != "call VwStreamRead" && !line.starts_with("status VwStreamRead ")) kept += line + "\n";
+        if (line != "call VwStreamRead" && !line.starts_with("status VwStreamRead "))
+            kept += line + "\n";
     return kept;
 }
 
@@ -36,7 +37,8 @@ class CorpusTest : public ::testing::TestWithParam<const char *> {
 protected:
     void SetUp() override {
         files_ = CorpusFiles();
-        if (files_.empty()) GTEST_SKIP() << "no corpus: set SDW_CORPUS to a directory of .sdw files";
+        if (files_.empty())
+            GTEST_SKIP() << "no corpus: set SDW_CORPUS to a directory of .sdw files";
     }
 
     ToolRun Run(std::vector<std::string> options) {

@@ -105,13 +105,13 @@ TEST(DamagedFileTest, DamagedDirectoryIsNamedOnTheCommandLineAndInAWalk) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         ScratchDir dir;
-        const std::string file =
-            dir.Write(std::string("walk/") + c.name + ".sdw",
-                      sdwfixture::DamageDirectory(letter, c.entry, c.how))
-                .string();
+        const std::string file = dir.Write(std::string("walk/") + c.name + ".sdw",
+                                           sdwfixture::DamageDirectory(letter, c.entry, c.how))
+                                     .string();
         ToolRun named = RunSdwcat({file});
         EXPECT_EQ(named.status, 1);
-        EXPECT_TRUE(Contains(named.err, "sdwcat: " + file + ": damaged OLE2 compound file (")) << named.err;
+        EXPECT_TRUE(Contains(named.err, "sdwcat: " + file + ": damaged OLE2 compound file ("))
+            << named.err;
         EXPECT_TRUE(Contains(named.err, c.damage)) << named.err;
         EXPECT_FALSE(Contains(named.err, "not a StarOffice Writer document")) << named.err;
 
@@ -123,14 +123,18 @@ TEST(DamagedFileTest, DamagedDirectoryIsNamedOnTheCommandLineAndInAWalk) {
 }
 
 TEST(DamagedFileTest, DamagedFileTellsWhatMarksItAsAWriterDocument) {
-    const Bytes plain = sdwfixture::BuildOle2({{"Workbook", Bytes(5000, 1)}, {"Other", Bytes(64, 2)}});
+    const Bytes plain =
+        sdwfixture::BuildOle2({{"Workbook", Bytes(5000, 1)}, {"Other", Bytes(64, 2)}});
     const Bytes damaged = sdwfixture::DamageDirectory(plain, "Other", DirectoryDamage::InvalidType);
     // A CompObj as StarOffice 5 writes it: its clipboard format names the application.
-    const std::string compObj = std::string("\x01\x00\xfe\xff\x03\x0a\x00\x00\xff\xff\xff\xff", 12) +
-                                std::string(16, '\x11') + std::string("\x05\x00\x00\x00Text\x00", 9) +
-                                std::string("\x0f\x00\x00\x00StarWriter 5.0\x00", 19) + std::string(4, '\0');
-    const Bytes writerCompObj = sdwfixture::BuildOle2(
-        {{"\x01" "CompObj", Bytes(compObj.begin(), compObj.end())}, {"Other", Bytes(64, 2)}});
+    const std::string compObj =
+        std::string("\x01\x00\xfe\xff\x03\x0a\x00\x00\xff\xff\xff\xff", 12) +
+        std::string(16, '\x11') + std::string("\x05\x00\x00\x00Text\x00", 9) +
+        std::string("\x0f\x00\x00\x00StarWriter 5.0\x00", 19) + std::string(4, '\0');
+    const Bytes writerCompObj = sdwfixture::BuildOle2({{"\x01"
+                                                        "CompObj",
+                                                        Bytes(compObj.begin(), compObj.end())},
+                                                       {"Other", Bytes(64, 2)}});
     struct Case {
         const char *what;
         Bytes bytes;
@@ -142,19 +146,21 @@ TEST(DamagedFileTest, DamagedFileTellsWhatMarksItAsAWriterDocument) {
         {"foreign, whole, named .sdw", plain, "book.sdw", ProblemKind::NotWriter, true},
         {"foreign, damaged", damaged, "book.xls", ProblemKind::DamagedOle2, false},
         {"damaged, named .VOR", damaged, "book.VOR", ProblemKind::DamagedOle2, true},
-        {"damaged, with a Writer stream", sdwfixture::DamageDirectory(LongLetterBytes(), "SfxDocumentInfo",
-                                                                     DirectoryDamage::InvalidType),
+        {"damaged, with a Writer stream",
+         sdwfixture::DamageDirectory(LongLetterBytes(), "SfxDocumentInfo",
+                                     DirectoryDamage::InvalidType),
          "letter.bin", ProblemKind::DamagedOle2, true},
-        {"damaged, CompObj names StarWriter", sdwfixture::DamageDirectory(writerCompObj, "Other",
-                                                                         DirectoryDamage::InvalidType),
+        {"damaged, CompObj names StarWriter",
+         sdwfixture::DamageDirectory(writerCompObj, "Other", DirectoryDamage::InvalidType),
          "letter.bin", ProblemKind::DamagedOle2, true},
-        {"whole, CompObj names StarWriter, no body", writerCompObj, "letter.bin", ProblemKind::DamagedOle2,
-         true},
+        {"whole, CompObj names StarWriter, no body", writerCompObj, "letter.bin",
+         ProblemKind::DamagedOle2, true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         ScratchDir dir;
-        sdwhost::ConversionResult result = sdwhost::ConvertFile(dir.Write(c.name, c.bytes), Settings());
+        sdwhost::ConversionResult result =
+            sdwhost::ConvertFile(dir.Write(c.name, c.bytes), Settings());
         ASSERT_TRUE(result.error);
         EXPECT_EQ(result.error->Kind(), c.kind) << result.error->what();
         EXPECT_EQ(result.error->MarkedAsWriter(), c.marked) << result.error->what();
@@ -210,7 +216,8 @@ TEST(DamagedFileTest, OneByteChangedInACorpusHeaderOrAllocationTableIsNeverTaken
             bytes[at] ^= 0x41;
             sdwhost::ConversionResult result = sdwhost::ConvertBytes(bytes, Settings());
             if (!result.error) continue;
-            EXPECT_NE(result.error->Kind(), ProblemKind::NotWriter) << "byte " << at << ": " << result.error->what();
+            EXPECT_NE(result.error->Kind(), ProblemKind::NotWriter)
+                << "byte " << at << ": " << result.error->what();
             EXPECT_NE(result.error->Kind(), ProblemKind::NotOle2) << "byte " << at;
         }
     }
@@ -268,15 +275,18 @@ TEST(ReadInPartTest, BrokenChainInTheBodyStreamIsRecordedWithTheByteWhereReading
         SCOPED_TRACE(causes[i]);
         ScratchDir dir;
         const std::string file =
-            dir.Write("broken.sdw", sdwfixture::BreakChain(intact, "StarWriterDocument", cases[i].how)).string();
+            dir.Write("broken.sdw",
+                      sdwfixture::BreakChain(intact, "StarWriterDocument", cases[i].how))
+                .string();
         ToolRun run = RunSdwcat({"--no-page-styles", file});
-        EXPECT_TRUE(Contains(run.err, "sdwcat: " + file + ": warning: " + cases[i].warning + size + " " +
-                                          causes[i]))
+        EXPECT_TRUE(Contains(
+            run.err, "sdwcat: " + file + ": warning: " + cases[i].warning + size + " " + causes[i]))
             << run.err;
         // What was read is the body's beginning: whole paragraphs, the last perhaps cut.
         std::vector<std::string> lines = Lines(run.out);
         ASSERT_LT(lines.size(), expected.size());
-        for (size_t line = 0; line + 1 < lines.size(); ++line) EXPECT_EQ(lines[line], expected[line]);
+        for (size_t line = 0; line + 1 < lines.size(); ++line)
+            EXPECT_EQ(lines[line], expected[line]);
 
         ToolRun json = RunSdwcat({"--format", "json", file});
         EXPECT_TRUE(Contains(json.out, cases[i].warning)) << json.out;
@@ -303,7 +313,8 @@ TEST(ReadInPartTest, BodyCutShortIsToldByItsStatisticsAndNoIntactCorpusDocumentI
         GsfInfile *root = document.Root();
         for (int i = 0; i < gsf_infile_num_children(root); ++i) {
             sdwhost::GObjectPtr<GsfInput> child(gsf_infile_child_by_index(root, i));
-            if (GSF_IS_INFILE(child.get()) && gsf_infile_num_children(GSF_INFILE(child.get())) >= 0) continue;
+            if (GSF_IS_INFILE(child.get()) && gsf_infile_num_children(GSF_INFILE(child.get())) >= 0)
+                continue;
             Bytes bytes(static_cast<size_t>(gsf_input_size(child.get())));
             ASSERT_TRUE(bytes.empty() || gsf_input_read(child.get(), bytes.size(), bytes.data()));
             if (std::string(gsf_infile_name_by_index(root, i)) == "StarWriterDocument")
@@ -315,7 +326,8 @@ TEST(ReadInPartTest, BodyCutShortIsToldByItsStatisticsAndNoIntactCorpusDocumentI
         ToolRun run = RunSdwcat({cut});
         EXPECT_EQ(run.status, 0) << run.err;
         EXPECT_TRUE(Contains(run.err, "warning: the body gives ")) << run.err;
-        EXPECT_TRUE(Contains(run.err, " characters, but the document's statistics count ")) << run.err;
+        EXPECT_TRUE(Contains(run.err, " characters, but the document's statistics count "))
+            << run.err;
     }
 }
 
@@ -342,7 +354,8 @@ ToolRun RunChangingTheFile(const std::string &file, const std::function<void()> 
     ssize_t count = read(ends[0], buffer, sizeof buffer);
     if (count > 0) run.out.append(buffer, static_cast<size_t>(count));
     change();
-    while ((count = read(ends[0], buffer, sizeof buffer)) > 0) run.out.append(buffer, static_cast<size_t>(count));
+    while ((count = read(ends[0], buffer, sizeof buffer)) > 0)
+        run.out.append(buffer, static_cast<size_t>(count));
     close(ends[0]);
     int status = 0;
     waitpid(child, &status, 0);
@@ -360,8 +373,10 @@ TEST(ReadInPartTest, FileChangedWhileItIsReadIsReadInPart) {
         std::function<void(const std::string &)> change;
         std::string warning;
     } cases[] = {
-        {"truncated", [](const std::string &file) { ASSERT_EQ(truncate(file.c_str(), 2 << 20), 0); },
-         "the file changed while it was read (" + std::to_string(big.size()) + " bytes, now 2097152)"},
+        {"truncated",
+         [](const std::string &file) { ASSERT_EQ(truncate(file.c_str(), 2 << 20), 0); },
+         "the file changed while it was read (" + std::to_string(big.size()) +
+             " bytes, now 2097152)"},
         {"overwritten",
          [&](const std::string &file) {
              // The same bytes written again: only the time stamp tells.
@@ -378,12 +393,15 @@ TEST(ReadInPartTest, FileChangedWhileItIsReadIsReadInPart) {
         SCOPED_TRACE(c.what);
         ScratchDir dir;
         const std::string file = dir.Write("big.sdw", big).string();
-        ToolRun run = RunChangingTheFile(file, [&] { c.change(file); }, dir);
+        ToolRun run = RunChangingTheFile(
+            file, [&] { c.change(file); }, dir);
         EXPECT_EQ(run.status, 1) << run.err;
         EXPECT_TRUE(Contains(run.err, "sdwcat: " + file + ": warning: " + c.warning)) << run.err;
         EXPECT_TRUE(Contains(run.err, "1 read in part")) << run.err;
         if (std::string(c.what) == "truncated") {
-            EXPECT_TRUE(Contains(run.err, "sdwcat: " + file + ": warning: reading StarWriterDocument stopped at byte "))
+            EXPECT_TRUE(Contains(
+                run.err,
+                "sdwcat: " + file + ": warning: reading StarWriterDocument stopped at byte "))
                 << run.err;
             EXPECT_LT(Lines(run.out).size(), 6000u);
         } else {
@@ -411,14 +429,17 @@ TEST(SalvageTest, BadSideStreamIsReadAsEmptyAndTheBodyStillComes) {
         {"no SwPageStyleSheets", sdwfixture::BuildOle2(Without(streams, "SwPageStyleSheets")),
          "no SwPageStyleSheets stream; the document is read without its page styles", true},
         {"no VersionList", sdwfixture::BuildOle2(Without(streams, "VersionList")), "", true},
-        {"SfxDocumentInfo unreadable", sdwfixture::BreakChain(intact, "SfxDocumentInfo", ChainBreak::EndsEarly),
+        {"SfxDocumentInfo unreadable",
+         sdwfixture::BreakChain(intact, "SfxDocumentInfo", ChainBreak::EndsEarly),
          "the SfxDocumentInfo stream cannot be read (reading stopped at byte 64 of ", false, true},
         {"SwPageStyleSheets unreadable",
          sdwfixture::BreakChain(intact, "SwPageStyleSheets", ChainBreak::StartPastEnd),
          "the SwPageStyleSheets stream cannot be read (reading stopped at byte 0 of ", true, true},
-        {"VersionList unreadable", sdwfixture::BreakChain(intact, "VersionList", ChainBreak::EndsEarly),
+        {"VersionList unreadable",
+         sdwfixture::BreakChain(intact, "VersionList", ChainBreak::EndsEarly),
          "the VersionList stream cannot be read (reading stopped at byte 64 of ", true, true},
-        {"SfxDocumentInfo cut short", sdwfixture::BuildOle2(CutStream(streams, "SfxDocumentInfo", 300)),
+        {"SfxDocumentInfo cut short",
+         sdwfixture::BuildOle2(CutStream(streams, "SfxDocumentInfo", 300)),
          "the SfxDocumentInfo stream is damaged (cut short: 300 bytes, its fields need ", false},
         {"VersionList cut short", sdwfixture::BuildOle2(CutStream(streams, "VersionList", 20)),
          "the VersionList stream is damaged (cut short in version entry 1 of 2)", true},
@@ -433,12 +454,14 @@ TEST(SalvageTest, BadSideStreamIsReadAsEmptyAndTheBodyStillComes) {
         if (c.warning.empty())
             EXPECT_FALSE(Contains(text.err, "warning")) << text.err;
         else
-            EXPECT_TRUE(Contains(text.err, "sdwcat: " + file + ": warning: " + c.warning)) << text.err;
+            EXPECT_TRUE(Contains(text.err, "sdwcat: " + file + ": warning: " + c.warning))
+                << text.err;
         ToolRun json = RunSdwcat({"--format", "json", file});
         EXPECT_EQ(Contains(json.out, "\"title\": \"Letter to the Harbour Board\""), c.properties);
         EXPECT_FALSE(Contains(json.out, "\\uffff")) << "delivered from no stored bytes";
         EXPECT_FALSE(Contains(json.out, "\"revision\": \"65535\""));
-        EXPECT_TRUE(Contains(json.out, c.readInPart ? "\"status\": \"read in part\"" : "\"status\": \"converted"))
+        EXPECT_TRUE(Contains(
+            json.out, c.readInPart ? "\"status\": \"read in part\"" : "\"status\": \"converted"))
             << json.out;
     }
 }
@@ -456,9 +479,10 @@ TEST(LogTest, LibgsfMessagesAreTheWarningsOfTheirOwnDocumentEvenWithManyJobs) {
         streams.insert(streams.begin(), {"Padding", Bytes(4096 + 512 * i, 0)});
         Bytes bytes = sdwfixture::BuildOle2(streams);
         starts.push_back(sdwfixture::StartSector(bytes, "StarWriterDocument"));
-        files.push_back(dir.Write("doc" + std::to_string(i) + ".sdw",
-                                  sdwfixture::BreakChain(bytes, "StarWriterDocument", ChainBreak::Loop))
-                            .string());
+        files.push_back(
+            dir.Write("doc" + std::to_string(i) + ".sdw",
+                      sdwfixture::BreakChain(bytes, "StarWriterDocument", ChainBreak::Loop))
+                .string());
     }
     ToolRun run = RunSdwcat([&] {
         std::vector<std::string> arguments = {"--jobs", "8"};
@@ -492,26 +516,30 @@ TEST(InputKindTest, FifoProcessSubstitutionAndDeviceAreReadOnce) {
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     std::thread writer([&] {
         std::ofstream out(fifo, std::ios::binary);
-        out.write(reinterpret_cast<const char *>(letter.data()), static_cast<std::streamsize>(letter.size()));
+        out.write(reinterpret_cast<const char *>(letter.data()),
+                  static_cast<std::streamsize>(letter.size()));
     });
     ToolRun fromFifo = RunSdwcat({fifo});
     writer.join();
     EXPECT_EQ(fromFifo.status, 0) << fromFifo.err;
     EXPECT_EQ(fromFifo.out, expected);
 
-    const std::string command = "bash -c '\"" + std::string(SDWCAT_PATH) + "\" <(cat \"" + file + "\")'";
+    const std::string command =
+        "bash -c '\"" + std::string(SDWCAT_PATH) + "\" <(cat \"" + file + "\")'";
     std::string substituted;
     if (FILE *pipe = popen(command.c_str(), "r")) {
         char buffer[4096];
         size_t count;
-        while ((count = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) substituted.append(buffer, count);
+        while ((count = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
+            substituted.append(buffer, count);
         EXPECT_EQ(pclose(pipe), 0);
     }
     EXPECT_EQ(substituted, expected);
 
     ToolRun device = RunSdwcat({"/dev/null"});
     EXPECT_EQ(device.status, 1);
-    EXPECT_TRUE(Contains(device.err, "sdwcat: /dev/null: empty file, not an OLE2 compound file")) << device.err;
+    EXPECT_TRUE(Contains(device.err, "sdwcat: /dev/null: empty file, not an OLE2 compound file"))
+        << device.err;
     ToolRun zeros = RunSdwcat({"/dev/zero"});
     EXPECT_TRUE(Contains(zeros.err, "sdwcat: /dev/zero: not an OLE2 compound file")) << zeros.err;
 }
@@ -567,8 +595,8 @@ TEST(OutOfMemoryTest, UnderAMemoryLimitADocumentConvertsOrFailsOutOfMemory) {
     auto limited = [&](int kib, const std::string &file) {
         const std::filesystem::path out = dir.Path() / "out", err = dir.Path() / "err";
         const std::string command = "(ulimit -v " + std::to_string(kib) + "; exec \"" +
-                                    std::string(SDWCAT_PATH) + "\" --jobs 1 \"" + file + "\") > \"" +
-                                    out.string() + "\" 2> \"" + err.string() + "\"";
+                                    std::string(SDWCAT_PATH) + "\" --jobs 1 \"" + file +
+                                    "\") > \"" + out.string() + "\" 2> \"" + err.string() + "\"";
         const int status = std::system(command.c_str());
         ToolRun run;
         run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;

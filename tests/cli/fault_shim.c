@@ -36,11 +36,11 @@ static void Mark(const char *path) {
     if (length < 4 || strcmp(path + length - 4, ".sdw") != 0) return;
     const char *name = strrchr(path, '/');
     name = name ? name + 1 : path;
-    fault = StartsWith(name, "crash-") ? kCrash
-          : StartsWith(name, "hang-")  ? kHang
-          : StartsWith(name, "hog-")   ? kHog
-          : StartsWith(name, "pid-")   ? kPid
-                                       : kNone;
+    fault = StartsWith(name, "crash-")  ? kCrash
+            : StartsWith(name, "hang-") ? kHang
+            : StartsWith(name, "hog-")  ? kHog
+            : StartsWith(name, "pid-")  ? kPid
+                                        : kNone;
 }
 
 static void *Real(const char *name) { return dlsym(RTLD_NEXT, name); }
@@ -71,13 +71,15 @@ int open64(const char *path, int flags, ...) {
 
 FILE *fopen(const char *path, const char *mode) {
     Mark(path);
-    FILE *(*real)(const char *, const char *) = (FILE * (*)(const char *, const char *)) Real("fopen");
+    FILE *(*real)(const char *, const char *) =
+        (FILE * (*)(const char *, const char *)) Real("fopen");
     return real(path, mode);
 }
 
 FILE *fopen64(const char *path, const char *mode) {
     Mark(path);
-    FILE *(*real)(const char *, const char *) = (FILE * (*)(const char *, const char *)) Real("fopen64");
+    FILE *(*real)(const char *, const char *) =
+        (FILE * (*)(const char *, const char *)) Real("fopen64");
     return real(path, mode);
 }
 
@@ -90,30 +92,30 @@ static void WritePid(void) {
     if (!out) return;
     fprintf(out, "%ld\n", (long)getpid());
     fclose(out);
-    rename(temporary, file);  /* the reader never sees half a number */
+    rename(temporary, file); /* the reader never sees half a number */
 }
 
 static void Strike(void) {
     switch (fault) {
-    case kCrash:
-        *(volatile int *)(uintptr_t)0 = 1;
-        break;
-    case kHang:
-        for (volatile unsigned long spin = 0;; ++spin) {
-        }
-    case kHog:
-        g_free(g_malloc((gsize)1 << 30));
-        break;
-    case kPid:
-        WritePid();
-        for (;;) pause();
-    case kNone:
-        break;
+        case kCrash:
+            *(volatile int *)(uintptr_t)0 = 1;
+            break;
+        case kHang:
+            for (volatile unsigned long spin = 0;; ++spin) {
+            }
+        case kHog:
+            g_free(g_malloc((gsize)1 << 30));
+            break;
+        case kPid:
+            WritePid();
+            for (;;) pause();
+        case kNone:
+            break;
     }
 }
 
 uint16_t VwStreamRead(void *document, void *proc) {
     Strike();
-    uint16_t (*real)(void *, void *) = (uint16_t (*)(void *, void *))Real("VwStreamRead");
+    uint16_t (*real)(void *, void *) = (uint16_t(*)(void *, void *))Real("VwStreamRead");
     return real(document, proc);
 }

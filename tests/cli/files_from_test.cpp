@@ -145,8 +145,9 @@ protected:
 TEST_F(FilesFromTest, NulListFromStandardInputInListOrder) {
     for (const char *jobs : {"1", "4"}) {
         SCOPED_TRACE(jobs);
-        ToolRun run = RunSdwcat({"--format", "jsonl", "--jobs", jobs, "--files-from", "-", "--null"},
-                                Join(paths_, '\0'));
+        ToolRun run =
+            RunSdwcat({"--format", "jsonl", "--jobs", jobs, "--files-from", "-", "--null"},
+                      Join(paths_, '\0'));
         ASSERT_EQ(run.status, 0) << run.err;
         std::string expected;
         for (const std::string &line : Expected(paths_)) expected += line;
@@ -176,8 +177,9 @@ TEST_F(FilesFromTest, EveryListedFileGivesOneJsonLineInListOrder) {
     std::vector<std::string> listed = {paths_[0], missing, random, paths_[2], empty, paths_[1]};
     for (const char *jobs : {"1", "3"}) {
         SCOPED_TRACE(jobs);
-        ToolRun run = RunSdwcat({"--format", "jsonl", "--jobs", jobs, "--files-from", "-", "--null"},
-                                Join(listed, '\0'));
+        ToolRun run =
+            RunSdwcat({"--format", "jsonl", "--jobs", jobs, "--files-from", "-", "--null"},
+                      Join(listed, '\0'));
         EXPECT_EQ(run.status, 1);
         std::vector<std::string> lines = Lines(run.out);
         ASSERT_EQ(lines.size(), listed.size()) << run.out;
@@ -202,7 +204,8 @@ TEST_F(FilesFromTest, EveryListedFileGivesOneJsonLineInListOrder) {
 // next gets each line while the list is still open: nothing waits for the
 // list's end or for the next entry, with or without worker processes.
 TEST_F(FilesFromTest, EachListedPathIsAnsweredBeforeTheNextIsWritten) {
-    struct sigaction ignore {}, saved {};
+    struct sigaction ignore {
+    }, saved{};
     ignore.sa_handler = SIG_IGN;
     sigaction(SIGPIPE, &ignore, &saved);  // a failing sdwcat is reported, not fatal
     const std::string missing = (dir_.Path() / "missing.sdw").string();
@@ -251,8 +254,8 @@ TEST_F(FilesFromTest, ANewlineListIsAnsweredLineByLineAndItsEndEndsTheLastPath) 
 // A list entry longer than any path the system opens fails alone.
 TEST_F(FilesFromTest, AnOverlongEntryFailsAlone) {
     const std::string overlong(100000, 'a');
-    ToolRun run = RunSdwcat({"--format", "jsonl", "--files-from", "-"},
-                            overlong + "\n" + paths_[0] + "\n");
+    ToolRun run =
+        RunSdwcat({"--format", "jsonl", "--files-from", "-"}, overlong + "\n" + paths_[0] + "\n");
     EXPECT_EQ(run.status, 1);
     std::vector<std::string> lines = Lines(run.out);
     ASSERT_EQ(lines.size(), 2u) << run.out.substr(0, 200);
@@ -266,11 +269,12 @@ TEST_F(FilesFromTest, AnOverlongEntryFailsAlone) {
 TEST_F(FilesFromTest, AListThatFailsPartWayEndsTheInputsAndTheRunFails) {
     for (const char *jobs : {"1", "4"}) {
         SCOPED_TRACE(jobs);
-        ToolRun run = RunSdwcat({"--format", "jsonl", "--jobs", jobs, paths_[0], "--files-from",
-                                 "/proc/self/mem"});
+        ToolRun run = RunSdwcat(
+            {"--format", "jsonl", "--jobs", jobs, paths_[0], "--files-from", "/proc/self/mem"});
         EXPECT_EQ(run.status, 1);
         EXPECT_EQ(run.out, Expected({paths_[0]})[0]);
-        EXPECT_TRUE(Contains(run.err, "sdwcat: cannot read the list /proc/self/mem: Input/output error\n"))
+        EXPECT_TRUE(
+            Contains(run.err, "sdwcat: cannot read the list /proc/self/mem: Input/output error\n"))
             << run.err;
         EXPECT_TRUE(Contains(run.err, "1 document, 0 failed")) << run.err;
     }

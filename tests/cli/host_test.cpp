@@ -76,18 +76,16 @@ TEST_F(StorageStreamTest, OpensNamedStreamsOnlyForKind11Mode1OfItsOwnStorage) {
         bool foreignParent;
         bool opens;
     } cases[] = {
-        {"StarWriterDocument", 11, 1, false, true},
-        {"SfxDocumentInfo", 11, 1, false, true},
-        {"NoSuchStream", 11, 1, false, false},
-        {"StarWriterDocument", 10, 1, false, false},
-        {"StarWriterDocument", 11, 2, false, false},
-        {"StarWriterDocument", 11, 1, true, false},
+        {"StarWriterDocument", 11, 1, false, true},  {"SfxDocumentInfo", 11, 1, false, true},
+        {"NoSuchStream", 11, 1, false, false},       {"StarWriterDocument", 10, 1, false, false},
+        {"StarWriterDocument", 11, 2, false, false}, {"StarWriterDocument", 11, 1, true, false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name + std::string(" kind ") + std::to_string(c.kind));
         VwHostStream foreign{};
         VwHostStream *handle = nullptr;
-        int32_t answer = Open(c.name, &handle, c.kind, c.mode, c.foreignParent ? &foreign : nullptr);
+        int32_t answer =
+            Open(c.name, &handle, c.kind, c.mode, c.foreignParent ? &foreign : nullptr);
         EXPECT_EQ(answer == 0, c.opens);
         if (answer == 0) EXPECT_EQ(handle->Close(handle), 0);
     }
@@ -114,7 +112,8 @@ TEST_F(StorageStreamTest, ReadsSeeksAndTellsWithinTheStream) {
     ASSERT_EQ(Open("StarWriterDocument", &stream), 0);
     Bytes buffer(expected.size() + 100);
     uint32_t delivered = 0;
-    ASSERT_EQ(stream->Read(stream, buffer.data(), static_cast<uint32_t>(buffer.size()), &delivered), 0);
+    ASSERT_EQ(stream->Read(stream, buffer.data(), static_cast<uint32_t>(buffer.size()), &delivered),
+              0);
     ASSERT_EQ(delivered, expected.size());  // no more than the stream holds
     EXPECT_TRUE(std::equal(expected.begin(), expected.end(), buffer.begin()));
     EXPECT_EQ(stream->Read(stream, buffer.data(), 10, &delivered), 0);
@@ -224,10 +223,10 @@ ConversionResult ConvertStreams(const std::vector<NamedStream> &streams, bool tr
 
 TEST(ConversionTest, VersionEntriesWithMissingPartsStayApart) {
     WriterDocument document = Bare();
-    document.versions = sdwtest::VersionListFields{
-        .entries = {{.text = "", .comment = "only a comment", .date = 0},
-                    {.text = "v2", .comment = "", .date = 20010203},
-                    {.text = "v3", .comment = "c3", .date = 0}}};
+    document.versions =
+        sdwtest::VersionListFields{.entries = {{.text = "", .comment = "only a comment", .date = 0},
+                                               {.text = "v2", .comment = "", .date = 20010203},
+                                               {.text = "v3", .comment = "c3", .date = 0}}};
     ConversionResult result = Convert(document);
     ASSERT_TRUE(result.Converted());
     const auto &versions = result.model.versions;
@@ -283,7 +282,12 @@ TEST(ConversionTest, DecodesBytesWithTheChosenCharacterSet) {
         uint64_t unmapped;
     } cases[] = {
         {"windows-1252", "\xE9t\xE9 \x80", "\u00E9t\u00E9 \u20AC", 0},
-        {"windows-1252", "a\x81" "b", "a\uFFFD" "b", 1},
+        {"windows-1252",
+         "a\x81"
+         "b",
+         "a\uFFFD"
+         "b",
+         1},
         {"ISO-8859-7", "\xE9\xE1", "\u03B9\u03B1", 0},
         {"ISO-8859-1", "\xE9\x81", "\u00E9\u0081", 0},
     };
@@ -312,30 +316,31 @@ TEST(ConversionTest, TraceIsExact) {
     ConversionResult result = Convert(document, false, true);
     ASSERT_TRUE(result.Converted());
     EXPECT_EQ(sdwcattest::Lines(result.trace), (std::vector<std::string>{
-        "call VwStreamOpen",
-        "status VwStreamOpen 0",
-        "call VwStreamSection",
-        "OutSectionInfo 0 0 0",
-        "OutTagBegin 0xA0010004 48 48",
-        "OutChar 48",
-        "OutTagEnd 0xA0010004 -1",
-        "OutSectionSetting 1 0,0,0,0,1,0,0,-1,0 0",
-        "OutSectionSetting 2 0,0,0,0,8,0,0,-1,0 0",
-        "status VwStreamSection 0",
-        "call VwStreamRead",
-        "OutChar 72",
-        "OutChar 105",
-        "OutBreak 1 0",
-        "OutBreak 2 0",
-        "status VwStreamRead 0",
-        "call VwStreamClose",
-    }));
+                                                   "call VwStreamOpen",
+                                                   "status VwStreamOpen 0",
+                                                   "call VwStreamSection",
+                                                   "OutSectionInfo 0 0 0",
+                                                   "OutTagBegin 0xA0010004 48 48",
+                                                   "OutChar 48",
+                                                   "OutTagEnd 0xA0010004 -1",
+                                                   "OutSectionSetting 1 0,0,0,0,1,0,0,-1,0 0",
+                                                   "OutSectionSetting 2 0,0,0,0,8,0,0,-1,0 0",
+                                                   "status VwStreamSection 0",
+                                                   "call VwStreamRead",
+                                                   "OutChar 72",
+                                                   "OutChar 105",
+                                                   "OutBreak 1 0",
+                                                   "OutBreak 2 0",
+                                                   "status VwStreamRead 0",
+                                                   "call VwStreamClose",
+                                               }));
 }
 
 std::vector<std::string> WithoutReadCalls(const std::string &trace) {
     std::vector<std::string> lines = sdwcattest::Lines(trace);
-    std::erase_if(lines, [](const std::string &line) { return line.ends_with(" VwStreamRead") ||
-                                                              line.starts_with("status VwStreamRead"); });
+    std::erase_if(lines, [](const std::string &line) {
+        return line.ends_with(" VwStreamRead") || line.starts_with("status VwStreamRead");
+    });
     return lines;
 }
 
@@ -361,8 +366,10 @@ TEST(ConversionTest, MissingSideStreamIsServedEmptyAndTheDocumentIsRead) {
         const char *missing;
         const char *warning;
     } cases[] = {
-        {"SfxDocumentInfo", "no SfxDocumentInfo stream; the document is read without its document information"},
-        {"SwPageStyleSheets", "no SwPageStyleSheets stream; the document is read without its page styles"},
+        {"SfxDocumentInfo",
+         "no SfxDocumentInfo stream; the document is read without its document information"},
+        {"SwPageStyleSheets",
+         "no SwPageStyleSheets stream; the document is read without its page styles"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.missing);

@@ -41,13 +41,20 @@ private:
     bool Value(int depth) {
         if (depth > kMaxDepth) return false;
         switch (Peek()) {
-        case '{': return Object(depth);
-        case '[': return Array(depth);
-        case '"': return String();
-        case 't': return Literal("true");
-        case 'f': return Literal("false");
-        case 'n': return Literal("null");
-        default: return Number();
+            case '{':
+                return Object(depth);
+            case '[':
+                return Array(depth);
+            case '"':
+                return String();
+            case 't':
+                return Literal("true");
+            case 'f':
+                return Literal("false");
+            case 'n':
+                return Literal("null");
+            default:
+                return Number();
         }
     }
 
@@ -90,8 +97,10 @@ private:
             ++at_;
             if (escape == 'u') {
                 for (int i = 0; i < 4; ++i)
-                    if (!std::isxdigit(static_cast<unsigned char>(Peek())) || !More()) return false;
-                    else ++at_;
+                    if (!std::isxdigit(static_cast<unsigned char>(Peek())) || !More())
+                        return false;
+                    else
+                        ++at_;
             } else if (!std::strchr("\"\\/bfnrt", escape) || escape == '\0') {
                 return false;
             }
@@ -107,8 +116,10 @@ private:
 
     bool Number() {
         Eat('-');
-        if (Peek() == '0') ++at_;
-        else if (!Digits()) return false;
+        if (Peek() == '0')
+            ++at_;
+        else if (!Digits())
+            return false;
         if (Eat('.') && !Digits()) return false;
         if (Peek() == 'e' || Peek() == 'E') {
             ++at_;

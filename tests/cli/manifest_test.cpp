@@ -57,7 +57,8 @@ bool IsUtf8(const std::string &text) {
     std::string copy = text, out(text.size() + 16, '\0');
     char *in = copy.data(), *to = out.data();
     size_t inLeft = copy.size(), outLeft = out.size();
-    bool valid = iconv(check, &in, &inLeft, &to, &outLeft) != static_cast<size_t>(-1) && inLeft == 0;
+    bool valid =
+        iconv(check, &in, &inLeft, &to, &outLeft) != static_cast<size_t>(-1) && inLeft == 0;
     iconv_close(check);
     return valid;
 }
@@ -95,7 +96,8 @@ TEST(Manifest, EveryInputMetHasItsLineAndTheSummaryCountsThem) {
     fs::path good = tree.Write("walk/a/good.sdw", sdwcattest::SampleLetterBytes());
     fs::path odd = tree.Write("walk/a/odd.sdw", sdwfixture::BuildOle2(sdwfixture::Streams(cafe)));
     fs::path notes = tree.Write("walk/a/notes.txt", Bytes(100, 'n'));
-    fs::path sheet = tree.Write("walk/b/sheet.xls", sdwfixture::BuildOle2({{"Workbook", Bytes(64, 0)}}));
+    fs::path sheet =
+        tree.Write("walk/b/sheet.xls", sdwfixture::BuildOle2({{"Workbook", Bytes(64, 0)}}));
     fs::path noise = tree.Write("walk/b/noise.bin", Ole2SignatureThenNoise());
     fs::path refused = tree.Write("refused.sdw", sdwcattest::DamagedLetterBytes());
     fs::path missing = tree.Path() / "missing.sdw";
@@ -128,8 +130,10 @@ TEST(Manifest, EveryInputMetHasItsLineAndTheSummaryCountsThem) {
         EXPECT_EQ(Field(line, "path"), "\"" + e.path.string() + "\"");
         EXPECT_EQ(Field(line, "status"), "\"" + std::string(e.status) + "\"");
         ++counts[e.status];
-        if (e.reason) EXPECT_TRUE(Field(line, "reason").starts_with("\"" + std::string(e.reason)));
-        else EXPECT_EQ(Field(line, "reason"), "null");
+        if (e.reason)
+            EXPECT_TRUE(Field(line, "reason").starts_with("\"" + std::string(e.reason)));
+        else
+            EXPECT_EQ(Field(line, "reason"), "null");
         EXPECT_EQ(Field(line, "output"), "null");
         if (e.path == missing) {
             EXPECT_EQ(Field(line, "size"), "null");
@@ -139,12 +143,14 @@ TEST(Manifest, EveryInputMetHasItsLineAndTheSummaryCountsThem) {
         EXPECT_EQ(Field(line, "size"), std::to_string(fs::file_size(e.path)));
         EXPECT_EQ(Field(line, "sha256"),
                   "\"" + CommandOutput("sha256sum " + Quoted(e.path) + " | cut -d' ' -f1") + "\"");
-        EXPECT_EQ(Field(line, "mtime"),
-                  "\"" + CommandOutput("date -u -r " + Quoted(e.path) + " +%Y-%m-%dT%H:%M:%SZ") + "\"");
+        EXPECT_EQ(
+            Field(line, "mtime"),
+            "\"" + CommandOutput("date -u -r " + Quoted(e.path) + " +%Y-%m-%dT%H:%M:%SZ") + "\"");
     }
     EXPECT_EQ(Field(lines[2], "warnings"), "[\"1 byte not in windows-1252, shown as U+FFFD\"]");
-    EXPECT_TRUE(Contains(run.err, "sdwcat: 3 documents, 1 failed, 2 passed over, 2 unreadable, "
-                                  "1 with warnings, "))
+    EXPECT_TRUE(Contains(run.err,
+                         "sdwcat: 3 documents, 1 failed, 2 passed over, 2 unreadable, "
+                         "1 with warnings, "))
         << run.err;
     EXPECT_TRUE(Contains(run.err, "sdwcat: " + noise.string() + ": damaged OLE2 compound file ("))
         << run.err;
@@ -152,14 +158,17 @@ TEST(Manifest, EveryInputMetHasItsLineAndTheSummaryCountsThem) {
     // The JSON stream has an object for every input but those passed over.
     std::vector<std::string> objects = Lines(run.out);
     ASSERT_EQ(objects.size(), 5u) << run.out;
-    const char *statuses[] = {"converted", "converted with warnings", "unreadable", "failed", "unreadable"};
+    const char *statuses[] = {"converted", "converted with warnings", "unreadable", "failed",
+                              "unreadable"};
     for (size_t i = 0; i < objects.size(); ++i) {
-        EXPECT_EQ(Field(objects[i], "status"), "\"" + std::string(statuses[i]) + "\"") << objects[i];
+        EXPECT_EQ(Field(objects[i], "status"), "\"" + std::string(statuses[i]) + "\"")
+            << objects[i];
         EXPECT_TRUE(sdwcattest::IsOneJsonValue(objects[i])) << objects[i];
     }
     EXPECT_EQ(objects[3], "{\"file\":\"" + refused.string() +
                               "\",\"status\":\"failed\",\"error\":\"damaged OLE2 compound file "
-                              "(directory entry 3 \\\"SfxDocumentInfo\\\" has an invalid type, 7)\",\"warnings\":[]}");
+                              "(directory entry 3 \\\"SfxDocumentInfo\\\" has an invalid type, "
+                              "7)\",\"warnings\":[]}");
     EXPECT_TRUE(Contains(objects[4], "\"error\":\"no such file\""));
 }
 
@@ -190,8 +199,10 @@ TEST(Manifest, ADamagedCompoundFileIsUnreadableUnlessMarkedAsWriter) {
             EXPECT_EQ(run.status, 1);
             std::string line = ReadFile(manifest);
             EXPECT_EQ(Field(line, "status"), "\"" + std::string(c.status) + "\"") << line;
-            EXPECT_TRUE(Field(line, "reason").starts_with("\"damaged OLE2 compound file (")) << line;
-            EXPECT_TRUE(Contains(run.err, "sdwcat: " + path.string() + ": damaged OLE2 compound file ("))
+            EXPECT_TRUE(Field(line, "reason").starts_with("\"damaged OLE2 compound file ("))
+                << line;
+            EXPECT_TRUE(
+                Contains(run.err, "sdwcat: " + path.string() + ": damaged OLE2 compound file ("))
                 << run.err;
         }
     }
@@ -202,9 +213,11 @@ TEST(Manifest, AFailedDocumentIsAnIndentedObjectInJsonToo) {
     fs::path refused = dir.Write("refused.sdw", sdwcattest::DamagedLetterBytes());
     ToolRun run = RunSdwcat({"--format", "json", refused.string()});
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.out, "{\n  \"file\": \"" + refused.string() +
-                           "\",\n  \"status\": \"failed\",\n  \"error\": \"damaged OLE2 compound file "
-                           "(directory entry 3 \\\"SfxDocumentInfo\\\" has an invalid type, 7)\",\n  \"warnings\": []\n}\n");
+    EXPECT_EQ(run.out,
+              "{\n  \"file\": \"" + refused.string() +
+                  "\",\n  \"status\": \"failed\",\n  \"error\": \"damaged OLE2 compound file "
+                  "(directory entry 3 \\\"SfxDocumentInfo\\\" has an invalid type, 7)\",\n  "
+                  "\"warnings\": []\n}\n");
 }
 
 // Out of memory part-way through the body (under a memory limit, swept
@@ -221,10 +234,10 @@ TEST(Manifest, ADocumentOutOfMemoryPartWayIsAWholeJsonObject) {
     bool extended = false;
     auto limited = [&](int kib, const char *format, const fs::path &file) {
         const fs::path out = dir.Path() / "out", err = dir.Path() / "err";
-        const std::string command = "(ulimit -v " + std::to_string(kib) + "; exec '" +
-                                    std::string(SDWCAT_PATH) + "' --jobs 1 " +
-                                    (extended ? "" : "--no-extended ") + "--format " + format + " " +
-                                    Quoted(file) + ") > " + Quoted(out) + " 2> " + Quoted(err);
+        const std::string command =
+            "(ulimit -v " + std::to_string(kib) + "; exec '" + std::string(SDWCAT_PATH) +
+            "' --jobs 1 " + (extended ? "" : "--no-extended ") + "--format " + format + " " +
+            Quoted(file) + ") > " + Quoted(out) + " 2> " + Quoted(err);
         const int status = std::system(command.c_str());
         ToolRun run;
         run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -248,9 +261,10 @@ TEST(Manifest, ADocumentOutOfMemoryPartWayIsAWholeJsonObject) {
             ++outOfMemory;
             EXPECT_EQ(run.status, 1);
             EXPECT_TRUE(sdwcattest::IsOneJsonValue(run.out)) << run.out.substr(0, 300);
-            EXPECT_TRUE(Contains(run.out, std::string(format) == "json"
-                                              ? "\"status\": \"failed\",\n  \"error\": \"out of memory\""
-                                              : "\"status\":\"failed\",\"error\":\"out of memory\""))
+            EXPECT_TRUE(
+                Contains(run.out, std::string(format) == "json"
+                                      ? "\"status\": \"failed\",\n  \"error\": \"out of memory\""
+                                      : "\"status\":\"failed\",\"error\":\"out of memory\""))
                 << run.out.substr(0, 300);
             partWay += Contains(run.out, "paragraph 0 ");
         }
@@ -276,9 +290,11 @@ TEST(Manifest, ANameThatIsNotUtf8StaysValidAndRecoverable) {
         EXPECT_TRUE(IsUtf8(run.out));
         std::string separator = std::string(format) == "json" ? ": " : ":";
         EXPECT_TRUE(Contains(run.out, "\"file\"" + separator + "\"" + readable + "\"")) << run.out;
-        EXPECT_TRUE(Contains(run.out, "\"fileBytes\"" + separator + "\"" + base64 + "\"")) << run.out;
+        EXPECT_TRUE(Contains(run.out, "\"fileBytes\"" + separator + "\"" + base64 + "\""))
+            << run.out;
     }
-    ToolRun run = RunSdwcat({"--manifest", manifest.string(), "--output-dir", out.string(), letter.string()});
+    ToolRun run =
+        RunSdwcat({"--manifest", manifest.string(), "--output-dir", out.string(), letter.string()});
     ASSERT_EQ(run.status, 0) << run.err;
     std::string line = ReadFile(manifest);
     EXPECT_TRUE(IsUtf8(line));
@@ -290,7 +306,9 @@ TEST(Manifest, ANameThatIsNotUtf8StaysValidAndRecoverable) {
     EXPECT_EQ(Field(line, "outputBytes"),
               "\"" + CommandOutput("printf %s " + Quoted(written) + " | base64 -w0") + "\"");
     // A valid name has no Bytes key.
-    EXPECT_FALSE(Contains(RunSdwcat({"--format", "jsonl", dir.Write("ok.sdw", sdwcattest::SampleLetterBytes()).string()}).out,
+    EXPECT_FALSE(Contains(RunSdwcat({"--format", "jsonl",
+                                     dir.Write("ok.sdw", sdwcattest::SampleLetterBytes()).string()})
+                              .out,
                           "fileBytes"));
 }
 
@@ -299,22 +317,26 @@ TEST(Manifest, ANameThatIsNotUtf8StaysValidAndRecoverable) {
 TEST(Manifest, ABrokenBodyStreamIsReadInPart) {
     ScratchDir dir;
     fs::path good = dir.Write("in/good.sdw", sdwcattest::SampleLetterBytes());
-    fs::path broken = dir.Write("in/broken.sdw", sdwfixture::BreakChain(sdwcattest::LongLetterBytes(40),
-                                                                       "StarWriterDocument",
-                                                                       sdwfixture::ChainBreak::EndsEarly));
+    fs::path broken =
+        dir.Write("in/broken.sdw",
+                  sdwfixture::BreakChain(sdwcattest::LongLetterBytes(40), "StarWriterDocument",
+                                         sdwfixture::ChainBreak::EndsEarly));
     fs::path manifest = dir.Path() / "manifest.jsonl";
-    ToolRun run = RunSdwcat({"--format", "jsonl", "--manifest", manifest.string(), (dir.Path() / "in").string()});
+    ToolRun run = RunSdwcat(
+        {"--format", "jsonl", "--manifest", manifest.string(), (dir.Path() / "in").string()});
     EXPECT_EQ(run.status, 1);
     std::vector<std::string> lines = Lines(ReadFile(manifest));
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(Field(lines[0], "status"), "\"read in part\"") << lines[0];
-    EXPECT_TRUE(Contains(Field(lines[0], "warnings"), "reading StarWriterDocument stopped at byte 512 of "))
+    EXPECT_TRUE(
+        Contains(Field(lines[0], "warnings"), "reading StarWriterDocument stopped at byte 512 of "))
         << lines[0];
     EXPECT_EQ(Field(lines[1], "status"), "\"converted\"") << lines[1];
     std::vector<std::string> objects = Lines(run.out);
     ASSERT_EQ(objects.size(), 2u);
     EXPECT_EQ(Field(objects[0], "status"), "\"read in part\"");
-    EXPECT_TRUE(Contains(run.err, "sdwcat: 2 documents, 0 failed, 0 passed over, 1 read in part,")) << run.err;
+    EXPECT_TRUE(Contains(run.err, "sdwcat: 2 documents, 0 failed, 0 passed over, 1 read in part,"))
+        << run.err;
 }
 
 // A pipe can be read only once: with a manifest its bytes are read into
@@ -326,7 +348,8 @@ TEST(Manifest, APipeIsDigestedAndConvertedFromOneReading) {
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     pid_t writer = fork();
     if (writer == 0) {
-        ::execl("/bin/sh", "sh", "-c", ("cat " + Quoted(letter) + " > " + Quoted(fifo)).c_str(), nullptr);
+        ::execl("/bin/sh", "sh", "-c", ("cat " + Quoted(letter) + " > " + Quoted(fifo)).c_str(),
+                nullptr);
         _exit(127);
     }
     fs::path manifest = dir.Path() / "manifest.jsonl";
@@ -344,7 +367,8 @@ TEST(Manifest, APipeIsDigestedAndConvertedFromOneReading) {
 std::map<std::string, std::string> TreeContents(const fs::path &root) {
     std::map<std::string, std::string> files;
     for (const fs::directory_entry &entry : fs::recursive_directory_iterator(root))
-        if (entry.is_regular_file()) files[fs::relative(entry.path(), root).string()] = ReadFile(entry.path());
+        if (entry.is_regular_file())
+            files[fs::relative(entry.path(), root).string()] = ReadFile(entry.path());
     return files;
 }
 
@@ -353,8 +377,9 @@ std::map<std::string, std::string> TreeContents(const fs::path &root) {
 TEST(Manifest, OneJobOrEightGiveTheSameOutputsAndManifest) {
     ScratchDir dir;
     for (const std::string &file : sdwcattest::CorpusFiles())
-        fs::copy_file(file, dir.Path() / "in" / "corpus" / fs::path(file).filename(),
-                      (fs::create_directories(dir.Path() / "in" / "corpus"), fs::copy_options::none));
+        fs::copy_file(
+            file, dir.Path() / "in" / "corpus" / fs::path(file).filename(),
+            (fs::create_directories(dir.Path() / "in" / "corpus"), fs::copy_options::none));
     for (int i = 0; i < 12; ++i)
         dir.Write("in/made/letter" + std::to_string(i) + ".sdw", sdwcattest::SampleLetterBytes());
     dir.Write("in/made/long.sdw", sdwcattest::LongLetterBytes(1500));

@@ -37,9 +37,12 @@ std::map<std::string, std::string> Tree(const fs::path &root) {
     std::map<std::string, std::string> entries;
     for (const fs::directory_entry &entry : fs::recursive_directory_iterator(root)) {
         std::string name = fs::relative(entry.path(), root).string();
-        if (entry.is_symlink()) entries[name] = "->" + fs::read_symlink(entry.path()).string();
-        else if (entry.is_directory()) entries[name] = "/";
-        else entries[name] = ReadFile(entry.path());
+        if (entry.is_symlink())
+            entries[name] = "->" + fs::read_symlink(entry.path()).string();
+        else if (entry.is_directory())
+            entries[name] = "/";
+        else
+            entries[name] = ReadFile(entry.path());
     }
     return entries;
 }
@@ -68,8 +71,8 @@ TEST(OutputDir, MirrorsTheTreeBelowEachDirGiven) {
     std::map<std::string, std::string> tree = Tree(out);
     EXPECT_EQ(Names(tree), (std::vector<std::string>{
                                "1998", "1998/letter.txt", "1998/old", "1998/old/letter.txt", "1999",
-                               "1999/letter-2.txt", "1999/letter.txt", "_hidden", "_hidden/memo.txt",
-                               "alone.txt", "top-2.txt", "top.txt"}));
+                               "1999/letter-2.txt", "1999/letter.txt", "_hidden",
+                               "_hidden/memo.txt", "alone.txt", "top-2.txt", "top.txt"}));
     const std::string text = RunSdwcat({alone.string()}).out;
     for (const auto &[name, contents] : tree)
         if (contents != "/") EXPECT_EQ(contents, text) << name;
@@ -90,12 +93,12 @@ TEST(OutputDir, NothingIsWrittenOutsideTheOutputDirectory) {
     fs::create_directory_symlink(outside, dir.Path() / "in" / "linked");  // not followed
     fs::path out = dir.Path() / "out";
     fs::create_directories(out);
-    fs::create_directory_symlink(outside, out / "sub");            // a folder the tree needs
+    fs::create_directory_symlink(outside, out / "sub");              // a folder the tree needs
     fs::create_symlink(outside / "letter.txt", out / "letter.txt");  // an output name
     fs::create_symlink(outside / "stolen", out / ".memo.txt.part");  // a temporary name
 
-    ToolRun run = RunSdwcat({"--output-dir", out.string(), (dir.Path() / "in").string(), dotted.string(),
-                             (dir.Path() / "in/sub/../letter.sdw").string()});
+    ToolRun run = RunSdwcat({"--output-dir", out.string(), (dir.Path() / "in").string(),
+                             dotted.string(), (dir.Path() / "in/sub/../letter.sdw").string()});
     EXPECT_EQ(run.status, 1) << run.err;
     EXPECT_TRUE(Contains(run.err, "memo.sdw: cannot write " + (out / "sub/memo.txt").string() +
                                       ": Too many levels of symbolic links"))
@@ -111,7 +114,12 @@ TEST(OutputDir, NothingIsWrittenOutsideTheOutputDirectory) {
 }
 
 std::vector<std::string> ArchiveArguments(const ScratchDir &dir, const fs::path &out) {
-    return {"--format", "json", "--jobs", "1", "--output-dir", out.string(),
+    return {"--format",
+            "json",
+            "--jobs",
+            "1",
+            "--output-dir",
+            out.string(),
             (dir.Path() / "in").string()};
 }
 
@@ -120,7 +128,8 @@ void WaitForOutputs(const fs::path &out, size_t count) {
     while (std::chrono::steady_clock::now() < deadline) {
         size_t done = 0;
         std::error_code code;
-        for (fs::recursive_directory_iterator it(out, code), end; !code && it != end; it.increment(code))
+        for (fs::recursive_directory_iterator it(out, code), end; !code && it != end;
+             it.increment(code))
             if (it->path().extension() == ".json") ++done;
         if (done >= count) return;
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
@@ -132,8 +141,9 @@ void WaitForOutputs(const fs::path &out, size_t count) {
 TEST(OutputDir, AStoppedRunResumesToTheSameOutputs) {
     ScratchDir dir;
     for (int i = 0; i < 24; ++i)
-        dir.Write("in/" + std::string(i % 2 ? "odd/" : "even/") + "doc" + std::to_string(i) + ".sdw",
-                  sdwcattest::LongLetterBytes(2000 + i));  // each some 2 MB of JSON
+        dir.Write(
+            "in/" + std::string(i % 2 ? "odd/" : "even/") + "doc" + std::to_string(i) + ".sdw",
+            sdwcattest::LongLetterBytes(2000 + i));  // each some 2 MB of JSON
     dir.Write("in/notes.txt", Bytes(10, 'n'));
     fs::path whole = dir.Path() / "whole";
     ToolRun reference = RunSdwcat(ArchiveArguments(dir, whole));
@@ -156,7 +166,7 @@ TEST(OutputDir, AStoppedRunResumesToTheSameOutputs) {
         for (const auto &[name, contents] : stopped) {
             if (contents == "/") continue;
             if (signal == SIGKILL && name.ends_with(".part")) continue;  // no chance to clean up
-            EXPECT_EQ(contents, expected.at(name)) << name;  // complete, or not there
+            EXPECT_EQ(contents, expected.at(name)) << name;              // complete, or not there
         }
         // The stopped run's manifest has a whole line for each input reported.
         std::vector<std::string> reported = Lines(ReadFile(stoppedManifest));
@@ -165,7 +175,8 @@ TEST(OutputDir, AStoppedRunResumesToTheSameOutputs) {
             EXPECT_TRUE(line.ends_with("\"}")) << line;
             size_t output = line.find("\"output\":\"");
             ASSERT_NE(output, std::string::npos) << line;
-            EXPECT_TRUE(fs::is_regular_file(line.substr(output + 10, line.size() - output - 12))) << line;
+            EXPECT_TRUE(fs::is_regular_file(line.substr(output + 10, line.size() - output - 12)))
+                << line;
         }
 
         fs::path manifest = dir.Path() / "manifest.jsonl";
@@ -176,7 +187,8 @@ TEST(OutputDir, AStoppedRunResumesToTheSameOutputs) {
         EXPECT_EQ(Tree(out), expected);
         size_t skipped = 0;
         for (const std::string &line : Lines(ReadFile(manifest)))
-            skipped += Contains(line, "\"status\":\"passed over\",\"reason\":\"its output exists\"");
+            skipped +=
+                Contains(line, "\"status\":\"passed over\",\"reason\":\"its output exists\"");
         EXPECT_GE(skipped, 3u);
         EXPECT_LT(skipped, 24u);
         fs::remove_all(out);

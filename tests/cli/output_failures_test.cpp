@@ -27,7 +27,8 @@ bool Contains(const std::string &text, const std::string &part) {
 
 size_t Count(const std::string &text, const std::string &part) {
     size_t count = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++count;
     return count;
 }
 
@@ -52,7 +53,8 @@ TEST_F(OutputFailures, AFullStandardOutputFailsEveryDocumentInEveryFormat) {
                 ToolRun run = RunSdwcatInto(
                     "/dev/full", {"--format", format, "--jobs", jobs, *document, *document});
                 EXPECT_EQ(run.status, 1);
-                EXPECT_EQ(Count(run.err, "sdwcat: " + *document + ": " + kFull + "\n"), 2u) << run.err;
+                EXPECT_EQ(Count(run.err, "sdwcat: " + *document + ": " + kFull + "\n"), 2u)
+                    << run.err;
                 EXPECT_TRUE(Contains(run.err, "2 documents, 2 failed")) << run.err;
             }
 }
@@ -65,7 +67,8 @@ TEST_F(OutputFailures, HelpAndVersionFailOnAFullDevice) {
         EXPECT_EQ(run.err, std::string("sdwcat: ") + kFull + "\n");
         ToolRun fine = RunSdwcat({option});
         EXPECT_EQ(fine.status, 0);
-        EXPECT_TRUE(fine.out.starts_with(std::string(option) == "--help" ? "Usage: sdwcat" : "sdwcat "))
+        EXPECT_TRUE(
+            fine.out.starts_with(std::string(option) == "--help" ? "Usage: sdwcat" : "sdwcat "))
             << fine.out;
     }
 }
@@ -91,20 +94,25 @@ TEST_F(OutputFailures, AClosedPipeEndsTheRunWithOneMessage) {
 TEST_F(OutputFailures, AManifestThatCannotBeWrittenFailsTheRun) {
     ToolRun run = RunSdwcat({"--manifest", "/dev/full", small_});
     EXPECT_EQ(run.status, 1);
-    EXPECT_TRUE(Contains(run.err, "sdwcat: cannot write manifest /dev/full: No space left on device\n"))
+    EXPECT_TRUE(
+        Contains(run.err, "sdwcat: cannot write manifest /dev/full: No space left on device\n"))
         << run.err;
-    ToolRun missing = RunSdwcat({"--manifest", (dir_.Path() / "no/such/dir/m.jsonl").string(), small_});
+    ToolRun missing =
+        RunSdwcat({"--manifest", (dir_.Path() / "no/such/dir/m.jsonl").string(), small_});
     EXPECT_EQ(missing.status, 2);
-    EXPECT_TRUE(Contains(missing.err, "no/such/dir/m.jsonl: No such file or directory")) << missing.err;
+    EXPECT_TRUE(Contains(missing.err, "no/such/dir/m.jsonl: No such file or directory"))
+        << missing.err;
 }
 
 // A closed standard output fails each document; the manifest, opened after
 // it, does not take its place.
 TEST_F(OutputFailures, AClosedStandardOutputFailsAndTheManifestStaysApart) {
     fs::path manifest = dir_.Path() / "manifest.jsonl";
-    ToolRun run = RunSdwcatInto(sdwcattest::kClosedOutput, {"--manifest", manifest.string(), small_});
+    ToolRun run =
+        RunSdwcatInto(sdwcattest::kClosedOutput, {"--manifest", manifest.string(), small_});
     EXPECT_EQ(run.status, 1);
-    EXPECT_TRUE(Contains(run.err, "sdwcat: " + small_ + ": cannot write standard output: Bad file descriptor\n"))
+    EXPECT_TRUE(Contains(
+        run.err, "sdwcat: " + small_ + ": cannot write standard output: Bad file descriptor\n"))
         << run.err;
     std::string lines = sdwcattest::ReadFile(manifest);
     EXPECT_TRUE(lines.starts_with("{\"path\":")) << lines;
@@ -116,8 +124,8 @@ TEST_F(OutputFailures, AnOutputDirectoryThatCannotBeMadeIsReportedWithItsCause) 
     fs::path file = dir_.Write("plain-file", {'x'});
     ToolRun run = RunSdwcat({"--output-dir", (file / "out").string(), small_});
     EXPECT_EQ(run.status, 2);
-    EXPECT_TRUE(Contains(run.err, "cannot make output directory " + (file / "out").string() +
-                                      ": Not a directory"))
+    EXPECT_TRUE(Contains(
+        run.err, "cannot make output directory " + (file / "out").string() + ": Not a directory"))
         << run.err;
 }
 
@@ -148,11 +156,11 @@ TEST_F(OutputFailures, AFullOutputDirectoryLeavesNoPartialFile) {
         for (const char *jobs : {"1", "3"}) {
             SCOPED_TRACE(std::string(format) + " --jobs " + jobs);
             fs::path out = small.Path() / (std::string(format) + jobs);
-            ToolRun run = RunSdwcat({"--format", format, "--jobs", jobs, "--output-dir", out.string(),
-                                     small_, large_, other});
+            ToolRun run = RunSdwcat({"--format", format, "--jobs", jobs, "--output-dir",
+                                     out.string(), small_, large_, other});
             EXPECT_EQ(run.status, 1);
-            EXPECT_TRUE(Contains(run.err, "sdwcat: " + large_ + ": cannot write " + out.string() +
-                                              "/large."))
+            EXPECT_TRUE(Contains(
+                run.err, "sdwcat: " + large_ + ": cannot write " + out.string() + "/large."))
                 << run.err;
             EXPECT_TRUE(Contains(run.err, "No space left on device")) << run.err;
             EXPECT_TRUE(Contains(run.err, "3 documents, 1 failed")) << run.err;
@@ -162,7 +170,8 @@ TEST_F(OutputFailures, AFullOutputDirectoryLeavesNoPartialFile) {
                 EXPECT_GT(entry.file_size(), 0u) << entry.path();
             }
             std::sort(names.begin(), names.end());
-            std::string extension = std::string(format) == "text" ? ".txt" : "." + std::string(format);
+            std::string extension =
+                std::string(format) == "text" ? ".txt" : "." + std::string(format);
             EXPECT_EQ(names, (std::vector<std::string>{"other" + extension, "small" + extension}));
             EXPECT_EQ(sdwcattest::ReadFile(out / ("small" + extension)),
                       RunSdwcat({"--format", format, small_}).out);

@@ -22,7 +22,10 @@ TEST(OutputNamesTest, StemIsTheBaseNameMadeSafe) {
         {".hidden.sdw", "_hidden"},
         {"back\\slash.sdw", "back_slash"},
         {"new\nline.sdw", "new_line"},
-        {"Br\xC3\xBC" "cke.sdw", "Br\xC3\xBC" "cke"},
+        {"Br\xC3\xBC"
+         "cke.sdw",
+         "Br\xC3\xBC"
+         "cke"},
     };
     for (const Case &c : cases) EXPECT_EQ(sdwcat::SafeStem(c.input), c.stem) << c.input;
 }

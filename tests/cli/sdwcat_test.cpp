@@ -40,12 +40,12 @@ TEST_F(SdwcatTest, TextIsTheBodyThenEachPageStyleTextAsABlock) {
 TEST_F(SdwcatTest, JsonHoldsPropertiesVersionsStatisticsParagraphsAndSpans) {
     ToolRun run = RunSdwcat({"--format", "json", letter_});
     ASSERT_EQ(run.status, 0) << run.err;
-    for (const char *part : {"\"file\": \"", "\"title\": \"Letter to the Harbour Board\"",
-                             "\"creationAuthor\": \"Margaret Lindqvist\"",
-                             "\"userFields\": [\n      \"HB-1999-17\"\n    ]",
-                             "\"text\": \"Final\"", "\"words\": 97",
-                             "\"Dear Sirs,\"", "\"kind\": 22", "\"closedByHost\": false",
-                             "\"Lindqvist Boatyard\\tSkeppsbron 4, Marstrand\""})
+    for (const char *part :
+         {"\"file\": \"", "\"title\": \"Letter to the Harbour Board\"",
+          "\"creationAuthor\": \"Margaret Lindqvist\"",
+          "\"userFields\": [\n      \"HB-1999-17\"\n    ]", "\"text\": \"Final\"", "\"words\": 97",
+          "\"Dear Sirs,\"", "\"kind\": 22", "\"closedByHost\": false",
+          "\"Lindqvist Boatyard\\tSkeppsbron 4, Marstrand\""})
         EXPECT_TRUE(Contains(run.out, part)) << part;
 
     ToolRun lines = RunSdwcat({"--format=jsonl", letter_, letter_});
@@ -67,7 +67,8 @@ TEST_F(SdwcatTest, TraceStartsWithTheDriverAndEndsWithClose) {
     EXPECT_EQ(lines.back(), "call VwStreamClose");
     EXPECT_TRUE(Contains(run.out, "\nOutTagBegin 0xA0010004 6 6\n"));
     EXPECT_TRUE(Contains(run.out, "\nOutTagBegin 0xA00A0000 0 -\n"));
-    EXPECT_TRUE(Contains(run.out, "\nOutObjectInfo 14 0 8,0,0,0,0,9,33,0,0,0,0,0,0,0,0,0,0,0,0,0,0\n"));
+    EXPECT_TRUE(
+        Contains(run.out, "\nOutObjectInfo 14 0 8,0,0,0,0,9,33,0,0,0,0,0,0,0,0,0,0,0,0,0,0\n"));
 }
 
 TEST_F(SdwcatTest, BadFilesGetTheirErrorLineAndTheOthersGoOn) {
@@ -94,10 +95,13 @@ TEST_F(SdwcatTest, BadFilesGetTheirErrorLineAndTheOthersGoOn) {
         EXPECT_TRUE(Contains(run.err, "2 documents, 1 failed")) << run.err;
     }
     // A body without the streams the filter needs beside it is read all the same.
-    std::string bare = dir_.Write("bare.sdw", sdwfixture::BuildOle2({{"StarWriterDocument", Bytes(16, 0)}})).string();
+    std::string bare =
+        dir_.Write("bare.sdw", sdwfixture::BuildOle2({{"StarWriterDocument", Bytes(16, 0)}}))
+            .string();
     ToolRun salvaged = RunSdwcat({bare});
     EXPECT_EQ(salvaged.status, 0);
-    EXPECT_TRUE(Contains(salvaged.err, "sdwcat: " + bare + ": warning: no SfxDocumentInfo stream;")) << salvaged.err;
+    EXPECT_TRUE(Contains(salvaged.err, "sdwcat: " + bare + ": warning: no SfxDocumentInfo stream;"))
+        << salvaged.err;
 
     ToolRun missing = RunSdwcat({(dir_.Path() / "missing.sdw").string()});
     EXPECT_EQ(missing.status, 1);
@@ -185,7 +189,8 @@ TEST_F(SdwcatTest, VersionAndQuiet) {
 // as unreadable, not as documents.
 TEST_F(SdwcatTest, UnreadableDirectoriesAndFilesAreErrors) {
     std::filesystem::permissions(dir_.Path(), std::filesystem::perms::all);
-    std::string locked = dir_.Write("walk/locked/inner.sdw", sdwcattest::SampleLetterBytes()).parent_path().string();
+    std::string locked =
+        dir_.Write("walk/locked/inner.sdw", sdwcattest::SampleLetterBytes()).parent_path().string();
     std::string closed = dir_.Write("closed.sdw", sdwcattest::SampleLetterBytes()).string();
     std::string open = dir_.Write("walk/open.sdw", sdwcattest::SampleLetterBytes()).string();
     for (const char *path : {"walk", "walk/locked/inner.sdw"})
@@ -195,12 +200,15 @@ TEST_F(SdwcatTest, UnreadableDirectoriesAndFilesAreErrors) {
     ToolRun run = sdwcattest::RunSdwcatUnprivileged({(dir_.Path() / "walk").string(), closed});
     std::filesystem::permissions(locked, std::filesystem::perms::all);
     if (run.status == 126 || run.status == 127)
-        GTEST_SKIP() << "sdwcat cannot be run without privileges from where it was built: " << run.err;
+        GTEST_SKIP() << "sdwcat cannot be run without privileges from where it was built: "
+                     << run.err;
     EXPECT_EQ(run.status, 1);
-    EXPECT_TRUE(Contains(run.err, "sdwcat: " + locked + ": cannot search directory: Permission denied\n"))
+    EXPECT_TRUE(
+        Contains(run.err, "sdwcat: " + locked + ": cannot search directory: Permission denied\n"))
         << run.err;
     EXPECT_TRUE(Contains(run.err, "sdwcat: " + closed + ": Permission denied\n")) << run.err;
-    EXPECT_TRUE(Contains(run.err, "sdwcat: 1 document, 0 failed, 0 passed over, 2 unreadable,")) << run.err;
+    EXPECT_TRUE(Contains(run.err, "sdwcat: 1 document, 0 failed, 0 passed over, 2 unreadable,"))
+        << run.err;
     EXPECT_EQ(run.out, RunSdwcat({open}).out);
 }
 
@@ -212,7 +220,8 @@ TEST_F(SdwcatTest, ProgressOnATerminalShowsRatesAndTimeLeft) {
     ToolRun run = sdwcattest::RunSdwcatOnTerminal(arguments);
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.out, RunSdwcat(arguments).out);
-    for (const char *part : {"30/30 ", " docs/s ", " MB/s ", " left", "sdwcat: 30 documents, 0 failed"})
+    for (const char *part :
+         {"30/30 ", " docs/s ", " MB/s ", " left", "sdwcat: 30 documents, 0 failed"})
         EXPECT_TRUE(Contains(run.err, part)) << part << " in " << run.err;
     arguments.push_back("-q");
     EXPECT_EQ(sdwcattest::RunSdwcatOnTerminal(arguments).err, "");
@@ -270,12 +279,13 @@ TEST_F(SdwcatTest, CharsetAndUnmappedBytes) {
     sdwfixture::WriterDocument document = sdwfixture::SampleLetter();
     document.paragraphs = {"caf\xE9 \x81"};
     document.statistics->characters = 6;
-    std::string path = dir_.Write("cafe.sdw", sdwfixture::BuildOle2(sdwfixture::Streams(document))).string();
+    std::string path =
+        dir_.Write("cafe.sdw", sdwfixture::BuildOle2(sdwfixture::Streams(document))).string();
     ToolRun latin = RunSdwcat({"--no-page-styles", path});
     EXPECT_EQ(latin.status, 0);
     EXPECT_EQ(latin.out, "caf\xC3\xA9 \xEF\xBF\xBD\n");
-    EXPECT_TRUE(Contains(latin.err, "sdwcat: " + path +
-                                        ": warning: 1 byte not in windows-1252, shown as U+FFFD\n"))
+    EXPECT_TRUE(Contains(
+        latin.err, "sdwcat: " + path + ": warning: 1 byte not in windows-1252, shown as U+FFFD\n"))
         << latin.err;
     ToolRun greek = RunSdwcat({"--no-page-styles", "--charset", "ISO-8859-7", path});
     EXPECT_EQ(greek.out, "caf\xCE\xB9 \xC2\x81\n");

@@ -57,7 +57,8 @@ sdwfixture::Bytes LargePageStyles() {
 
 size_t Count(const std::string &text, const std::string &part) {
     size_t count = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++count;
     return count;
 }
 
@@ -101,8 +102,7 @@ TEST(Streaming, LargePageStylesComeAfterTheBodyInOrder) {
     ToolRun text = RunSdwcat({path});
     ASSERT_EQ(text.status, 0) << text.err;
     std::vector<std::string> lines = sdwcattest::Lines(text.out);
-    std::vector<std::string> body = sdwcattest::Lines(
-        RunSdwcat({"--no-page-styles", path}).out);
+    std::vector<std::string> body = sdwcattest::Lines(RunSdwcat({"--no-page-styles", path}).out);
     ASSERT_GE(lines.size(), body.size() + 2 * kParagraphs + 2);
     EXPECT_TRUE(std::equal(body.begin(), body.end(), lines.begin()));
     size_t at = body.size();

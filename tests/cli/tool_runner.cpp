@@ -202,7 +202,8 @@ sdwfixture::Bytes LongLetterBytes(int paragraphs) {
     sdwfixture::WriterDocument letter = sdwfixture::SampleLetter();
     letter.paragraphs.clear();
     for (int i = 0; i < paragraphs; ++i)
-        letter.paragraphs.push_back("paragraph " + std::to_string(i) + " " + std::string(1000, 'x'));
+        letter.paragraphs.push_back("paragraph " + std::to_string(i) + " " +
+                                    std::string(1000, 'x'));
     return sdwfixture::BuildOle2(sdwfixture::Streams(letter));
 }
 

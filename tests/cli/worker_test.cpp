@@ -29,11 +29,11 @@ using sdwcattest::ToolRun;
 #if defined(__SANITIZE_ADDRESS__)
 constexpr bool kSanitized = true;
 #elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
+#  if __has_feature(address_sanitizer)
 constexpr bool kSanitized = true;
-#else
+#  else
 constexpr bool kSanitized = false;
-#endif
+#  endif
 #else
 constexpr bool kSanitized = false;
 #endif
@@ -46,8 +46,10 @@ public:
         ::setenv(name, value.c_str(), 1);
     }
     ~ScopedVariable() {
-        if (old_) ::setenv(name_, old_->c_str(), 1);
-        else ::unsetenv(name_);
+        if (old_)
+            ::setenv(name_, old_->c_str(), 1);
+        else
+            ::unsetenv(name_);
     }
 
 private:
@@ -131,7 +133,8 @@ TEST_F(WorkerFaults, AnEndlessLoopTimesOut) {
     ToolRun run = RunSdwcat({"--jobs", "2", "--timeout", "1", docs});
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(30));
     EXPECT_EQ(run.status, 1);
-    EXPECT_TRUE(Contains(run.err, "sdwcat: " + docs + "/hang-b.sdw: timed out after 1 s\n")) << run.err;
+    EXPECT_TRUE(Contains(run.err, "sdwcat: " + docs + "/hang-b.sdw: timed out after 1 s\n"))
+        << run.err;
     EXPECT_TRUE(Contains(run.err, "sdwcat: 3 documents, 1 failed")) << run.err;
     EXPECT_EQ(run.out, CleanOutput({"--jobs", "1"}));
 }
@@ -151,7 +154,8 @@ TEST_F(WorkerFaults, AWorkerKilledFromOutsideFailsItsDocumentAlone) {
     ASSERT_EQ(::kill(worker, SIGTERM), 0);
     EXPECT_EQ(sdwcattest::WaitForSdwcat(sdwcat), 1);
     const std::string err = sdwcattest::ReadFile(io.Path() / "err");
-    EXPECT_TRUE(Contains(err, "sdwcat: " + docs + "/pid-b.sdw: worker killed by signal 15\n")) << err;
+    EXPECT_TRUE(Contains(err, "sdwcat: " + docs + "/pid-b.sdw: worker killed by signal 15\n"))
+        << err;
     EXPECT_TRUE(Contains(err, "sdwcat: 3 documents, 1 failed")) << err;
     EXPECT_EQ(sdwcattest::ReadFile(io.Path() / "out"), CleanOutput({"--jobs", "1"}));
 }
@@ -163,7 +167,9 @@ TEST_F(WorkerFaults, AWorkerKilledFromOutsideFailsItsDocumentAlone) {
 TEST_F(WorkerFaults, FaultsInTheMiddleOfABatchFailOnlyTheirDocuments) {
     ScopedVariable segv("ASAN_OPTIONS", SegvLeftAlone());
     ScratchDir clean;
-    auto name = [](char letter, int i) { return std::string(1, letter) + std::to_string(10 + i) + ".sdw"; };
+    auto name = [](char letter, int i) {
+        return std::string(1, letter) + std::to_string(10 + i) + ".sdw";
+    };
     for (char letter : {'a', 'z'})
         for (int i = 0; i < 15; ++i) {
             dir_.Write("docs/" + name(letter, i), sdwcattest::SampleLetterBytes());
@@ -177,13 +183,15 @@ TEST_F(WorkerFaults, FaultsInTheMiddleOfABatchFailOnlyTheirDocuments) {
     EXPECT_EQ(run.status, 1);
     EXPECT_TRUE(Contains(run.err, "sdwcat: " + docs + "/crash-m.sdw: worker killed by signal 11\n"))
         << run.err;
-    EXPECT_TRUE(Contains(run.err, "sdwcat: " + docs + "/hang-n.sdw: timed out after 1 s\n")) << run.err;
+    EXPECT_TRUE(Contains(run.err, "sdwcat: " + docs + "/hang-n.sdw: timed out after 1 s\n"))
+        << run.err;
     EXPECT_TRUE(Contains(run.err, "sdwcat: 32 documents, 2 failed")) << run.err;
     EXPECT_EQ(run.out, RunSdwcat({"--jobs", "1", (clean.Path() / "docs").string()}).out);
     std::vector<std::string> lines = sdwcattest::Lines(sdwcattest::ReadFile(manifest));
     ASSERT_EQ(lines.size(), 32u);
     for (size_t i = 0; i < lines.size(); ++i)
-        EXPECT_TRUE(Contains(lines[i], i == 15 || i == 16 ? "\"status\":\"failed\"" : "\"status\":\"converted\""))
+        EXPECT_TRUE(Contains(
+            lines[i], i == 15 || i == 16 ? "\"status\":\"failed\"" : "\"status\":\"converted\""))
             << i << ": " << lines[i];
 }
 
@@ -220,13 +228,13 @@ TEST(Workers, OutputIsTheSameForEveryNumberOfJobs) {
     for (const char *format : {"text", "jsonl", "trace"}) {
         SCOPED_TRACE(format);
         const std::string manifest = (manifests.Path() / "m1").string();
-        ToolRun one = RunSdwcat({"--format", format, "--jobs", "1", "--manifest", manifest,
-                                 dir.Path().string()});
+        ToolRun one = RunSdwcat(
+            {"--format", format, "--jobs", "1", "--manifest", manifest, dir.Path().string()});
         for (const char *jobs : {"2", "5"}) {
             SCOPED_TRACE(jobs);
             const std::string other = (manifests.Path() / "mN").string();
-            ToolRun many = RunSdwcat({"--format", format, "--jobs", jobs, "--manifest", other,
-                                      dir.Path().string()});
+            ToolRun many = RunSdwcat(
+                {"--format", format, "--jobs", jobs, "--manifest", other, dir.Path().string()});
             EXPECT_EQ(many.status, one.status);
             EXPECT_EQ(many.out, one.out);
             EXPECT_EQ(sdwcattest::ReadFile(other), sdwcattest::ReadFile(manifest));

@@ -76,7 +76,8 @@ sdwhost::DocumentModel ReadBack(const sdwhost_document *document) {
         *field = Maybe(sdwhost_document_metadata(document, name));
     for (size_t i = 0; i < sdwhost_document_user_field_count(document); ++i) {
         const char *value = sdwhost_document_user_field_value(document, i, &length);
-        metadata.userFields.push_back({sdwhost_document_user_field_name(document, i), Str(value, length)});
+        metadata.userFields.push_back(
+            {sdwhost_document_user_field_name(document, i), Str(value, length)});
     }
     model.statistics = {Maybe(sdwhost_document_pages(document)),
                         Maybe(sdwhost_document_words(document)),
@@ -95,18 +96,21 @@ sdwhost::DocumentModel ReadBack(const sdwhost_document *document) {
                            sdwhost_span_part(handle) == SDWHOST_PART_BODY
                                ? sdwhost::DocumentPart::Body
                                : sdwhost::DocumentPart::PageStyles,
-                           std::nullopt, std::nullopt, sdwhost_span_closed_by_host(handle) == 1,
+                           std::nullopt,
+                           std::nullopt,
+                           sdwhost_span_closed_by_host(handle) == 1,
                            {}};
         if (sdwhost_span_has_object(handle)) {
-            sdwhost::OwnerObject owner{sdwhost_span_object_id(handle),
-                                       sdwhost_span_object_kind(handle), {}};
+            sdwhost::OwnerObject owner{
+                sdwhost_span_object_id(handle), sdwhost_span_object_kind(handle), {}};
             for (size_t field = 0; field < SDWHOST_OBJECT_FIELDS; ++field)
                 owner.info[field] = sdwhost_span_object_field(handle, field);
             span.owner = owner;
         }
         if (uint32_t kind = sdwhost_span_reference_kind(handle)) span.referenceKind = kind;
         uint64_t paragraph = 0, offset = 0;
-        if (sdwhost_span_anchor(handle, &paragraph, &offset)) span.anchor = sdwhost::Anchor{paragraph, offset};
+        if (sdwhost_span_anchor(handle, &paragraph, &offset))
+            span.anchor = sdwhost::Anchor{paragraph, offset};
         for (size_t p = 0; p < sdwhost_span_paragraph_count(handle); ++p) {
             const char *text = sdwhost_span_paragraph(handle, p, &length);
             span.paragraphs.push_back(Str(text, length));
@@ -209,7 +213,9 @@ private:
     std::string path_;
 };
 
-Bytes LetterBytes() { return sdwfixture::BuildOle2(sdwfixture::Streams(sdwfixture::SampleLetter())); }
+Bytes LetterBytes() {
+    return sdwfixture::BuildOle2(sdwfixture::Streams(sdwfixture::SampleLetter()));
+}
 
 Bytes ReadFile(const std::string &path) {
     std::ifstream in(path, std::ios::binary);
@@ -237,8 +243,9 @@ TEST(HostLibraryTest, ModelIsTheHostsOwnForEveryDocumentAndSource) {
         sdwhost_result *raw = nullptr;
         ASSERT_EQ(sdwhost_convert_path(path.c_str(), nullptr, nullptr, nullptr, &raw), SDWHOST_OK);
         ResultPtr fromPath(raw);
-        ASSERT_EQ(sdwhost_convert_memory(bytes.data(), bytes.size(), nullptr, nullptr, nullptr, &raw),
-                  SDWHOST_OK);
+        ASSERT_EQ(
+            sdwhost_convert_memory(bytes.data(), bytes.size(), nullptr, nullptr, nullptr, &raw),
+            SDWHOST_OK);
         ResultPtr fromMemory(raw);
         int fd = open(path.c_str(), O_RDONLY);
         ASSERT_GE(fd, 0);
@@ -270,7 +277,8 @@ TEST(HostLibraryTest, ExtendedDeliveryModelIsTheHostsOwn) {
         sdwhost::ConversionResult want = HostConversion(path, true);
         ASSERT_TRUE(want.Converted());
         sdwhost_result *raw = nullptr;
-        ASSERT_EQ(sdwhost_convert_path(path.c_str(), extended.get(), nullptr, nullptr, &raw), SDWHOST_OK);
+        ASSERT_EQ(sdwhost_convert_path(path.c_str(), extended.get(), nullptr, nullptr, &raw),
+                  SDWHOST_OK);
         ResultPtr result(raw);
         const sdwhost_document *document = sdwhost_result_document(raw);
         ExpectSameModel(ReadBack(document), want.model);
@@ -298,7 +306,8 @@ TEST(HostLibraryTest, DescriptorOfAPipeIsReadToItsEnd) {
     std::thread writer([&] {
         size_t at = 0;
         while (at < bytes.size()) {
-            ssize_t wrote = write(ends[1], bytes.data() + at, std::min<size_t>(bytes.size() - at, 1000));
+            ssize_t wrote =
+                write(ends[1], bytes.data() + at, std::min<size_t>(bytes.size() - at, 1000));
             if (wrote <= 0) break;
             at += static_cast<size_t>(wrote);
         }
@@ -320,7 +329,8 @@ TEST(HostLibraryTest, DescriptorOfAPipeIsReadToItsEnd) {
 // The sample letter's storage without one of its streams.
 Bytes Without(const std::string &name) {
     std::vector<sdwfixture::NamedStream> streams = sdwfixture::Streams(sdwfixture::SampleLetter());
-    std::erase_if(streams, [&](const sdwfixture::NamedStream &stream) { return stream.name == name; });
+    std::erase_if(streams,
+                  [&](const sdwfixture::NamedStream &stream) { return stream.name == name; });
     return sdwfixture::BuildOle2(streams);
 }
 
@@ -348,20 +358,21 @@ TEST(HostLibraryTest, EachFailureHasItsStatusAndMessage) {
         {"missing.sdw", std::nullopt, SDWHOST_ERROR_READ, "no such file"},
         {".", std::nullopt, SDWHOST_ERROR_READ, "directory"},
         {"empty.sdw", Bytes{}, SDWHOST_ERROR_NOT_COMPOUND_FILE, "empty file"},
-        {"text.sdw", Bytes{'h', 'e', 'l', 'l', 'o', '\n', 0, 0, 0, 0}, SDWHOST_ERROR_NOT_COMPOUND_FILE,
-         "not an OLE2 compound file"},
+        {"text.sdw", Bytes{'h', 'e', 'l', 'l', 'o', '\n', 0, 0, 0, 0},
+         SDWHOST_ERROR_NOT_COMPOUND_FILE, "not an OLE2 compound file"},
         {"cut.sdw", cut, SDWHOST_ERROR_DAMAGED_FILE, "damaged OLE2 compound file"},
         {"other.sdw", sdwfixture::BuildOle2({{"WordDocument", Bytes(100, 1)}}),
          SDWHOST_ERROR_NOT_WRITER_DOCUMENT, "no StarWriterDocument stream"},
-        {"damaged.sdw", sdwfixture::DamageDirectory(letter, "SfxDocumentInfo",
-                                                    sdwfixture::DirectoryDamage::InvalidType),
+        {"damaged.sdw",
+         sdwfixture::DamageDirectory(letter, "SfxDocumentInfo",
+                                     sdwfixture::DirectoryDamage::InvalidType),
          SDWHOST_ERROR_DAMAGED_FILE, "has an invalid type"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        std::string path = c.bytes ? dir.Write(c.name, *c.bytes)
+        std::string path = c.bytes                      ? dir.Write(c.name, *c.bytes)
                            : std::string(c.name) == "." ? std::string(".")
-                                                       : "/nonexistent/" + std::string(c.name);
+                                                        : "/nonexistent/" + std::string(c.name);
         sdwhost_result *raw = nullptr;
         EXPECT_EQ(sdwhost_convert_path(path.c_str(), nullptr, nullptr, nullptr, &raw), c.status);
         ResultPtr result(raw);
@@ -396,7 +407,7 @@ TEST(HostLibraryTest, AFailedFileIsMarkedAsWriterByItsName) {
         const Bytes &bytes;
         int marked;
     } cases[] = {
-        {"cut.sdw", cut, 1},      {"cut.VOR", cut, 1},           {"RECOVERED.000", cut, 0},
+        {"cut.sdw", cut, 1},       {"cut.VOR", cut, 1},       {"RECOVERED.000", cut, 0},
         {"book.sdw", workbook, 1}, {"book.xls", workbook, 0},
     };
     for (const auto &c : cases) {
@@ -419,15 +430,17 @@ TEST(HostLibraryTest, ADocumentReadInPartIsConvertedWithAWarning) {
     WriterDocument document = sdwfixture::SampleLetter();
     for (int i = 0; i < 100; ++i) document.paragraphs.push_back("a paragraph of the long letter");
     Bytes intact = sdwfixture::BuildOle2(sdwfixture::Streams(document));
-    Bytes broken = sdwfixture::BreakChain(intact, "StarWriterDocument", sdwfixture::ChainBreak::EndsEarly);
+    Bytes broken =
+        sdwfixture::BreakChain(intact, "StarWriterDocument", sdwfixture::ChainBreak::EndsEarly);
     sdwhost_result *raw = nullptr;
     ASSERT_EQ(sdwhost_convert_memory(broken.data(), broken.size(), nullptr, nullptr, nullptr, &raw),
               SDWHOST_OK);
     ResultPtr result(raw);
     EXPECT_EQ(sdwhost_result_read_in_part(raw), 1);
     ASSERT_GE(sdwhost_result_warning_count(raw), 1u);
-    EXPECT_NE(std::string(sdwhost_result_warning(raw, 0)).find("reading StarWriterDocument stopped"),
-              std::string::npos)
+    EXPECT_NE(
+        std::string(sdwhost_result_warning(raw, 0)).find("reading StarWriterDocument stopped"),
+        std::string::npos)
         << sdwhost_result_warning(raw, 0);
     size_t read = sdwhost_document_paragraph_count(sdwhost_result_document(raw));
     EXPECT_GT(read, 0u);
@@ -470,10 +483,12 @@ TEST(HostLibraryTest, BadArgumentsAreRefusedWithoutAResultOrACrash) {
 
 TEST(HostLibraryTest, OptionsAreCheckedAndChangeTheConversion) {
     OptionsPtr options = Options();
-    EXPECT_EQ(sdwhost_options_set_charset(options.get(), "NO-SUCH-SET"), SDWHOST_ERROR_INVALID_ARGUMENT);
+    EXPECT_EQ(sdwhost_options_set_charset(options.get(), "NO-SUCH-SET"),
+              SDWHOST_ERROR_INVALID_ARGUMENT);
     EXPECT_EQ(sdwhost_options_set_charset(options.get(), ""), SDWHOST_ERROR_INVALID_ARGUMENT);
     for (const char *multiByte : {"UTF-8", "UTF-16", "SHIFT_JIS"})
-        EXPECT_EQ(sdwhost_options_set_charset(options.get(), multiByte), SDWHOST_ERROR_INVALID_ARGUMENT)
+        EXPECT_EQ(sdwhost_options_set_charset(options.get(), multiByte),
+                  SDWHOST_ERROR_INVALID_ARGUMENT)
             << multiByte;
     EXPECT_EQ(sdwhost_options_set_buffer_kib(options.get(), 0), SDWHOST_ERROR_INVALID_ARGUMENT);
     EXPECT_EQ(sdwhost_options_set_buffer_kib(options.get(), 65537), SDWHOST_ERROR_INVALID_ARGUMENT);
@@ -503,8 +518,9 @@ TEST(HostLibraryTest, OptionsAreCheckedAndChangeTheConversion) {
         ASSERT_EQ(sdwhost_options_set_page_styles(set.get(), c.pageStyles), SDWHOST_OK);
         ASSERT_EQ(sdwhost_options_set_buffer_kib(set.get(), c.kib), SDWHOST_OK);
         sdwhost_result *raw = nullptr;
-        ASSERT_EQ(sdwhost_convert_memory(bytes.data(), bytes.size(), set.get(), nullptr, nullptr, &raw),
-                  SDWHOST_OK);
+        ASSERT_EQ(
+            sdwhost_convert_memory(bytes.data(), bytes.size(), set.get(), nullptr, nullptr, &raw),
+            SDWHOST_OK);
         ResultPtr result(raw);
         sdwhost::DocumentModel model = ReadBack(sdwhost_result_document(raw));
         EXPECT_EQ(model.paragraphs, std::vector<std::string>{c.text});
@@ -521,7 +537,7 @@ struct Seen {
     std::vector<std::string> properties;  // "name=value"
     std::vector<std::string> body;
     std::vector<std::string> pageStyles;
-    std::vector<std::string> order;       // "paragraph", "begin N", "end N"
+    std::vector<std::string> order;  // "paragraph", "begin N", "end N"
     std::map<uint32_t, std::vector<std::string>> spanText;
     std::vector<std::string> warnings;
     int stopAfterParagraphs = -1;
@@ -538,7 +554,8 @@ sdwhost_events Recorder() {
     };
     events.paragraph = [](void *user, sdwhost_part part, const char *text, size_t length) {
         Seen &seen = Of(user);
-        (part == SDWHOST_PART_BODY ? seen.body : seen.pageStyles).push_back(std::string(text, length));
+        (part == SDWHOST_PART_BODY ? seen.body : seen.pageStyles)
+            .push_back(std::string(text, length));
         seen.order.push_back("paragraph");
         return seen.stopAfterParagraphs >= 0 &&
                        static_cast<int>(seen.body.size()) >= seen.stopAfterParagraphs
@@ -609,21 +626,24 @@ TEST(HostLibraryTest, ExtendedEventsAddUpToTheModel) {
     for (const std::string &path : Documents(dir)) {
         SCOPED_TRACE(path);
         sdwhost_result *raw = nullptr;
-        ASSERT_EQ(sdwhost_convert_path(path.c_str(), extended.get(), nullptr, nullptr, &raw), SDWHOST_OK);
+        ASSERT_EQ(sdwhost_convert_path(path.c_str(), extended.get(), nullptr, nullptr, &raw),
+                  SDWHOST_OK);
         ResultPtr model(raw);
         const sdwhost_document *document = sdwhost_result_document(raw);
         Seen seen;
-        ASSERT_EQ(sdwhost_convert_path(path.c_str(), extended.get(), &events, &seen, nullptr), SDWHOST_OK);
+        ASSERT_EQ(sdwhost_convert_path(path.c_str(), extended.get(), &events, &seen, nullptr),
+                  SDWHOST_OK);
         EXPECT_EQ(seen.body, ReadBack(document).paragraphs);
         for (const char *name : {"creationStamp", "changeStamp", "printStamp", "editingDuration"}) {
             const char *value = sdwhost_document_metadata(document, name);
-            bool delivered = std::find(seen.properties.begin(), seen.properties.end(),
-                                       std::string(name) + "=" + (value ? value : "")) !=
-                             seen.properties.end();
+            bool delivered =
+                std::find(seen.properties.begin(), seen.properties.end(),
+                          std::string(name) + "=" + (value ? value : "")) != seen.properties.end();
             EXPECT_EQ(delivered, value != nullptr) << name;
         }
-        size_t names = std::count_if(seen.properties.begin(), seen.properties.end(),
-                                     [](const std::string &p) { return p.starts_with("userFieldName="); });
+        size_t names =
+            std::count_if(seen.properties.begin(), seen.properties.end(),
+                          [](const std::string &p) { return p.starts_with("userFieldName="); });
         EXPECT_EQ(names, sdwhost_document_user_field_count(document));
     }
 }
@@ -722,9 +742,8 @@ TEST(HostLibraryTest, ConversionFromACallbackNeedsTheSameFilterSettings) {
     ASSERT_EQ(sdwhost_convert_memory(nested.bytes.data(), nested.bytes.size(), nullptr, &events,
                                      &nested, nullptr),
               SDWHOST_OK);
-    EXPECT_EQ(nested.statuses,
-              (std::vector<sdwhost_status>{SDWHOST_ERROR_INVALID_ARGUMENT,
-                                           SDWHOST_ERROR_INVALID_ARGUMENT}));
+    EXPECT_EQ(nested.statuses, (std::vector<sdwhost_status>{SDWHOST_ERROR_INVALID_ARGUMENT,
+                                                            SDWHOST_ERROR_INVALID_ARGUMENT}));
 }
 
 }  // namespace

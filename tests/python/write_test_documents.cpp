@@ -24,8 +24,9 @@ int main(int argc, char **argv) {
         Bytes letter = sdwfixture::BuildOle2(sdwfixture::Streams(sdwfixture::SampleLetter()));
         sdwfixture::WriterDocument longer = sdwfixture::SampleLetter();
         for (int i = 0; i < 100; ++i) longer.paragraphs.push_back("a paragraph of the long letter");
-        Bytes broken = sdwfixture::BreakChain(sdwfixture::BuildOle2(sdwfixture::Streams(longer)),
-                                              "StarWriterDocument", sdwfixture::ChainBreak::EndsEarly);
+        Bytes broken =
+            sdwfixture::BreakChain(sdwfixture::BuildOle2(sdwfixture::Streams(longer)),
+                                   "StarWriterDocument", sdwfixture::ChainBreak::EndsEarly);
         sdwfixture::WriterDocument cafe = sdwfixture::SampleLetter();
         cafe.paragraphs = {"caf\xE9 \x81"};
         cafe.statistics->characters = 6;
@@ -40,8 +41,10 @@ int main(int argc, char **argv) {
             {"workbook.sdw", sdwfixture::BuildOle2({{"Workbook", Bytes(64, 0)}})},
             {"truncated.sdw", Bytes(letter.begin(), letter.begin() + 600)},
             // A Writer document that cannot be converted: its directory is damaged.
-            {"refused.sdw", sdwfixture::DamageDirectory(sdwfixture::BuildOle2(sdwfixture::Streams(sdwfixture::SampleLetter())),
-                                                        "SfxDocumentInfo", sdwfixture::DirectoryDamage::InvalidType)},
+            {"refused.sdw",
+             sdwfixture::DamageDirectory(
+                 sdwfixture::BuildOle2(sdwfixture::Streams(sdwfixture::SampleLetter())),
+                 "SfxDocumentInfo", sdwfixture::DirectoryDamage::InvalidType)},
             {"broken-chain.sdw", broken},
         };
         for (const auto &document : documents)

@@ -16,7 +16,8 @@ int main(int argc, char **argv) {
     }
     try {
         std::filesystem::create_directories(argv[1]);
-        for (const sdwfixture::NamedStream &stream : sdwfixture::Streams(sdwfixture::SampleLetter()))
+        for (const sdwfixture::NamedStream &stream :
+             sdwfixture::Streams(sdwfixture::SampleLetter()))
             sdwfixture::WriteBytes(std::filesystem::path(argv[1]) / stream.name, stream.bytes);
     } catch (const std::exception &error) {
         std::fprintf(stderr, "write_letter_streams: %s\n", error.what());

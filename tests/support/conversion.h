@@ -40,8 +40,8 @@ struct Conversion {
     int reads = 0;                    // VwStreamRead calls made
     bool ended = false;               // "OutBreak 2 0" was delivered
     bool userValuesIntact = false;
-    std::vector<std::string> lines;   // every recorded call, in order
-    std::string text;                 // Recorder::Text() of the same calls
+    std::vector<std::string> lines;  // every recorded call, in order
+    std::string text;                // Recorder::Text() of the same calls
 };
 
 Conversion Convert(MemoryStorage &storage, const ConversionOptions &options = {});

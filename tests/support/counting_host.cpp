@@ -13,8 +13,10 @@ int32_t CountChar(uint32_t, VwUser user, VwUser) {
 }
 
 int32_t CountBreak(uint32_t kind, uint32_t, VwUser user, VwUser) {
-    if (kind == VW_BREAK_DOCUMENT) Of(user)->ended = true;
-    else ++Of(user)->paragraphBreaks;
+    if (kind == VW_BREAK_DOCUMENT)
+        Of(user)->ended = true;
+    else
+        ++Of(user)->paragraphBreaks;
     return 0;
 }
 

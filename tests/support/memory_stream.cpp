@@ -14,9 +14,7 @@ MemoryStream *StreamOf(VwHostStream *handle) {
     if (s->calls.close != 0) ++s->callsAfterClose;
     return s;
 }
-MemoryStorage *StorageOf(VwHostStream *handle) {
-    return reinterpret_cast<MemoryStorage *>(handle);
-}
+MemoryStorage *StorageOf(VwHostStream *handle) { return reinterpret_cast<MemoryStorage *>(handle); }
 
 int32_t StreamClose(VwHostStream *handle) {
     ++StreamOf(handle)->calls.close;
@@ -127,7 +125,8 @@ int32_t StorageOpen(VwHostStream **handle, int32_t kind, VwSubStreamRequest *req
     std::string name(request->name, strnlen(request->name, sizeof request->name));
     storage->requests.push_back({kind, mode, name, request->parent});
     auto found = storage->streams.find(name);
-    if (kind != VW_OPEN_SUBSTREAM || mode != VW_OPEN_READ || found == storage->streams.end()) return 1;
+    if (kind != VW_OPEN_SUBSTREAM || mode != VW_OPEN_READ || found == storage->streams.end())
+        return 1;
     auto stream = std::make_unique<MemoryStream>();
     stream->data = found->second;
     stream->name = name;

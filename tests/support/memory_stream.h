@@ -18,14 +18,14 @@ namespace sdwtest {
 using Bytes = std::vector<uint8_t>;
 
 struct StreamFaults {
-    bool readFails = false;            // Read answers 1
-    uint32_t countOnFailedRead = 0;    // ...and writes this count anyway
-    bool seekFails = false;            // Seek answers 1
-    bool seek64Fails = false;          // Seek64 answers 1
-    bool no64BitSlots = false;         // Seek64 and Tell64 are null
-    bool refuseQuery24 = false;        // GetInfo 24 answers 1
-    uint32_t maxPerRead = 0;           // deliver at most this many bytes a Read (0: all asked)
-    bool wanderAfterRead = false;      // move the position elsewhere after each Read
+    bool readFails = false;          // Read answers 1
+    uint32_t countOnFailedRead = 0;  // ...and writes this count anyway
+    bool seekFails = false;          // Seek answers 1
+    bool seek64Fails = false;        // Seek64 answers 1
+    bool no64BitSlots = false;       // Seek64 and Tell64 are null
+    bool refuseQuery24 = false;      // GetInfo 24 answers 1
+    uint32_t maxPerRead = 0;         // deliver at most this many bytes a Read (0: all asked)
+    bool wanderAfterRead = false;    // move the position elsewhere after each Read
 };
 
 struct SlotCalls {
@@ -63,9 +63,9 @@ struct MemoryStorage {
     std::map<std::string, Bytes> streams;
     std::map<std::string, StreamFaults> faultsByName;
     bool refuseQuery4 = false;
-    std::vector<OpenRequest> requests;                 // every Open call
-    std::vector<std::unique_ptr<MemoryStream>> opened; // every stream opened
-    SlotCalls calls;                                   // calls on the storage record
+    std::vector<OpenRequest> requests;                  // every Open call
+    std::vector<std::unique_ptr<MemoryStream>> opened;  // every stream opened
+    SlotCalls calls;                                    // calls on the storage record
 
     VwHostStream *Handle() { return &slots; }
     // The stream opened last under name, or null.

@@ -12,7 +12,9 @@ void AppendU32(Bytes &out, uint32_t value) {
     for (int shift = 0; shift < 32; shift += 8) out.push_back(static_cast<uint8_t>(value >> shift));
 }
 
-void AppendBytes(Bytes &out, const std::string &text) { out.insert(out.end(), text.begin(), text.end()); }
+void AppendBytes(Bytes &out, const std::string &text) {
+    out.insert(out.end(), text.begin(), text.end());
+}
 
 void AppendCountedText(Bytes &out, const std::string &text) {
     AppendU16(out, static_cast<uint16_t>(text.size()));

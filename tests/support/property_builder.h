@@ -70,9 +70,9 @@ constexpr uint32_t TitleOffset(uint32_t headingLength) {
 
 // Who did something to the document, and when.
 struct Stamp {
-    PaddedText name;     // area of 31 bytes
-    uint32_t date = 0;   // packed date
-    uint32_t time = 0;   // packed time
+    PaddedText name;    // area of 31 bytes
+    uint32_t date = 0;  // packed date
+    uint32_t time = 0;  // packed time
 };
 
 struct UserField {
@@ -126,8 +126,8 @@ struct VersionEntry {
 };
 
 struct VersionListFields {
-    uint16_t leading = 1;            // the leading u16, not used
-    std::optional<uint16_t> count;   // unset: the number of entries
+    uint16_t leading = 1;           // the leading u16, not used
+    std::optional<uint16_t> count;  // unset: the number of entries
     std::vector<VersionEntry> entries;
 };
 
@@ -143,11 +143,11 @@ constexpr uint32_t kStatisticsRecordBytes = 4 + 3 * 2 + 4 * 4;
 struct StatisticsFields {
     uint16_t unused16[3] = {1, 2, 3};  // read and not used
     uint32_t pages = 10;
-    uint32_t unused32 = 20;           // read and not used
+    uint32_t unused32 = 20;  // read and not used
     uint32_t words = 30;
     uint32_t characters = 40;
-    std::optional<uint32_t> length;   // the header's length field; unset: the record's size
-    Bytes trailing;                   // bytes inside the record after the seven fields
+    std::optional<uint32_t> length;  // the header's length field; unset: the record's size
+    Bytes trailing;                  // bytes inside the record after the seven fields
 };
 
 // A record header: the tag in the low 8 bits, the length (header included)

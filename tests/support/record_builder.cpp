@@ -92,9 +92,7 @@ RecordBuilder &RecordBuilder::Text(std::string_view text) {
 
 RecordBuilder &RecordBuilder::EndRecord() { return Header('Z', kHeaderSize); }
 
-RecordBuilder &RecordBuilder::Repeat(uint32_t count) {
-    return Begin('i').U32(count).End();
-}
+RecordBuilder &RecordBuilder::Repeat(uint32_t count) { return Begin('i').U32(count).End(); }
 
 RecordBuilder &RecordBuilder::BeginAttribute(uint16_t id) {
     return Begin('A').ShortBlock({static_cast<uint8_t>(id), static_cast<uint8_t>(id >> 8)});

@@ -68,9 +68,9 @@ struct RecordBuilder {
     RecordBuilder &CountedBytes(uint16_t count, uint8_t filler = 0x2E);
 
     // Whole records.
-    RecordBuilder &Text(std::string_view text);           // 'T': empty short block, run
-    RecordBuilder &EndRecord();                            // 'Z'
-    RecordBuilder &Repeat(uint32_t count);                 // 'i': u32 count
+    RecordBuilder &Text(std::string_view text);  // 'T': empty short block, run
+    RecordBuilder &EndRecord();                  // 'Z'
+    RecordBuilder &Repeat(uint32_t count);       // 'i': u32 count
     // 'A' with the id in its short block, left open for its fields and
     // records; close it with End().
     RecordBuilder &BeginAttribute(uint16_t id);

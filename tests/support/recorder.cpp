@@ -40,8 +40,8 @@ int32_t RecOutBreak(uint32_t kind, uint32_t zero, VwUser u1, VwUser u2) {
     return r->breakAnswer ? r->breakAnswer(kind) : 0;
 }
 int32_t RecOutSectionInfo(uint32_t a, uint32_t b, uint32_t c, VwUser u1, VwUser u2) {
-    Log(u1, u2, "OutSectionInfo " + std::to_string(a) + " " + std::to_string(b) + " " +
-                    std::to_string(c));
+    Log(u1, u2,
+        "OutSectionInfo " + std::to_string(a) + " " + std::to_string(b) + " " + std::to_string(c));
     return 0;
 }
 int32_t RecOutError(uint32_t code, VwUser u1, VwUser u2) {
@@ -59,8 +59,9 @@ int32_t RecOutTagEnd(uint32_t kind, int32_t minusOne, VwUser u1, VwUser u2) {
 }
 int32_t RecOutEmbeddedTextOwner(uint32_t zero, uint32_t tagId, uint32_t objectId, VwUser u1,
                                 VwUser u2) {
-    Log(u1, u2, "OutEmbeddedTextOwner " + std::to_string(zero) + " " + std::to_string(tagId) +
-                    " " + std::to_string(objectId));
+    Log(u1, u2,
+        "OutEmbeddedTextOwner " + std::to_string(zero) + " " + std::to_string(tagId) + " " +
+            std::to_string(objectId));
     return 0;
 }
 int32_t RecOutEmbeddedTextRef(uint32_t kind, uint32_t tagId, VwUser u1, VwUser u2) {
@@ -69,14 +70,16 @@ int32_t RecOutEmbeddedTextRef(uint32_t kind, uint32_t tagId, VwUser u1, VwUser u
 }
 int32_t RecOutObjectInfo(uint32_t kind, uint32_t objectId, const VwObjectInfo *info, VwUser u1,
                          VwUser u2) {
-    Log(u1, u2, "OutObjectInfo " + std::to_string(kind) + " " + std::to_string(objectId) + " " +
-                    Fields(info->field, 21));
+    Log(u1, u2,
+        "OutObjectInfo " + std::to_string(kind) + " " + std::to_string(objectId) + " " +
+            Fields(info->field, 21));
     return 0;
 }
 int32_t RecOutSectionSetting(uint32_t selector, const VwSectionSetting *setting, uint32_t zero,
                              VwUser u1, VwUser u2) {
-    Log(u1, u2, "OutSectionSetting " + std::to_string(selector) + " " +
-                    Fields(setting->field, 9) + " " + std::to_string(zero));
+    Log(u1, u2,
+        "OutSectionSetting " + std::to_string(selector) + " " + Fields(setting->field, 9) + " " +
+            std::to_string(zero));
     return 0;
 }
 

@@ -48,7 +48,8 @@ std::vector<guint8> ReadServed(VwHostStream *stream) {
     return bytes;
 }
 
-void WriteStream(const fs::path &folder, const std::string &name, const std::vector<guint8> &bytes) {
+void WriteStream(const fs::path &folder, const std::string &name,
+                 const std::vector<guint8> &bytes) {
     std::string fileName(STREAM_FILE_NAME_MAX(name.size()) + 1, '\0');
     fileName.resize(StreamFileName(name.c_str(), fileName.data(), fileName.size()));
     if (fileName.empty()) return;

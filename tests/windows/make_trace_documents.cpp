@@ -45,8 +45,14 @@ Bytes TwoObjectPageStyles(int repeat) {
     RecordBuilder b;
     b.StreamHeader();
     for (int i = 0; i < repeat; ++i) {
-        b.BeginAttribute(sdwtest::kObjectAttribute14Id).U8(0).Text("Header " + std::to_string(i)).End();
-        b.BeginAttribute(sdwtest::kObjectAttribute22Id).U8(0).Text("Footer\t" + std::to_string(i)).End();
+        b.BeginAttribute(sdwtest::kObjectAttribute14Id)
+            .U8(0)
+            .Text("Header " + std::to_string(i))
+            .End();
+        b.BeginAttribute(sdwtest::kObjectAttribute22Id)
+            .U8(0)
+            .Text("Footer\t" + std::to_string(i))
+            .End();
     }
     b.EndRecord();
     return b.Build();
@@ -123,7 +129,8 @@ std::vector<Sample> Samples() {
     std::vector<NamedStream> everyKind = sdwfixture::Streams(plain);
     everyKind = Replace(everyKind, kBody, sdwtest::EveryRecordKindBody());
     everyKind = Replace(everyKind, kPageStyles, TwoObjectPageStyles(2));
-    std::vector<NamedStream> longDocument = Replace(sdwfixture::Streams(letter), kBody, LongBody(4000));
+    std::vector<NamedStream> longDocument =
+        Replace(sdwfixture::Streams(letter), kBody, LongBody(4000));
     longDocument = Replace(longDocument, kPageStyles, TwoObjectPageStyles(300));
     const Bytes letterBody = sdwfixture::BodyStream(letter);
     // A frame table and footnotes at known places, with the letter's
@@ -146,11 +153,9 @@ std::vector<Sample> Samples() {
         {"body-cut-short", Replace(letterStreams, kBody, Cut(letterBody, letterBody.size() / 2))},
         {"body-header-only", Replace(letterStreams, kBody, Cut(letterBody, 5))},
         {"document-info-cut-short",
-         Replace(letterStreams, kDocumentInfo,
-                 Cut(sdwtest::BuildDocumentInfo(letter.info), 200))},
+         Replace(letterStreams, kDocumentInfo, Cut(sdwtest::BuildDocumentInfo(letter.info), 200))},
         {"versions-cut-short",
-         Replace(letterStreams, kVersions,
-                 Cut(sdwtest::BuildVersionList(*letter.versions), 30))},
+         Replace(letterStreams, kVersions, Cut(sdwtest::BuildVersionList(*letter.versions), 30))},
         {"page-styles-empty", Replace(letterStreams, kPageStyles, Bytes{})},
     };
 }
@@ -165,8 +170,9 @@ int main(int argc, char **argv) {
     try {
         std::filesystem::create_directories(argv[1]);
         for (const Sample &sample : Samples())
-            sdwfixture::WriteBytes(std::filesystem::path(argv[1]) / (std::string(sample.name) + ".sdw"),
-                                   sdwfixture::BuildOle2(sample.streams));
+            sdwfixture::WriteBytes(
+                std::filesystem::path(argv[1]) / (std::string(sample.name) + ".sdw"),
+                sdwfixture::BuildOle2(sample.streams));
     } catch (const std::exception &error) {
         std::fprintf(stderr, "make_trace_documents: %s\n", error.what());
         return 1;

@@ -14,9 +14,9 @@
  * stepped-K: the body read whole, or one paragraph per VwStreamRead (every
  * paragraph break answered 1), with a read buffer of K KiB (global option
  * 112); extended-K and extstepped-K are the same with extended delivery
- * (global option 113 set to 1; unset in the others). The trace of DOCUMENT in RUN goes to OUT/RUN/NAME.trace, NAME being
- * the folder's last path component; OUT/info gets VwGetInfo's answers to
- * codes 1, 2 and 7. Every run of every document happens in this one process.
+ * (global option 113 set to 1; unset in the others). The trace of DOCUMENT in RUN goes to
+ * OUT/RUN/NAME.trace, NAME being the folder's last path component; OUT/info gets VwGetInfo's
+ * answers to codes 1, 2 and 7. Every run of every document happens in this one process.
  *
  * The driver is sdwcat's: VwStreamOpen; unless it failed, VwStreamSection
  * and, if that succeeded, VwStreamRead until the end-of-document break (a
@@ -40,15 +40,15 @@
 #include "stream_file_name.h"
 
 #if defined(_WIN32)
-#include <direct.h>
-#include <windows.h>
-#define DEFAULT_FILTER "sdwfilter.dll"
-#define DEFAULT_HOSTUTIL "sdwhostutil.dll"
+#  include <direct.h>
+#  include <windows.h>
+#  define DEFAULT_FILTER   "sdwfilter.dll"
+#  define DEFAULT_HOSTUTIL "sdwhostutil.dll"
 #else
-#include <dlfcn.h>
-#include <sys/stat.h>
-#define DEFAULT_FILTER "libsdwfilter.so"
-#define DEFAULT_HOSTUTIL "libsdwhostutil.so"
+#  include <dlfcn.h>
+#  include <sys/stat.h>
+#  define DEFAULT_FILTER   "libsdwfilter.so"
+#  define DEFAULT_HOSTUTIL "libsdwhostutil.so"
 #endif
 
 /* ---------------------------------------------------------------------------
@@ -129,12 +129,11 @@ static int CheckEntryTable(Library filter) {
         int slot;
         const char *name;
     } named[] = {
-        {0, "VwStreamOpen"}, {1, "VwStreamSection"}, {2, "VwStreamRead"},
-        {3, "VwStreamTell"}, {4, "VwStreamSeek"},    {5, "VwGetInfo"},
-        {6, "VwGetData"},    {7, "VwSetData"},       {8, "VwLocalUp"},
-        {9, "VwLocalDown"},  {10, "VwAllocProc"},    {11, "VwFreeProc"},
-        {12, "VwSetUser"},   {13, "VwSetSoRtn"},     {14, "VwStreamClose"},
-        {17, "SODummy"},     {18, "VwDoSpecial"},
+        {0, "VwStreamOpen"}, {1, "VwStreamSection"}, {2, "VwStreamRead"},   {3, "VwStreamTell"},
+        {4, "VwStreamSeek"}, {5, "VwGetInfo"},       {6, "VwGetData"},      {7, "VwSetData"},
+        {8, "VwLocalUp"},    {9, "VwLocalDown"},     {10, "VwAllocProc"},   {11, "VwFreeProc"},
+        {12, "VwSetUser"},   {13, "VwSetSoRtn"},     {14, "VwStreamClose"}, {17, "SODummy"},
+        {18, "VwDoSpecial"},
     };
     static const char *const dummyNames[] = {"VwGetSectionDataFunc", "VwSetSectionDataFunc",
                                              "VwStreamReadRecord"};
@@ -180,8 +179,7 @@ static int LoadFilter(const char *filterName, const char *hostutilName, Filter *
     if (!CheckEntryTable(library)) return 0;
     return filter->SetGlobalOption && filter->GetRtns && filter->AllocProc && filter->FreeProc &&
            filter->LocalUp && filter->SetUser && filter->SetSoRtn && filter->GetInfo &&
-           filter->StreamOpen && filter->StreamSection && filter->StreamRead &&
-           filter->StreamClose;
+           filter->StreamOpen && filter->StreamSection && filter->StreamRead && filter->StreamClose;
 }
 
 /* ---------------------------------------------------------------------------
@@ -194,10 +192,10 @@ enum { kOk = 0, kNo = 1 };
 typedef struct Storage {
     VwHostStream slots;
     const char *folder;
-    uint32_t readSize; /* what each Read should want: option 112's buffer */
+    uint32_t readSize;  /* what each Read should want: option 112's buffer */
     uint32_t strayRead; /* a Read that wanted another size, or 0 */
-    int open;          /* sub-streams open now */
-    int failed;        /* a stream file could not be read */
+    int open;           /* sub-streams open now */
+    int failed;         /* a stream file could not be read */
 } Storage;
 
 typedef struct SubStream {
@@ -349,8 +347,8 @@ static unsigned char *ReadWholeFile(const char *path, int64_t *size, int *failed
     return bytes;
 }
 
-static int32_t VW_CALL StorageOpen(VwHostStream **handle, int32_t kind,
-                                   VwSubStreamRequest *request, int32_t mode);
+static int32_t VW_CALL StorageOpen(VwHostStream **handle, int32_t kind, VwSubStreamRequest *request,
+                                   int32_t mode);
 
 static Storage *StorageOf(VwHostStream *stream) {
     /* Only storage records carry this Open slot. */
@@ -358,8 +356,8 @@ static Storage *StorageOf(VwHostStream *stream) {
     return (Storage *)stream;
 }
 
-static int32_t VW_CALL StorageOpen(VwHostStream **handle, int32_t kind,
-                                   VwSubStreamRequest *request, int32_t mode) {
+static int32_t VW_CALL StorageOpen(VwHostStream **handle, int32_t kind, VwSubStreamRequest *request,
+                                   int32_t mode) {
     Storage *storage;
     SubStream *sub;
     char fileName[STREAM_FILE_NAME_MAX(sizeof request->name) + 1];
@@ -490,8 +488,7 @@ static int32_t VW_CALL OutTagBegin(uint32_t kind, uint32_t tagId, const VwTagInf
 
 static int32_t VW_CALL OutTagEnd(uint32_t kind, int32_t minusOne, VwUser user1, VwUser user2) {
     (void)user2;
-    fprintf(SessionOf(user1)->out, "OutTagEnd 0x%08lX %ld\n", (unsigned long)kind,
-            (long)minusOne);
+    fprintf(SessionOf(user1)->out, "OutTagEnd 0x%08lX %ld\n", (unsigned long)kind, (long)minusOne);
     return 0;
 }
 
@@ -607,7 +604,8 @@ static int Convert(const Filter *filter, const char *folder, int stopEveryParagr
     if (storage.open != 0) return Complain("the filter left a sub-stream open:", folder);
     if (storage.failed) return Complain("a stream file could not be read in", folder);
     if (storage.strayRead != 0) {
-        fprintf(stderr, "trace_host: %s: the filter read %lu bytes at a time, not option 112's %lu\n",
+        fprintf(stderr,
+                "trace_host: %s: the filter read %lu bytes at a time, not option 112's %lu\n",
                 folder, (unsigned long)storage.strayRead, (unsigned long)readSize);
         return 0;
     }
@@ -760,10 +758,11 @@ static int StartRun(const Filter *filter, const Run *run, const char *outFolder)
 }
 
 static int Usage(void) {
-    fputs("usage: trace_host [--filter LIBRARY] [--hostutil LIBRARY] --runs RUN[,RUN...] "
-          "OUT DOCUMENT...\n  RUN: whole-K, stepped-K, extended-K or extstepped-K, K the read "
-          "buffer in KiB\n",
-          stderr);
+    fputs(
+        "usage: trace_host [--filter LIBRARY] [--hostutil LIBRARY] --runs RUN[,RUN...] "
+        "OUT DOCUMENT...\n  RUN: whole-K, stepped-K, extended-K or extstepped-K, K the read "
+        "buffer in KiB\n",
+        stderr);
     return 2;
 }
 
@@ -785,8 +784,7 @@ int main(int argc, char **argv) {
             return Usage();
         first += 2;
     }
-    if (runList == NULL || !ParseRuns(runList, runs, &runCount) || argc - first < 2)
-        return Usage();
+    if (runList == NULL || !ParseRuns(runList, runs, &runCount) || argc - first < 2) return Usage();
     outFolder = argv[first++];
     memset(&filter, 0, sizeof filter);
     if (!LoadFilter(filterName, hostutilName, &filter)) return 1;
