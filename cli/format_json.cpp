@@ -1,5 +1,4 @@
 // SPDX-License-Identifier: MIT
-#include <charconv>
 #include <optional>
 
 #include "cli/document_renderer.h"
@@ -20,18 +19,8 @@ void OptionalString(JsonWriter &json, const std::optional<std::string> &value) {
         json.Null();
 }
 
-// Counts arrive as decimal text; they are numbers unless they do not parse.
 void Count(JsonWriter &json, const std::optional<std::string> &value) {
-    if (!value) {
-        json.Null();
-        return;
-    }
-    int64_t number = 0;
-    auto [end, error] = std::from_chars(value->data(), value->data() + value->size(), number);
-    if (error == std::errc() && end == value->data() + value->size())
-        json.Number(number);
-    else
-        json.String(*value);
+    json.CountText(value ? &*value : nullptr);
 }
 
 void Strings(JsonWriter &json, const std::vector<std::string> &values) {

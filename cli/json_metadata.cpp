@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "cli/json_metadata.h"
 
-#include <charconv>
 #include <optional>
 #include <string>
 
@@ -27,19 +26,7 @@ void OptionalString(JsonWriter &json, const std::optional<std::string> &value) {
     OptionalString(json, value ? &*value : nullptr);
 }
 
-// A count delivered as decimal text: a number unless it does not parse.
-void Count(JsonWriter &json, const std::string *value) {
-    if (!value) {
-        json.Null();
-        return;
-    }
-    int64_t number = 0;
-    auto [end, error] = std::from_chars(value->data(), value->data() + value->size(), number);
-    if (error == std::errc() && end == value->data() + value->size())
-        json.Number(number);
-    else
-        json.String(*value);
-}
+void Count(JsonWriter &json, const std::string *value) { json.CountText(value); }
 
 void Count(JsonWriter &json, const std::optional<std::string> &value) {
     Count(json, value ? &*value : nullptr);

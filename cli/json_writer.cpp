@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "cli/json_writer.h"
 
+#include <charconv>
 #include <cstdio>
 
 #include "cli/utf8.h"
@@ -151,6 +152,14 @@ void JsonWriter::Quoted(std::string_view text) {
     }
     out_.append(text, plain, text.size() - plain);
     out_ += '"';
+}
+
+JsonWriter &JsonWriter::CountText(const std::string *value) {
+    if (!value) return Null();
+    int64_t number = 0;
+    auto [end, error] = std::from_chars(value->data(), value->data() + value->size(), number);
+    if (error == std::errc() && end == value->data() + value->size()) return Number(number);
+    return String(*value);
 }
 
 }  // namespace sdwcat

@@ -28,6 +28,9 @@ public:
     JsonWriter &Number(int64_t value);
     JsonWriter &Bool(bool value);
     JsonWriter &Null();
+    // A count the filter delivered as decimal text: a number unless it does
+    // not parse, then the text; null when there is none.
+    JsonWriter &CountText(const std::string *value);
 
     std::string Take() { return std::move(out_); }
     // What is written so far, for writers that hand their text on in
