@@ -12,17 +12,6 @@ namespace sdwcat {
 
 namespace {
 
-void OptionalString(JsonWriter &json, const std::optional<std::string> &value) {
-    if (value)
-        json.String(*value);
-    else
-        json.Null();
-}
-
-void Count(JsonWriter &json, const std::optional<std::string> &value) {
-    json.CountText(value ? &*value : nullptr);
-}
-
 void Strings(JsonWriter &json, const std::vector<std::string> &values) {
     json.BeginArray();
     for (const std::string &value : values) json.String(value);
@@ -49,31 +38,20 @@ void Versions(JsonWriter &json, const sdwhost::DocumentModel &model, bool extend
     for (const sdwhost::Version &version : model.versions) {
         json.BeginObject();
         json.Key("text");
-        OptionalString(json, version.text);
+        json.StringOrNull(version.text);
         json.Key("comment");
-        OptionalString(json, version.comment);
+        json.StringOrNull(version.comment);
         json.Key("date");
-        OptionalString(json, version.date);
+        json.StringOrNull(version.date);
         if (extended) {
             json.Key("author");
-            OptionalString(json, version.author);
+            json.StringOrNull(version.author);
             json.Key("dateTime");
-            OptionalString(json, version.dateTime);
+            json.StringOrNull(version.dateTime);
         }
         json.EndObject();
     }
     json.EndArray();
-}
-
-void Statistics(JsonWriter &json, const sdwhost::Statistics &statistics) {
-    json.BeginObject();
-    json.Key("pages");
-    Count(json, statistics.pages);
-    json.Key("words");
-    Count(json, statistics.words);
-    json.Key("characters");
-    Count(json, statistics.characters);
-    json.EndObject();
 }
 
 void Owner(JsonWriter &json, const std::optional<sdwhost::OwnerObject> &owner) {
@@ -129,7 +107,7 @@ public:
         json_.Key("versions");
         Versions(json_, model, extended_);
         json_.Key("statistics");
-        Statistics(json_, model.statistics);
+        WriteStatistics(json_, model.statistics);
         json_.Key("paragraphs");
         json_.BeginArray();
         for (const std::string &paragraph : model.paragraphs) json_.String(paragraph);

@@ -15,23 +15,6 @@ constexpr uint32_t kFooterObject = 22;
 constexpr uint32_t kFootnoteReference = 1;
 constexpr uint32_t kEndnoteReference = 2;
 
-void OptionalString(JsonWriter &json, const std::string *value) {
-    if (value)
-        json.String(*value);
-    else
-        json.Null();
-}
-
-void OptionalString(JsonWriter &json, const std::optional<std::string> &value) {
-    OptionalString(json, value ? &*value : nullptr);
-}
-
-void Count(JsonWriter &json, const std::string *value) { json.CountText(value); }
-
-void Count(JsonWriter &json, const std::optional<std::string> &value) {
-    Count(json, value ? &*value : nullptr);
-}
-
 void Template(JsonWriter &json, const sdwhost::Metadata &metadata) {
     if (!metadata.templateName && !metadata.templateFile && !metadata.templateDate) {
         json.Null();
@@ -39,11 +22,11 @@ void Template(JsonWriter &json, const sdwhost::Metadata &metadata) {
     }
     json.BeginObject();
     json.Key("name");
-    OptionalString(json, metadata.templateName);
+    json.StringOrNull(metadata.templateName);
     json.Key("file");
-    OptionalString(json, metadata.templateFile);
+    json.StringOrNull(metadata.templateFile);
     json.Key("date");
-    OptionalString(json, metadata.templateDate);
+    json.StringOrNull(metadata.templateDate);
     json.EndObject();
 }
 
@@ -64,42 +47,46 @@ void WriteMetadata(JsonWriter &json, const sdwhost::DocumentModel &model) {
     const sdwhost::Metadata &metadata = model.metadata;
     json.BeginObject();
     json.Key("dc:title");
-    OptionalString(json, model.Find(VW_PROP_TITLE));
+    json.StringOrNull(model.Find(VW_PROP_TITLE));
     json.Key("dc:subject");
-    OptionalString(json, model.Find(VW_PROP_SUBJECT));
+    json.StringOrNull(model.Find(VW_PROP_SUBJECT));
     json.Key("dc:description");
-    OptionalString(json, model.Find(VW_PROP_COMMENT));
+    json.StringOrNull(model.Find(VW_PROP_COMMENT));
     json.Key("meta:keyword");
-    OptionalString(json, model.Find(VW_PROP_KEYWORDS));
+    json.StringOrNull(model.Find(VW_PROP_KEYWORDS));
     json.Key("meta:initial-creator");
-    OptionalString(json, model.Find(VW_PROP_CREATION_AUTHOR));
+    json.StringOrNull(model.Find(VW_PROP_CREATION_AUTHOR));
     json.Key("dc:creator");
-    OptionalString(json, model.Find(VW_PROP_CHANGE_AUTHOR));
+    json.StringOrNull(model.Find(VW_PROP_CHANGE_AUTHOR));
     json.Key("meta:creation-date");
-    OptionalString(json, metadata.creationDate);
+    json.StringOrNull(metadata.creationDate);
     json.Key("dc:date");
-    OptionalString(json, metadata.changeDate);
+    json.StringOrNull(metadata.changeDate);
     json.Key("meta:print-date");
-    OptionalString(json, metadata.printDate);
+    json.StringOrNull(metadata.printDate);
     json.Key("meta:printed-by");
-    OptionalString(json, metadata.printedBy);
+    json.StringOrNull(metadata.printedBy);
     json.Key("meta:editing-duration");
-    OptionalString(json, metadata.editingDuration);
+    json.StringOrNull(metadata.editingDuration);
     json.Key("meta:editing-cycles");
-    Count(json, model.Find(VW_PROP_REVISION));
+    json.CountText(model.Find(VW_PROP_REVISION));
     json.Key("meta:template");
     Template(json, metadata);
     json.Key("meta:user-defined");
     UserDefined(json, metadata);
     json.Key("meta:document-statistic");
+    WriteStatistics(json, model.statistics);
+    json.EndObject();
+}
+
+void WriteStatistics(JsonWriter &json, const sdwhost::Statistics &statistics) {
     json.BeginObject();
     json.Key("pages");
-    Count(json, model.statistics.pages);
+    json.CountText(statistics.pages);
     json.Key("words");
-    Count(json, model.statistics.words);
+    json.CountText(statistics.words);
     json.Key("characters");
-    Count(json, model.statistics.characters);
-    json.EndObject();
+    json.CountText(statistics.characters);
     json.EndObject();
 }
 

@@ -14,6 +14,10 @@ namespace sdwcat {
 // not say.
 void WriteMetadata(JsonWriter &json, const sdwhost::DocumentModel &model);
 
+// The statistics record's counts as {"pages", "words", "characters"}:
+// numbers where they parse, null where the document gives none.
+void WriteStatistics(JsonWriter &json, const sdwhost::Statistics &statistics);
+
 // What a span is: "header", "footer", "footnote", "endnote", "frame" or
 // "embedded" where nothing tells.
 const char *SpanType(const sdwhost::Span &span);

@@ -6,6 +6,7 @@
 #define SDWCAT_JSON_WRITER_H
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,9 +29,17 @@ public:
     JsonWriter &Number(int64_t value);
     JsonWriter &Bool(bool value);
     JsonWriter &Null();
+    // A string, or null when there is none.
+    JsonWriter &StringOrNull(const std::string *value) { return value ? String(*value) : Null(); }
+    JsonWriter &StringOrNull(const std::optional<std::string> &value) {
+        return StringOrNull(value ? &*value : nullptr);
+    }
     // A count the filter delivered as decimal text: a number unless it does
     // not parse, then the text; null when there is none.
     JsonWriter &CountText(const std::string *value);
+    JsonWriter &CountText(const std::optional<std::string> &value) {
+        return CountText(value ? &*value : nullptr);
+    }
 
     std::string Take() { return std::move(out_); }
     // What is written so far, for writers that hand their text on in
