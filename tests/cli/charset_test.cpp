@@ -16,6 +16,7 @@
 
 namespace {
 
+using sdwcattest::Contains;
 using sdwcattest::RunSdwcat;
 using sdwcattest::ScratchDir;
 using sdwcattest::ToolRun;
@@ -39,10 +40,6 @@ Bytes DocumentNaming(uint8_t charsetByte) {
     for (sdwfixture::NamedStream &stream : streams)
         if (stream.name == "StarWriterDocument") stream.bytes = BodyNaming(charsetByte);
     return sdwfixture::BuildOle2(streams);
-}
-
-bool Contains(const std::string &text, const std::string &part) {
-    return text.find(part) != std::string::npos;
 }
 
 TEST(CharsetAuto, EachSetTheHeaderNamesDecodesItsBytes) {

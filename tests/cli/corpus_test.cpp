@@ -15,14 +15,11 @@
 namespace {
 
 namespace fs = std::filesystem;
+using sdwcattest::Contains;
 using sdwcattest::CorpusFiles;
 using sdwcattest::Lines;
 using sdwcattest::RunSdwcat;
 using sdwcattest::ToolRun;
-
-bool Contains(const std::string &text, const std::string &part) {
-    return text.find(part) != std::string::npos;
-}
 
 // The calls of VwStreamRead are the one thing reading per paragraph changes.
 std::string WithoutReadCalls(const std::string &trace) {

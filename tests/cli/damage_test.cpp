@@ -26,6 +26,7 @@
 
 namespace {
 
+using sdwcattest::Contains;
 using sdwcattest::Lines;
 using sdwcattest::RunSdwcat;
 using sdwcattest::ScratchDir;
@@ -35,10 +36,6 @@ using sdwfixture::ChainBreak;
 using sdwfixture::DirectoryDamage;
 using sdwfixture::WriterDocument;
 using sdwhost::ProblemKind;
-
-bool Contains(const std::string &text, const std::string &part) {
-    return text.find(part) != std::string::npos;
-}
 
 sdwhost::ConversionSettings Settings() {
     static const sdwhost::Charset charset("windows-1252");

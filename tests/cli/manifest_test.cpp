@@ -25,16 +25,13 @@
 namespace {
 
 namespace fs = std::filesystem;
+using sdwcattest::Contains;
 using sdwcattest::Lines;
 using sdwcattest::ReadFile;
 using sdwcattest::RunSdwcat;
 using sdwcattest::ScratchDir;
 using sdwcattest::ToolRun;
 using sdwfixture::Bytes;
-
-bool Contains(const std::string &text, const std::string &part) {
-    return text.find(part) != std::string::npos;
-}
 
 // What a shell command prints, without its last newline.
 std::string CommandOutput(const std::string &command) {

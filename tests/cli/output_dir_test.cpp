@@ -20,16 +20,13 @@
 namespace {
 
 namespace fs = std::filesystem;
+using sdwcattest::Contains;
 using sdwcattest::Lines;
 using sdwcattest::ReadFile;
 using sdwcattest::RunSdwcat;
 using sdwcattest::ScratchDir;
 using sdwcattest::ToolRun;
 using sdwfixture::Bytes;
-
-bool Contains(const std::string &text, const std::string &part) {
-    return text.find(part) != std::string::npos;
-}
 
 // Every entry below root, by its path relative to root: the contents of a
 // file, "->TARGET" for a link, "/" for a folder.

@@ -16,14 +16,11 @@
 namespace {
 
 namespace fs = std::filesystem;
+using sdwcattest::Contains;
 using sdwcattest::RunSdwcat;
 using sdwcattest::RunSdwcatInto;
 using sdwcattest::ScratchDir;
 using sdwcattest::ToolRun;
-
-bool Contains(const std::string &text, const std::string &part) {
-    return text.find(part) != std::string::npos;
-}
 
 size_t Count(const std::string &text, const std::string &part) {
     size_t count = 0;

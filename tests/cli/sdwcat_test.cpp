@@ -8,15 +8,12 @@
 
 namespace {
 
+using sdwcattest::Contains;
 using sdwcattest::Lines;
 using sdwcattest::RunSdwcat;
 using sdwcattest::ScratchDir;
 using sdwcattest::ToolRun;
 using sdwfixture::Bytes;
-
-bool Contains(const std::string &text, const std::string &part) {
-    return text.find(part) != std::string::npos;
-}
 
 class SdwcatTest : public ::testing::Test {
 protected:

@@ -67,6 +67,10 @@ private:
 };
 
 std::string ReadFile(const std::filesystem::path &path);
+// Whether text holds part anywhere.
+inline bool Contains(const std::string &text, const std::string &part) {
+    return text.find(part) != std::string::npos;
+}
 std::vector<std::string> Lines(const std::string &text);
 
 // The sample letter's storage, built in memory.

@@ -22,6 +22,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using sdwcattest::Contains;
 using sdwcattest::RunSdwcat;
 using sdwcattest::ScratchDir;
 using sdwcattest::ToolRun;
@@ -62,10 +63,6 @@ private:
 std::string SegvLeftAlone() {
     const char *options = ::getenv("ASAN_OPTIONS");
     return std::string(options ? options : "") + ":handle_segv=0";
-}
-
-bool Contains(const std::string &text, const std::string &part) {
-    return text.find(part) != std::string::npos;
 }
 
 // a.sdw, then the faulty document, then z.sdw; all sample letters.
