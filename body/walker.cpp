@@ -29,6 +29,10 @@
 // of the body's own paragraphs note where their characters fall. Without
 // it, 'F' is skipped like any record the walker does not know.
 //
+// Under extended delivery, too, the body walk notes the tables, rows and
+// cells it enters ('E', 'L', 't') and delivers where each begins and ends
+// (body/table_structure); a repetition delivers none of them.
+//
 // Some records hold other fields in files of Writer 3.x and 4.0 (the
 // region and 'r' records here, the attributes in their own files); the
 // document's layout family in the context says which.
@@ -45,6 +49,7 @@
 #include "body/attribute_record.h"
 #include "body/frame_table.h"
 #include "body/record_tags.h"
+#include "body/table_structure.h"
 #include "body/text_run.h"
 #include "body/watches.h"
 #include "frame/routines.h"
@@ -93,6 +98,7 @@ void ChargeRepetition(ProcContext *ctx, const StreamReader *reader, uint32_t sta
 // The walker's own state for one call.
 struct WalkState {
     bool bodyMode;
+    bool tables;               // tables, rows and cells are delivered (extended delivery)
     uint32_t rememberedStart;  // header of the last record read but a repeat record; 0: none
     uint16_t stop;             // non-zero: return after this record
     uint8_t blockCount;        // the last short block read
@@ -145,6 +151,7 @@ void HandleContent(StreamReader *reader, ProcContext *ctx, uint32_t bodyLength, 
 
 void HandleEnd(ProcContext *ctx, WalkState *state) {
     if (state->bodyMode) {
+        if (ctx->extended.on != 0) EndAllTableRecords(ctx);
         OutBreak(ctx, VW_BREAK_DOCUMENT);
     } else if (ctx->area.spanOpen != 0) {
         OutTagEnd(ctx, kEmbeddedTextTag);
@@ -185,6 +192,7 @@ void HandleFrameTable(StreamReader *reader, ProcContext *ctx, uint32_t bodyLengt
 }
 
 void HandleRecord(StreamReader *reader, ProcContext *ctx, WalkState *state) {
+    if (state->tables) EndTableRecordsBefore(ctx, ReaderTell(reader));
     const uint32_t header = ReaderGetU32(reader);
     const uint8_t tag = TagOf(header);
     const uint32_t bodyLength = RecordBodyLength(LengthOf(header));
@@ -208,10 +216,13 @@ void HandleRecord(StreamReader *reader, ProcContext *ctx, WalkState *state) {
             break;
         case kTagContainerE:
         case kTagContainerL:
+        case kTagContainerT:
+            if (state->tables) BeginTableRecord(ctx, tag, headerAt, LengthOf(header));
+            ReadShortBlock(reader, state);
+            break;
         case kTagContainerP:
         case kTagContainerLowL:
         case kTagContainerLowP:
-        case kTagContainerT:
             ReadShortBlock(reader, state);
             break;
         case kTagContainerR:
@@ -242,6 +253,7 @@ void WalkRecords(StreamReader *reader, WalkMode mode, WalkExtent extent, ProcCon
     const bool keepsStart = bodyMode && extent == kWalkUntilStopped;
     WalkState state{};
     state.bodyMode = bodyMode;
+    state.tables = ctx->extended.on != 0 && bodyMode && extent == kWalkUntilStopped;
     // Under extended delivery the body walk counts the body's paragraphs,
     // which the anchors of footnotes and endnotes name; a repetition counts
     // as the walk it repeats for.

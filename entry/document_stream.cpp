@@ -89,6 +89,7 @@ VW_API uint16_t VW_CALL VwStreamTell(VwHostStream *, VwProc *proc) {
     ctx->resume.noted = 1;
     ctx->extended.notedParagraphs = ctx->extended.bodyParagraphs;
     ctx->extended.notedRun = ctx->extended.run;
+    ctx->extended.notedTables = ctx->extended.tables;
     return VW_STATUS_OK;
 }
 
@@ -105,8 +106,10 @@ VW_API uint16_t VW_CALL VwStreamSeek(VwHostStream *, VwProc *proc) {
     if (backToNoted) {
         ctx->extended.bodyParagraphs = ctx->extended.notedParagraphs;
         ctx->extended.run = ctx->extended.notedRun;
+        ctx->extended.tables = ctx->extended.notedTables;
     } else {
         ctx->extended.run.recordEnd = 0;
+        ctx->extended.tables.depth = 0;
     }
     return VW_STATUS_OK;
 }

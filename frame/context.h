@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "frame/layout_family.h"
+#include "frame/table_nesting.h"
 #include "sdwfilter.h"
 
 namespace sdw {
@@ -72,10 +73,12 @@ struct ExtendedState {
     uint8_t inFrame;          // a frame's text is being delivered
     uint32_t bodyParagraphs;  // kind-1 breaks of the body's own text so far
     RunMarks run;             // the last body text run outside spans
+    TableNesting tables;      // the tables, rows and cells the body walk is in
     // Both as they stood when VwStreamTell noted its position, brought back
     // by VwStreamSeek to that position as the id counters are.
     uint32_t notedParagraphs;
     RunMarks notedRun;
+    TableNesting notedTables;
 };
 
 // One place per routine id of the catalogue plus two spare ones.

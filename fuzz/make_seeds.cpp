@@ -13,6 +13,7 @@
 #include "tests/support/property_builder.h"
 #include "tests/support/record_builder.h"
 #include "tests/support/sample_bodies.h"
+#include "tests/support/table_bodies.h"
 
 namespace {
 
@@ -79,6 +80,12 @@ void WriteDocuments(const std::filesystem::path &folder) {
           sdwfuzz::JoinDocumentInput(extendedStopping, frames, {0xFF, 0x55}));
     Write(folder, "frames-not-extended",
           sdwfuzz::JoinDocumentInput(kVariants[0].control, frames, {}));
+    // Extended delivery over nested tables, whole and one paragraph a call.
+    const std::optional<Bytes> tables[sdwfuzz::kStreamCount] = {
+        sdwtest::TableBody(sdwtest::kWriter5Lead), PageStyles(sdwtest::kWriter5Lead), info, list};
+    Write(folder, "extended-tables", sdwfuzz::JoinDocumentInput(extendedPlain, tables, {}));
+    Write(folder, "extended-tables-stopping",
+          sdwfuzz::JoinDocumentInput(extendedStopping, tables, {0xFF, 0x55}));
     // Storages that lack a stream: each one left out in turn.
     for (int missing = 0; missing < sdwfuzz::kStreamCount; ++missing) {
         std::optional<Bytes> streams[sdwfuzz::kStreamCount] = {

@@ -301,6 +301,42 @@ typedef struct VwSectionSetting {
 /* The object kind of a text frame's embedded text (OutObjectInfo). */
 #define VW_OBJECT_TEXT_FRAME 40
 
+/* Tables, with extended delivery.
+ *
+ * The body's tables come as property spans (VW_TAG_PROPERTY, like the
+ * document properties) that stand between the paragraphs they enclose,
+ * each holding one decimal number:
+ *
+ *   VW_PROP_TABLE_BEGIN  the table's level: 1 for a table in the body's
+ *                        text, 2 for one kept in a cell of such a table, ...
+ *     VW_PROP_ROW_BEGIN    the row's number in its table, from 0
+ *       VW_PROP_CELL_BEGIN   the cell's number in its row, from 0
+ *         the cell's paragraphs (and any table kept in it)
+ *       VW_PROP_CELL_END     the same number
+ *     VW_PROP_ROW_END      the same number
+ *   VW_PROP_TABLE_END    the same level
+ *
+ * Every begin has its end, and they nest as shown, whether the document is
+ * whole or damaged: a table, row or cell whose record is cut short ends
+ * where the record holding it ends, or with the document, before the
+ * OutBreak of kind 2. A cell's number counts the cells before it in its
+ * row: a document does not say in a way the filter can rely on which cells
+ * span several columns or rows, so a host that lays the cells out on a grid
+ * puts cell n of a row in column n. Tables of the page styles and of frames
+ * kept in the frame table give no spans (their text comes as before). A
+ * return to the point VwStreamTell noted last (VwSetData, VwStreamSeek)
+ * finds the tables open that were open there; a return anywhere else finds
+ * none open, and ends that belong to tables opened before are not
+ * delivered. Tables nested more than eight deep give no spans below the
+ * eighth level; their text comes as the cell's text.
+ */
+#define VW_PROP_TABLE_BEGIN 0x240
+#define VW_PROP_TABLE_END   0x241
+#define VW_PROP_ROW_BEGIN   0x242
+#define VW_PROP_ROW_END     0x243
+#define VW_PROP_CELL_BEGIN  0x244
+#define VW_PROP_CELL_END    0x245
+
 /* 1: one character; code is a 16-bit character code of the document's 8-bit
  * character set (0 to 255) or of a property's value text. */
 /* clang-format off */

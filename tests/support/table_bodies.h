@@ -1,0 +1,36 @@
+// SPDX-License-Identifier: MIT
+// Body streams holding tables, as StarOffice writes them: a table 'E' (its
+// cell count in its short block) with its format 'f', rows 'L' (format id
+// and cell count) and cells 't' (format id) whose formats are written with
+// the first cell that uses them and shared by the later ones, each cell's
+// paragraphs in a content record 'N'.
+#ifndef SDWFILTER_TESTS_TABLE_BODIES_H
+#define SDWFILTER_TESTS_TABLE_BODIES_H
+
+#include <string_view>
+#include <vector>
+
+#include "tests/support/memory_stream.h"
+
+namespace sdwtest {
+
+struct RecordBuilder;
+
+// A cell's paragraphs, or a table kept in it (after its paragraphs).
+struct CellContent {
+    std::vector<std::string_view> paragraphs;
+    std::vector<std::vector<std::string_view>> innerTable;  // rows of cells' texts
+};
+
+// A table of rows of cells, each cell one paragraph.
+void AppendTable(RecordBuilder &b, const std::vector<std::vector<std::string_view>> &rows);
+// A table whose cells hold what `rows` gives.
+void AppendTableOf(RecordBuilder &b, const std::vector<std::vector<CellContent>> &rows);
+
+// "Before", a table of two rows (A1 B1 / A2 B2) whose cell B2 holds a
+// second paragraph and a table of one row (inner), then "After".
+Bytes TableBody(std::string_view lead = {});
+
+}  // namespace sdwtest
+
+#endif
