@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "host/table_model.h"
+
 namespace sdwhost {
 
 // A document property as delivered: its tag id, its name and its value text.
@@ -91,6 +93,8 @@ struct DocumentModel {
     std::vector<std::string> paragraphs;           // the body, every paragraph
     std::vector<std::string> pageStyleParagraphs;  // page-style text outside spans
     std::vector<Span> spans;                       // in the order they opened
+    std::vector<Table> tables;                     // extended delivery: in the order they opened
+    uint64_t bodyParagraphCount = 0;               // body paragraphs, kept or handed to a listener
     uint64_t characters = 0;                       // text characters of body and page styles
     uint64_t bodyCharacters = 0;                   // of them, the body's (its spans' text included)
     uint64_t unmappedBytes = 0;                    // bytes the character set does not map

@@ -275,6 +275,14 @@ void ModelBuilder::FinishProperty() {
         case VW_PROP_ANCHOR_OFFSET:
             anchorOffset_ = AnchorNumber(property.value);
             break;
+        case VW_PROP_TABLE_BEGIN:
+        case VW_PROP_TABLE_END:
+        case VW_PROP_ROW_BEGIN:
+        case VW_PROP_ROW_END:
+        case VW_PROP_CELL_BEGIN:
+        case VW_PROP_CELL_END:
+            TableSpan(property.id, property.value);
+            break;
         case VW_PROP_PAGES:
             model_.statistics.pages = std::move(property.value);
             break;
@@ -291,10 +299,22 @@ void ModelBuilder::FinishProperty() {
     }
 }
 
+// A table span ends the paragraph delivered without its break, so the
+// paragraphs before it are not the table's.
+void ModelBuilder::TableSpan(uint32_t id, const std::string &value) {
+    if (part_ != DocumentPart::Body) return;
+    const std::optional<uint64_t> number = AnchorNumber(value);
+    if (!number) return;
+    FlushPendingLine();
+    tables_.Span(id, *number, bodyParagraphs_, ownBodyText_ && InNoteOrFrame(), model_, listener_);
+}
+
 DocumentModel ModelBuilder::Finish() {
     FinishProperty();
     FlushPendingLine();
     while (!openSpans_.empty()) CloseInnermostSpan(true);
+    tables_.Finish(bodyParagraphs_, model_, listener_);
+    model_.bodyParagraphCount = bodyParagraphs_;
     return std::move(model_);
 }
 

@@ -25,6 +25,7 @@
 #include "host/conversion_listener.h"
 #include "host/document_model.h"
 #include "host/line_codes.h"
+#include "host/table_tracker.h"
 #include "sdwfilter.h"
 
 namespace sdwhost {
@@ -86,6 +87,7 @@ private:
     bool StoreMetadata(uint32_t id, std::string &value);
     void StoreVersionPart(uint32_t id, std::string value);
     bool InNoteOrFrame() const;
+    void TableSpan(uint32_t id, const std::string &value);
     Anchor AnchorOf(const Span &span);
 
     const Charset &charset_;
@@ -106,6 +108,7 @@ private:
     std::map<uint32_t, OwnerObject> objects_;
     std::map<uint32_t, uint32_t> pendingOwners_;      // tag id -> object id
     std::map<uint32_t, uint32_t> pendingReferences_;  // tag id -> reference kind
+    TableTracker tables_;
 };
 
 }  // namespace sdwhost
