@@ -31,7 +31,9 @@
 //
 // Under extended delivery, too, the body walk notes the tables, rows and
 // cells it enters ('E', 'L', 't') and delivers where each begins and ends
-// (body/table_structure); a repetition delivers none of them.
+// (body/table_structure), delivers the name pool '!' and each text
+// record's style and kind before its run (body/name_pool); a repetition
+// delivers none of them.
 //
 // Some records hold other fields in files of Writer 3.x and 4.0 (the
 // region and 'r' records here, the attributes in their own files); the
@@ -48,6 +50,7 @@
 
 #include "body/attribute_record.h"
 #include "body/frame_table.h"
+#include "body/name_pool.h"
 #include "body/record_tags.h"
 #include "body/table_structure.h"
 #include "body/text_run.h"
@@ -98,7 +101,7 @@ void ChargeRepetition(ProcContext *ctx, const StreamReader *reader, uint32_t sta
 // The walker's own state for one call.
 struct WalkState {
     bool bodyMode;
-    bool tables;               // tables, rows and cells are delivered (extended delivery)
+    bool structure;            // tables and paragraph kinds are delivered (extended delivery)
     uint32_t rememberedStart;  // header of the last record read but a repeat record; 0: none
     uint16_t stop;             // non-zero: return after this record
     uint8_t blockCount;        // the last short block read
@@ -112,7 +115,16 @@ void ReadShortBlock(StreamReader *reader, WalkState *state) {
 // Under extended delivery a body paragraph's run notes where its
 // characters fall, for the anchors of the attributes its record holds.
 void HandleText(StreamReader *reader, ProcContext *ctx, uint32_t recordEnd, WalkState *state) {
-    ReadShortBlock(reader, state);
+    if (state->structure) {
+        const uint32_t at = ReaderTell(reader);
+        const uint16_t lead = ReaderGetByte(reader);
+        ReaderSeek(reader, at);
+        ReadShortBlock(reader, state);
+        if (lead != kEndOfStream)
+            DeliverParagraphKind(ctx, static_cast<uint8_t>(lead), state->blockCount, state->block);
+    } else {
+        ReadShortBlock(reader, state);
+    }
     const bool marks = ctx->extended.countsBreaks != 0 && ctx->area.endWatch2 == 0;
     uint16_t answer = marks ? DeliverMarkedTextRun(reader, ctx, recordEnd)
                             : DeliverTextRun(reader, ctx, kBreakAlways);
@@ -192,7 +204,7 @@ void HandleFrameTable(StreamReader *reader, ProcContext *ctx, uint32_t bodyLengt
 }
 
 void HandleRecord(StreamReader *reader, ProcContext *ctx, WalkState *state) {
-    if (state->tables) EndTableRecordsBefore(ctx, ReaderTell(reader));
+    if (state->structure) EndTableRecordsBefore(ctx, ReaderTell(reader));
     const uint32_t header = ReaderGetU32(reader);
     const uint8_t tag = TagOf(header);
     const uint32_t bodyLength = RecordBodyLength(LengthOf(header));
@@ -208,6 +220,12 @@ void HandleRecord(StreamReader *reader, ProcContext *ctx, WalkState *state) {
         case kTagFrameTable:
             HandleFrameTable(reader, ctx, bodyLength, state);
             break;
+        case kTagNamePool:
+            if (state->structure)
+                DeliverNamePool(reader, ctx, bodyLength);
+            else
+                ReaderSkip(reader, static_cast<int32_t>(bodyLength));
+            break;
         case kTagRegion:
             HandleRegion(reader, ctx);
             break;
@@ -217,7 +235,7 @@ void HandleRecord(StreamReader *reader, ProcContext *ctx, WalkState *state) {
         case kTagContainerE:
         case kTagContainerL:
         case kTagContainerT:
-            if (state->tables) BeginTableRecord(ctx, tag, headerAt, LengthOf(header));
+            if (state->structure) BeginTableRecord(ctx, tag, headerAt, LengthOf(header));
             ReadShortBlock(reader, state);
             break;
         case kTagContainerP:
@@ -253,7 +271,7 @@ void WalkRecords(StreamReader *reader, WalkMode mode, WalkExtent extent, ProcCon
     const bool keepsStart = bodyMode && extent == kWalkUntilStopped;
     WalkState state{};
     state.bodyMode = bodyMode;
-    state.tables = ctx->extended.on != 0 && bodyMode && extent == kWalkUntilStopped;
+    state.structure = ctx->extended.on != 0 && bodyMode && extent == kWalkUntilStopped;
     // Under extended delivery the body walk counts the body's paragraphs,
     // which the anchors of footnotes and endnotes name; a repetition counts
     // as the walk it repeats for.

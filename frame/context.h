@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "frame/layout_family.h"
+#include "frame/name_pool.h"
 #include "frame/table_nesting.h"
 #include "sdwfilter.h"
 
@@ -74,6 +75,7 @@ struct ExtendedState {
     uint32_t bodyParagraphs;  // kind-1 breaks of the body's own text so far
     RunMarks run;             // the last body text run outside spans
     TableNesting tables;      // the tables, rows and cells the body walk is in
+    NamePool names;           // the body's name pool, for its paragraphs' styles
     // Both as they stood when VwStreamTell noted its position, brought back
     // by VwStreamSeek to that position as the id counters are.
     uint32_t notedParagraphs;

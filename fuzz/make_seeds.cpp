@@ -86,6 +86,11 @@ void WriteDocuments(const std::filesystem::path &folder) {
     Write(folder, "extended-tables", sdwfuzz::JoinDocumentInput(extendedPlain, tables, {}));
     Write(folder, "extended-tables-stopping",
           sdwfuzz::JoinDocumentInput(extendedStopping, tables, {0xFF, 0x55}));
+    // Extended delivery over a name pool and paragraphs of every kind.
+    const std::optional<Bytes> kinds[sdwfuzz::kStreamCount] = {
+        sdwtest::ParagraphKindBody(sdwtest::kWriter4Lead), PageStyles(sdwtest::kWriter4Lead), info,
+        list};
+    Write(folder, "extended-paragraph-kinds", sdwfuzz::JoinDocumentInput(extendedPlain, kinds, {}));
     // Storages that lack a stream: each one left out in turn.
     for (int missing = 0; missing < sdwfuzz::kStreamCount; ++missing) {
         std::optional<Bytes> streams[sdwfuzz::kStreamCount] = {

@@ -337,6 +337,40 @@ typedef struct VwSectionSetting {
 #define VW_PROP_CELL_BEGIN  0x244
 #define VW_PROP_CELL_END    0x245
 
+/* Paragraphs' styles and kinds, with extended delivery.
+ *
+ * The body's names come first, where the document keeps them (before its
+ * text): one VW_PROP_STYLE_NAME span per name, in the document's order,
+ * each holding the name's characters (a name may be empty, and the span is
+ * delivered all the same, so that a host numbers them from 0 as it gets
+ * them). The list holds the names of paragraph styles, character styles,
+ * frame formats and others alike.
+ *
+ * Right before the characters of each paragraph of the body's text (and of
+ * the notes' and cells' text, which the walk delivers the same way; not of
+ * the page styles nor of frames in the frame table), in this order:
+ *
+ *   VW_PROP_PARAGRAPH_STYLE  the number of the paragraph's style among the
+ *                            VW_PROP_STYLE_NAME spans, from 0
+ *   VW_PROP_HEADING_LEVEL    only for a heading: its level, 1 to 10, when
+ *                            the style is one of StarOffice's own heading
+ *                            styles ("Heading 1" to "Heading 10", by
+ *                            whatever name the document's language gives it)
+ *   VW_PROP_LIST_LEVEL       only for a numbered or bulleted paragraph of a
+ *                            Writer 3.x or 4.0 document: its list level, 1
+ *                            to 10; a paragraph of a list that shows no
+ *                            number of its own gives none
+ *
+ * Each holds a decimal number and belongs to the paragraph whose
+ * characters follow (the first, when its text holds line breaks). The
+ * label a list item shows and whether it is numbered or bulleted are not
+ * delivered, nor the list items of Writer 5 documents.
+ */
+#define VW_PROP_STYLE_NAME      0x246
+#define VW_PROP_PARAGRAPH_STYLE 0x247
+#define VW_PROP_HEADING_LEVEL   0x248
+#define VW_PROP_LIST_LEVEL      0x249
+
 /* 1: one character; code is a 16-bit character code of the document's 8-bit
  * character set (0 to 255) or of a property's value text. */
 /* clang-format off */

@@ -36,12 +36,20 @@ bool IsTableSpanBegin(const std::string &line) {
     return false;
 }
 
-// The calls without the table spans (their begin, characters and end).
+// Any span of the ids the structure takes, 576 to 585.
+bool IsStructureSpanBegin(const std::string &line) {
+    for (uint32_t id = VW_PROP_TABLE_BEGIN; id <= VW_PROP_LIST_LEVEL; ++id)
+        if (line.starts_with("OutTagBegin 0xA0010004 " + std::to_string(id) + " ")) return true;
+    return false;
+}
+
+// The calls without the structure's spans (their begin, characters and
+// end): the classic calls.
 std::vector<std::string> WithoutTableSpans(const std::vector<std::string> &lines) {
     std::vector<std::string> kept;
     bool inSpan = false;
     for (const std::string &line : lines) {
-        if (!inSpan && IsTableSpanBegin(line)) inSpan = true;
+        if (!inSpan && IsStructureSpanBegin(line)) inSpan = true;
         if (inSpan) {
             inSpan = !line.starts_with("OutTagEnd 0xA0010004");
             continue;

@@ -75,4 +75,30 @@ Bytes TableBody(std::string_view lead) {
     return b.Build();
 }
 
+void AppendNamePool(RecordBuilder &b,
+                    const std::vector<std::pair<uint16_t, std::string_view>> &names) {
+    b.Begin('!').U8(1).U16(static_cast<uint16_t>(names.size()));
+    for (const auto &[poolId, name] : names) b.U16(poolId).Run(name);
+    b.End();
+}
+
+Bytes ParagraphKindBody(std::string_view lead) {
+    RecordBuilder b;
+    b.StreamHeader(2, lead);
+    AppendNamePool(b, {{0x0800, "Standard"}, {0x080B, "Heading 2"}, {0xFFFF, "Mine"}});
+    b.Begin('N').ShortBlock({0xFF, 0xFF, 0x20, 0});
+    auto paragraph = [&](std::initializer_list<uint8_t> lead_and_block, std::string_view text) {
+        b.Begin('T').Raw(lead_and_block).Run(text).End();
+    };
+    paragraph({0x24, 1, 0, 0xFE, 0xFF}, "Title");
+    paragraph({0x35, 0, 0, 0, 0xFE, 0xFF}, "One");
+    paragraph({0x35, 0, 0, 1, 0xFE, 0xFF}, "Two");
+    paragraph({0x24, 2, 0, 0xFE, 0xFF}, "Plain");
+    paragraph({0x13, 0, 0, 200}, "Unnumbered");
+    paragraph({0x02, 9, 0}, "Stranger");
+    b.End();
+    b.EndRecord();
+    return b.Build();
+}
+
 }  // namespace sdwtest

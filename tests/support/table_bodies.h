@@ -7,7 +7,9 @@
 #ifndef SDWFILTER_TESTS_TABLE_BODIES_H
 #define SDWFILTER_TESTS_TABLE_BODIES_H
 
+#include <cstdint>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "tests/support/memory_stream.h"
@@ -30,6 +32,16 @@ void AppendTableOf(RecordBuilder &b, const std::vector<std::vector<CellContent>>
 // "Before", a table of two rows (A1 B1 / A2 B2) whose cell B2 holds a
 // second paragraph and a table of one row (inner), then "After".
 Bytes TableBody(std::string_view lead = {});
+
+// A name pool '!': each name with its pool id.
+void AppendNamePool(RecordBuilder &b,
+                    const std::vector<std::pair<uint16_t, std::string_view>> &names);
+
+// A name pool ("Standard" 0x0800, "Heading 2" 0x080B, "Mine" of the
+// document's own), then paragraphs: "Title" in "Heading 2", "One" and "Two"
+// as list items of levels 1 and 2, "Plain" in "Mine", "Unnumbered" in a
+// list without a number, "Stranger" whose style lies past the pool.
+Bytes ParagraphKindBody(std::string_view lead = {});
 
 }  // namespace sdwtest
 
