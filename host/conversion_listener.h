@@ -23,6 +23,9 @@ public:
     virtual void BodyBegins(const DocumentModel &model) = 0;
     // A body paragraph, UTF-8.
     virtual void BodyParagraph(std::string_view text) = 0;
+    // With extended delivery, right before each BodyParagraph: its style
+    // (named in model.styleNames) and kind.
+    virtual void BodyParagraphKind(const ParagraphKind &kind) { (void)kind; }
     // A paragraph of the span model.spans[span]: of a body span only when
     // WantsSpanText says so, of a page-style span only when
     // WantsPageStyleText does (else it stays in the span).

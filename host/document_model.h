@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "host/paragraph_kind.h"
 #include "host/table_model.h"
 
 namespace sdwhost {
@@ -95,6 +96,8 @@ struct DocumentModel {
     std::vector<Span> spans;                       // in the order they opened
     std::vector<Table> tables;                     // extended delivery: in the order they opened
     uint64_t bodyParagraphCount = 0;               // body paragraphs, kept or handed to a listener
+    std::vector<std::string> styleNames;           // extended delivery: the body's name pool
+    std::vector<ParagraphKindRun> paragraphKinds;  // extended delivery: of the body's paragraphs
     uint64_t characters = 0;                       // text characters of body and page styles
     uint64_t bodyCharacters = 0;                   // of them, the body's (its spans' text included)
     uint64_t unmappedBytes = 0;                    // bytes the character set does not map

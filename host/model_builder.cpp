@@ -68,10 +68,13 @@ void ModelBuilder::EndParagraph() {
     if (part_ == DocumentPart::Body) {
         model_.bodyCharacters += line_.Count();
         if (!ownBodyText_ || !InNoteOrFrame()) {
-            if (listener_)
+            AddParagraphKind(model_.paragraphKinds, bodyParagraphs_, pendingKind_);
+            if (listener_) {
+                if (ownBodyText_) listener_->BodyParagraphKind(pendingKind_);
                 listener_->BodyParagraph(decoded_);
-            else
+            } else {
                 model_.paragraphs.push_back(decoded_);
+            }
             ++bodyParagraphs_;
             lastBodyLength_ = line_.Count();
         }
@@ -81,6 +84,7 @@ void ModelBuilder::EndParagraph() {
         else
             model_.pageStyleParagraphs.push_back(decoded_);
     }
+    if (part_ == DocumentPart::Body) pendingKind_ = {};
     for (OpenSpan &span : openSpans_) StoreSpanLine(span);
     line_.Clear();
 }
@@ -283,6 +287,12 @@ void ModelBuilder::FinishProperty() {
         case VW_PROP_CELL_END:
             TableSpan(property.id, property.value);
             break;
+        case VW_PROP_STYLE_NAME:
+        case VW_PROP_PARAGRAPH_STYLE:
+        case VW_PROP_HEADING_LEVEL:
+        case VW_PROP_LIST_LEVEL:
+            ParagraphSpan(property.id, std::move(property.value));
+            break;
         case VW_PROP_PAGES:
             model_.statistics.pages = std::move(property.value);
             break;
@@ -307,6 +317,21 @@ void ModelBuilder::TableSpan(uint32_t id, const std::string &value) {
     if (!number) return;
     FlushPendingLine();
     tables_.Span(id, *number, bodyParagraphs_, ownBodyText_ && InNoteOrFrame(), model_, listener_);
+}
+
+// The body's names, and what the next paragraph is.
+void ModelBuilder::ParagraphSpan(uint32_t id, std::string value) {
+    if (part_ != DocumentPart::Body) return;
+    if (id == VW_PROP_STYLE_NAME) {
+        model_.styleNames.push_back(std::move(value));
+        return;
+    }
+    const std::optional<uint64_t> number = AnchorNumber(value);
+    if (!number || *number > UINT32_MAX) return;
+    const uint32_t n = static_cast<uint32_t>(*number);
+    if (id == VW_PROP_PARAGRAPH_STYLE) pendingKind_.style = n;
+    if (id == VW_PROP_HEADING_LEVEL) pendingKind_.headingLevel = n;
+    if (id == VW_PROP_LIST_LEVEL) pendingKind_.listLevel = n;
 }
 
 DocumentModel ModelBuilder::Finish() {

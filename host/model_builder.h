@@ -88,6 +88,7 @@ private:
     void StoreVersionPart(uint32_t id, std::string value);
     bool InNoteOrFrame() const;
     void TableSpan(uint32_t id, const std::string &value);
+    void ParagraphSpan(uint32_t id, std::string value);
     Anchor AnchorOf(const Span &span);
 
     const Charset &charset_;
@@ -109,6 +110,7 @@ private:
     std::map<uint32_t, uint32_t> pendingOwners_;      // tag id -> object id
     std::map<uint32_t, uint32_t> pendingReferences_;  // tag id -> reference kind
     TableTracker tables_;
+    ParagraphKind pendingKind_;  // for the next paragraph
 };
 
 }  // namespace sdwhost
