@@ -2,6 +2,7 @@
 #include <optional>
 
 #include "cli/document_renderer.h"
+#include "cli/json_blocks.h"
 #include "cli/json_metadata.h"
 #include "cli/json_writer.h"
 #include "cli/path_text.h"
@@ -151,6 +152,10 @@ public:
             json_.EndObject();
         }
         json_.EndArray();
+        if (extended_) {
+            json_.Key("blocks");
+            WriteBlocks(json_, model);
+        }
         json_.Key("warnings");
         Strings(json_, result.warnings);
         json_.Key("status").String(StatusName(record.status));

@@ -121,7 +121,8 @@ sdwhost_status Convert(Open &&open, const sdwhost_options *given, const sdwhost_
         stored->markedAsWriter = converted.error && converted.error->MarkedAsWriter();
         if (!stored->charset.empty()) {
             if (!given->pageStyles) DropPageStyles(converted.model);
-            stored->document.emplace(sdwhost_document{std::move(converted.model)});
+            stored->document.emplace(sdwhost_document{std::move(converted.model), {}, {}});
+            sdwhost_lib::MakeBlocks(*stored->document);
         }
         *result = stored.release();
         return status;

@@ -368,6 +368,66 @@ SDWHOST_API const char *sdwhost_document_version_date_time(const sdwhost_documen
                                                            size_t index);
 
 /* ---------------------------------------------------------------------------
+ * Structure (extended delivery)
+ *
+ * The body as a tree of blocks: a block is a paragraph of the body (named by
+ * its index among the body's paragraphs, sdwhost_document_paragraph or the
+ * order the paragraph callback got them) or a table; a table has rows of
+ * cells, and each cell holds blocks in turn. Without extended delivery, and
+ * in a document without tables, the blocks are the body's paragraphs in
+ * order. Each paragraph has a style (one of the document's names) and may be
+ * a heading or a list item with its level. Tables, rows and cells are
+ * numbered from 0; a cell's column is its number in its row (the filter
+ * does not deliver cells that span columns or rows).
+ */
+
+/* What a block is. */
+typedef enum sdwhost_block_kind {
+    SDWHOST_BLOCK_PARAGRAPH = 0,
+    SDWHOST_BLOCK_TABLE = 1
+} sdwhost_block_kind;
+
+/* The body's blocks, in order. sdwhost_document_block writes the
+ * paragraph's or the table's index to *item (when not NULL); past the end
+ * it gives SDWHOST_BLOCK_PARAGRAPH and writes nothing. */
+SDWHOST_API size_t sdwhost_document_block_count(const sdwhost_document *document);
+SDWHOST_API sdwhost_block_kind sdwhost_document_block(const sdwhost_document *document,
+                                                      size_t index, uint64_t *item);
+
+/* The tables, in the order they begin (a table kept in a cell comes after
+ * the table holding it); their level: 1 for a table in the body's text, 2
+ * for one in a cell of such a table, ...; 0 past the end. */
+SDWHOST_API size_t sdwhost_document_table_count(const sdwhost_document *document);
+SDWHOST_API uint32_t sdwhost_document_table_level(const sdwhost_document *document, size_t table);
+SDWHOST_API size_t sdwhost_document_table_row_count(const sdwhost_document *document, size_t table);
+SDWHOST_API size_t sdwhost_document_table_cell_count(const sdwhost_document *document, size_t table,
+                                                     size_t row);
+/* A cell's column; 0 past the end. */
+SDWHOST_API uint32_t sdwhost_document_table_cell_column(const sdwhost_document *document,
+                                                        size_t table, size_t row, size_t cell);
+/* A cell's blocks, as sdwhost_document_block gives the body's. */
+SDWHOST_API size_t sdwhost_document_table_cell_block_count(const sdwhost_document *document,
+                                                           size_t table, size_t row, size_t cell);
+SDWHOST_API sdwhost_block_kind sdwhost_document_table_cell_block(const sdwhost_document *document,
+                                                                 size_t table, size_t row,
+                                                                 size_t cell, size_t index,
+                                                                 uint64_t *item);
+
+/* The document's names (of its paragraph styles, character styles, frame
+ * formats, ...), in the document's order; a name may be empty. */
+SDWHOST_API size_t sdwhost_document_style_name_count(const sdwhost_document *document);
+SDWHOST_API const char *sdwhost_document_style_name(const sdwhost_document *document, size_t index);
+/* Body paragraph index's style name; NULL when it has none. */
+SDWHOST_API const char *sdwhost_document_paragraph_style(const sdwhost_document *document,
+                                                         uint64_t paragraph);
+/* Body paragraph index's heading level (1 to 10) or list level (1 to 10);
+ * 0 when it is no heading or no list item. */
+SDWHOST_API uint32_t sdwhost_document_heading_level(const sdwhost_document *document,
+                                                    uint64_t paragraph);
+SDWHOST_API uint32_t sdwhost_document_list_level(const sdwhost_document *document,
+                                                 uint64_t paragraph);
+
+/* ---------------------------------------------------------------------------
  * Spans
  */
 

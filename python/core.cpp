@@ -202,6 +202,70 @@ py::list Spans(const sdwhost_document *document, const BodyEvents &body) {
     return spans;
 }
 
+// The body's blocks as sdwcat's JSON holds them (see cli/json_blocks.h).
+py::dict ParagraphBlock(const sdwhost_document *document, uint64_t index) {
+    py::dict block;
+    const uint32_t heading = sdwhost_document_heading_level(document, index);
+    const uint32_t list = sdwhost_document_list_level(document, index);
+    block["type"] = heading ? "heading" : list ? "listItem" : "paragraph";
+    block["paragraph"] = index;
+    const char *style = sdwhost_document_paragraph_style(document, index);
+    block["style"] = style ? py::object(py::str(style)) : py::none();
+    if (heading || list) block["level"] = heading ? heading : list;
+    return block;
+}
+
+py::list CellBlocks(const sdwhost_document *document, size_t table, size_t row, size_t cell);
+
+py::dict TableBlock(const sdwhost_document *document, size_t table) {
+    py::dict block;
+    block["type"] = "table";
+    block["level"] = sdwhost_document_table_level(document, table);
+    py::list rows;
+    for (size_t row = 0, n = sdwhost_document_table_row_count(document, table); row < n; ++row) {
+        py::list cells;
+        for (size_t cell = 0, m = sdwhost_document_table_cell_count(document, table, row);
+             cell < m; ++cell) {
+            py::dict item;
+            item["column"] = sdwhost_document_table_cell_column(document, table, row, cell);
+            item["blocks"] = CellBlocks(document, table, row, cell);
+            cells.append(item);
+        }
+        py::dict item;
+        item["cells"] = cells;
+        rows.append(item);
+    }
+    block["rows"] = rows;
+    return block;
+}
+
+py::object Block(const sdwhost_document *document, sdwhost_block_kind kind, uint64_t item) {
+    if (kind == SDWHOST_BLOCK_TABLE) return TableBlock(document, static_cast<size_t>(item));
+    return ParagraphBlock(document, item);
+}
+
+py::list CellBlocks(const sdwhost_document *document, size_t table, size_t row, size_t cell) {
+    py::list blocks;
+    for (size_t i = 0, n = sdwhost_document_table_cell_block_count(document, table, row, cell);
+         i < n; ++i) {
+        uint64_t item = 0;
+        const sdwhost_block_kind kind =
+            sdwhost_document_table_cell_block(document, table, row, cell, i, &item);
+        blocks.append(Block(document, kind, item));
+    }
+    return blocks;
+}
+
+py::list Blocks(const sdwhost_document *document) {
+    py::list blocks;
+    for (size_t i = 0, n = sdwhost_document_block_count(document); i < n; ++i) {
+        uint64_t item = 0;
+        const sdwhost_block_kind kind = sdwhost_document_block(document, i, &item);
+        blocks.append(Block(document, kind, item));
+    }
+    return blocks;
+}
+
 py::list Warnings(const sdwhost_result *result) {
     py::list warnings;
     for (size_t i = 0, n = sdwhost_result_warning_count(result); i < n; ++i)
@@ -238,6 +302,7 @@ py::dict Model(const sdwhost_result *result, const BodyEvents &body, bool extend
         });
     model["spans"] = Spans(document, body);
     model["metadata"] = extended ? py::object(Metadata(document)) : py::none();
+    model["blocks"] = extended ? py::object(Blocks(document)) : py::none();
     model["order"] = Order(body);
     model["characters"] = sdwhost_document_character_count(document);
     return model;

@@ -208,6 +208,11 @@ class Document:
     ``userFields``); ``versions``, ``statistics``, ``spans`` and ``warnings``
     as their classes say; ``metadata`` the office metadata names
     (``dc:title``, ...) where the converter delivers them, else None.
+    ``blocks`` (with extended delivery, else None) is the body as a tree, as
+    sdwcat's JSON gives it: paragraphs (``type`` "paragraph", "heading" or
+    "listItem", ``paragraph`` their index in ``paragraphs``, ``style``,
+    ``level``) and tables (``rows`` of ``cells``, each with its ``column``
+    and its own ``blocks``).
     ``status`` is sdwcat's: "converted", "converted with warnings" when
     there are warnings, or "read in part" when some of the document could not
     be read (a broken stream, a file that changed while it was read): the
@@ -226,6 +231,7 @@ class Document:
     charset: str
     status: str = "converted"
     metadata: Optional[Dict[str, Any]] = None
+    blocks: Optional[List[Dict[str, Any]]] = None
     page_styles: bool = True
     _json: Dict[str, Any] = field(default_factory=dict, repr=False, compare=False)
     _raw: Dict[str, Any] = field(default_factory=dict, repr=False, compare=False)
@@ -380,6 +386,10 @@ def build_document(name: Optional[str], raw: Dict[str, Any], page_styles: bool) 
         "paragraphs": raw["paragraphs"],
         "pageStyleParagraphs": raw["pageStyleParagraphs"],
         "spans": [_span_json(span, extended) for span in raw["spans"]],
+    })
+    if extended:
+        as_json["blocks"] = raw["blocks"]
+    as_json.update({
         "warnings": raw["warnings"],
         "status": document_status(raw),
     })
@@ -395,6 +405,7 @@ def build_document(name: Optional[str], raw: Dict[str, Any], page_styles: bool) 
         charset=raw["charset"],
         status=as_json["status"],
         metadata=metadata,
+        blocks=raw["blocks"] if extended else None,
         page_styles=page_styles,
         _json=as_json,
         _raw=raw,

@@ -1,0 +1,80 @@
+// SPDX-License-Identifier: MIT
+#include "cli/json_blocks.h"
+
+#include <algorithm>
+
+namespace sdwcat {
+
+namespace {
+
+void WriteParagraph(JsonWriter &json, const sdwhost::DocumentModel &model, uint64_t index) {
+    const sdwhost::ParagraphKind kind = sdwhost::KindOfParagraph(model.paragraphKinds, index);
+    json.BeginObject();
+    if (kind.headingLevel != 0)
+        json.Key("type").String("heading");
+    else if (kind.listLevel != 0)
+        json.Key("type").String("listItem");
+    else
+        json.Key("type").String("paragraph");
+    json.Key("paragraph").Number(static_cast<int64_t>(index));
+    json.Key("style");
+    if (kind.style && *kind.style < model.styleNames.size())
+        json.String(model.styleNames[*kind.style]);
+    else
+        json.Null();
+    if (kind.headingLevel != 0) json.Key("level").Number(kind.headingLevel);
+    if (kind.headingLevel == 0 && kind.listLevel != 0) json.Key("level").Number(kind.listLevel);
+    json.EndObject();
+}
+
+void WriteBlockList(JsonWriter &json, const sdwhost::DocumentModel &model,
+                    const std::vector<sdwhost::Block> &blocks);
+
+void WriteTable(JsonWriter &json, const sdwhost::DocumentModel &model, size_t index) {
+    const sdwhost::Table &table = model.tables[index];
+    json.BeginObject();
+    json.Key("type").String("table");
+    json.Key("level").Number(table.level);
+    json.Key("rows").BeginArray();
+    for (const sdwhost::TableRow &row : table.rows) {
+        json.BeginObject();
+        json.Key("cells").BeginArray();
+        for (const sdwhost::TableCell &cell : row.cells) {
+            json.BeginObject();
+            json.Key("column").Number(cell.column);
+            json.Key("blocks");
+            WriteBlockList(json, model,
+                           sdwhost::BlocksOf(model.tables, cell.firstParagraph, cell.endParagraph,
+                                             cell.tables));
+            json.EndObject();
+        }
+        json.EndArray();
+        json.EndObject();
+    }
+    json.EndArray();
+    json.EndObject();
+}
+
+void WriteBlockList(JsonWriter &json, const sdwhost::DocumentModel &model,
+                    const std::vector<sdwhost::Block> &blocks) {
+    json.BeginArray();
+    for (const sdwhost::Block &block : blocks) {
+        if (block.kind == sdwhost::Block::Kind::Table)
+            WriteTable(json, model, static_cast<size_t>(block.index));
+        else
+            WriteParagraph(json, model, block.index);
+    }
+    json.EndArray();
+}
+
+}  // namespace
+
+void WriteBlocks(JsonWriter &json, const sdwhost::DocumentModel &model) {
+    const uint64_t paragraphs =
+        std::max<uint64_t>(model.bodyParagraphCount, model.paragraphs.size());
+    WriteBlockList(
+        json, model,
+        sdwhost::BlocksOf(model.tables, 0, paragraphs, sdwhost::TopLevelTables(model.tables)));
+}
+
+}  // namespace sdwcat
