@@ -269,10 +269,46 @@ def _page_style_blocks(raw: Dict[str, Any]) -> str:
     return "".join("\n" + _lines(block) for block in blocks)
 
 
+def _block_paragraphs(blocks: List[Dict[str, Any]]) -> List[int]:
+    """The paragraphs of blocks, those of their tables' cells included."""
+    found: List[int] = []
+    for block in blocks:
+        if block["type"] == "table":
+            for row in block["rows"]:
+                for cell in row["cells"]:
+                    found += _block_paragraphs(cell["blocks"])
+        else:
+            found.append(block["paragraph"])
+    return found
+
+
+def _table_joiners(raw: Dict[str, Any]) -> Dict[int, str]:
+    """What follows each paragraph of a table in the text: a row of a table
+    of the body is one line, its cells' texts separated by tabs, the
+    paragraphs of a cell (and of tables kept in it) by spaces."""
+    joiners: Dict[int, str] = {}
+    for block in raw.get("blocks") or []:
+        if block["type"] != "table":
+            continue
+        for row in block["rows"]:
+            last = None
+            for cell in row["cells"]:
+                paragraphs = _block_paragraphs(cell["blocks"])
+                for index in paragraphs:
+                    joiners[index] = " "
+                if paragraphs:
+                    joiners[paragraphs[-1]] = "\t"
+                    last = paragraphs[-1]
+            if last is not None:
+                joiners[last] = "\n"
+    return joiners
+
+
 def _extended_body_text(raw: Dict[str, Any]) -> str:
     """The body as sdwcat's text format writes it with extended delivery: its
     own paragraphs, the text of each frame where the frame stands, each
     footnote's and endnote's mark ("[1]", numbered in order) at its anchor,
+    each row of a table as one line (its cells separated by tabs),
     and the notes after the body, after a blank line, each with its mark. A
     mark goes into one of the last paragraphs held back; one whose paragraph
     is no longer held goes at the end of the oldest held."""
@@ -284,6 +320,7 @@ def _extended_body_text(raw: Dict[str, Any]) -> str:
     held_bytes = 0
     notes: List[int] = []
     note_lines: Dict[int, List[str]] = {}
+    joiners = _table_joiners(raw)
 
     def write_oldest() -> None:
         nonlocal held_bytes
@@ -293,7 +330,7 @@ def _extended_body_text(raw: Dict[str, Any]) -> str:
         for at, mark in marks:
             out.append(text[start:at] + mark)
             start = at
-        out.append(text[start:] + "\n")
+        out.append(text[start:] + joiners.get(index, "\n"))
         held_bytes -= size
 
     next_index = 0
