@@ -47,6 +47,12 @@ std::unique_ptr<DocumentRenderer> MakeJsonRenderer(const RendererSettings &setti
                                                    DocumentOutput &output);
 std::unique_ptr<DocumentRenderer> MakeJsonLinesRenderer(const RendererSettings &settings,
                                                         DocumentOutput &output);
+// html: one HTML5 file per document (see docs/structure.md).
+std::unique_ptr<DocumentRenderer> MakeHtmlRenderer(const RendererSettings &settings,
+                                                   DocumentOutput &output);
+// markdown: CommonMark with GFM tables and footnotes (see docs/structure.md).
+std::unique_ptr<DocumentRenderer> MakeMarkdownRenderer(const RendererSettings &settings,
+                                                       DocumentOutput &output);
 // trace: the filter's calls as the conversion recorded them.
 std::unique_ptr<DocumentRenderer> MakeTraceRenderer(const RendererSettings &settings,
                                                     DocumentOutput &output);
