@@ -53,7 +53,8 @@ def blocks(element, depth=0, out=None):
                             blocks([nested], depth + 1, out)
         elif name == "table":
             rows = []
-            for row in child.iter(NS + "tr"):
+            sections = [child] + [part for part in child if tag(part) in ("thead", "tbody", "tfoot")]
+            for row in (row for part in sections for row in part if tag(row) == "tr"):
                 cells = [text(cell, ()) for cell in row if tag(cell) in ("td", "th")]
                 while cells and not cells[-1]:
                     cells.pop()  # GFM fills a short row with empty cells
