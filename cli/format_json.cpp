@@ -154,7 +154,7 @@ public:
         json_.EndArray();
         if (extended_) {
             json_.Key("blocks");
-            WriteBlocks(json_, model);
+            WriteBlocks(json_, model, [&] { Drain(kPiece); });
         }
         json_.Key("warnings");
         Strings(json_, result.warnings);

@@ -17,28 +17,32 @@ namespace sdwcat {
 
 namespace {
 
+constexpr std::string_view kAsciiPunctuation = "!\"#$%&'()*+,-./:;<=>?@[\\]^_`{|}~";
+
 bool IsAsciiPunctuation(char c) {
     return (c >= '!' && c <= '/') || (c >= ':' && c <= '@') || (c >= '[' && c <= '`') ||
            (c >= '{' && c <= '~');
 }
 
-void AppendEscaped(std::string &out, std::string_view text, bool atStart) {
-    bool leading = atStart;
-    for (char c : CleanText(text)) {
-        if (leading && (c == ' ' || c == '\t')) {
-            out += c == ' ' ? "&#32;" : "&#9;";
-            continue;
-        }
-        leading = false;
-        if (c == '\n' || c == '\r') {
-            out += ' ';
-        } else if (IsAsciiPunctuation(c)) {
-            out += '\\';
-            out += c;
-        } else {
-            out += c;
-        }
+void AppendMarkdownAscii(std::string &out, char c) {
+    if (c == '\n' || c == '\r') {
+        out += ' ';
+        return;
     }
+    if (IsAsciiPunctuation(c)) out += '\\';
+    out += c;
+}
+
+void AppendEscaped(std::string &out, std::string_view text, bool atStart) {
+    if (atStart) {
+        // White space that would begin the paragraph: an indented code block
+        // or nothing at all to Markdown; as character references it stays.
+        size_t blank = 0;
+        while (blank < text.size() && (text[blank] == ' ' || text[blank] == '\t'))
+            out += text[blank++] == ' ' ? "&#32;" : "&#9;";
+        text.remove_prefix(blank);
+    }
+    AppendCleanText(out, text, AppendMarkdownAscii, kAsciiPunctuation);
 }
 
 void AppendMarked(std::string &out, const MarkedText &text) {

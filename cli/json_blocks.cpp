@@ -27,8 +27,9 @@ void WriteParagraph(JsonWriter &json, const sdwhost::DocumentModel &model, uint6
     json.EndObject();
 }
 
-void WriteBlockList(JsonWriter &json, const sdwhost::DocumentModel &model,
-                    const std::vector<sdwhost::Block> &blocks);
+void WriteBlockList(JsonWriter &json, const sdwhost::DocumentModel &model, uint64_t first,
+                    uint64_t end, const std::vector<size_t> &tables,
+                    const std::function<void()> *drain);
 
 void WriteTable(JsonWriter &json, const sdwhost::DocumentModel &model, size_t index) {
     const sdwhost::Table &table = model.tables[index];
@@ -43,9 +44,8 @@ void WriteTable(JsonWriter &json, const sdwhost::DocumentModel &model, size_t in
             json.BeginObject();
             json.Key("column").Number(cell.column);
             json.Key("blocks");
-            WriteBlockList(json, model,
-                           sdwhost::BlocksOf(model.tables, cell.firstParagraph, cell.endParagraph,
-                                             cell.tables));
+            WriteBlockList(json, model, cell.firstParagraph, cell.endParagraph, cell.tables,
+                           nullptr);
             json.EndObject();
         }
         json.EndArray();
@@ -55,26 +55,27 @@ void WriteTable(JsonWriter &json, const sdwhost::DocumentModel &model, size_t in
     json.EndObject();
 }
 
-void WriteBlockList(JsonWriter &json, const sdwhost::DocumentModel &model,
-                    const std::vector<sdwhost::Block> &blocks) {
+void WriteBlockList(JsonWriter &json, const sdwhost::DocumentModel &model, uint64_t first,
+                    uint64_t end, const std::vector<size_t> &tables,
+                    const std::function<void()> *drain) {
     json.BeginArray();
-    for (const sdwhost::Block &block : blocks) {
+    sdwhost::ForEachBlock(model.tables, first, end, tables, [&](const sdwhost::Block &block) {
         if (block.kind == sdwhost::Block::Kind::Table)
             WriteTable(json, model, static_cast<size_t>(block.index));
         else
             WriteParagraph(json, model, block.index);
-    }
+        if (drain) (*drain)();
+    });
     json.EndArray();
 }
 
 }  // namespace
 
-void WriteBlocks(JsonWriter &json, const sdwhost::DocumentModel &model) {
+void WriteBlocks(JsonWriter &json, const sdwhost::DocumentModel &model,
+                 const std::function<void()> &drain) {
     const uint64_t paragraphs =
         std::max<uint64_t>(model.bodyParagraphCount, model.paragraphs.size());
-    WriteBlockList(
-        json, model,
-        sdwhost::BlocksOf(model.tables, 0, paragraphs, sdwhost::TopLevelTables(model.tables)));
+    WriteBlockList(json, model, 0, paragraphs, sdwhost::TopLevelTables(model.tables), &drain);
 }
 
 }  // namespace sdwcat

@@ -4,6 +4,8 @@
 #ifndef SDWCAT_JSON_BLOCKS_H
 #define SDWCAT_JSON_BLOCKS_H
 
+#include <functional>
+
 #include "cli/json_writer.h"
 #include "host/document_model.h"
 
@@ -14,7 +16,9 @@ namespace sdwcat {
 //    "style": name or null, "level": n (headings and list items)}
 //   {"type": "table", "level": n, "rows": [{"cells": [{"column": n,
 //    "blocks": [...]}]}]}
-void WriteBlocks(JsonWriter &json, const sdwhost::DocumentModel &model);
+// After each block of the body's text, drain may hand what is written on.
+void WriteBlocks(JsonWriter &json, const sdwhost::DocumentModel &model,
+                 const std::function<void()> &drain);
 
 }  // namespace sdwcat
 

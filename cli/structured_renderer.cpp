@@ -68,43 +68,68 @@ bool AllowedInHtml(char32_t code) {
 
 }  // namespace
 
-std::string CleanText(std::string_view text) {
-    std::string clean;
-    clean.reserve(text.size());
+void AppendCleanText(std::string &out, std::string_view text,
+                     void (*ascii)(std::string &out, char c), std::string_view special) {
+    bool isSpecial[128] = {};
+    for (char c : special) isSpecial[static_cast<unsigned char>(c) & 0x7F] = true;
     for (size_t at = 0; at < text.size();) {
+        // A stretch of printable ASCII the format writes as it is, at once.
+        size_t plain = at;
+        while (plain < text.size()) {
+            const unsigned char byte = static_cast<unsigned char>(text[plain]);
+            if (byte < 0x20 || byte >= 0x7F || isSpecial[byte]) break;
+            ++plain;
+        }
+        out.append(text.substr(at, plain - at));
+        at = plain;
+        if (at >= text.size()) break;
         size_t length = 1;
         const char32_t code = DecodeAt(text, at, &length);
         if (code == 0xFFFD || !AllowedInHtml(code))
-            clean += "\xEF\xBF\xBD";
+            out += "\xEF\xBF\xBD";
+        else if (code < 0x80)
+            ascii(out, static_cast<char>(code));
         else
-            clean.append(text.substr(at, length));
+            out.append(text.substr(at, length));
         at += length;
     }
+}
+
+std::string CleanText(std::string_view text) {
+    std::string clean;
+    clean.reserve(text.size());
+    AppendCleanText(clean, text, [](std::string &out, char c) { out += c; }, {});
     return clean;
 }
 
-void AppendHtmlEscaped(std::string &out, std::string_view text) {
-    for (char c : CleanText(text)) {
-        switch (c) {
-            case '&':
-                out += "&amp;";
-                break;
-            case '<':
-                out += "&lt;";
-                break;
-            case '>':
-                out += "&gt;";
-                break;
-            case '"':
-                out += "&quot;";
-                break;
-            case '\'':
-                out += "&#39;";
-                break;
-            default:
-                out += c;
-        }
+namespace {
+
+void AppendHtmlAscii(std::string &out, char c) {
+    switch (c) {
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        case '"':
+            out += "&quot;";
+            break;
+        case '\'':
+            out += "&#39;";
+            break;
+        default:
+            out += c;
     }
+}
+
+}  // namespace
+
+void AppendHtmlEscaped(std::string &out, std::string_view text) {
+    AppendCleanText(out, text, AppendHtmlAscii, "&<>\"'");
 }
 
 void StructuredRenderer::BodyBegins(const sdwhost::DocumentModel &model) {

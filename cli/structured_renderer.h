@@ -96,9 +96,14 @@ private:
     std::string out_;
 };
 
-// The text with the characters HTML does not allow in text (controls other
-// than tab and line feed, surrogates, noncharacters) and bytes that are not
-// UTF-8 as U+FFFD.
+// Appends text to out with the characters HTML does not allow in text
+// (controls other than tab and line feed, surrogates, noncharacters) and
+// bytes that are not UTF-8 as U+FFFD. The ASCII characters in special, and
+// tab and line feed, go through ascii, which appends each as the format
+// writes it; the others are appended as they are.
+void AppendCleanText(std::string &out, std::string_view text,
+                     void (*ascii)(std::string &out, char c), std::string_view special);
+// The same, every ASCII character as it is.
 std::string CleanText(std::string_view text);
 
 // Appends text to out with every character HTML gives a meaning escaped

@@ -6,16 +6,7 @@ namespace sdwhost {
 std::vector<Block> BlocksOf(const std::vector<Table> &all, uint64_t first, uint64_t end,
                             const std::vector<size_t> &tables) {
     std::vector<Block> blocks;
-    uint64_t paragraph = first;
-    for (size_t index : tables) {
-        if (index >= all.size()) continue;
-        const Table &table = all[index];
-        for (; paragraph < table.firstParagraph && paragraph < end; ++paragraph)
-            blocks.push_back(Block{Block::Kind::Paragraph, paragraph});
-        blocks.push_back(Block{Block::Kind::Table, index});
-        if (table.endParagraph > paragraph) paragraph = table.endParagraph;
-    }
-    for (; paragraph < end; ++paragraph) blocks.push_back(Block{Block::Kind::Paragraph, paragraph});
+    ForEachBlock(all, first, end, tables, [&](const Block &block) { blocks.push_back(block); });
     return blocks;
 }
 

@@ -48,6 +48,23 @@ struct Block {
     uint64_t index;  // the paragraph's index among the body's, or the table's in tables
 };
 
+// Calls visit with each block of the body paragraphs [first, end), as
+// BlocksOf lists them, without making the list.
+template <typename Visit>
+void ForEachBlock(const std::vector<Table> &all, uint64_t first, uint64_t end,
+                  const std::vector<size_t> &tables, Visit &&visit) {
+    uint64_t paragraph = first;
+    for (size_t index : tables) {
+        if (index >= all.size()) continue;
+        const Table &table = all[index];
+        for (; paragraph < table.firstParagraph && paragraph < end; ++paragraph)
+            visit(Block{Block::Kind::Paragraph, paragraph});
+        visit(Block{Block::Kind::Table, index});
+        if (table.endParagraph > paragraph) paragraph = table.endParagraph;
+    }
+    for (; paragraph < end; ++paragraph) visit(Block{Block::Kind::Paragraph, paragraph});
+}
+
 // The blocks of the body paragraphs [first, end), the given tables (in
 // order, each within that range) standing in for their paragraphs. For the
 // whole body: first 0, end the number of body paragraphs, the tables of
