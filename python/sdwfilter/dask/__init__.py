@@ -46,7 +46,7 @@ from .._archive_records import convert_entry, failure_line, manifest_line
 from . import _resume
 from ._probe import ClusterNotShared, check_workers
 from ._resume import INDEX_SUFFIX, PART_SUFFIX, SHARD_SUFFIX, Key
-from ._walk import PASSED_OVER, Input, walk_inputs
+from ._walk import FAILED, Input, walk_inputs
 
 __all__ = ["convert_archive", "ArchiveResult", "ClusterNotShared", "DEFAULT_BATCH_SIZE"]
 
@@ -115,14 +115,17 @@ def _sync_folder(folder: str) -> None:
 
 
 def _not_converted(item: Input, output: str):
-    """The lines of an input the search already settled (not a regular
-    file): as convert_entry gives them."""
+    """The lines of an input the search already settled, not a regular file:
+    as convert_entry gives them. What the search met in a directory is in the
+    manifest only, as a folder that cannot be searched; a named input that
+    failed has its line in the shard too."""
     assert item.status is not None and item.reason is not None
-    record = manifest_line(item.display, (None, None, None), item.status, item.reason, [],
-                           None if item.status == PASSED_OVER else output)
-    if item.status == PASSED_OVER:
-        return None, record, item.status
-    return failure_line(item.display, item.status, item.reason, []), record, item.status
+    if item.status != FAILED:
+        return None, manifest_line(item.display, (None, None, None), item.status, item.reason, [],
+                                   None), item.status
+    return (failure_line(item.display, item.status, item.reason, []),
+            manifest_line(item.display, (None, None, None), item.status, item.reason, [], output),
+            item.status)
 
 
 def convert_batch(

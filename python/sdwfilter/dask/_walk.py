@@ -22,7 +22,7 @@ import errno
 import os
 import stat
 from dataclasses import dataclass
-from typing import Iterable, List, Optional, Tuple, Union, Any
+from typing import Any, Iterable, List, Optional, Tuple, Union
 
 from .._archive_records import entry_of
 
@@ -79,8 +79,10 @@ def _kind_of(mode: int) -> str:
     return "not a regular file"
 
 
-def _file(path: bytes, from_directory: bool, facts: os.stat_result) -> Input:
+def _file(path: bytes, from_directory: bool, facts: Optional[os.stat_result]) -> Input:
     display, absolute, _, _ = entry_of(path, from_directory, None)
+    if facts is None:
+        return Input(display, absolute, from_directory)
     return Input(display, absolute, from_directory, size=facts.st_size, mtime_ns=facts.st_mtime_ns)
 
 
@@ -112,48 +114,53 @@ def _link(path: bytes) -> Input:
     return _other(path, True, PASSED_OVER, "symbolic link to " + _kind_of(target.st_mode))
 
 
-def _met(path: bytes) -> Tuple[Optional[Input], bool]:
+def _met(entry: "os.DirEntry[bytes]") -> Tuple[Optional[Input], bool]:
     """A name met in a directory: (its input, or None; whether it is a
-    directory to search)."""
+    directory to search). The listing's type answers for directories and
+    files, as for sdwcat, so a folder too deep to stat is still entered (and
+    says it cannot be searched)."""
+    path = entry.path
     try:
-        facts = os.lstat(path)
+        if entry.is_dir(follow_symlinks=False):
+            return None, True
+        if entry.is_file(follow_symlinks=False):
+            try:
+                return _file(path, True, entry.stat(follow_symlinks=False)), False
+            except OSError:  # the conversion says why it cannot be read
+                return _file(path, True, None), False
+        if entry.is_symlink():
+            return _link(path), False
+        mode = entry.stat(follow_symlinks=False).st_mode
     except OSError as error:  # gone since it was listed
         return _other(path, True, UNREADABLE, error.strerror or str(error)), False
-    if stat.S_ISDIR(facts.st_mode):
-        return None, True
-    if stat.S_ISREG(facts.st_mode):
-        return _file(path, True, facts), False
-    if stat.S_ISLNK(facts.st_mode):
-        return _link(path), False
-    return _other(path, True, PASSED_OVER, _kind_of(facts.st_mode)), False
+    return _other(path, True, PASSED_OVER, _kind_of(mode)), False
 
 
-def _listing(directory: bytes) -> List[bytes]:
-    """The directory's names in byte order, as sdwcat sorts them."""
-    return sorted(os.listdir(directory))
+def _listing(directory: bytes) -> List["os.DirEntry[bytes]"]:
+    """The directory's entries in byte order of their names, as sdwcat sorts them."""
+    with os.scandir(directory) as entries:
+        return sorted(entries, key=lambda entry: entry.name)
 
 
 def _search(directory: bytes, found: List[Input]) -> None:
     try:
-        stack = [(directory, iter(_listing(directory)))]
+        stack = [iter(_listing(directory))]
     except OSError as error:
         found.append(_unsearchable(directory, error))
         return
     while stack:
-        folder, names = stack[-1]
-        name = next(names, None)
-        if name is None:
+        entry = next(stack[-1], None)
+        if entry is None:
             stack.pop()
             continue
-        path = os.path.join(folder, name)
-        taken, is_directory = _met(path)
+        taken, is_directory = _met(entry)
         if taken is not None:
             found.append(taken)
         elif is_directory:
             try:
-                stack.append((path, iter(_listing(path))))
+                stack.append(iter(_listing(entry.path)))
             except OSError as error:
-                found.append(_unsearchable(path, error))
+                found.append(_unsearchable(entry.path, error))
 
 
 def _named(path: bytes) -> Input:
