@@ -518,3 +518,68 @@ def test_a_fifo_or_a_deep_tree_never_stalls_or_ends_the_run(documents, tmp_path)
         _remove_deep_tree(deep)
         for unix in _sockets:
             unix.close()
+
+
+# Workers that do not see the client's files: each worker runs in a mount
+# namespace of its own, with an empty file system mounted over one folder.
+
+NOT_SHARED = [
+    # (the folder hidden from the worker, with shards/ made in it, what the run says)
+    ("out", True, "cannot read the client's probe file"),
+    ("outs", False, "cannot write in"),
+    ("archive", False, "does not see the input"),
+]
+
+
+def _private_mounts_work(folder: Path) -> bool:
+    try:
+        return subprocess.run(["unshare", "-rm", "sh", "-c", 'mount -t tmpfs tmpfs "$0"', str(folder)],
+                              capture_output=True, timeout=30).returncode == 0
+    except FileNotFoundError:
+        return False
+
+
+def _stop(processes) -> None:
+    for process in reversed(processes):
+        os.killpg(process.pid, signal.SIGTERM)
+    for process in processes:
+        try:
+            process.wait(timeout=20)
+        except subprocess.TimeoutExpired:
+            os.killpg(process.pid, signal.SIGKILL)
+            process.wait()
+
+
+def test_workers_that_do_not_share_the_files_stop_the_run_before_it_converts(documents, tmp_path):
+    if not _private_mounts_work(tmp_path):
+        pytest.skip("unshare cannot make a mount namespace here")
+    archive = _small_archive(documents, tmp_path / "archive")
+    for hidden, with_shards, message in NOT_SHARED:
+        out = tmp_path / "outs" / "out"
+        shutil.rmtree(tmp_path / "outs", ignore_errors=True)
+        out.mkdir(parents=True)
+        scheduler_file = tmp_path / f"scheduler-{hidden}.json"
+        started = []
+        try:
+            started.append(subprocess.Popen(
+                ["dask", "scheduler", "--host", "127.0.0.1", "--port", "0", "--no-dashboard",
+                 "--scheduler-file", str(scheduler_file)],
+                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True))
+            deadline = time.monotonic() + 60
+            while not scheduler_file.exists() and time.monotonic() < deadline:
+                time.sleep(0.05)
+            address = json.loads(scheduler_file.read_text())["address"]
+            hide = 'mount -t tmpfs tmpfs "$0" && ' + ('mkdir "$0/shards" && ' if with_shards else "")
+            started.append(subprocess.Popen(
+                ["unshare", "-rm", "sh", "-c", hide + 'exec dask worker "$1" --nthreads 1 --no-dashboard',
+                 str({"out": out, "outs": out.parent, "archive": archive}[hidden]), address],
+                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True))
+            run = subprocess.run(
+                [sys.executable, "-m", "sdwfilter.dask", "--scheduler", address, "--workers", "1",
+                 str(archive), str(out)], capture_output=True, timeout=120)
+        finally:
+            _stop(started)
+        stderr = run.stderr.decode()
+        assert run.returncode == 2 and message in stderr and "Traceback" not in stderr, (hidden, stderr)
+        assert "mounts at the same path" in stderr
+        assert os.listdir(out / "shards") == [] and not (out / "manifest.jsonl").exists(), hidden

@@ -53,6 +53,7 @@ __all__ = ["convert_archive", "ArchiveResult", "ClusterNotShared", "DEFAULT_BATC
 DEFAULT_BATCH_SIZE = 200
 SHARDS_FOLDER = "shards"
 MANIFEST_NAME = "manifest.jsonl"
+_PROBED_BATCHES = 1000
 
 PathLike = Union[str, bytes, "os.PathLike[Any]"]
 
@@ -161,6 +162,17 @@ def convert_batch(
     return counts
 
 
+def _probed(given: Sequence[PathLike], found: Sequence[Input], new: Sequence) -> List[bytes]:
+    """What each worker must see: the named inputs and the first file of each
+    new batch (an empty folder mounted over the archive hides the files only)."""
+    paths = [os.path.abspath(os.fsencode(path)) for path in given]
+    for _, positions in new[:_PROBED_BATCHES]:
+        first = found[positions[0]]
+        if first.status is None and first.error is None:
+            paths.append(first.path)
+    return paths
+
+
 def _default_client():
     """The client in use, or None when there is none."""
     from distributed import default_client
@@ -221,8 +233,7 @@ def convert_archive(
             own = local_client()
             client = own
         try:
-            named = [os.path.abspath(os.fsencode(path)) for path in inputs]
-            check_workers(client, shards, named)
+            check_workers(client, shards, _probed(inputs, found, plan.new))
             _run(client, plan.new, found, keys, shards, charset, extended, settings, result)
         finally:
             if own is not None:
