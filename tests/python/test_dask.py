@@ -357,16 +357,30 @@ def _replace_content(documents):
     return change
 
 
+def _replace_keeping_size_and_time(documents):
+    def change(root: Path) -> None:
+        target = root / "folder-0" / "doc-02.sdw"
+        facts = target.stat()
+        shutil.copyfile(documents / "refused.sdw", target)  # as large as letter.sdw
+        os.utime(target, ns=(facts.st_atime_ns, facts.st_mtime_ns))
+        assert (target.stat().st_size, target.stat().st_mtime_ns) == (facts.st_size, facts.st_mtime_ns)
+    return change
+
+
 RESUME_STEPS = [
-    # (what is done to the archive, batches converted, shard files rewritten:
-    # the new batches' and those of the batches trimmed)
-    ("nothing", lambda documents: lambda root: None, 0, 0),
-    ("a document touched", lambda documents: lambda root: _touch(root / "folder-1" / "doc-07.sdw"), 1, 2),
-    ("a document's content replaced", _replace_content, 1, 2),
+    # (what is done to the archive, the run's options, batches converted,
+    # shard files rewritten: the new batches' and those of the batches trimmed)
+    ("nothing", lambda documents: lambda root: None, {}, 0, 0),
+    ("a document touched", lambda documents: lambda root: _touch(root / "folder-1" / "doc-07.sdw"),
+     {}, 1, 2),
+    ("a document's content replaced", _replace_content, {}, 1, 2),
     ("a new document that sorts first", lambda documents: lambda root: shutil.copyfile(
-        documents / "letter.sdw", root / "folder-0" / "a-first.sdw"), 1, 1),
-    ("a document removed", lambda documents: lambda root: (root / "folder-1" / "doc-10.sdw").unlink(), 0, 1),
-    ("another batch size", lambda documents: lambda root: None, 0, 0),
+        documents / "letter.sdw", root / "folder-0" / "a-first.sdw"), {}, 1, 1),
+    ("a document removed", lambda documents: lambda root: (root / "folder-1" / "doc-10.sdw").unlink(),
+     {}, 0, 1),
+    ("content replaced, size and time kept, digests checked", _replace_keeping_size_and_time,
+     {"check_digests": True}, 1, 2),
+    ("another batch size", lambda documents: lambda root: None, {"batch_size": SMALL_BATCH + 1}, 0, 0),
 ]
 
 
@@ -376,11 +390,10 @@ def test_a_rerun_converts_only_what_changed(cluster, documents, tmp_path):
     first = convert_archive([str(root)], out, cluster, batch_size=SMALL_BATCH)
     assert first.batches_converted == 3
     _check_like_sdwcat(out, [str(root)])
-    for step, (what, change, converted, rewritten) in enumerate(RESUME_STEPS):
+    for what, change, options, converted, rewritten in RESUME_STEPS:
         change(documents)(root)
         before = _shard_files(out)
-        size = SMALL_BATCH + 1 if what == "another batch size" else SMALL_BATCH
-        result = convert_archive([str(root)], out, cluster, batch_size=size)
+        result = convert_archive([str(root)], out, cluster, **{"batch_size": SMALL_BATCH, **options})
         after = _shard_files(out)
         assert result.batches_converted == converted, what
         shards = lambda files: {n: m for n, m in files.items() if n.endswith(".jsonl")  # noqa: E731

@@ -35,11 +35,12 @@ client and one written by each worker check that this holds;
 from __future__ import annotations
 
 import hashlib
+import json
 import os
 import tempfile
 import time
 from dataclasses import dataclass, field
-from typing import Any, Dict, Iterable, List, Sequence, Union
+from typing import Any, Dict, Iterable, List, Optional, Sequence, Union
 
 from .. import _core
 from .._archive_records import convert_entry, failure_line, manifest_line
@@ -53,7 +54,7 @@ __all__ = ["convert_archive", "ArchiveResult", "ClusterNotShared", "DEFAULT_BATC
 DEFAULT_BATCH_SIZE = 200
 SHARDS_FOLDER = "shards"
 MANIFEST_NAME = "manifest.jsonl"
-_PROBED_BATCHES = 1000
+_PROBED_FILES = 1000
 
 PathLike = Union[str, bytes, "os.PathLike[Any]"]
 
@@ -63,12 +64,14 @@ class ArchiveResult:
     """What a run did: the counts of the inputs by status (over every batch,
     those of earlier runs included), the batches converted now and those
     found done (trimmed ones among them), the failed or unreadable inputs
-    of earlier runs not converted again, and where the manifest is."""
+    of earlier runs not converted again, the inputs converted again because
+    their digest changed, and where the manifest is."""
 
     statuses: Dict[str, int] = field(default_factory=dict)
     batches_converted: int = 0
     batches_done_before: int = 0
     not_retried: int = 0
+    changed: int = 0
     manifest: str = ""
     seconds: float = 0.0
 
@@ -142,6 +145,7 @@ def convert_batch(
     records: List[str] = []
     statuses: List[str] = []
     has_line: List[bool] = []
+    digests: List[Optional[str]] = []
     for item in inputs:
         if item.status is not None:
             line, record, status = _not_converted(item, output)
@@ -152,25 +156,62 @@ def convert_batch(
         records.append(record)
         statuses.append(status)
         has_line.append(line is not None)
+        digests.append(json.loads(record).get("sha256"))
     _write_atomically(shards, shard_name, lines)
     _write_atomically(shards, name + PART_SUFFIX, records)
     _write_atomically(shards, name + INDEX_SUFFIX,
-                      _resume.index_lines(settings, keys, statuses, has_line))
+                      _resume.index_lines(settings, keys, statuses, has_line, digests))
     counts: Dict[str, int] = {}
     for status in statuses:
         counts[status] = counts.get(status, 0) + 1
     return counts
 
 
-def _probed(given: Sequence[PathLike], found: Sequence[Input], new: Sequence) -> List[bytes]:
-    """What each worker must see: the named inputs and the first file of each
-    new batch (an empty folder mounted over the archive hides the files only)."""
+def _probed(given: Sequence[PathLike], found: Sequence[Input], batch_size: int) -> List[bytes]:
+    """What each worker must see: the named inputs and a file of every batch's
+    worth of inputs (an empty folder mounted over the archive hides the
+    files only)."""
     paths = [os.path.abspath(os.fsencode(path)) for path in given]
-    for _, positions in new[:_PROBED_BATCHES]:
-        first = found[positions[0]]
-        if first.status is None and first.error is None:
-            paths.append(first.path)
+    files = [item.path for item in found if item.status is None and item.error is None]
+    paths += files[::batch_size][:_PROBED_FILES]
     return paths
+
+
+class _Cluster:
+    """The client to run on: the one given, the one in use, or one of a local
+    cluster started when first needed; its workers probed before first use."""
+
+    def __init__(self, client: Any, shards: str, probed: List[bytes]) -> None:
+        self._client = client
+        self._own: Any = None
+        self._shards = shards
+        self._probed = probed
+        self._checked = False
+
+    def client(self) -> Any:
+        if self._client is None:
+            self._client = _default_client()
+        if self._client is None:
+            from .cluster import local_client
+
+            self._own = self._client = local_client()
+        if not self._checked:
+            check_workers(self._client, self._shards, self._probed)
+            self._checked = True
+        return self._client
+
+    def close(self) -> None:
+        if self._own is not None:
+            self._own.close_cluster()
+
+
+def _changed(client: Any, finished: Sequence[_resume.Batch], wanted: set) -> List[Key]:
+    """The inputs of earlier batches, still wanted, whose content differs
+    from the digest taken when they were converted (read on the workers)."""
+    held = [[(key, digest) for key, digest in zip(batch.keys, batch.digests)
+             if key in wanted and digest is not None] for batch in finished]
+    futures = client.map(_resume.changed_inputs, [pairs for pairs in held if pairs], pure=False)
+    return [key for keys in client.gather(futures) for key in keys]
 
 
 def _default_client():
@@ -192,12 +233,15 @@ def convert_archive(
     charset: str = "auto",
     extended: bool = True,
     retry_failed: bool = False,
+    check_digests: bool = False,
 ) -> ArchiveResult:
     """Converts the inputs on the cluster of ``client`` (by default the client
     in use, or else a local cluster of worker processes started for the run)
     into JSONL shards and a manifest under ``output_dir``; see the module's
     description. ``retry_failed`` converts again the inputs that failed or
-    were unreadable in earlier runs. Raises ClusterNotShared, before
+    were unreadable in earlier runs; ``check_digests`` reads the inputs
+    earlier runs converted again (on the workers) and converts those whose
+    SHA-256 changed, even with the same size and modification time. Raises ClusterNotShared, before
     converting, when a worker does not see the client's inputs or output
     folder, and the task's exception when a batch cannot be written."""
     if batch_size < 1:
@@ -214,35 +258,29 @@ def convert_archive(
     shards = os.path.join(output_dir, SHARDS_FOLDER)
     os.makedirs(shards, exist_ok=True)
 
-    plan = _resume.plan(keys, _resume.finished_batches(shards, settings), batch_size, settings,
-                        retry_failed)
-    _resume.tidy(shards, plan.names())
-    batches = list(plan.kept)
-    for batch, positions in plan.trimmed:
-        batches.append(_resume.write_trimmed(shards, settings, batch, positions, _write_atomically))
-    result = ArchiveResult(manifest=os.path.join(output_dir, MANIFEST_NAME),
-                           batches_done_before=len(batches), not_retried=plan.not_retried)
-
-    if plan.new:
-        own = None
-        if client is None:
-            client = _default_client()
-        if client is None:
-            from .cluster import local_client
-
-            own = local_client()
-            client = own
-        try:
-            check_workers(client, shards, _probed(inputs, found, plan.new))
-            _run(client, plan.new, found, keys, shards, charset, extended, settings, result)
-        finally:
-            if own is not None:
-                own.close_cluster()
-        for name, _ in plan.new:
-            batch = _resume.read_batch(shards, name, settings)
-            if batch is None:
-                raise RuntimeError(f"the files of batch {name} in {shards} are not whole after its task")
-            batches.append(batch)
+    finished = _resume.finished_batches(shards, settings)
+    cluster = _Cluster(client, shards, _probed(inputs, found, batch_size))
+    try:
+        changed: List[Key] = []
+        if check_digests and finished:
+            changed = _changed(cluster.client(), finished, set(keys))
+        plan = _resume.plan(keys, finished, batch_size, settings, retry_failed, changed)
+        _resume.tidy(shards, plan.names())
+        batches = list(plan.kept)
+        for batch, positions in plan.trimmed:
+            batches.append(_resume.write_trimmed(shards, settings, batch, positions, _write_atomically))
+        result = ArchiveResult(manifest=os.path.join(output_dir, MANIFEST_NAME),
+                               batches_done_before=len(batches), not_retried=plan.not_retried,
+                               changed=len(changed))
+        if plan.new:
+            _run(cluster.client(), plan.new, found, keys, shards, charset, extended, settings, result)
+    finally:
+        cluster.close()
+    for name, _ in plan.new:
+        batch = _resume.read_batch(shards, name, settings)
+        if batch is None:
+            raise RuntimeError(f"the files of batch {name} in {shards} are not whole after its task")
+        batches.append(batch)
 
     # Temporary files of tasks lost with their workers (a task run again
     # wrote its files anew).

@@ -36,6 +36,9 @@ def _arguments(argv: Optional[List[str]]) -> argparse.Namespace:
     parser.add_argument("--retry-failed", action="store_true",
                         help="convert again the inputs that failed or were unreadable in an "
                              "earlier run into the same OUTPUT_DIR")
+    parser.add_argument("--check-digests", action="store_true",
+                        help="on a rerun, read the inputs converted before again and convert "
+                             "those whose SHA-256 changed, even with the same size and time")
     parser.add_argument("--tls-ca-file", metavar="FILE", help="the certificate authority of the cluster")
     parser.add_argument("--tls-cert", metavar="FILE", help="this client's certificate")
     parser.add_argument("--tls-key", metavar="FILE", help="this client's private key")
@@ -69,19 +72,22 @@ def main(argv: Optional[List[str]] = None) -> int:
         result = convert_archive(inputs, output_dir, client,
                                  batch_size=arguments.batch_size, charset=arguments.charset,
                                  extended=not arguments.no_extended,
-                                 retry_failed=arguments.retry_failed)
+                                 retry_failed=arguments.retry_failed,
+                                 check_digests=arguments.check_digests)
     except ClusterNotShared as error:
         print(f"sdwfilter.dask: {error}", file=sys.stderr)
         return 2
     finally:
         close()
+    changed = (f"{result.changed} converted again as their SHA-256 changed; "
+               if arguments.check_digests else "")
     not_retried = (f"{result.not_retried} failed or unreadable inputs of earlier runs not "
                    f"retried (--retry-failed retries them); " if result.not_retried else "")
     counts = ", ".join(f"{count} {status}" for status, count in sorted(result.statuses.items()))
     print(
         f"sdwfilter.dask: {result.inputs} inputs ({counts or 'none'}); "
         f"{result.batches_converted} batches converted, {result.batches_done_before} done before; "
-        f"{not_retried}"
+        f"{changed}{not_retried}"
         f"{result.seconds:.2f} s; manifest {result.manifest}",
         file=sys.stderr,
     )

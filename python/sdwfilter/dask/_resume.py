@@ -62,11 +62,11 @@ def batch_name(first: int, settings: str, keys: Sequence[Key]) -> str:
 
 
 def index_lines(settings: str, keys: Sequence[Key], statuses: Sequence[str],
-                has_line: Sequence[bool]) -> Iterator[str]:
+                has_line: Sequence[bool], digests: Sequence[Optional[str]]) -> Iterator[str]:
     yield json.dumps({"sdwfilterBatch": INDEX_VERSION, "settings": settings}) + "\n"
-    for key, status, line in zip(keys, statuses, has_line):
+    for key, status, line, digest in zip(keys, statuses, has_line, digests):
         yield json.dumps({"input": list(key[0]), "occurrence": key[1], "status": status,
-                          "line": line}) + "\n"
+                          "line": line, "sha256": digest}) + "\n"
 
 
 @dataclass
@@ -77,6 +77,7 @@ class Batch:
     keys: List[Key]
     statuses: List[str]
     has_line: List[bool]
+    digests: List[Optional[str]]  # SHA-256 of what was converted, where it could be read
 
 
 def _lines(path: str) -> List[str]:
@@ -102,7 +103,7 @@ def read_batch(shards: str, name: str, settings: str) -> Optional[Batch]:
         header = json.loads(lines[0])
         if header.get("sdwfilterBatch") != INDEX_VERSION or header.get("settings") != settings:
             return None
-        batch = Batch(name, [], [], [])
+        batch = Batch(name, [], [], [], [])
         for line in lines[1:]:
             if not line.endswith("\n"):
                 return None
@@ -110,6 +111,7 @@ def read_batch(shards: str, name: str, settings: str) -> Optional[Batch]:
             batch.keys.append((tuple(record["input"]), record["occurrence"]))
             batch.statuses.append(record["status"])
             batch.has_line.append(bool(record["line"]))
+            batch.digests.append(record["sha256"])
         if len(_lines(os.path.join(shards, name + PART_SUFFIX))) != len(batch.keys):
             return None
         if _line_count(os.path.join(shards, name + SHARD_SUFFIX)) != sum(batch.has_line):
@@ -146,11 +148,13 @@ class Plan:
 
 
 def plan(keys: Sequence[Key], finished: Sequence[Batch], batch_size: int, settings: str,
-         retry: bool) -> Plan:
-    """Which earlier batches hold, and the new batches for the rest. Batches
-    that hold whole claim their inputs first, so a batch rewritten by a run
-    that was stopped before it removed the one it replaced is not trimmed."""
-    wanted = set(keys)
+         retry: bool, changed: Iterable[Key] = ()) -> Plan:
+    """Which earlier batches hold, and the new batches for the rest; changed
+    are inputs whose content is known to differ from what was converted.
+    Batches that hold whole claim their inputs first, so a batch rewritten by
+    a run that was stopped before it removed the one it replaced is not
+    trimmed."""
+    wanted = set(keys).difference(changed)
     claimed: set = set()
     result = Plan()
 
@@ -200,10 +204,30 @@ def write_trimmed(shards: str, settings: str, batch: Batch, positions: Sequence[
     write_atomically(shards, batch.name + SHARD_SUFFIX, (line_of[i] for i in positions if i in line_of))
     write_atomically(shards, batch.name + PART_SUFFIX, (part_lines[i] for i in positions))
     trimmed = Batch(batch.name, [batch.keys[i] for i in positions],
-                    [batch.statuses[i] for i in positions], [batch.has_line[i] for i in positions])
+                    [batch.statuses[i] for i in positions], [batch.has_line[i] for i in positions],
+                    [batch.digests[i] for i in positions])
     write_atomically(shards, batch.name + INDEX_SUFFIX,
-                     index_lines(settings, trimmed.keys, trimmed.statuses, trimmed.has_line))
+                     index_lines(settings, trimmed.keys, trimmed.statuses, trimmed.has_line,
+                                 trimmed.digests))
     return trimmed
+
+
+def digest_of(path: bytes) -> Optional[str]:
+    """The file's SHA-256, or None when it cannot be read."""
+    digest = hashlib.sha256()
+    try:
+        with open(path, "rb") as file:
+            while chunk := file.read(1 << 20):
+                digest.update(chunk)
+    except OSError:
+        return None
+    return digest.hexdigest()
+
+
+def changed_inputs(held: Sequence[Tuple[Key, str]]) -> List[Key]:
+    """Runs on a worker: those of the inputs (each with the digest taken
+    when it was converted) whose content is no longer that one."""
+    return [key for key, digest in held if digest_of(os.fsencode(key[0][1])) != digest]
 
 
 def tidy(shards: str, names: Iterable[str]) -> None:
