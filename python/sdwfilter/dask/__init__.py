@@ -21,9 +21,11 @@ did not: an input is done when a finished batch holds it with the same
 name, path, size and modification time. Inputs that changed or went away
 are taken out of their batches (rewritten without them), and the new or
 changed ones are converted in new batches, so one new input costs one
-batch. Inputs that failed or were unreadable stay so unless
-``retry_failed`` is set; the result counts those not retried. Other
-settings (charset, delivery) convert everything again.
+batch. With ``check_digests`` the workers read the kept inputs again and
+those whose SHA-256 changed are converted again too. Inputs that failed or
+were unreadable stay so unless ``retry_failed`` is set; the result counts
+those not retried. Other settings (charset, delivery) convert everything
+again. docs/dask-runs.md has the details.
 
 The workers read the inputs and write the output folder by the paths the
 client sees: on several machines both must be on a shared file system,
@@ -47,7 +49,7 @@ from .._archive_records import convert_entry, failure_line, manifest_line
 from . import _resume
 from ._probe import ClusterNotShared, check_workers
 from ._resume import INDEX_SUFFIX, PART_SUFFIX, SHARD_SUFFIX, Key
-from ._walk import FAILED, Input, walk_inputs
+from ._walk import FAILED, Input, as_found_now, walk_inputs
 
 __all__ = ["convert_archive", "ArchiveResult", "ClusterNotShared", "DEFAULT_BATCH_SIZE"]
 
@@ -146,7 +148,7 @@ def convert_batch(
     statuses: List[str] = []
     has_line: List[bool] = []
     digests: List[Optional[str]] = []
-    for item in inputs:
+    for item in map(as_found_now, inputs):
         if item.status is not None:
             line, record, status = _not_converted(item, output)
         else:

@@ -21,7 +21,7 @@ from __future__ import annotations
 import errno
 import os
 import stat
-from dataclasses import dataclass
+from dataclasses import dataclass, replace
 from typing import Any, Iterable, List, Optional, Tuple, Union
 
 from .._archive_records import entry_of
@@ -176,6 +176,23 @@ def _named(path: bytes) -> Input:
     if stat.S_ISREG(facts.st_mode):
         return _file(path, False, facts)
     return _other(path, False, FAILED, "not a regular file: " + _kind_of(facts.st_mode))
+
+
+def as_found_now(item: Input) -> Input:
+    """The input as a worker finds it just before converting it: a file that
+    was replaced since the search by one that is not a regular file is
+    settled as the search would have settled it, and not opened."""
+    if item.status is not None or item.error is not None:
+        return item
+    try:
+        facts = os.stat(item.path)
+    except OSError:  # the conversion says why
+        return item
+    if stat.S_ISREG(facts.st_mode):
+        return item
+    if item.from_directory:
+        return replace(item, status=PASSED_OVER, reason=_kind_of(facts.st_mode))
+    return replace(item, status=FAILED, reason="not a regular file: " + _kind_of(facts.st_mode))
 
 
 def walk_inputs(inputs: Iterable[PathLike]) -> List[Input]:
