@@ -71,6 +71,8 @@ def _remove(paths: Sequence[str]) -> None:
 def check_workers(client: Any, folder: str, inputs: Sequence[bytes]) -> None:
     """Raises ClusterNotShared unless every worker of the client passes the
     probe. inputs are paths the client sees; each worker must see them too."""
+    # Tasks would wait for a first worker to join: so does the probe.
+    client.wait_for_workers(1)
     token = secrets.token_hex(16)
     client_file = os.path.join(folder, f".probe-{secrets.token_hex(8)}.tmp")
     _write(client_file, token)
@@ -79,8 +81,6 @@ def check_workers(client: Any, folder: str, inputs: Sequence[bytes]) -> None:
         answers = client.run(worker_probe, folder, client_file, token, seen)
     finally:
         _remove([client_file])
-    if not answers:
-        raise ClusterNotShared("the cluster has no workers")
     failures = []
     written = []
     for worker, answer in sorted(answers.items()):
