@@ -1,7 +1,9 @@
 # SPDX-License-Identifier: MIT
 """sdwfilter.dask on real local clusters of worker processes: the shards and
 the manifest against sdwcat's output over the same archive, a worker killed
-in mid-run, a run stopped half-way and resumed, and TLS."""
+in mid-run, a run stopped half-way and resumed, TLS, reruns after the
+archive changed, FIFOs and a tree deeper than a path reaches, and workers
+that do not see the client's files."""
 
 from __future__ import annotations
 
@@ -328,8 +330,8 @@ def _shard_files(out: Path):
 def _check_like_sdwcat(out: Path, inputs) -> None:
     """The shards hold sdwcat's lines, each once; the manifest is sdwcat's
     but for the output file; it names the shard that holds each line."""
-    manifest = tmp = out / "sdwcat-manifest.jsonl"
-    expected = run_sdwcat("--format", "jsonl", "--manifest", str(tmp), *inputs).stdout.decode().splitlines()
+    manifest = out.parent / "sdwcat-manifest.jsonl"
+    expected = run_sdwcat("--format", "jsonl", "--manifest", str(manifest), *inputs).stdout.decode().splitlines()
     assert Counter(map(_canonical, _shard_lines(out))) == Counter(map(_canonical, expected))
     assert [_without_output(r) for r in _manifest(out)] == [
         _without_output(json.loads(line)) for line in manifest.read_text().splitlines()]
@@ -348,39 +350,33 @@ def _touch(path: Path) -> None:
     os.utime(path, ns=(later, later))
 
 
-def _replace_content(documents):
-    def change(root: Path) -> None:
-        # The same name, other content (and so another size).
-        target = root / "folder-0" / "doc-00.sdw"
-        shutil.copyfile(documents / "cafe.sdw", target)
-        _touch(target)
-    return change
+def _replace_content(documents: Path, root: Path) -> None:
+    """The same name, other content (and so another size)."""
+    target = root / "folder-0" / "doc-00.sdw"
+    shutil.copyfile(documents / "cafe.sdw", target)
+    _touch(target)
 
 
-def _replace_keeping_size_and_time(documents):
-    def change(root: Path) -> None:
-        target = root / "folder-0" / "doc-02.sdw"
-        facts = target.stat()
-        shutil.copyfile(documents / "refused.sdw", target)  # as large as letter.sdw
-        os.utime(target, ns=(facts.st_atime_ns, facts.st_mtime_ns))
-        assert (target.stat().st_size, target.stat().st_mtime_ns) == (facts.st_size, facts.st_mtime_ns)
-    return change
+def _replace_keeping_size_and_time(documents: Path, root: Path) -> None:
+    target = root / "folder-0" / "doc-02.sdw"
+    facts = target.stat()
+    shutil.copyfile(documents / "refused.sdw", target)  # as large as letter.sdw
+    os.utime(target, ns=(facts.st_atime_ns, facts.st_mtime_ns))
+    assert (target.stat().st_size, target.stat().st_mtime_ns) == (facts.st_size, facts.st_mtime_ns)
 
 
 RESUME_STEPS = [
     # (what is done to the archive, the run's options, batches converted,
     # shard files rewritten: the new batches' and those of the batches trimmed)
-    ("nothing", lambda documents: lambda root: None, {}, 0, 0),
-    ("a document touched", lambda documents: lambda root: _touch(root / "folder-1" / "doc-07.sdw"),
-     {}, 1, 2),
+    ("nothing", lambda documents, root: None, {}, 0, 0),
+    ("a document touched", lambda documents, root: _touch(root / "folder-1" / "doc-07.sdw"), {}, 1, 2),
     ("a document's content replaced", _replace_content, {}, 1, 2),
-    ("a new document that sorts first", lambda documents: lambda root: shutil.copyfile(
+    ("a new document that sorts first", lambda documents, root: shutil.copyfile(
         documents / "letter.sdw", root / "folder-0" / "a-first.sdw"), {}, 1, 1),
-    ("a document removed", lambda documents: lambda root: (root / "folder-1" / "doc-10.sdw").unlink(),
-     {}, 0, 1),
+    ("a document removed", lambda documents, root: (root / "folder-1" / "doc-10.sdw").unlink(), {}, 0, 1),
     ("content replaced, size and time kept, digests checked", _replace_keeping_size_and_time,
      {"check_digests": True}, 1, 2),
-    ("another batch size", lambda documents: lambda root: None, {"batch_size": SMALL_BATCH + 1}, 0, 0),
+    ("another batch size", lambda documents, root: None, {"batch_size": SMALL_BATCH + 1}, 0, 0),
 ]
 
 
@@ -391,7 +387,7 @@ def test_a_rerun_converts_only_what_changed(cluster, documents, tmp_path):
     assert first.batches_converted == 3
     _check_like_sdwcat(out, [str(root)])
     for what, change, options, converted, rewritten in RESUME_STEPS:
-        change(documents)(root)
+        change(documents, root)
         before = _shard_files(out)
         result = convert_archive([str(root)], out, cluster, **{"batch_size": SMALL_BATCH, **options})
         after = _shard_files(out)
