@@ -527,6 +527,7 @@ def test_a_fifo_or_a_deep_tree_never_stalls_or_ends_the_run(documents, tmp_path)
         _remove_deep_tree(deep)
         for unix in _sockets:
             unix.close()
+        _sockets.clear()
 
 
 # Workers that do not see the client's files: each worker runs in a mount
