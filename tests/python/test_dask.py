@@ -331,7 +331,8 @@ def _check_like_sdwcat(out: Path, inputs) -> None:
     """The shards hold sdwcat's lines, each once; the manifest is sdwcat's
     but for the output file; it names the shard that holds each line."""
     manifest = out.parent / "sdwcat-manifest.jsonl"
-    expected = run_sdwcat("--format", "jsonl", "--manifest", str(manifest), *inputs).stdout.decode().splitlines()
+    run = run_sdwcat("--format", "jsonl", "--manifest", str(manifest), *inputs)
+    expected = run.stdout.decode().splitlines()
     assert Counter(map(_canonical, _shard_lines(out))) == Counter(map(_canonical, expected))
     assert [_without_output(r) for r in _manifest(out)] == [
         _without_output(json.loads(line)) for line in manifest.read_text().splitlines()]
@@ -406,7 +407,8 @@ def test_a_rerun_retries_failures_when_asked(documents, tmp_path):
         shutil.copyfile(documents / name, root / "folder-0" / name)
     command = [sys.executable, "-m", "sdwfilter.dask", "--scheduler", "local", "--workers", "2",
                "--batch-size", str(SMALL_BATCH), str(root), str(tmp_path / "out")]
-    summary = r"(\d+) batches converted, (\d+) done before; (?:(\d+) failed or unreadable inputs of earlier runs not retried)?"
+    summary = (r"(\d+) batches converted, (\d+) done before; "
+               r"(?:(\d+) failed or unreadable inputs of earlier runs not retried)?")
     for options, converted, not_retried in (([], 4, None), ([], 0, "2"), (["--retry-failed"], 1, None)):
         shards_before = _shard_files(tmp_path / "out") if (tmp_path / "out").exists() else {}
         run = subprocess.run(command[:3] + options + command[3:], capture_output=True, timeout=240)
@@ -520,7 +522,8 @@ def test_a_fifo_or_a_deep_tree_never_stalls_or_ends_the_run(documents, tmp_path)
         manifest = tmp_path / "sdwcat-manifest.jsonl"
         run_sdwcat("--format", "jsonl", "--manifest", str(manifest), str(deep))
         expected = [_without_output(json.loads(line)) for line in manifest.read_text().splitlines()]
-        assert [_without_output(r) for r in _manifest(out) if r["path"].startswith(str(deep))] == expected
+        deep_records = [r for r in _manifest(out) if r["path"].startswith(str(deep))]
+        assert [_without_output(r) for r in deep_records] == expected
         assert [r["status"] for r in expected] == ["unreadable", "converted with warnings"]
         assert "File name too long" in expected[0]["reason"]
     finally:

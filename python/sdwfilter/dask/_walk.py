@@ -48,10 +48,11 @@ _KINDS = (
 
 @dataclass(frozen=True)
 class Input:
-    """One input of the run. ``status`` and ``reason`` are set for a name
-    that is not converted at all (passed over, unreadable, or a named input
-    that is not a regular file); ``size`` and ``mtime_ns`` are what the
-    search saw of a file, None where it has none."""
+    """One input of the run. ``error`` says why a directory cannot be
+    searched; ``status`` and ``reason`` are set for a name that is not
+    converted at all (passed over, unreadable, or a named input that is not
+    a regular file); ``size`` and ``mtime_ns`` are what the search saw of a
+    file, None where it has none."""
 
     display: str
     path: bytes
@@ -92,8 +93,9 @@ def _other(path: bytes, from_directory: bool, status: str, reason: str) -> Input
 
 
 def _unsearchable(path: bytes, error: OSError) -> Input:
-    display, absolute, _, message = entry_of(path, False, "cannot search directory: " + (error.strerror or str(error)))
-    return Input(display, absolute, False, error=message)
+    why = "cannot search directory: " + (error.strerror or str(error))
+    display, absolute, _, _ = entry_of(path, False, why)
+    return Input(display, absolute, False, error=why)
 
 
 def _link(path: bytes) -> Input:
