@@ -71,6 +71,19 @@ bool WaitForFile(const fs::path &path) {
     return true;
 }
 
+// The writing end of a FIFO once its reader (sdwcat) has opened it, in
+// blocking mode; -1 when stop is set or kHangSeconds pass first.
+int OpenWriter(const fs::path &fifo, const std::atomic<bool> &stop) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kHangSeconds);
+    int fd;
+    while ((fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK)) < 0) {
+        if (stop || std::chrono::steady_clock::now() > deadline) return -1;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ::fcntl(fd, F_SETFL, 0);
+    return fd;
+}
+
 pid_t PidIn(const fs::path &file) { return static_cast<pid_t>(std::stol(ReadFile(file))); }
 
 size_t CountOf(const std::string &text, const std::string &part) {
@@ -329,8 +342,9 @@ TEST(SharedManifest, ASecondRunIsRefusedAndTheFirstKeepsItsLines) {
     const std::string manifest = (dir.Path() / "manifest.jsonl").string();
     pid_t first = sdwcattest::StartSdwcat(
         {"--jobs", "1", "--manifest", manifest, "--files-from", list.string()}, io);
-    int writer = ::open(list.c_str(), O_WRONLY);
-    ASSERT_GE(writer, 0);
+    const std::atomic<bool> never{false};
+    int writer = OpenWriter(list, never);
+    ASSERT_GE(writer, 0) << "sdwcat never opened the list";
     const std::string entry = letter.string() + "\n";
     ASSERT_EQ(::write(writer, entry.data(), entry.size()), static_cast<ssize_t>(entry.size()));
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kHangSeconds);
@@ -450,11 +464,8 @@ TEST_P(EndlessStream, FailsAtOnceWithTheCause) {
         arguments.push_back(argument == "FIFO" ? fifo.string() : argument);
     std::atomic<bool> done{false};
     std::thread feeder([&] {
-        int fd = -1;
-        while (!done && (fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK)) < 0)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        int fd = OpenWriter(fifo, done);
         if (fd < 0) return;
-        ::fcntl(fd, F_SETFL, 0);
         std::vector<char> zeros(1 << 16);
         const unsigned char signature[] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
         std::memcpy(zeros.data(), signature, sizeof signature);
