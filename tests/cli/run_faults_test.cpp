@@ -25,6 +25,7 @@
 #include <fstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "tests/cli/tool_runner.h"
@@ -47,6 +48,7 @@ constexpr int kHangSeconds = 30;
 // The exit status of a started sdwcat; -1 when a signal ended it, -2 when it
 // had to be killed after kHangSeconds.
 int WaitOrKill(pid_t child) {
+    if (child <= 0) return -2;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kHangSeconds);
     int status = 0;
     for (;;) {
@@ -83,6 +85,26 @@ int OpenWriter(const fs::path &fifo, const std::atomic<bool> &stop) {
     ::fcntl(fd, F_SETFL, 0);
     return fd;
 }
+
+// A started sdwcat, killed at the end of its scope if a failed assertion
+// left it running.
+class Started {
+public:
+    explicit Started(pid_t pid) : pid_(pid) {}
+    ~Started() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+    }
+    Started(const Started &) = delete;
+    Started &operator=(const Started &) = delete;
+    pid_t Pid() const { return pid_; }
+    int Wait() { return WaitOrKill(std::exchange(pid_, -1)); }
+
+private:
+    pid_t pid_;
+};
 
 pid_t PidIn(const fs::path &file) { return static_cast<pid_t>(std::stol(ReadFile(file))); }
 
@@ -139,10 +161,12 @@ TEST_P(StoppedWorker, HandsItsJobsToAnotherAndFailsNone) {
     std::vector<std::string> names = {"stop-a.sdw"};
     for (int i = 0; i < 39; ++i) names.push_back("t" + std::to_string(10 + i) + ".sdw");
     const std::string docs = Docs(names);
-    pid_t sdwcat = sdwcattest::StartSdwcat({"--jobs", "2", "--timeout", "2", docs}, io_);
+    Started sdwcat(sdwcattest::StartSdwcat({"--jobs", "2", "--timeout", "2", docs}, io_));
     ASSERT_TRUE(WaitForFile(pidFile_)) << "the worker never stopped";
-    if (GetParam().killed) ASSERT_EQ(::kill(PidIn(pidFile_), SIGKILL), 0);
-    EXPECT_EQ(WaitOrKill(sdwcat), 0) << ReadFile(io_.Path() / "err");
+    if (GetParam().killed) {
+        ASSERT_EQ(::kill(PidIn(pidFile_), SIGKILL), 0);
+    }
+    EXPECT_EQ(sdwcat.Wait(), 0) << ReadFile(io_.Path() / "err");
     const std::string err = ReadFile(io_.Path() / "err");
     EXPECT_TRUE(Contains(err, "sdwcat: 40 documents, 0 failed")) << err;
     EXPECT_EQ(ReadFile(io_.Path() / "out"), CleanOutput(names));
@@ -162,14 +186,14 @@ TEST_P(IgnoredSignal, ReachesNoWorker) {
     const int signal = GetParam();
     const std::vector<std::string> names = {"a.sdw", "wait-b.sdw", "z.sdw"};
     const std::string docs = Docs(names);
-    pid_t sdwcat = sdwcattest::StartSdwcat({"--jobs", "2", docs}, io_, [signal] {
+    Started sdwcat(sdwcattest::StartSdwcat({"--jobs", "2", docs}, io_, [signal] {
         ::setpgid(0, 0);
         ::signal(signal, SIG_IGN);
-    });
+    }));
     ASSERT_TRUE(WaitForFile(pidFile_)) << "the worker never reached the document";
-    ASSERT_EQ(::kill(-sdwcat, signal), 0);
+    ASSERT_EQ(::kill(-sdwcat.Pid(), signal), 0);
     std::ofstream(pidFile_.string() + ".go").put('\n');
-    EXPECT_EQ(WaitOrKill(sdwcat), 0) << ReadFile(io_.Path() / "err");
+    EXPECT_EQ(sdwcat.Wait(), 0) << ReadFile(io_.Path() / "err");
     const std::string err = ReadFile(io_.Path() / "err");
     EXPECT_TRUE(Contains(err, "sdwcat: 3 documents, 0 failed")) << err;
     EXPECT_EQ(ReadFile(io_.Path() / "out"), CleanOutput(names));
@@ -186,12 +210,12 @@ TEST_F(RunFaults, ATightLimitOfOpenFilesStartsFewerWorkers) {
     const std::string docs = Docs(names);
     const std::string out = (dir_.Path() / "out").string();
     const std::string manifest = (dir_.Path() / "manifest.jsonl").string();
-    pid_t sdwcat = sdwcattest::StartSdwcat(
+    Started sdwcat(sdwcattest::StartSdwcat(
         {"--jobs", "16", "--output-dir", out, "--manifest", manifest, docs}, io_, [] {
             rlimit files{20, 20};
             ::setrlimit(RLIMIT_NOFILE, &files);
-        });
-    EXPECT_EQ(WaitOrKill(sdwcat), 0);
+        }));
+    EXPECT_EQ(sdwcat.Wait(), 0);
     const std::string err = ReadFile(io_.Path() / "err");
     EXPECT_EQ(CountOf(err, ", not 16: the limit of open files (20) allows no more\n"), 1u) << err;
     EXPECT_TRUE(Contains(err, "sdwcat: 256 documents, 0 failed")) << err;
@@ -225,8 +249,8 @@ TEST_P(RenamedUnderTheRun, SizeAndDigestAreOfTheFileConverted) {
     std::atomic<bool> done{false};
     std::thread renamer([&] {
         for (bool isLong = true; !done; isLong = !isLong) {
-            ::link((isLong ? longDoc : shortDoc).c_str(), spare.c_str());
-            ::rename(spare.c_str(), target.c_str());
+            if (::link((isLong ? longDoc : shortDoc).c_str(), spare.c_str()) == 0)
+                ::rename(spare.c_str(), target.c_str());
         }
     });
     const std::string manifest = (dir.Path() / "manifest.jsonl").string();
@@ -340,8 +364,8 @@ TEST(SharedManifest, ASecondRunIsRefusedAndTheFirstKeepsItsLines) {
     const fs::path list = dir.Path() / "list";
     ASSERT_EQ(::mkfifo(list.c_str(), 0644), 0);
     const std::string manifest = (dir.Path() / "manifest.jsonl").string();
-    pid_t first = sdwcattest::StartSdwcat(
-        {"--jobs", "1", "--manifest", manifest, "--files-from", list.string()}, io);
+    Started first(sdwcattest::StartSdwcat(
+        {"--jobs", "1", "--manifest", manifest, "--files-from", list.string()}, io));
     const std::atomic<bool> never{false};
     int writer = OpenWriter(list, never);
     ASSERT_GE(writer, 0) << "sdwcat never opened the list";
@@ -359,7 +383,7 @@ TEST(SharedManifest, ASecondRunIsRefusedAndTheFirstKeepsItsLines) {
 
     ASSERT_EQ(::write(writer, entry.data(), entry.size()), static_cast<ssize_t>(entry.size()));
     ::close(writer);
-    EXPECT_EQ(WaitOrKill(first), 0);
+    EXPECT_EQ(first.Wait(), 0);
     const std::vector<std::string> lines = Lines(ReadFile(manifest));
     ASSERT_EQ(lines.size(), 2u);
     for (const std::string &line : lines)
@@ -475,14 +499,14 @@ TEST_P(EndlessStream, FailsAtOnceWithTheCause) {
     });
     const bool zeroInput = GetParam().zeroStandardInput;
     ::signal(SIGPIPE, SIG_IGN);
-    pid_t sdwcat = sdwcattest::StartSdwcat(arguments, io, [zeroInput] {
+    Started sdwcat(sdwcattest::StartSdwcat(arguments, io, [zeroInput] {
         if (zeroInput) ::dup2(::open("/dev/zero", O_RDONLY), STDIN_FILENO);
         if (!sdwcattest::kSanitized) {
             rlimit memory{rlim_t(2) << 30, rlim_t(2) << 30};  // a run that reads on ends soon
             ::setrlimit(RLIMIT_AS, &memory);
         }
-    });
-    const int status = WaitOrKill(sdwcat);
+    }));
+    const int status = sdwcat.Wait();
     done = true;
     feeder.join();
     ::signal(SIGPIPE, SIG_DFL);
