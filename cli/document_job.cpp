@@ -138,11 +138,17 @@ sdwhost::ConversionResult Convert(const Input &input, const JobSettings &setting
 }
 
 // The input's facts for a job that does not convert it: size and time
-// stamp, and the digest when asked, from one open file.
+// stamp, and the digest when asked, from one open file. Only a regular file
+// is opened, so a FIFO without a writer (whose worker timed out) cannot
+// stop the run here.
 void ExamineOnly(const Input &input, const JobSettings &settings, DocumentRecord &record) {
-    if (input.standardInput) return;
-    const int fd = OpenInput(input);
     struct stat status {};
+    if (input.standardInput || ::stat(input.path.c_str(), &status) != 0) return;
+    if (!S_ISREG(status.st_mode)) {
+        Examine(input, status, record);
+        return;
+    }
+    const int fd = ::open(input.path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd >= 0 && ::fstat(fd, &status) == 0 && Examine(input, status, record) && settings.digests)
         record.sha256 = DigestOfOpenFile(fd);
     CloseInput(input, fd);

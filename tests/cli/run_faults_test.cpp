@@ -23,6 +23,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <utility>
@@ -154,6 +155,7 @@ struct StoppedCase {
     const char *name;
     bool killed;
 };
+void PrintTo(const StoppedCase &c, std::ostream *os) { *os << c.name; }
 
 class StoppedWorker : public RunFaults, public ::testing::WithParamInterface<StoppedCase> {};
 
@@ -467,14 +469,17 @@ TEST(OutputInsideInput, IsNeverWalkedAsInput) {
 }
 
 // Streams that never end: one that is no compound file is refused at its
-// first bytes, one that claims to be is read no further than --max-memory.
+// first bytes, one that claims to be is read no further than --max-memory;
+// a FIFO no one writes to times out alone.
 struct StreamCase {
     const char *name;
-    std::vector<std::string> arguments;  // FIFO stands for a pipe fed a compound file's
-                                         // signature and then zeros for ever
+    std::vector<std::string> arguments;  // FIFO: a pipe fed a compound file's signature and
+                                         // then zeros for ever, unless unfed; LETTER: a letter
+    bool fed;
     bool zeroStandardInput;
     const char *message;
 };
+void PrintTo(const StreamCase &c, std::ostream *os) { *os << c.name; }
 
 class EndlessStream : public ::testing::TestWithParam<StreamCase> {};
 
@@ -482,11 +487,13 @@ TEST_P(EndlessStream, FailsAtOnceWithTheCause) {
     ScratchDir dir, io;
     const fs::path fifo = dir.Path() / "fifo";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
-    std::vector<std::string> arguments = {"--jobs", "1", "--manifest",
-                                          (dir.Path() / "m.jsonl").string()};
+    const fs::path letter = dir.Write("letter.sdw", sdwcattest::SampleLetterBytes());
+    std::vector<std::string> arguments = {"--manifest", (dir.Path() / "m.jsonl").string()};
     for (const std::string &argument : GetParam().arguments)
-        arguments.push_back(argument == "FIFO" ? fifo.string() : argument);
-    std::atomic<bool> done{false};
+        arguments.push_back(argument == "FIFO"     ? fifo.string()
+                            : argument == "LETTER" ? letter.string()
+                                                   : argument);
+    std::atomic<bool> done{!GetParam().fed};
     std::thread feeder([&] {
         int fd = OpenWriter(fifo, done);
         if (fd < 0) return;
@@ -519,13 +526,26 @@ TEST_P(EndlessStream, FailsAtOnceWithTheCause) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, EndlessStream,
-    ::testing::Values(
-        StreamCase{"DevZero", {"/dev/zero"}, false, "/dev/zero: not an OLE2 compound file"},
-        StreamCase{"StandardInputFromDevZero", {"-"}, true, "-: not an OLE2 compound file"},
-        StreamCase{"CompoundFileSignatureForEver",
-                   {"--max-memory", "4", "FIFO"},
-                   false,
-                   "FIFO: larger than --max-memory (4 MiB); not read further"}),
+    ::testing::Values(StreamCase{"DevZero",
+                                 {"--jobs", "1", "/dev/zero"},
+                                 false,
+                                 false,
+                                 "/dev/zero: not an OLE2 compound file"},
+                      StreamCase{"StandardInputFromDevZero",
+                                 {"--jobs", "1", "-"},
+                                 false,
+                                 true,
+                                 "-: not an OLE2 compound file"},
+                      StreamCase{"CompoundFileSignatureForEver",
+                                 {"--jobs", "1", "--max-memory", "4", "FIFO"},
+                                 true,
+                                 false,
+                                 "FIFO: larger than --max-memory (4 MiB); not read further"},
+                      StreamCase{"FifoNoOneWritesTo",
+                                 {"--jobs", "2", "--timeout", "1", "FIFO", "LETTER"},
+                                 false,
+                                 false,
+                                 "FIFO: timed out after 1 s"}),
     [](const auto &info) { return std::string(info.param.name); });
 
 // --skip-existing after a run: a document changed since (edited, or put
@@ -535,6 +555,7 @@ struct ResumeCase {
     const char *name;
     int mtimeShiftSeconds;  // the changed document's time stamp moved by this much
 };
+void PrintTo(const ResumeCase &c, std::ostream *os) { *os << c.name; }
 
 class Resume : public ::testing::TestWithParam<ResumeCase> {};
 
