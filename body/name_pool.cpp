@@ -25,6 +25,7 @@
 #include "body/name_pool.h"
 
 #include "body/anchor.h"
+#include "frame/structure_state.h"
 #include "frame/routines.h"
 #include "reader/decoders.h"
 
@@ -58,7 +59,7 @@ void DeliverName(StreamReader *reader, const ProcContext *ctx, uint16_t length) 
 
 void DeliverNamePool(StreamReader *reader, ProcContext *ctx, uint32_t bodyLength) {
     const uint32_t end = EndOf(ReaderTell(reader), bodyLength);
-    NamePool &pool = ctx->extended.names;
+    NamePool &pool = ctx->extended.structure->names;
     pool.count = 0;
     uint16_t count = 0;
     if (bodyLength >= kPoolLeadBytes) {
@@ -82,7 +83,7 @@ void DeliverParagraphKind(const ProcContext *ctx, uint8_t lead, uint8_t count,
     if (count < 2) return;
     const uint16_t style = static_cast<uint16_t>(data[0] | data[1] << 8);
     DeliverNumberProperty(ctx, VW_PROP_PARAGRAPH_STYLE, style);
-    const NamePool &pool = ctx->extended.names;
+    const NamePool &pool = ctx->extended.structure->names;
     if (style < pool.count) {
         const uint16_t poolId = pool.poolIds[style];
         if (poolId >= kFirstHeadingId && poolId <= kLastHeadingId)

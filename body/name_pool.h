@@ -14,6 +14,8 @@ namespace sdw {
 // The tag of the name pool record.
 constexpr uint8_t kTagNamePool = '!';
 
+// Both need ctx->extended.structure.
+
 // Reads the name pool whose body (bodyLength bytes) starts at the reader's
 // position, delivers each name as a VW_PROP_STYLE_NAME span and keeps its
 // pool id; leaves the reader at the record's end.

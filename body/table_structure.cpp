@@ -24,6 +24,7 @@
 #include "body/table_structure.h"
 
 #include "body/anchor.h"
+#include "frame/structure_state.h"
 #include "body/record_tags.h"
 
 namespace sdw {
@@ -59,7 +60,7 @@ uint32_t NumberOf(const NestingLevel &level) {
 }
 
 void CloseInnermost(ProcContext *ctx) {
-    TableNesting &nesting = ctx->extended.tables;
+    TableNesting &nesting = ctx->extended.structure->tables;
     const NestingLevel &level = nesting.levels[nesting.depth - 1];
     DeliverNumberProperty(ctx, TagsOf(level.kind).end, NumberOf(level));
     --nesting.depth;
@@ -87,7 +88,7 @@ bool KindFor(uint8_t tag, const NestingLevel *inner, NestingKind *kind) {
 }  // namespace
 
 void BeginTableRecord(ProcContext *ctx, uint8_t tag, uint32_t headerAt, uint32_t length) {
-    TableNesting &nesting = ctx->extended.tables;
+    TableNesting &nesting = ctx->extended.structure->tables;
     NestingLevel *inner = nesting.depth == 0 ? nullptr : &nesting.levels[nesting.depth - 1];
     NestingKind kind{};
     if (!KindFor(tag, inner, &kind) || nesting.depth >= kMaxNesting) return;
@@ -110,13 +111,13 @@ void BeginTableRecord(ProcContext *ctx, uint8_t tag, uint32_t headerAt, uint32_t
 }
 
 void EndTableRecordsBefore(ProcContext *ctx, uint32_t position) {
-    TableNesting &nesting = ctx->extended.tables;
+    TableNesting &nesting = ctx->extended.structure->tables;
     while (nesting.depth > 0 && position >= nesting.levels[nesting.depth - 1].end)
         CloseInnermost(ctx);
 }
 
 void EndAllTableRecords(ProcContext *ctx) {
-    while (ctx->extended.tables.depth > 0) CloseInnermost(ctx);
+    while (ctx->extended.structure->tables.depth > 0) CloseInnermost(ctx);
 }
 
 }  // namespace sdw

@@ -10,6 +10,8 @@
 
 namespace sdw {
 
+// All of these need ctx->extended.structure.
+
 // A record of tag 'E', 'L' or 't' whose header stands at headerAt and
 // whose length is length: a table (anywhere but directly in a table or a
 // row), a row (directly in a table) or a cell (directly in a row) begins

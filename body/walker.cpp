@@ -163,7 +163,7 @@ void HandleContent(StreamReader *reader, ProcContext *ctx, uint32_t bodyLength, 
 
 void HandleEnd(ProcContext *ctx, WalkState *state) {
     if (state->bodyMode) {
-        if (ctx->extended.on != 0) EndAllTableRecords(ctx);
+        if (ctx->extended.structure != nullptr) EndAllTableRecords(ctx);
         OutBreak(ctx, VW_BREAK_DOCUMENT);
     } else if (ctx->area.spanOpen != 0) {
         OutTagEnd(ctx, kEmbeddedTextTag);
@@ -271,7 +271,7 @@ void WalkRecords(StreamReader *reader, WalkMode mode, WalkExtent extent, ProcCon
     const bool keepsStart = bodyMode && extent == kWalkUntilStopped;
     WalkState state{};
     state.bodyMode = bodyMode;
-    state.structure = ctx->extended.on != 0 && bodyMode && extent == kWalkUntilStopped;
+    state.structure = ctx->extended.structure != nullptr && bodyMode && extent == kWalkUntilStopped;
     // Under extended delivery the body walk counts the body's paragraphs,
     // which the anchors of footnotes and endnotes name; a repetition counts
     // as the walk it repeats for.

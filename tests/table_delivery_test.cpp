@@ -14,6 +14,7 @@
 #include "tests/support/record_builder.h"
 #include "tests/support/recorder.h"
 #include "tests/support/table_bodies.h"
+#include "tests/support/test_heap.h"
 
 namespace {
 
@@ -253,6 +254,55 @@ TEST(TableDelivery, AReturnToARecordedPointFindsTheSameTablesOpen) {
     EXPECT_EQ(readToEnd(), first);
     VwStreamClose(storage->Handle(), proc);
     VwFreeProc(proc);
+}
+
+// The structure's state is a block of its own, made by VwStreamOpen under
+// extended delivery only: without it the conversion allocates what it did,
+// a refused block leaves the document without its structure (and its text
+// as it is), and closing the document returns it.
+TEST(TableDelivery, TheStructuresStateIsMadeOnlyWhenAskedForAndAlwaysReturned) {
+    const Bytes body = sdwtest::TableBody(sdwtest::kWriter5Lead);
+    const long before = sdwtest::AllocationsMade();
+    sdwtest::ConvertBody(body);
+    const long classic = sdwtest::AllocationsMade() - before;
+    const std::ptrdiff_t blocks = sdwtest::OutstandingBlocks();
+    sdwtest::ConvertBody(body, Extended());
+    EXPECT_EQ(sdwtest::AllocationsMade() - before - classic, classic + 1);
+    EXPECT_EQ(sdwtest::OutstandingBlocks(), blocks);
+
+    // The state is the allocation after the context's and before the body
+    // reader's: refused, the text comes without table spans.
+    UTSetGlobalOption(UT_OPTION_EXTENDED_DELIVERY, "\1\0\0\0", 4);
+    auto storage = sdwtest::MakeStorage({{"StarWriterDocument", body}});
+    sdwtest::Recorder recorder;
+    VwProc *proc = VwAllocProc();
+    recorder.Attach(proc);
+    VwFileInfo info{};
+    sdwtest::FailAllocation(1);
+    ASSERT_EQ(VwStreamOpen(storage->Handle(), 0, 0, &info, proc), 0);
+    sdwtest::FailAllocation(0);
+    UTSetGlobalOption(UT_OPTION_EXTENDED_DELIVERY, nullptr, 0);
+    for (int reads = 0; reads < 100; ++reads) {
+        VwStreamRead(storage->Handle(), proc);
+        if (!recorder.calls.empty() && recorder.calls.back().line == "OutBreak 2 0") break;
+    }
+    EXPECT_TRUE(TableSpans(recorder.Lines()).empty());
+    EXPECT_EQ(recorder.Text(), "Before\nA1\nB1\nA2\nB2\nmore\ninner\nAfter\n<END>");
+    VwStreamClose(storage->Handle(), proc);
+
+    VwFreeProc(proc);
+    EXPECT_EQ(sdwtest::OutstandingBlocks(), blocks);
+
+    // Opened and closed twice on one context: nothing stays.
+    VwProc *context = VwAllocProc();
+    for (int round = 0; round < 2; ++round) {
+        UTSetGlobalOption(UT_OPTION_EXTENDED_DELIVERY, "\1\0\0\0", 4);
+        ASSERT_EQ(VwStreamOpen(storage->Handle(), 0, 0, &info, context), 0);
+        UTSetGlobalOption(UT_OPTION_EXTENDED_DELIVERY, nullptr, 0);
+        VwStreamClose(storage->Handle(), context);
+    }
+    VwFreeProc(context);
+    EXPECT_EQ(sdwtest::OutstandingBlocks(), blocks);
 }
 
 // Every cut of the stream and random changes of its bytes: the walk ends,
