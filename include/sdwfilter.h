@@ -328,7 +328,10 @@ typedef struct VwSectionSetting {
  * finds the tables open that were open there; a return anywhere else finds
  * none open, and ends that belong to tables opened before are not
  * delivered. Tables nested more than eight deep give no spans below the
- * eighth level; their text comes as the cell's text.
+ * eighth level; their text comes as the cell's text. VwStreamOpen takes a
+ * block of memory for following tables and styles; when the heap refuses
+ * it, the document is delivered without any of the spans of this part and
+ * the next.
  */
 #define VW_PROP_TABLE_BEGIN 0x240
 #define VW_PROP_TABLE_END   0x241
