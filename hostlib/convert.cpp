@@ -19,6 +19,8 @@
 #include "hostlib/filter_settings.h"
 #include "hostlib/options.h"
 #include "hostlib/result.h"
+#include "render/document_status.h"
+#include "render/rendering.h"
 
 namespace sdwhost_lib {
 
@@ -76,9 +78,22 @@ sdwhost_status Stored(sdwhost_status status, const std::string &message, sdwhost
 // What every conversion entry point does once it knows how to open the
 // document: open reads or takes the document and converts it with the
 // settings it is given.
+// The renderers' settings for a rendering with these options.
+sdwhost::RendererSettings RendererSettingsOf(const sdwhost_rendering &rendering,
+                                             const sdwhost_options &options) {
+    return {rendering.file ? rendering.file : "-", options.pageStyles, options.extended};
+}
+
+// A rendering record the library can read: its size covers what it reads.
+bool Readable(const sdwhost_rendering *rendering) {
+    return rendering && rendering->size >= sizeof(sdwhost_rendering) &&
+           (rendering->outputs || rendering->output_count == 0);
+}
+
 template <typename Open>
 sdwhost_status Convert(Open &&open, const sdwhost_options *given, const sdwhost_events *events,
-                       void *user, sdwhost_result **result) {
+                       void *user, sdwhost_result **result,
+                       const sdwhost_rendering *rendering = nullptr) {
     if (result) *result = nullptr;
     if (events && events->size < sizeof(size_t))
         return Stored(SDWHOST_ERROR_INVALID_ARGUMENT, "the events record has no size", result);
@@ -88,9 +103,17 @@ sdwhost_status Convert(Open &&open, const sdwhost_options *given, const sdwhost_
         ConversionSettings settings;
         settings.charset = given->charset.get();
         settings.ownBodyText = given->extended;  // as sdwcat writes it
+        settings.stopEveryParagraph = given->stopEveryParagraph;
         if (!settings.charset) settings.documentCharsets = &given->DocumentCharsets();
         std::optional<EventRelay> relay;
         if (events) settings.listener = &relay.emplace(*events, user, given->pageStyles);
+        std::optional<sdwhost::Rendering> render;
+        if (rendering) {
+            settings.listener =
+                &render.emplace(rendering->outputs, rendering->output_count,
+                                RendererSettingsOf(*rendering, *given), rendering->keep_texts != 0);
+            settings.recordTrace = render->WantsTrace();
+        }
 
         FilterSettingsHold hold({given->bufferKib, given->extended});
         if (!hold.Held())
@@ -100,9 +123,13 @@ sdwhost_status Convert(Open &&open, const sdwhost_options *given, const sdwhost_
                           result);
         ConversionResult converted = open(settings);
 
+        const sdwhost::DocumentStatus outcome =
+            sdwhost::StatusOf(converted, rendering && rendering->from_directory != 0);
+        if (render) render->End(converted, outcome);
+
         sdwhost_status status = SDWHOST_OK;
         std::string message;
-        if (relay && relay->Stopped()) {
+        if ((relay && relay->Stopped()) || (render && render->Stopped())) {
             status = SDWHOST_ERROR_STOPPED;
             message = "stopped by a callback";
         } else if (converted.error) {
@@ -119,6 +146,7 @@ sdwhost_status Convert(Open &&open, const sdwhost_options *given, const sdwhost_
         stored->warnings = std::move(converted.warnings);
         stored->readInPart = converted.readInPart;
         stored->markedAsWriter = converted.error && converted.error->MarkedAsWriter();
+        stored->outcome = static_cast<sdwhost_outcome>(outcome);
         if (!stored->charset.empty()) {
             if (!given->pageStyles) DropPageStyles(converted.model);
             stored->document.emplace(sdwhost_document{std::move(converted.model)});
@@ -172,6 +200,7 @@ sdwhost_status Probe(Open &&open) {
 }  // namespace sdwhost_lib
 
 using sdwhost_lib::Convert;
+using sdwhost_lib::Readable;
 
 extern "C" {
 
@@ -224,6 +253,57 @@ sdwhost_status sdwhost_convert_fd(int fd, const sdwhost_options *options,
             return sdwhost::ConvertBytes(std::move(*bytes), settings);
         },
         options, events, user, result);
+}
+
+sdwhost_status sdwhost_render_path(const char *path, const sdwhost_options *options,
+                                   const sdwhost_rendering *rendering, sdwhost_result **result) {
+    if (!path || !Readable(rendering)) {
+        if (result) *result = nullptr;
+        return SDWHOST_ERROR_INVALID_ARGUMENT;
+    }
+    return Convert(
+        [&](const sdwhost::ConversionSettings &settings) {
+            return sdwhost::ConvertFile(path, settings);
+        },
+        options, nullptr, nullptr, result, rendering);
+}
+
+sdwhost_status sdwhost_render_memory(const void *bytes, size_t size, const sdwhost_options *options,
+                                     const sdwhost_rendering *rendering, sdwhost_result **result) {
+    if ((!bytes && size != 0) || !Readable(rendering)) {
+        if (result) *result = nullptr;
+        return SDWHOST_ERROR_INVALID_ARGUMENT;
+    }
+    return Convert(
+        [&](const sdwhost::ConversionSettings &settings) {
+            const uint8_t *from = static_cast<const uint8_t *>(bytes);
+            return sdwhost::ConvertBytes(std::vector<uint8_t>(from, from + size), settings);
+        },
+        options, nullptr, nullptr, result, rendering);
+}
+
+sdwhost_status sdwhost_render_failure(const sdwhost_rendering *rendering,
+                                      const sdwhost_options *options, sdwhost_outcome outcome,
+                                      const char *reason, const char *const *warnings,
+                                      size_t warning_count) {
+    if (!Readable(rendering) || (!warnings && warning_count != 0))
+        return SDWHOST_ERROR_INVALID_ARGUMENT;
+    try {
+        std::optional<sdwhost_options> defaults;
+        if (!options) options = &defaults.emplace();
+        std::vector<std::string> texts(warnings, warnings + warning_count);
+        sdwhost::RenderFailure(rendering->outputs, rendering->output_count,
+                               sdwhost_lib::RendererSettingsOf(*rendering, *options),
+                               static_cast<sdwhost::DocumentStatus>(outcome), reason ? reason : "",
+                               texts);
+        return SDWHOST_OK;
+    } catch (const std::bad_alloc &) {
+        return SDWHOST_ERROR_OUT_OF_MEMORY;
+    } catch (const std::invalid_argument &) {
+        return SDWHOST_ERROR_INVALID_ARGUMENT;
+    } catch (...) {
+        return SDWHOST_ERROR_FAILED;
+    }
 }
 
 sdwhost_status sdwhost_probe_path(const char *path) {

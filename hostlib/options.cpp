@@ -28,11 +28,14 @@ void sdwhost_options_free(sdwhost_options *options) { delete options; }
 
 sdwhost_status sdwhost_options_set_charset(sdwhost_options *options, const char *name) {
     if (!options || !name || !*name) return SDWHOST_ERROR_INVALID_ARGUMENT;
-    if (std::string(name) == "auto") {
-        options->charset.reset();
-        return SDWHOST_OK;
-    }
     try {
+        // Named explicitly, the tables of the sets documents name are built
+        // now, so that a failure shows here rather than in a conversion.
+        if (std::string(name) == "auto") {
+            options->DocumentCharsets();
+            options->charset.reset();
+            return SDWHOST_OK;
+        }
         auto charset = std::make_shared<const sdwhost::Charset>(name);
         if (!sdwhost::IsEightBitCharset(name)) return SDWHOST_ERROR_INVALID_ARGUMENT;
         options->charset = std::move(charset);
@@ -60,6 +63,23 @@ sdwhost_status sdwhost_options_set_extended(sdwhost_options *options, int on) {
     if (!options || (on != 0 && on != 1)) return SDWHOST_ERROR_INVALID_ARGUMENT;
     options->extended = on == 1;
     return SDWHOST_OK;
+}
+
+sdwhost_status sdwhost_options_set_stop_every_paragraph(sdwhost_options *options, int on) {
+    if (!options || (on != 0 && on != 1)) return SDWHOST_ERROR_INVALID_ARGUMENT;
+    options->stopEveryParagraph = on == 1;
+    return SDWHOST_OK;
+}
+
+int sdwhost_charset_kind(const char *name) {
+    if (!name || !*name) return -1;
+    if (std::string(name) == "auto") return 1;
+    try {
+        sdwhost::Charset charset(name);
+        return sdwhost::IsEightBitCharset(name) ? 1 : 0;
+    } catch (...) {
+        return -1;
+    }
 }
 
 }  // extern "C"

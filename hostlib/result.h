@@ -22,7 +22,8 @@ struct sdwhost_result {
     std::string charset;
     std::vector<std::string> warnings;
     bool readInPart = false;
-    bool markedAsWriter = false;               // of a document that was not converted
+    bool markedAsWriter = false;  // of a document that was not converted
+    sdwhost_outcome outcome = SDWHOST_OUTCOME_FAILED;
     std::optional<sdwhost_document> document;  // unset: the document was not opened
 };
 

@@ -4,15 +4,15 @@
 // a valid sequence as U+FFFD, and given besides, losslessly, as the base64
 // of its bytes under the same key with "Bytes" appended ("file" and
 // "fileBytes"). A valid name has no "Bytes" key.
-#ifndef SDWCAT_PATH_TEXT_H
-#define SDWCAT_PATH_TEXT_H
+#ifndef SDWHOST_RENDER_PATH_TEXT_H
+#define SDWHOST_RENDER_PATH_TEXT_H
 
 #include <string>
 #include <string_view>
 
-#include "cli/json_writer.h"
+#include "render/json_writer.h"
 
-namespace sdwcat {
+namespace sdwhost {
 
 bool IsValidUtf8(std::string_view text);
 
@@ -25,6 +25,6 @@ std::string Base64(std::string_view bytes);
 // Writes "key": readable name, and "keyBytes": base64, when it is not UTF-8.
 void PathField(JsonWriter &json, std::string_view key, std::string_view path);
 
-}  // namespace sdwcat
+}  // namespace sdwhost
 
 #endif

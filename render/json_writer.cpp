@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: MIT
-#include "cli/json_writer.h"
+#include "render/json_writer.h"
 
 #include <charconv>
 #include <cstdio>
 
-#include "cli/utf8.h"
+#include "render/utf8.h"
 
-namespace sdwcat {
+namespace sdwhost {
 
 void JsonWriter::NewLine() {
     if (!indented_ || (!inlined_.empty() && inlined_.back())) return;
@@ -162,4 +162,4 @@ JsonWriter &JsonWriter::CountText(const std::string *value) {
     return String(*value);
 }
 
-}  // namespace sdwcat
+}  // namespace sdwhost

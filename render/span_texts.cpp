@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-#include "cli/span_texts.h"
+#include "render/span_texts.h"
 
-namespace sdwcat {
+namespace sdwhost {
 
 namespace {
 
@@ -45,4 +45,4 @@ void SpanTexts::ForEach(size_t span, const std::function<void(std::string_view)>
     Split(found->second.block, each);
 }
 
-}  // namespace sdwcat
+}  // namespace sdwhost

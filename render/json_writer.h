@@ -2,8 +2,8 @@
 // A small JSON writer: compact (one line) or indented by two spaces.
 // Control characters are escaped; bytes that are not valid UTF-8 are
 // written as U+FFFD.
-#ifndef SDWCAT_JSON_WRITER_H
-#define SDWCAT_JSON_WRITER_H
+#ifndef SDWHOST_RENDER_JSON_WRITER_H
+#define SDWHOST_RENDER_JSON_WRITER_H
 
 #include <cstdint>
 #include <optional>
@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-namespace sdwcat {
+namespace sdwhost {
 
 class JsonWriter {
 public:
@@ -62,6 +62,6 @@ private:
     bool afterKey_ = false;
 };
 
-}  // namespace sdwcat
+}  // namespace sdwhost
 
 #endif

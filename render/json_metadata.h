@@ -2,13 +2,13 @@
 // The parts of sdwcat's JSON that extended delivery adds: the `metadata`
 // object under the names of ODF's meta.xml and Dublin Core, the versions'
 // authors and date-times, and what each span is and where it stands.
-#ifndef SDWCAT_JSON_METADATA_H
-#define SDWCAT_JSON_METADATA_H
+#ifndef SDWHOST_RENDER_JSON_METADATA_H
+#define SDWHOST_RENDER_JSON_METADATA_H
 
-#include "cli/json_writer.h"
+#include "render/json_writer.h"
 #include "host/document_model.h"
 
-namespace sdwcat {
+namespace sdwhost {
 
 // The `metadata` object; every key is there, null when the document does
 // not say.
@@ -26,6 +26,6 @@ const char *SpanType(const sdwhost::Span &span);
 // spans.
 void WriteAnchor(JsonWriter &json, const sdwhost::Span &span);
 
-}  // namespace sdwcat
+}  // namespace sdwhost
 
 #endif

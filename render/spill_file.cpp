@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "cli/spill_file.h"
+#include "render/spill_file.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -9,7 +9,7 @@
 #include <cstring>
 #include <stdexcept>
 
-namespace sdwcat {
+namespace sdwhost {
 
 namespace {
 
@@ -72,4 +72,4 @@ void SpillFile::Read(uint64_t offset, size_t size, std::string &out) const {
     }
 }
 
-}  // namespace sdwcat
+}  // namespace sdwhost

@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: MIT
-#include "cli/json_metadata.h"
+#include "render/json_metadata.h"
 
 #include <optional>
 #include <string>
 
 #include "sdwfilter.h"
 
-namespace sdwcat {
+namespace sdwhost {
 
 namespace {
 
@@ -121,4 +121,4 @@ void WriteAnchor(JsonWriter &json, const sdwhost::Span &span) {
     json.EndObject();
 }
 
-}  // namespace sdwcat
+}  // namespace sdwhost

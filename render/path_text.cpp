@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
-#include "cli/path_text.h"
+#include "render/path_text.h"
 
-#include "cli/utf8.h"
+#include "render/utf8.h"
 
-namespace sdwcat {
+namespace sdwhost {
 
 bool IsValidUtf8(std::string_view text) {
     for (size_t at = 0; at < text.size();) {
@@ -55,4 +55,4 @@ void PathField(JsonWriter &json, std::string_view key, std::string_view path) {
     json.Key(std::string(key) + "Bytes").String(Base64(path));
 }
 
-}  // namespace sdwcat
+}  // namespace sdwhost

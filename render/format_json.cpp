@@ -1,14 +1,14 @@
 // SPDX-License-Identifier: MIT
 #include <optional>
 
-#include "cli/document_renderer.h"
-#include "cli/json_metadata.h"
-#include "cli/json_writer.h"
-#include "cli/path_text.h"
-#include "cli/span_texts.h"
+#include "render/document_renderer.h"
+#include "render/json_metadata.h"
+#include "render/json_writer.h"
+#include "render/path_text.h"
+#include "render/span_texts.h"
 #include "sdwfilter.h"
 
-namespace sdwcat {
+namespace sdwhost {
 
 namespace {
 
@@ -92,7 +92,7 @@ void SpanFields(JsonWriter &json, const sdwhost::Span &span, bool extended) {
 // wait in SpanTexts.
 class JsonRenderer final : public DocumentRenderer {
 public:
-    JsonRenderer(const RendererSettings &settings, bool oneLine, DocumentOutput &output)
+    JsonRenderer(const RendererSettings &settings, bool oneLine, RenderSink &output)
         : file_(settings.file), extended_(settings.extended), json_(!oneLine), output_(output) {}
 
     void BodyBegins(const sdwhost::DocumentModel &model) override {
@@ -128,7 +128,7 @@ public:
     bool WantsPageStyleText() const override { return true; }
     void TraceText(std::string_view) override {}
 
-    void Finish(const sdwhost::ConversionResult &result, const DocumentRecord &record) override {
+    void Finish(const sdwhost::ConversionResult &result, DocumentStatus status) override {
         const sdwhost::DocumentModel &model = result.model;
         if (!begun_) BodyBegins(model);
         json_.EndArray();
@@ -153,7 +153,7 @@ public:
         json_.EndArray();
         json_.Key("warnings");
         Strings(json_, result.warnings);
-        json_.Key("status").String(StatusName(record.status));
+        json_.Key("status").String(StatusName(status));
         json_.EndObject();
         Drain(0);
         output_.Write("\n");
@@ -162,17 +162,18 @@ public:
     // A document that failed is an object too, so a reader of the stream
     // meets every document: its file, status, error and warnings, after
     // what was written of it before it failed.
-    void Failed(const DocumentRecord &record) override {
+    void Failed(DocumentStatus status, std::string_view reason,
+                const std::vector<std::string> &warnings) override {
         if (begun_) {
             json_.EndArray();
         } else {
             json_.BeginObject();
             PathField(json_, "file", file_);
         }
-        json_.Key("status").String(StatusName(record.status));
-        json_.Key("error").String(record.reason);
+        json_.Key("status").String(StatusName(status));
+        json_.Key("error").String(reason);
         json_.Key("warnings");
-        Strings(json_, record.warnings);
+        Strings(json_, warnings);
         json_.EndObject();
         Drain(0);
         output_.Write("\n");
@@ -198,7 +199,7 @@ private:
     std::string file_;
     bool extended_;
     JsonWriter json_;
-    DocumentOutput &output_;
+    RenderSink &output_;
     SpanTexts spans_;
     bool begun_ = false;
 };
@@ -206,13 +207,13 @@ private:
 }  // namespace
 
 std::unique_ptr<DocumentRenderer> MakeJsonRenderer(const RendererSettings &settings,
-                                                   DocumentOutput &output) {
+                                                   RenderSink &output) {
     return std::make_unique<JsonRenderer>(settings, false, output);
 }
 
 std::unique_ptr<DocumentRenderer> MakeJsonLinesRenderer(const RendererSettings &settings,
-                                                        DocumentOutput &output) {
+                                                        RenderSink &output) {
     return std::make_unique<JsonRenderer>(settings, true, output);
 }
 
-}  // namespace sdwcat
+}  // namespace sdwhost

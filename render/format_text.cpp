@@ -6,15 +6,16 @@
 #include <utility>
 #include <vector>
 
-#include "cli/document_renderer.h"
-#include "cli/span_texts.h"
+#include "render/document_renderer.h"
+#include "render/render_sink.h"
+#include "render/span_texts.h"
 #include "sdwfilter.h"
 
-namespace sdwcat {
+namespace sdwhost {
 
 namespace {
 
-void WriteLines(DocumentOutput &output, const std::vector<std::string> &lines) {
+void WriteLines(RenderSink &output, const std::vector<std::string> &lines) {
     for (const std::string &line : lines) {
         output.Write(line);
         output.Write("\n");
@@ -51,7 +52,7 @@ bool IsFrame(const sdwhost::Span &span) {
 // stands.
 class TextRenderer final : public DocumentRenderer {
 public:
-    TextRenderer(const RendererSettings &settings, DocumentOutput &output)
+    TextRenderer(const RendererSettings &settings, RenderSink &output)
         : pageStyles_(settings.pageStyles), extended_(settings.extended), output_(output) {}
 
     void BodyBegins(const sdwhost::DocumentModel &model) override { model_ = &model; }
@@ -106,7 +107,7 @@ public:
     bool WantsPageStyleText() const override { return true; }
     void TraceText(std::string_view) override {}
 
-    void Finish(const sdwhost::ConversionResult &result, const DocumentRecord &) override {
+    void Finish(const sdwhost::ConversionResult &result, DocumentStatus) override {
         const sdwhost::DocumentModel &model = result.model;
         while (!held_.empty()) WriteOldest();
         WriteLines(output_, model.paragraphs);  // empty unless delivered before the body
@@ -169,7 +170,7 @@ private:
 
     bool pageStyles_;
     bool extended_;
-    DocumentOutput &output_;
+    RenderSink &output_;
     const sdwhost::DocumentModel *model_ = nullptr;  // the builder's, while the body is read
     SpanTexts pageStyleTexts_;
     SpanTexts noteTexts_;
@@ -190,8 +191,8 @@ private:
 }  // namespace
 
 std::unique_ptr<DocumentRenderer> MakeTextRenderer(const RendererSettings &settings,
-                                                   DocumentOutput &output) {
+                                                   RenderSink &output) {
     return std::make_unique<TextRenderer>(settings, output);
 }
 
-}  // namespace sdwcat
+}  // namespace sdwhost

@@ -4,8 +4,8 @@
 // block of its own; a block that grows past 16 KiB moves to a temporary file
 // shared by the document's spans, so a span over much of a large body, or
 // page styles of any size, cost no memory.
-#ifndef SDWCAT_SPAN_TEXTS_H
-#define SDWCAT_SPAN_TEXTS_H
+#ifndef SDWHOST_RENDER_SPAN_TEXTS_H
+#define SDWHOST_RENDER_SPAN_TEXTS_H
 
 #include <cstdint>
 #include <functional>
@@ -14,9 +14,9 @@
 #include <string_view>
 #include <vector>
 
-#include "cli/spill_file.h"
+#include "render/spill_file.h"
 
-namespace sdwcat {
+namespace sdwhost {
 
 class SpanTexts {
 public:
@@ -43,6 +43,6 @@ private:
     SpillFile spill_;
 };
 
-}  // namespace sdwcat
+}  // namespace sdwhost
 
 #endif

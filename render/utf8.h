@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: MIT
 // Checking UTF-8 as it is read.
-#ifndef SDWCAT_UTF8_H
-#define SDWCAT_UTF8_H
+#ifndef SDWHOST_RENDER_UTF8_H
+#define SDWHOST_RENDER_UTF8_H
 
 #include <cstddef>
 #include <string_view>
 
-namespace sdwcat {
+namespace sdwhost {
 
 // The length of the valid UTF-8 sequence at text[at] (1 to 4), or 0 when
 // the bytes there are not one: a stray continuation byte, a cut sequence,
@@ -27,6 +27,6 @@ inline size_t Utf8SequenceAt(std::string_view text, size_t at) {
     return length;
 }
 
-}  // namespace sdwcat
+}  // namespace sdwhost
 
 #endif

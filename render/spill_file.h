@@ -3,14 +3,14 @@
 // for output too large to keep in memory. Created on first use in $TMPDIR
 // (or /tmp) and removed from the directory at once, so it goes when it is
 // closed.
-#ifndef SDWCAT_SPILL_FILE_H
-#define SDWCAT_SPILL_FILE_H
+#ifndef SDWHOST_RENDER_SPILL_FILE_H
+#define SDWHOST_RENDER_SPILL_FILE_H
 
 #include <cstdint>
 #include <string>
 #include <string_view>
 
-namespace sdwcat {
+namespace sdwhost {
 
 class SpillFile {
 public:
@@ -36,6 +36,6 @@ private:
     uint64_t size_ = 0;
 };
 
-}  // namespace sdwcat
+}  // namespace sdwhost
 
 #endif
