@@ -100,11 +100,13 @@ def _resolve(source: Source) -> Tuple[Optional[str], Optional[bytes], Any]:
     return None, None, source
 
 
-def _convert_raw(source: Source, charset: str, extended: bool) -> Tuple[Optional[str], Dict[str, Any]]:
+def _convert_raw(source: Source, charset: str, extended: bool,
+                 page_styles: bool) -> Tuple[Optional[str], Dict[str, Any]]:
     name, path, data = _resolve(source)
     if path is not None:
         _open_check(path)
-    return name, _core.convert(path, data, charset, extended)
+    as_named = os.fsencode(name) if name is not None else None
+    return name, _core.convert(path, data, as_named, charset, extended, page_styles)
 
 
 def convert(
@@ -122,7 +124,7 @@ def convert(
     ``extended`` asks the filter for everything it can deliver (full time
     stamps, user-field names, templates, frame text) where it supports that.
     """
-    name, raw = _convert_raw(source, charset, extended)
+    name, raw = _convert_raw(source, charset, extended, page_styles)
     if raw["error"] is not None:
         kind, cause = raw["error"]
         if kind == "unreadable":
@@ -130,7 +132,7 @@ def convert(
         if kind == "out-of-memory":
             raise MemoryError(f"{name}: {cause}" if name else cause)
         raise _ERRORS[kind](name, cause)
-    return build_document(name, raw, page_styles)
+    return build_document(name, raw, page_styles, extended)
 
 
 def is_document(source: Source) -> bool:

@@ -10,6 +10,7 @@ import sys
 from typing import List, Optional
 
 from . import Error, convert
+from ._archive_records import is_problem
 
 
 def main(argv: Optional[List[str]] = None) -> int:
@@ -38,6 +39,8 @@ def main(argv: Optional[List[str]] = None) -> int:
                 continue
             for warning in document.warnings:
                 print(f"sdwfilter: {name}: warning: {warning}", file=sys.stderr)
+            if is_problem(document.status):  # read in part: sdwcat exits 1 for it too
+                failed += 1
             sys.stdout.write(document.to_json() + "\n")
         sys.stdout.flush()
     except BrokenPipeError:

@@ -34,7 +34,7 @@ from dataclasses import dataclass, field
 from typing import Any, Dict, Iterable, Iterator, List, Optional, Sequence, Tuple, Union
 
 from .. import _core
-from .._archive_records import convert_entry, entry_of
+from .._archive_records import convert_entry, entry_of, is_problem
 
 __all__ = ["convert_archive", "ArchiveResult", "DEFAULT_BATCH_SIZE"]
 
@@ -69,8 +69,9 @@ class ArchiveResult:
 
     @property
     def problems(self) -> int:
-        """Inputs that failed or could not be read."""
-        return self.statuses.get("failed", 0) + self.statuses.get("unreadable", 0)
+        """Inputs that count against the run, as sdwcat counts them: read in
+        part, failed or unreadable."""
+        return sum(count for status, count in self.statuses.items() if is_problem(status))
 
 
 @dataclass(frozen=True)
