@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // The options record: defaults, setters and their checks.
-#include "hostlib/options.h"
+#include "host/options.h"
 
 #include "host/charset_check.h"
 

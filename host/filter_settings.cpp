@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "hostlib/filter_settings.h"
+#include "host/filter_settings.h"
 
 #include <condition_variable>
 #include <mutex>

@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: MIT
-#include "hostlib/event_relay.h"
+#include "host/event_relay.h"
 
 #include <cstring>
 #include <optional>
 
 #include "host/document_error.h"
 #include "host/property_names.h"
-#include "hostlib/result.h"
+#include "host/result.h"
 #include "sdwfilter.h"
 
 namespace sdwhost_lib {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "hostlib/result.h"
+#include "host/result.h"
 
 using sdwhost_lib::SpanOf;
 

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // The accessors of a conversion's result.
-#include "hostlib/result.h"
+#include "host/result.h"
 
 #include "sdwfilter.h"
 

@@ -5,7 +5,7 @@
 #include <new>
 #include <string>
 
-#include "hostlib/result.h"
+#include "host/result.h"
 #include "render/document_status.h"
 #include "render/json_metadata.h"
 #include "render/manifest_line.h"
