@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "render/json_writer.h"
 
+#include <array>
 #include <charconv>
-#include <cstdio>
+#include <cstdint>
+#include <cstring>
 
 #include "render/utf8.h"
 
@@ -107,22 +109,66 @@ JsonWriter &JsonWriter::Null() {
     return *this;
 }
 
+namespace {
+
+// What a byte asks of the quoting: nothing (0), an escape (1), or a look at
+// the UTF-8 sequence it leads (2).
+constexpr std::array<uint8_t, 256> kByteKinds = [] {
+    std::array<uint8_t, 256> kinds{};
+    for (int byte = 0; byte < 256; ++byte)
+        kinds[byte] = byte < 0x20 || byte == '"' || byte == '\\' || byte == 0x7F ? 1
+                      : byte >= 0x80                                             ? 2
+                                                                                 : 0;
+    return kinds;
+}();
+
+constexpr uint64_t kOnes = 0x0101010101010101ULL;
+constexpr uint64_t kHighs = 0x8080808080808080ULL;
+
+// Whether any byte of the word is zero, or below limit (limit at most 0x80).
+constexpr uint64_t AnyZero(uint64_t word) { return (word - kOnes) & ~word & kHighs; }
+constexpr uint64_t AnyBelow(uint64_t word, uint64_t limit) {
+    return (word - kOnes * limit) & ~word & kHighs;
+}
+
+// Where the run of bytes that need nothing ends, from at: eight bytes at a
+// time while none of them is a control character, '"', '\\', DEL or above
+// ASCII, then byte by byte.
+size_t EndOfPlain(const char *text, size_t at, size_t size) {
+    for (; at + 8 <= size; at += 8) {
+        uint64_t word;
+        std::memcpy(&word, text + at, sizeof word);
+        if (AnyBelow(word, 0x20) | AnyZero(word ^ (kOnes * '"')) | AnyZero(word ^ (kOnes * '\\')) |
+            AnyZero(word ^ (kOnes * 0x7F)) | (word & kHighs))
+            break;
+    }
+    while (at < size && kByteKinds[static_cast<unsigned char>(text[at])] == 0) ++at;
+    return at;
+}
+
+constexpr char kHexDigits[] = "0123456789ABCDEF";
+
+}  // namespace
+
 // Runs of characters that need no escape are appended whole. Bytes that are
-// not valid UTF-8 become U+FFFD, so the output is always valid JSON text.
+// not valid UTF-8 become U+FFFD, so the output is always valid JSON text;
+// the other control characters and DEL are written as \u00XX.
 void JsonWriter::Quoted(std::string_view text) {
+    const char *data = text.data();
+    const size_t size = text.size();
+    out_.reserve(out_.size() + size + 2);
     out_ += '"';
     size_t plain = 0;
-    for (size_t i = 0; i < text.size(); ++i) {
-        const unsigned char byte = static_cast<unsigned char>(text[i]);
-        if (byte >= 0x20 && byte < 0x7F && byte != '"' && byte != '\\') continue;
-        if (byte >= 0x80) {
+    for (size_t i = EndOfPlain(data, 0, size); i < size; i = EndOfPlain(data, i, size)) {
+        const unsigned char byte = static_cast<unsigned char>(data[i]);
+        if (kByteKinds[byte] == 2) {
             if (size_t length = Utf8SequenceAt(text, i)) {
-                i += length - 1;
+                i += length;
                 continue;
             }
         }
-        out_.append(text, plain, i - plain);
-        plain = i + 1;
+        out_.append(data + plain, i - plain);
+        plain = ++i;
         switch (byte) {
             case '"':
                 out_ += "\\\"";
@@ -139,18 +185,17 @@ void JsonWriter::Quoted(std::string_view text) {
             case '\r':
                 out_ += "\\r";
                 break;
-            default: {
+            default:
                 if (byte >= 0x80) {
                     out_ += "\xEF\xBF\xBD";
                     break;
                 }
-                char escaped[8];
-                std::snprintf(escaped, sizeof escaped, "\\u%04X", byte);
-                out_ += escaped;
-            }
+                const char escaped[] = {
+                    '\\', 'u', '0', '0', kHexDigits[byte >> 4], kHexDigits[byte & 15]};
+                out_.append(escaped, sizeof escaped);
         }
     }
-    out_.append(text, plain, text.size() - plain);
+    out_.append(data + plain, size - plain);
     out_ += '"';
 }
 
