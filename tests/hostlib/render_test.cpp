@@ -312,6 +312,85 @@ TEST(RenderTest, TheFailureObjectOfAnInputWithoutAConversion) {
     EXPECT_EQ(text.bytes, "");
 }
 
+// JSON's quoting, byte by byte: the escapes sdwcat has always written.
+std::string Quoted(const std::string &text) {
+    std::string out = "\"";
+    for (size_t i = 0; i < text.size(); ++i) {
+        const unsigned char byte = static_cast<unsigned char>(text[i]);
+        size_t length = byte < 0x80    ? 1
+                        : byte >= 0xF0 ? 4
+                        : byte >= 0xE0 ? 3
+                        : byte >= 0xC2 ? 2
+                                       : 0;
+        bool valid = length > 0 && byte <= 0xF4 && i + length <= text.size();
+        for (size_t k = 1; valid && k < length; ++k)
+            valid = (static_cast<unsigned char>(text[i + k]) & 0xC0) == 0x80;
+        if (valid && length > 1) {
+            const unsigned char second = static_cast<unsigned char>(text[i + 1]);
+            valid = !(byte == 0xE0 && second < 0xA0) && !(byte == 0xED && second > 0x9F) &&
+                    !(byte == 0xF0 && second < 0x90) && !(byte == 0xF4 && second > 0x8F);
+        }
+        if (byte >= 0x80) {
+            if (valid) {
+                out.append(text, i, length);
+                i += length - 1;
+            } else {
+                out += "\xEF\xBF\xBD";
+            }
+            continue;
+        }
+        const char *named = byte == '"'    ? "\\\""
+                            : byte == '\\' ? "\\\\"
+                            : byte == '\n' ? "\\n"
+                            : byte == '\t' ? "\\t"
+                            : byte == '\r' ? "\\r"
+                                           : nullptr;
+        char escaped[8];
+        if (named)
+            out += named;
+        else if (byte < 0x20 || byte == 0x7F)
+            std::snprintf(escaped, sizeof escaped, "\\u%04X", byte), out += escaped;
+        else
+            out += static_cast<char>(byte);
+    }
+    return out + "\"";
+}
+
+// Every byte, alone and in runs of plain text of every length around it, and
+// UTF-8 sequences whole, cut short, overlong and out of range.
+TEST(RenderTest, StringsAreQuotedWithSdwcatsEscapes) {
+    std::vector<std::string> texts;
+    for (int byte = 0; byte < 256; ++byte)
+        for (size_t before : {0, 1, 7, 8, 9, 15, 16, 17})
+            for (size_t after : {0, 1, 8, 13})
+                texts.push_back(std::string(before, 'a') + static_cast<char>(byte) +
+                                std::string(after, 'z'));
+    for (const char *sequence :
+         {"caf\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9F\x98\x80", "\xC3", "\xE2\x82", "\xC0\xAF",
+          "\xE0\x80\xAF", "\xED\xA0\x80", "\xF4\x90\x80\x80", "\xF5\x80\x80\x80", "\x80\xBF"})
+        for (size_t before : {0, 5, 8, 12})
+            texts.push_back(std::string(before, 'b') + sequence + "tail of eight" + sequence);
+    std::string everything;
+    for (int byte = 0; byte < 256; ++byte) everything += static_cast<char>(byte);
+    texts.push_back(everything + everything);
+    for (const std::string &text : texts) {
+        Taken json;
+        const sdwhost_output output{SDWHOST_LAYOUT_JSONL, Taken::Take, &json};
+        const std::string file = "f";
+        const sdwhost_rendering rendering = RenderingOf(file, &output, 1);
+        sdwhost_render_failure(&rendering, nullptr, SDWHOST_OUTCOME_FAILED, "r", nullptr, 0);
+        const char *warnings[] = {text.c_str()};
+        Taken withText;
+        const sdwhost_output second{SDWHOST_LAYOUT_JSONL, Taken::Take, &withText};
+        const sdwhost_rendering again = RenderingOf(file, &second, 1);
+        sdwhost_render_failure(&again, nullptr, SDWHOST_OUTCOME_FAILED, "r", warnings, 1);
+        // A warning is a C string: up to its first NUL.
+        const std::string expected = json.bytes.substr(0, json.bytes.size() - 3) +
+                                     Quoted(std::string(text.c_str())) + "]}\n";
+        EXPECT_EQ(withText.bytes, expected);
+    }
+}
+
 TEST(RenderTest, TheManifestLineIsWrittenInOneCall) {
     const char *warnings[] = {"bs\x08", "plain"};
     sdwhost_manifest_entry entry{};
