@@ -6,6 +6,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__)
+#  include <emmintrin.h>
+#endif
+
 #include "render/utf8.h"
 
 namespace sdwhost {
@@ -130,16 +134,31 @@ constexpr uint64_t AnyZero(uint64_t word) { return (word - kOnes) & ~word & kHig
 constexpr uint64_t AnyBelow(uint64_t word, uint64_t limit) {
     return (word - kOnes * limit) & ~word & kHighs;
 }
+// Whether any byte is DEL or above: adding one sets the high bit of 0x7F, and
+// the carry out of 0xFF only follows a byte that is flagged itself.
+constexpr uint64_t AnyFromDel(uint64_t word) { return (word | (word + kOnes)) & kHighs; }
 
-// Where the run of bytes that need nothing ends, from at: eight bytes at a
-// time while none of them is a control character, '"', '\\', DEL or above
-// ASCII, then byte by byte.
+// Where the run of bytes that need nothing ends, from at: sixteen or eight
+// bytes at a time while none of them is a control character, '"', '\\', DEL
+// or above ASCII, then byte by byte.
 size_t EndOfPlain(const char *text, size_t at, size_t size) {
+#if defined(__SSE2__)
+    const __m128i below = _mm_set1_epi8(0x20), del = _mm_set1_epi8(0x7F),
+                  quote = _mm_set1_epi8('"'), backslash = _mm_set1_epi8('\\');
+    for (; at + 16 <= size; at += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(text + at));
+        // Compared as signed, the bytes above ASCII are below 0x20 too.
+        const __m128i look = _mm_or_si128(
+            _mm_or_si128(_mm_cmplt_epi8(bytes, below), _mm_cmpeq_epi8(bytes, del)),
+            _mm_or_si128(_mm_cmpeq_epi8(bytes, quote), _mm_cmpeq_epi8(bytes, backslash)));
+        if (const int mask = _mm_movemask_epi8(look)) return at + __builtin_ctz(mask);
+    }
+#endif
     for (; at + 8 <= size; at += 8) {
         uint64_t word;
         std::memcpy(&word, text + at, sizeof word);
-        if (AnyBelow(word, 0x20) | AnyZero(word ^ (kOnes * '"')) | AnyZero(word ^ (kOnes * '\\')) |
-            AnyZero(word ^ (kOnes * 0x7F)) | (word & kHighs))
+        if (AnyBelow(word, 0x20) | AnyFromDel(word) | AnyZero(word ^ (kOnes * '"')) |
+            AnyZero(word ^ (kOnes * '\\')))
             break;
     }
     while (at < size && kByteKinds[static_cast<unsigned char>(text[at])] == 0) ++at;
