@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "host/conversion.h"
+#include "host/c_values.h"
 #include "host/document_error.h"
 #include "host/ole_document.h"
 #include "host/event_relay.h"
@@ -84,10 +85,15 @@ sdwhost::RendererSettings RendererSettingsOf(const sdwhost_rendering &rendering,
     return {rendering.file ? rendering.file : "-", options.pageStyles, options.extended};
 }
 
-// A rendering record the library can read: its size covers what it reads.
+// A rendering record the library can read: its size covers what it reads,
+// and each output names a layout.
 bool Readable(const sdwhost_rendering *rendering) {
-    return rendering && rendering->size >= sizeof(sdwhost_rendering) &&
-           (rendering->outputs || rendering->output_count == 0);
+    if (!rendering || rendering->size < sizeof(sdwhost_rendering) ||
+        (!rendering->outputs && rendering->output_count != 0))
+        return false;
+    for (size_t index = 0; index < rendering->output_count; ++index)
+        if (!IsLayout(rendering->outputs[index].layout)) return false;
+    return true;
 }
 
 template <typename Open>
@@ -286,7 +292,8 @@ sdwhost_status sdwhost_render_failure(const sdwhost_rendering *rendering,
                                       const sdwhost_options *options, sdwhost_outcome outcome,
                                       const char *reason, const char *const *warnings,
                                       size_t warning_count) {
-    if (!Readable(rendering) || (!warnings && warning_count != 0))
+    if (!Readable(rendering) || (!warnings && warning_count != 0) ||
+        !sdwhost_lib::IsOutcome(outcome))
         return SDWHOST_ERROR_INVALID_ARGUMENT;
     try {
         std::optional<sdwhost_options> defaults;

@@ -5,6 +5,7 @@
 #include <new>
 #include <string>
 
+#include "host/c_values.h"
 #include "host/result.h"
 #include "render/document_status.h"
 #include "render/json_metadata.h"
@@ -18,6 +19,7 @@ sdwhost_outcome sdwhost_result_outcome(const sdwhost_result *result) {
 }
 
 const char *sdwhost_outcome_name(sdwhost_outcome outcome) {
+    if (!sdwhost_lib::IsOutcome(outcome)) return "failed";
     return sdwhost::StatusName(static_cast<sdwhost::DocumentStatus>(outcome));
 }
 
@@ -30,6 +32,7 @@ int sdwhost_outcome_of_name(const char *name) {
 }
 
 int sdwhost_outcome_is_problem(sdwhost_outcome outcome) {
+    if (!sdwhost_lib::IsOutcome(outcome)) return 1;
     return sdwhost::IsProblem(static_cast<sdwhost::DocumentStatus>(outcome)) ? 1 : 0;
 }
 
@@ -40,7 +43,7 @@ const char *sdwhost_span_type(const sdwhost_span *span) {
 sdwhost_status sdwhost_write_manifest_line(const sdwhost_manifest_entry *entry,
                                            sdwhost_writer write, void *user) {
     if (!entry || entry->size < sizeof(sdwhost_manifest_entry) || !write ||
-        (!entry->warnings && entry->warning_count != 0))
+        (!entry->warnings && entry->warning_count != 0) || !sdwhost_lib::IsOutcome(entry->outcome))
         return SDWHOST_ERROR_INVALID_ARGUMENT;
     try {
         const std::string line = sdwhost::ManifestLine(*entry);

@@ -551,16 +551,16 @@ typedef struct sdwhost_manifest_entry {
     /* The input as the user named it or the search found it (bytes in the
      * system's encoding; not UTF-8: as the rendering's file). */
     const char *path;
-    int has_file_size;           /* 0: "size" is null */
-    uint64_t file_size;          /* bytes */
-    int has_modified;            /* 0: "mtime" is null */
-    int64_t modified;            /* seconds since the Unix epoch */
-    const char *sha256;          /* hex; NULL or "": null */
+    int has_file_size;  /* 0: "size" is null */
+    uint64_t file_size; /* bytes */
+    int has_modified;   /* 0: "mtime" is null */
+    int64_t modified;   /* seconds since the Unix epoch */
+    const char *sha256; /* hex; NULL or "": null */
     sdwhost_outcome outcome;
     const char *reason;          /* NULL or "": null */
     const char *const *warnings; /* warning_count texts */
     size_t warning_count;
-    const char *output;          /* the file its output went to; NULL or "": null */
+    const char *output; /* the file its output went to; NULL or "": null */
 } sdwhost_manifest_entry;
 
 /* Writes the entry's manifest line, with its newline, in one call of write:

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -433,7 +434,10 @@ TEST(RenderTest, TheManifestLineIsWrittenInOneCall) {
 
 TEST(RenderTest, BadRenderingsAreRefused) {
     Taken taken;
-    const sdwhost_output unknown{static_cast<sdwhost_layout>(9), Taken::Take, &taken};
+    // A layout number the library does not have, as a C caller can pass it.
+    sdwhost_output unknown{SDWHOST_LAYOUT_TEXT, Taken::Take, &taken};
+    const int nine = 9;
+    std::memcpy(&unknown.layout, &nine, sizeof nine);
     const std::string file = "x.sdw";
     sdwhost_rendering rendering = RenderingOf(file, &unknown, 1);
     EXPECT_EQ(sdwhost_render_failure(&rendering, nullptr, SDWHOST_OUTCOME_FAILED, "", nullptr, 0),
