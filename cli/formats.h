@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // sdwcat's output formats, one row each: option parsing, the help text,
 // the --output-dir names and the document job all read this table, so a
-// new format is a row here and its renderer's file.
+// new format is a row here and its layout in the host library (render/).
 #ifndef SDWCAT_FORMATS_H
 #define SDWCAT_FORMATS_H
 
