@@ -45,7 +45,7 @@ from dataclasses import dataclass, field
 from typing import Any, Dict, Iterable, List, Optional, Sequence, Union
 
 from .. import _core
-from .._archive_records import convert_entry, failure_line, manifest_line
+from .._archive_records import convert_entry, failure_line, is_problem, manifest_line
 from . import _resume
 from ._probe import ClusterNotShared, check_workers
 from ._resume import INDEX_SUFFIX, PART_SUFFIX, SHARD_SUFFIX, Key
@@ -83,8 +83,9 @@ class ArchiveResult:
 
     @property
     def problems(self) -> int:
-        """Inputs that failed or could not be read."""
-        return self.statuses.get("failed", 0) + self.statuses.get("unreadable", 0)
+        """Inputs that count against the run, as sdwcat counts them: read in
+        part, failed or unreadable."""
+        return sum(count for status, count in self.statuses.items() if is_problem(status))
 
 
 def _write_atomically(folder: str, name: str, lines: Iterable[str]) -> None:
