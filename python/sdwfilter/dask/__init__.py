@@ -2,8 +2,12 @@
 """Converting an archive on a Dask cluster.
 
     from distributed import Client
-    from sdwfilter.dask import convert_archive
-    result = convert_archive(["/archive"], "/shared/out", Client("tls://scheduler:8786"))
+    from sdwfilter.dask import convert_archive, read_metadata
+
+    if __name__ == "__main__":  # Dask's worker processes import the script again
+        with Client("tls://scheduler:8786", security=...) as client:
+            result = convert_archive(["/archive"], "/shared/out", client)
+            frame = read_metadata("/shared/out")
 
 The inputs (files and directories, searched as sdwcat searches them: in name
 order, files taken by content) are split into batches of ``batch_size``
@@ -32,6 +36,11 @@ client sees: on several machines both must be on a shared file system,
 mounted at the same place. Before converting, a probe file written by the
 client and one written by each worker check that this holds;
 ``ClusterNotShared`` says which worker does not see what.
+
+``convert_archive(..., wait=False)`` returns a ``distributed.Future`` of the
+run's result instead, to combine with other work. ``read_shards`` and
+``read_metadata`` read a finished run's shards as a ``dask.bag`` of the JSON
+lines and a ``dask.dataframe`` of one row per line.
 """
 
 from __future__ import annotations
@@ -263,8 +272,8 @@ def convert_archive(
     under ``output_dir``; see the module's description. ``retry_failed``
     converts again the inputs that failed or were unreadable in earlier runs;
     ``check_digests`` reads the inputs earlier runs converted again (on the
-    workers) and converts those whose SHA-256 changed, even with the same
-    size and modification time.
+    workers, or here when no cluster runs yet) and converts those whose
+    SHA-256 changed, even with the same size and modification time.
 
     Returns the ArchiveResult once the manifest is written; with
     ``wait=False`` (a client given or in use), returns at once a
