@@ -7,6 +7,7 @@ with nothing left to convert that start no cluster."""
 from __future__ import annotations
 
 import json
+import os
 import re
 import shutil
 from collections import Counter
@@ -43,6 +44,8 @@ def _archive_with_failures(documents: Path, root: Path) -> Path:
     for name in ("refused.sdw", "truncated.sdw"):
         shutil.copyfile(documents / name, root / "folder-1" / name)
     (root / "folder-0" / "notes.txt").write_text("not a document\n")
+    with open(os.path.join(os.fsencode(root), b"folder-0", b"Br\xe9sil.sdw"), "wb") as odd:
+        odd.write((documents / "letter.sdw").read_bytes())  # a name that is not UTF-8
     return root
 
 
@@ -94,6 +97,8 @@ def test_the_shards_read_as_a_bag_and_a_dataframe(client, documents, tmp_path, m
             assert row["error"] == record["error"] and pandas.isna(row["pages"])
             continue
         assert pandas.isna(row["error"])
+        assert pandas.isna(row["fileBytes"]) if "fileBytes" not in record else (
+            row["fileBytes"] == record["fileBytes"])
         assert row["paragraphs"] == len(record["paragraphs"])
         for count in ("pages", "words", "characters"):
             value = record["statistics"][count]
@@ -103,6 +108,7 @@ def test_the_shards_read_as_a_bag_and_a_dataframe(client, documents, tmp_path, m
             value = metadata.get(field)
             assert pandas.isna(row[field]) if value is None else row[field] == value, field
     assert (rows["status"] == "failed").sum() == 2  # refused.sdw, truncated.sdw
+    assert rows["fileBytes"].notna().sum() == 1  # Br\xe9sil.sdw
     if mode == "classic":
         assert rows["dc:creator"].isna().all()
 

@@ -51,7 +51,7 @@ import os
 import tempfile
 import time
 from dataclasses import dataclass, field
-from typing import Any, Callable, Dict, Iterable, List, Optional, Sequence, Union
+from typing import TYPE_CHECKING, Any, Callable, Dict, Iterable, List, Optional, Sequence, Union
 
 from .. import _core
 from .._archive_records import convert_entry, failure_line, manifest_line
@@ -60,6 +60,9 @@ from ._probe import ClusterNotShared, check_workers
 from ._readers import read_metadata, read_shards
 from ._resume import INDEX_SUFFIX, PART_SUFFIX, SHARD_SUFFIX, Key
 from ._walk import FAILED, Input, as_found_now, walk_inputs
+
+if TYPE_CHECKING:
+    from distributed import Future
 
 __all__ = ["convert_archive", "read_shards", "read_metadata", "ArchiveResult", "ClusterNotShared",
            "DEFAULT_BATCH_SIZE"]
@@ -265,7 +268,7 @@ def convert_archive(
     retry_failed: bool = False,
     check_digests: bool = False,
     wait: bool = True,
-) -> Any:
+) -> Union[ArchiveResult, "Future"]:
     """Converts the inputs on the cluster of ``client`` (by default the client
     in use, or else a local cluster of worker processes started for the run,
     only when something is left to convert) into JSONL shards and a manifest
