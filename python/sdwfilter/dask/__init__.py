@@ -194,13 +194,15 @@ def _probed(given: Sequence[PathLike], found: Sequence[Input], batch_size: int) 
 
 
 class _Cluster:
-    """The client to run on: the one given, the one in use, or one of a local
-    cluster started when first needed (by start, local_client() if None);
-    its workers probed before first use."""
+    """The client to run on: the one given; else one of a cluster start makes
+    when first needed; else the one in use, or one of a local cluster started
+    when first needed. Its workers are probed before first use."""
 
     def __init__(self, client: Any, shards: str, probed: List[bytes],
                  start: Optional[Callable[[], Any]] = None) -> None:
-        self._client = client if client is not None else _default_client()
+        if client is None and start is None:
+            client = _default_client()
+        self._client = client
         self._own: Any = None
         self._shards = shards
         self._probed = probed
