@@ -134,9 +134,9 @@ void AppendHtmlEscaped(std::string &out, std::string_view text) {
 
 void StructuredRenderer::BodyBegins(const DocumentModel &model) {
     model_ = &model;
-    // The page styles were read before the body: their spans keep their
-    // paragraphs in the model, or (when another layout of the same
-    // conversion wants them as they come) handed them over here already.
+    // The page styles were read before the body: their spans' paragraphs
+    // came here already (or stayed in the model, when the conversion kept
+    // them there).
     if (pageStyles_) {
         for (size_t index = 0; index < model.spans.size(); ++index) {
             const Span &span = model.spans[index];

@@ -61,8 +61,10 @@ public:
     void SpanBegins(size_t index) override;
     void SpanParagraph(size_t span, std::string_view text) override;
     bool WantsSpanText() const override { return true; }
-    // Page-style text stays in the model, for the head.
-    bool WantsPageStyleText() const override { return false; }
+    // The page styles' span paragraphs come before the body, kept for the
+    // head and the end; their text outside spans is left out.
+    bool WantsPageStyleText() const override { return true; }
+    void PageStyleParagraph(std::string_view) override {}
     void TraceText(std::string_view) override {}
     void StructureBegins(StructureKind kind, uint32_t number) override;
     void StructureEnds(StructureKind kind) override;

@@ -161,4 +161,43 @@ TEST(StructureAccess, IndexesPastTheEndAndNullGiveNothing) {
     EXPECT_EQ(sdwhost_document_style_name_count(nullptr), 0u);
 }
 
+int Take(void *user, const char *bytes, size_t length) {
+    static_cast<std::string *>(user)->append(bytes, length);
+    return 0;
+}
+
+// Each layout over one conversion of a letter with a header and a footer,
+// alone and with all the others: the same bytes either way (page-style text
+// goes to the layouts that take it as it comes and stays in the model for
+// the HTML's head).
+TEST(StructureAccess, HtmlAndMarkdownAreTheSameAloneAndBesideOtherLayouts) {
+    const sdwfixture::Bytes letter =
+        sdwfixture::BuildOle2(sdwfixture::Streams(sdwfixture::SampleLetter()));
+    const sdwhost_layout layouts[] = {SDWHOST_LAYOUT_HTML, SDWHOST_LAYOUT_MARKDOWN,
+                                      SDWHOST_LAYOUT_TEXT, SDWHOST_LAYOUT_JSONL};
+    OptionsPtr options(sdwhost_options_new());
+    sdwhost_options_set_extended(options.get(), 1);
+    auto render = [&](const std::vector<sdwhost_layout> &which) {
+        std::vector<std::string> written(which.size());
+        std::vector<sdwhost_output> outputs;
+        for (size_t i = 0; i < which.size(); ++i) outputs.push_back({which[i], Take, &written[i]});
+        sdwhost_rendering rendering{};
+        rendering.size = sizeof rendering;
+        rendering.file = "letter.sdw";
+        rendering.outputs = outputs.data();
+        rendering.output_count = outputs.size();
+        sdwhost_result *raw = nullptr;
+        sdwhost_render_memory(letter.data(), letter.size(), options.get(), &rendering, &raw);
+        ResultPtr result(raw);
+        return written;
+    };
+    const std::vector<std::string> together = render({std::begin(layouts), std::end(layouts)});
+    for (size_t i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(render({layouts[i]})[0], together[i]);
+    }
+    EXPECT_NE(together[0].find("<header>\n<p>"), std::string::npos) << together[0];
+    EXPECT_NE(together[0].find("<footer>\n<p>"), std::string::npos) << together[0];
+}
+
 }  // namespace
