@@ -21,7 +21,7 @@ struct Input {
     std::string display;         // the name in messages and JSON
     std::filesystem::path path;  // empty for standard input
     bool standardInput = false;
-    bool fromDirectory = false;             // found by searching, so may be passed over
+    bool fromDirectory = false;             // found by searching or listed, so may be passed over
     std::optional<std::string> error;       // a directory that could not be searched
     std::filesystem::path folderBelowRoot;  // where it was found below its DIR argument
 };
