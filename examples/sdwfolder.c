@@ -87,8 +87,10 @@ static int32_t on_char(uint32_t code, VwUser user1, VwUser user2) {
 static int32_t on_break(uint32_t kind, uint32_t zero, VwUser user1, VwUser user2) {
     (void)zero;
     (void)user2;
-    if (kind == VW_BREAK_DOCUMENT) *(int *)user1 = 1;
-    else putchar('\n');
+    if (kind == VW_BREAK_DOCUMENT)
+        *(int *)user1 = 1;
+    else
+        putchar('\n');
     return 0; /* non-zero: return from VwStreamRead after this paragraph */
 }
 
@@ -115,7 +117,7 @@ int main(int argc, char **argv) {
 
     proc = VwAllocProc();
     if (proc == NULL) return 1;
-    VwLocalUp(0, &out, proc);                           /* every routine: do nothing */
+    VwLocalUp(0, &out, proc); /* every routine: do nothing */
     VwSetUser((VwUser)&done, 0, proc);
 
     status = VwStreamOpen(&storage.slots, 0, 0, &info, proc);
@@ -126,7 +128,7 @@ int main(int argc, char **argv) {
         VwSetSoRtn(VW_OUT_CHAR, (VwFunc)on_char, proc);
         VwSetSoRtn(VW_OUT_BREAK, (VwFunc)on_break, proc);
         while (status == VW_STATUS_OK && !done)
-            VwStreamRead(&storage.slots, proc);         /* the body, paragraph by paragraph */
+            VwStreamRead(&storage.slots, proc); /* the body, paragraph by paragraph */
         VwStreamClose(&storage.slots, proc);
     }
     VwFreeProc(proc);

@@ -16,10 +16,10 @@ static int on_property(void *user, const char *name, uint32_t id, const char *va
 static int on_paragraph(void *user, sdwhost_part part, const char *text, size_t length) {
     (void)user;
     if (part == SDWHOST_PART_BODY) {
-        fwrite(text, 1, length, stdout);   /* UTF-8 */
+        fwrite(text, 1, length, stdout); /* UTF-8 */
         putchar('\n');
     }
-    return 0;                              /* non-zero stops the conversion */
+    return 0; /* non-zero stops the conversion */
 }
 
 int main(int argc, char **argv) {
@@ -41,7 +41,8 @@ int main(int argc, char **argv) {
             failed = 1;
         }
         for (w = 0; w < sdwhost_result_warning_count(result); w++)
-            fprintf(stderr, "sdwtext: %s: warning: %s\n", argv[i], sdwhost_result_warning(result, w));
+            fprintf(stderr, "sdwtext: %s: warning: %s\n", argv[i],
+                    sdwhost_result_warning(result, w));
         sdwhost_result_free(result);
     }
     return failed;
