@@ -165,7 +165,9 @@ std::vector<ManualOption> Options() {
         {"--files-from FILE",
          "also convert the paths listed in FILE, one a line ('-': standard input), after "
          "those given",
-         {"Empty lines are skipped; a listed directory is searched as a named one is. The "
+         {"Empty lines are skipped; a listed directory is searched as a named one is, and a "
+          "listed file is taken as a directory's files are: one that is not a Writer document "
+          "is passed over. The "
           "list is read as it comes: each path is converted as soon as it is read, and its "
           "output written as soon as it and every input before it are done, so a job runner "
           "can write one path and wait for its output."}},
@@ -226,7 +228,8 @@ std::vector<ManualSection> SectionsBefore() {
           "be converted, or whose output could not be written.",
           "* `unreadable`: a file or directory that cannot be read, or, in a directory, a "
           "compound file whose structure is damaged.",
-          "* `passed over`: in a directory, a file that is not a Writer document; with "
+          "* `passed over`: in a directory or a --files-from list, a file that is not a "
+          "Writer document; with "
           "--skip-existing, an input whose output file is already there."}},
     };
 }

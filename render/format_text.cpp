@@ -35,6 +35,15 @@ size_t ByteOfCharacter(std::string_view text, uint64_t offset) {
 
 bool IsNote(const sdwhost::Span &span) { return span.referenceKind.has_value(); }
 
+// A note's mark, "[N]", appended piece by piece: GCC 12 warns (-Wrestrict,
+// falsely) on a literal put before a temporary string.
+std::string NoteMark(size_t number) {
+    std::string mark = "[";
+    mark += std::to_string(number);
+    mark += ']';
+    return mark;
+}
+
 bool IsFrame(const sdwhost::Span &span) {
     return span.owner && span.owner->kind == VW_OBJECT_TEXT_FRAME;
 }
@@ -69,7 +78,7 @@ public:
     }
     void SpanBegins(size_t index) override {
         if (!extended_ || model_ == nullptr || !IsNote(model_->spans[index])) return;
-        const std::string mark = "[" + std::to_string(notes_.size() + 1) + "]";
+        const std::string mark = NoteMark(notes_.size() + 1);
         notes_.push_back(index);
         const auto &anchor = model_->spans[index].anchor;
         if (held_.empty()) {
@@ -164,7 +173,7 @@ private:
         if (notes_.empty()) return;
         output_.Write("\n");
         for (size_t number = 0; number < notes_.size(); ++number) {
-            const std::string mark = "[" + std::to_string(number + 1) + "]";
+            const std::string mark = NoteMark(number + 1);
             bool first = true;
             noteTexts_.ForEach(notes_[number], [&](std::string_view line) {
                 if (first) {
