@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "frame/context.h"
+#include "reader/stream_reader.h"
 
 namespace sdw {
 
@@ -17,6 +18,12 @@ namespace sdw {
 // row), a row (directly in a table) or a cell (directly in a row) begins
 // and is delivered; any other such record gives nothing.
 void BeginTableRecord(ProcContext *ctx, uint8_t tag, uint32_t headerAt, uint32_t length);
+
+// A region record 'I' whose header stands at headerAt, with the reader
+// right after the header: a section begins (anywhere but directly in a
+// table or a row) and is delivered with its name, the record's first
+// counted byte string; the reader is left where it was.
+void BeginSectionRecord(StreamReader *reader, ProcContext *ctx, uint32_t headerAt, uint32_t length);
 
 // Delivers the end of every open table, row and cell that ends at or
 // before position, innermost first.

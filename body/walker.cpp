@@ -30,8 +30,9 @@
 // it, 'F' is skipped like any record the walker does not know.
 //
 // Under extended delivery, too, the body walk notes the tables, rows and
-// cells it enters ('E', 'L', 't') and delivers where each begins and ends
-// (body/table_structure), delivers the name pool '!' and each text
+// cells it enters ('E', 'L', 't') and its sections ('I'), and delivers
+// where each begins and ends (body/table_structure), delivers the name
+// pool '!' and each text
 // record's style and kind before its run (body/name_pool); a repetition
 // delivers none of them.
 //
@@ -227,6 +228,7 @@ void HandleRecord(StreamReader *reader, ProcContext *ctx, WalkState *state) {
                 ReaderSkip(reader, static_cast<int32_t>(bodyLength));
             break;
         case kTagRegion:
+            if (state->structure) BeginSectionRecord(reader, ctx, headerAt, LengthOf(header));
             HandleRegion(reader, ctx);
             break;
         case kTagContent:

@@ -66,10 +66,13 @@ std::vector<ManualOption> Options() {
           "`paragraphs`), `style` (its style's name, or null) and, for headings and list "
           "items, `level`; each table as an object with `type` `table`, `level` (1, or 2 for "
           "a table kept in a cell, ...) and `rows`, each with `cells`, each with `column` "
-          "and its own `blocks`. There is no `blocks` with --no-extended.",
+          "and its own `blocks`; and `sections`, each with `name`, `level`, `firstParagraph` and "
+          "`endParagraph` (the paragraphs it holds, the last not included). There is no "
+          "`blocks` or `sections` with --no-extended.",
           "* `html`: One self-contained HTML5 file per document: the title and the metadata "
           "as `meta` elements by Dublin Core names, the headers in `header`, the body in "
-          "`main` (`h1` to `h6`, `p`, nested `ul` lists, `table`, frames' text in `aside`, "
+          "`main` (`section`, `h1` to `h6`, `p`, nested `ul` lists, `table`, frames' text in "
+          "`aside`, "
           "each note's number linking to the note), the notes in a list at the end linking "
           "back, the footers in `footer`. Every text and attribute is escaped. See "
           "docs/structure.md.",
@@ -90,7 +93,7 @@ std::vector<ManualOption> Options() {
          {"By default the text, json, jsonl, html and markdown formats ask the filter for "
           "extended delivery (its global option 113): full date-times, the user fields' "
           "names, the template, the text of frames, the places of footnotes and endnotes, "
-          "the body's tables and its paragraphs' styles, headings and list levels. "
+          "the body's tables and sections and its paragraphs' styles, headings and list levels. "
           "--no-extended leaves "
           "the option unset; the output is then what it was before the filter had it."}},
         {"--extended",

@@ -10,7 +10,7 @@
 namespace sdw {
 
 // What an open level of the nesting is.
-enum class NestingKind : uint8_t { kTable = 1, kRow, kCell };
+enum class NestingKind : uint8_t { kTable = 1, kRow, kCell, kSection };
 
 // Levels open at once: a table, a row and a cell for each of eight tables
 // nested in one another's cells. A record found deeper is not delivered.
@@ -21,7 +21,8 @@ struct NestingLevel {
     uint32_t index;     // a row's number in its table, a cell's column in its row
     uint32_t children;  // rows of a table, cells of a row, delivered so far
     NestingKind kind;
-    uint8_t tableLevel;  // 1 for a table in the body's text, 2 in a cell of one, ...
+    uint8_t
+        tableLevel;  // a table's: 1 in the body's text, 2 in a cell of one, ...; a section's alike
 };
 
 struct TableNesting {

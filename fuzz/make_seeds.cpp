@@ -91,6 +91,11 @@ void WriteDocuments(const std::filesystem::path &folder) {
         sdwtest::ParagraphKindBody(sdwtest::kWriter4Lead), PageStyles(sdwtest::kWriter4Lead), info,
         list};
     Write(folder, "extended-paragraph-kinds", sdwfuzz::JoinDocumentInput(extendedPlain, kinds, {}));
+    const std::optional<Bytes> sections[sdwfuzz::kStreamCount] = {
+        sdwtest::SectionBody(sdwtest::kWriter5Lead, true), PageStyles(sdwtest::kWriter5Lead), info,
+        list};
+    Write(folder, "extended-sections-stopping",
+          sdwfuzz::JoinDocumentInput(extendedStopping, sections, {0xFF, 0x55}));
     // Storages that lack a stream: each one left out in turn.
     for (int missing = 0; missing < sdwfuzz::kStreamCount; ++missing) {
         std::optional<Bytes> streams[sdwfuzz::kStreamCount] = {

@@ -42,10 +42,11 @@ public:
     // set), or closed (closedByHost is set).
     virtual void SpanBegins(size_t span) { (void)span; }
     virtual void SpanEnds(size_t span) { (void)span; }
-    // With extended delivery, a table, row or cell of the body begins
-    // (number: a table's level, from 1, a row's number in its table or a
-    // cell's column, from 0) or the one open innermost ends; they nest, and
-    // the paragraphs handed over in between are theirs.
+    // With extended delivery, a table, row, cell or section of the body
+    // begins (number: a table's or a section's level, from 1, a row's
+    // number in its table or a cell's column, from 0) or the one open
+    // innermost ends; they nest, and the paragraphs handed over in between
+    // are theirs.
     virtual void StructureBegins(StructureKind kind, uint32_t number) {
         (void)kind;
         (void)number;

@@ -95,6 +95,7 @@ struct DocumentModel {
     std::vector<std::string> pageStyleParagraphs;  // page-style text outside spans
     std::vector<Span> spans;                       // in the order they opened
     std::vector<Table> tables;                     // extended delivery: in the order they opened
+    std::vector<Section> sections;                 // extended delivery: in the order they opened
     uint64_t bodyParagraphCount = 0;               // body paragraphs, kept or handed to a listener
     std::vector<std::string> styleNames;           // extended delivery: the body's name pool
     std::vector<ParagraphKindRun> paragraphKinds;  // extended delivery: of the body's paragraphs

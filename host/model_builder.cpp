@@ -285,6 +285,8 @@ void ModelBuilder::FinishProperty() {
         case VW_PROP_ROW_END:
         case VW_PROP_CELL_BEGIN:
         case VW_PROP_CELL_END:
+        case VW_PROP_SECTION_BEGIN:
+        case VW_PROP_SECTION_END:
             TableSpan(property.id, property.value);
             break;
         case VW_PROP_STYLE_NAME:
@@ -313,10 +315,8 @@ void ModelBuilder::FinishProperty() {
 // paragraphs before it are not the table's.
 void ModelBuilder::TableSpan(uint32_t id, const std::string &value) {
     if (part_ != DocumentPart::Body) return;
-    const std::optional<uint64_t> number = AnchorNumber(value);
-    if (!number) return;
     FlushPendingLine();
-    tables_.Span(id, *number, bodyParagraphs_, ownBodyText_ && InNoteOrFrame(), model_, listener_);
+    tables_.Span(id, value, bodyParagraphs_, ownBodyText_ && InNoteOrFrame(), model_, listener_);
 }
 
 // The body's names, and what the next paragraph is.

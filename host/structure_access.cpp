@@ -121,6 +121,29 @@ sdwhost_block_kind sdwhost_document_table_cell_block(const sdwhost_document *doc
     return KindOf((*blocks)[index], item);
 }
 
+size_t sdwhost_document_section_count(const sdwhost_document *document) {
+    return document ? document->model.sections.size() : 0;
+}
+
+const char *sdwhost_document_section_name(const sdwhost_document *document, size_t section) {
+    if (!document || section >= document->model.sections.size()) return nullptr;
+    return document->model.sections[section].name.c_str();
+}
+
+uint32_t sdwhost_document_section_level(const sdwhost_document *document, size_t section) {
+    if (!document || section >= document->model.sections.size()) return 0;
+    return document->model.sections[section].level;
+}
+
+int sdwhost_document_section_paragraphs(const sdwhost_document *document, size_t section,
+                                        uint64_t *first, uint64_t *end) {
+    if (!document || section >= document->model.sections.size()) return 0;
+    const sdwhost::Section &found = document->model.sections[section];
+    if (first) *first = found.firstParagraph;
+    if (end) *end = found.endParagraph;
+    return 1;
+}
+
 size_t sdwhost_document_style_name_count(const sdwhost_document *document) {
     return document ? document->model.styleNames.size() : 0;
 }

@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace sdwhost {
@@ -38,9 +39,21 @@ struct Table {
     bool closedByHost = false;
 };
 
-// What a listener is told of the tables as they come (see
+// A section of the body: its name, its level (1 in the body's text, 2 in
+// a section, ...) and the body paragraphs [firstParagraph, endParagraph)
+// delivered while it was open. closedByHost: the document ended with it
+// open.
+struct Section {
+    std::string name;
+    uint32_t level = 1;
+    uint64_t firstParagraph = 0;
+    uint64_t endParagraph = 0;
+    bool closedByHost = false;
+};
+
+// What a listener is told of the tables and sections as they come (see
 // ConversionListener::StructureBegins).
-enum class StructureKind { Table, Row, Cell };
+enum class StructureKind { Table, Row, Cell, Section };
 
 // One block of a part of the body: a paragraph or a table.
 struct Block {

@@ -369,6 +369,15 @@ typedef struct VwSectionSetting {
  * label a list item shows and whether it is numbered or bulleted are not
  * delivered, nor the list items of Writer 5 documents.
  */
+/* Sections, with extended delivery: a section of the body (a named region
+ * of its text) begins with a VW_PROP_SECTION_BEGIN span holding the
+ * section's name, and ends with a VW_PROP_SECTION_END span holding its level
+ * (1 for a section in the body's text, 2 for one inside it, ...). They stand
+ * between paragraphs like the table spans and nest with them: a section may
+ * hold tables, and a cell may hold sections. */
+#define VW_PROP_SECTION_BEGIN 0x24A
+#define VW_PROP_SECTION_END   0x24B
+
 #define VW_PROP_STYLE_NAME      0x246
 #define VW_PROP_PARAGRAPH_STYLE 0x247
 #define VW_PROP_HEADING_LEVEL   0x248

@@ -460,6 +460,19 @@ SDWHOST_API sdwhost_block_kind sdwhost_document_table_cell_block(const sdwhost_d
                                                                  size_t cell, size_t index,
                                                                  uint64_t *item);
 
+/* The body's sections, in the order they begin: the name, the level (1 in
+ * the body's text, 2 in a section, ...; 0 past the end) and the body
+ * paragraphs [*first, *end) they hold. sdwhost_document_section_paragraphs
+ * returns 1 and fills those that are not NULL, or 0 past the end. */
+SDWHOST_API size_t sdwhost_document_section_count(const sdwhost_document *document);
+SDWHOST_API const char *sdwhost_document_section_name(const sdwhost_document *document,
+                                                      size_t section);
+SDWHOST_API uint32_t sdwhost_document_section_level(const sdwhost_document *document,
+                                                    size_t section);
+SDWHOST_API int sdwhost_document_section_paragraphs(const sdwhost_document *document,
+                                                    size_t section, uint64_t *first,
+                                                    uint64_t *end);
+
 /* The document's names (of its paragraph styles, character styles, frame
  * formats, ...), in the document's order; a name may be empty. */
 SDWHOST_API size_t sdwhost_document_style_name_count(const sdwhost_document *document);

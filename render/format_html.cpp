@@ -5,8 +5,8 @@
 //   elements by Dublin Core names </head>
 //   <body> <header> the page styles' headers </header>
 //   <main> the body: <h1>-<h6>, <p>, <ul>/<li> (nested by level),
-//   <table>/<tr>/<td>, a text frame's paragraphs in an <aside>, each note's
-//   mark as <sup><a href="#note-N" id="note-ref-N">N</a></sup> </main>
+//   <table>/<tr>/<td>, <section> around a section's blocks, a text frame's paragraphs in an
+//   <aside>, each note's mark as <sup><a href="#note-N" id="note-ref-N">N</a></sup> </main>
 //   <section class="notes"> <ol> each note, linking back </ol> </section>
 //   <footer> the page styles' footers </footer> </body> </html>
 //
@@ -67,8 +67,7 @@ public:
         out += "<main>\n";
     }
 
-    void Paragraph(std::string &out, const ParagraphKind &kind,
-                   const MarkedText &text) override {
+    void Paragraph(std::string &out, const ParagraphKind &kind, const MarkedText &text) override {
         CloseAside(out);
         if (kind.headingLevel == 0 && kind.listLevel != 0) {
             OpenListItem(out, kind.listLevel);
@@ -91,17 +90,13 @@ public:
     void StructureBegins(std::string &out, StructureKind kind) override {
         CloseAside(out);
         CloseLists(out);
-        out += kind == StructureKind::Table ? "<table>\n"
-               : kind == StructureKind::Row ? "<tr>\n"
-                                                     : "<td>\n";
+        out += Tag(kind, false);
     }
 
     void StructureEnds(std::string &out, StructureKind kind) override {
         CloseAside(out);
         CloseLists(out);
-        out += kind == StructureKind::Table ? "</table>\n"
-               : kind == StructureKind::Row ? "</tr>\n"
-                                                     : "</td>\n";
+        out += Tag(kind, true);
     }
 
     void FrameParagraph(std::string &out, std::string_view text) override {
@@ -141,6 +136,20 @@ public:
     }
 
 private:
+    static const char *Tag(StructureKind kind, bool end) {
+        switch (kind) {
+            case StructureKind::Table:
+                return end ? "</table>\n" : "<table>\n";
+            case StructureKind::Row:
+                return end ? "</tr>\n" : "<tr>\n";
+            case StructureKind::Cell:
+                return end ? "</td>\n" : "<td>\n";
+            case StructureKind::Section:
+                return end ? "</section>\n" : "<section>\n";
+        }
+        return "";
+    }
+
     void Inline(std::string &out, const MarkedText &text) {
         for (size_t i = 0; i < text.pieces.size(); ++i) {
             AppendHtmlEscaped(out, text.pieces[i]);

@@ -155,6 +155,8 @@ public:
         if (extended_) {
             json_.Key("blocks");
             WriteBlocks(json_, model, [&] { Drain(kPiece); });
+            json_.Key("sections");
+            WriteSections(json_, model);
         }
         json_.Key("warnings");
         Strings(json_, result.warnings);

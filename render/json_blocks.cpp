@@ -27,9 +27,8 @@ void WriteParagraph(JsonWriter &json, const DocumentModel &model, uint64_t index
     json.EndObject();
 }
 
-void WriteBlockList(JsonWriter &json, const DocumentModel &model, uint64_t first,
-                    uint64_t end, const std::vector<size_t> &tables,
-                    const std::function<void()> *drain);
+void WriteBlockList(JsonWriter &json, const DocumentModel &model, uint64_t first, uint64_t end,
+                    const std::vector<size_t> &tables, const std::function<void()> *drain);
 
 void WriteTable(JsonWriter &json, const DocumentModel &model, size_t index) {
     const Table &table = model.tables[index];
@@ -55,9 +54,8 @@ void WriteTable(JsonWriter &json, const DocumentModel &model, size_t index) {
     json.EndObject();
 }
 
-void WriteBlockList(JsonWriter &json, const DocumentModel &model, uint64_t first,
-                    uint64_t end, const std::vector<size_t> &tables,
-                    const std::function<void()> *drain) {
+void WriteBlockList(JsonWriter &json, const DocumentModel &model, uint64_t first, uint64_t end,
+                    const std::vector<size_t> &tables, const std::function<void()> *drain) {
     json.BeginArray();
     ForEachBlock(model.tables, first, end, tables, [&](const Block &block) {
         if (block.kind == Block::Kind::Table)
@@ -71,11 +69,23 @@ void WriteBlockList(JsonWriter &json, const DocumentModel &model, uint64_t first
 
 }  // namespace
 
-void WriteBlocks(JsonWriter &json, const DocumentModel &model,
-                 const std::function<void()> &drain) {
+void WriteBlocks(JsonWriter &json, const DocumentModel &model, const std::function<void()> &drain) {
     const uint64_t paragraphs =
         std::max<uint64_t>(model.bodyParagraphCount, model.paragraphs.size());
     WriteBlockList(json, model, 0, paragraphs, TopLevelTables(model.tables), &drain);
+}
+
+void WriteSections(JsonWriter &json, const DocumentModel &model) {
+    json.BeginArray();
+    for (const Section &section : model.sections) {
+        json.BeginObject();
+        json.Key("name").String(section.name);
+        json.Key("level").Number(section.level);
+        json.Key("firstParagraph").Number(static_cast<int64_t>(section.firstParagraph));
+        json.Key("endParagraph").Number(static_cast<int64_t>(section.endParagraph));
+        json.EndObject();
+    }
+    json.EndArray();
 }
 
 }  // namespace sdwhost

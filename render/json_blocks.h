@@ -17,8 +17,12 @@ namespace sdwhost {
 //   {"type": "table", "level": n, "rows": [{"cells": [{"column": n,
 //    "blocks": [...]}]}]}
 // After each block of the body's text, drain may hand what is written on.
-void WriteBlocks(JsonWriter &json, const DocumentModel &model,
-                 const std::function<void()> &drain);
+void WriteBlocks(JsonWriter &json, const DocumentModel &model, const std::function<void()> &drain);
+
+// Writes the body's sections as an array, in the order they begin:
+//   {"name": text, "level": n, "firstParagraph": index, "endParagraph": index}
+// each holding the paragraphs [firstParagraph, endParagraph).
+void WriteSections(JsonWriter &json, const DocumentModel &model);
 
 }  // namespace sdwhost
 

@@ -5,6 +5,7 @@
 // tables still give balanced, nested spans.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -37,9 +38,14 @@ bool IsTableSpanBegin(const std::string &line) {
     return false;
 }
 
-// Any span of the ids the structure takes, 576 to 585.
+// The lines equal to line.
+size_t Count(const std::vector<std::string> &lines, const std::string &line) {
+    return static_cast<size_t>(std::count(lines.begin(), lines.end(), line));
+}
+
+// Any span of the ids the structure takes, 576 to 587.
 bool IsStructureSpanBegin(const std::string &line) {
-    for (uint32_t id = VW_PROP_TABLE_BEGIN; id <= VW_PROP_LIST_LEVEL; ++id)
+    for (uint32_t id = VW_PROP_TABLE_BEGIN; id <= VW_PROP_SECTION_END; ++id)
         if (line.starts_with("OutTagBegin 0xA0010004 " + std::to_string(id) + " ")) return true;
     return false;
 }
@@ -303,6 +309,39 @@ TEST(TableDelivery, TheStructuresStateIsMadeOnlyWhenAskedForAndAlwaysReturned) {
     }
     VwFreeProc(context);
     EXPECT_EQ(sdwtest::OutstandingBlocks(), blocks);
+}
+
+// A section: its name where it begins, its level where it ends, tables
+// nesting inside it; the calls without these spans are the classic ones,
+// whole, cut anywhere or changed.
+TEST(SectionDelivery, ASectionIsNamedWhereItBeginsAndHoldsItsTables) {
+    const struct {
+        const char *name;
+        std::string_view lead;
+        bool trailer;
+    } kFamilies[] = {{"writer5", sdwtest::kWriter5Lead, true},
+                     {"writer4", sdwtest::kWriter4Lead, true},
+                     {"writer3", sdwtest::kWriter3Lead, false}};
+    for (const auto &family : kFamilies) {
+        SCOPED_TRACE(family.name);
+        const Bytes body = sdwtest::SectionBody(family.lead, family.trailer);
+        const auto run = sdwtest::ConvertBody(body, Extended());
+        EXPECT_EQ(run.text,
+                  "Before\n[586:Part one]Inside\n[576:1][578:0][580:0]cell\n[581:0][579:0][577:1]"
+                  "[587:1]After\n<END>");
+        EXPECT_EQ(WithoutTableSpans(run.lines), sdwtest::ConvertBody(body).lines);
+        EXPECT_EQ(sdwtest::ConvertBody(body, Extended(true)).lines, run.lines);
+        for (size_t length = 0; length <= body.size(); ++length) {
+            SCOPED_TRACE("cut at " + std::to_string(length));
+            const Bytes cut(body.begin(), body.begin() + static_cast<std::ptrdiff_t>(length));
+            const auto whole = sdwtest::ConvertBody(cut, Extended());
+            ASSERT_TRUE(whole.ended);
+            ASSERT_TRUE(NestsSoundly(whole.lines));
+            ASSERT_EQ(WithoutTableSpans(whole.lines), sdwtest::ConvertBody(cut).lines);
+            ASSERT_EQ(Count(whole.lines, "OutTagBegin 0xA0010004 586 586"),
+                      Count(whole.lines, "OutTagBegin 0xA0010004 587 587"));
+        }
+    }
 }
 
 // Every cut of the stream and random changes of its bytes: the walk ends,

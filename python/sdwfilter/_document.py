@@ -171,7 +171,9 @@ class Document:
     sdwcat's JSON gives it: paragraphs (``type`` "paragraph", "heading" or
     "listItem", ``paragraph`` their index in ``paragraphs``, ``style``,
     ``level``) and tables (``rows`` of ``cells``, each with its ``column``
-    and its own ``blocks``).
+    and its own ``blocks``); ``sections`` the body's sections (``name``,
+    ``level``, and the paragraphs from ``firstParagraph`` up to
+    ``endParagraph``), likewise.
 
     Two documents are equal when their content is: the same JSON object
     (but for the name they were read under) and the same text.
@@ -179,7 +181,7 @@ class Document:
 
     __slots__ = ("_path", "_paragraphs", "_page_style_paragraphs", "_spans", "_properties",
                  "_versions", "_statistics", "_warnings", "_charset", "_status", "_extended",
-                 "_page_styles", "_json", "_text", "_metadata", "_blocks")
+                 "_page_styles", "_json", "_text", "_metadata", "_blocks", "_sections")
 
     def __init__(self, *args: Any, **kwargs: Any) -> None:
         raise TypeError("a Document is made by sdwfilter.convert()")
@@ -240,6 +242,12 @@ class Document:
         if self._blocks is None and self._extended:
             self._blocks = json.loads(self._json).get("blocks")
         return self._blocks
+
+    @property
+    def sections(self) -> Optional[List[Dict[str, Any]]]:
+        if self._sections is None and self._extended:
+            self._sections = json.loads(self._json).get("sections")
+        return self._sections
 
     @property
     def created(self) -> Optional[When]:
@@ -312,4 +320,5 @@ def build_document(name: Optional[str], raw: Dict[str, Any], page_styles: bool,
     document._text = raw["text"]
     document._metadata = None
     document._blocks = None
+    document._sections = None
     return document

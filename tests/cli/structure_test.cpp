@@ -119,6 +119,27 @@ TEST_F(CorpusStructure, EveryHtmlIsValidAndItsMarkdownRendersToTheSameBlocks) {
     }
 }
 
+// The corpus documents' sections, by name, in the JSON.
+TEST_F(CorpusStructure, SectionsAreNamedInTheJson) {
+    const std::map<std::string, std::vector<std::string>> kSections = {
+        {"so31-testText1.sdw", {"section1", "section2"}},
+        {"so5-echo.sdw", {"Section1"}},
+        {"so5-xml-merge.sdw", {"Section1"}},
+        {"so4-go-oox-4.sdw", {}},
+    };
+    for (const std::string &file : files_) {
+        const auto expected = kSections.find(fs::path(file).filename().string());
+        if (expected == kSections.end()) continue;
+        SCOPED_TRACE(file);
+        ToolRun json = RunSdwcat({"--format", "jsonl", "-q", file});
+        EXPECT_EQ(Count(json.out, "\"firstParagraph\":"), expected->second.size());
+        for (const std::string &name : expected->second)
+            EXPECT_TRUE(Contains(json.out, "{\"name\":\"" + name + "\",\"level\":1,")) << name;
+        ToolRun html = RunSdwcat({"--format", "html", "-q", file});
+        EXPECT_EQ(Count(html.out, "<section>\n"), expected->second.size());
+    }
+}
+
 TEST_F(CorpusStructure, ATablesRowIsALineOfTheText) {
     for (const std::string &file : files_) {
         if (fs::path(file).filename() != "so31-begrvw1.sdw") continue;

@@ -161,6 +161,33 @@ TEST(StructureAccess, IndexesPastTheEndAndNullGiveNothing) {
     EXPECT_EQ(sdwhost_document_style_name_count(nullptr), 0u);
 }
 
+TEST(StructureAccess, SectionsWithTheirNamesAndParagraphs) {
+    const sdwfixture::Bytes body = sdwtest::SectionBody(sdwtest::kWriter5Lead, true);
+    std::vector<sdwfixture::NamedStream> streams =
+        sdwfixture::Streams(sdwfixture::WriterDocument{});
+    for (sdwfixture::NamedStream &stream : streams)
+        if (stream.name == "StarWriterDocument") stream.bytes = body;
+    const sdwfixture::Bytes bytes = sdwfixture::BuildOle2(streams);
+    OptionsPtr options(sdwhost_options_new());
+    sdwhost_options_set_extended(options.get(), 1);
+    sdwhost_result *raw = nullptr;
+    sdwhost_convert_memory(bytes.data(), bytes.size(), options.get(), nullptr, nullptr, &raw);
+    ResultPtr result(raw);
+    const sdwhost_document *document = sdwhost_result_document(raw);
+    ASSERT_EQ(sdwhost_document_section_count(document), 1u);
+    EXPECT_STREQ(sdwhost_document_section_name(document, 0), "Part one");
+    EXPECT_EQ(sdwhost_document_section_level(document, 0), 1u);
+    uint64_t first = 0, end = 0;
+    ASSERT_EQ(sdwhost_document_section_paragraphs(document, 0, &first, &end), 1);
+    EXPECT_EQ(first, 1u);  // "Inside" and the table's cell
+    EXPECT_EQ(end, 3u);
+    EXPECT_EQ(Blocks(document), "P0 P1 T1[{0:P2}] P3");
+    EXPECT_EQ(sdwhost_document_section_name(document, 1), nullptr);
+    EXPECT_EQ(sdwhost_document_section_level(document, 1), 0u);
+    EXPECT_EQ(sdwhost_document_section_paragraphs(document, 1, &first, &end), 0);
+    EXPECT_EQ(sdwhost_document_section_count(nullptr), 0u);
+}
+
 int Take(void *user, const char *bytes, size_t length) {
     static_cast<std::string *>(user)->append(bytes, length);
     return 0;

@@ -54,7 +54,13 @@ def test_the_corpus_documents_blocks_hold_their_tables_headings_and_lists(corpus
         assert list(paragraphs(document.blocks)) == list(range(len(document.paragraphs)))
 
 
+def test_the_corpus_documents_sections_have_their_names(corpus_files):
+    names = {path.name: [s["name"] for s in sdwfilter.convert(str(path)).sections] for path in corpus_files}
+    assert names.get("so31-testText1.sdw", ["section1", "section2"]) == ["section1", "section2"]
+    assert names.get("so5-echo.sdw", ["Section1"]) == ["Section1"]
+
+
 def test_without_extended_delivery_there_are_no_blocks(corpus_files):
     document = sdwfilter.convert(str(corpus_files[0]), extended=False)
-    assert document.blocks is None
+    assert document.blocks is None and document.sections is None
     assert "blocks" not in document.to_dict()

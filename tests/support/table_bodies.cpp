@@ -75,6 +75,24 @@ Bytes TableBody(std::string_view lead) {
     return b.Build();
 }
 
+Bytes SectionBody(std::string_view lead, bool trailer) {
+    RecordBuilder b;
+    b.StreamHeader(2, lead);
+    b.Begin('N').ShortBlock({0xFF, 0xFF, 0x20, 0});
+    b.Text("Before");
+    b.Begin('I').Run("Part one").CountedBytes(0).Raw({2, 0, 0});
+    b.Begin('N').ShortBlock({0xFF, 0xFF, 1, 0});
+    b.Text("Inside");
+    AppendTable(b, {{"cell"}});
+    b.End();
+    if (trailer) b.CountedBytes(0);
+    b.End();
+    b.Text("After");
+    b.End();
+    b.EndRecord();
+    return b.Build();
+}
+
 void AppendNamePool(RecordBuilder &b,
                     const std::vector<std::pair<uint16_t, std::string_view>> &names) {
     b.Begin('!').U8(1).U16(static_cast<uint16_t>(names.size()));

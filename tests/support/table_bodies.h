@@ -33,6 +33,11 @@ void AppendTableOf(RecordBuilder &b, const std::vector<std::vector<CellContent>>
 // second paragraph and a table of one row (inner), then "After".
 Bytes TableBody(std::string_view lead = {});
 
+// "Before", a section "Part one" holding "Inside" and a table of one cell
+// ("cell"), then "After". With trailer, a counted byte string follows the
+// region's content record, as Writer 4.0 and 5 write it.
+Bytes SectionBody(std::string_view lead, bool trailer);
+
 // A name pool '!': each name with its pool id.
 void AppendNamePool(RecordBuilder &b,
                     const std::vector<std::pair<uint16_t, std::string_view>> &names);
