@@ -24,7 +24,8 @@
 // one header inside the innermost open record and then either enters the
 // record (its fields read, all inside it) or moves to its end; a record
 // ends at least 4 bytes after its header, and nothing moves the reader back
-// but the look at a text run's count, which then reads on past it. So the
+// but the looks at a text run's count and at its record's placeholders,
+// after which the run is read on past. So the
 // position grows by at least 4 bytes every turn: the walk ends within
 // length / 4 turns and as many pops, and at most kMaxDepth records are open
 // at once, so nesting costs no more than that. The host's answers do not
@@ -114,7 +115,7 @@ bool DeliverFrameText(StreamReader *reader, ProcContext *ctx, TableWalk *walk, u
     if (!ReaderGetWhole(reader, &count) || EndOf(runAt, kRunCountBytes + count) > end) return false;
     ReaderSeek(reader, runAt);
     if (!walk->spanOpen && walk->frameDepth != 0) OpenFrameSpan(ctx, walk);
-    const uint16_t answer = DeliverTextRun(reader, ctx, kBreakAlways);
+    const uint16_t answer = DeliverRecordTextRun(reader, ctx, end);
     if (answer != 0) walk->answer = answer;
     return true;
 }

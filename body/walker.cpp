@@ -108,8 +108,9 @@ void ReadShortBlock(StreamReader *reader, WalkState *state) {
 void HandleText(StreamReader *reader, ProcContext *ctx, uint32_t recordEnd, WalkState *state) {
     ReadShortBlock(reader, state);
     const bool marks = ctx->extended.countsBreaks != 0 && ctx->area.endWatch2 == 0;
-    uint16_t answer = marks ? DeliverMarkedTextRun(reader, ctx, recordEnd)
-                            : DeliverTextRun(reader, ctx, kBreakAlways);
+    uint16_t answer = marks                   ? DeliverMarkedTextRun(reader, ctx, recordEnd)
+                      : ctx->extended.on != 0 ? DeliverRecordTextRun(reader, ctx, recordEnd)
+                                              : DeliverTextRun(reader, ctx, kBreakAlways);
     // Only the end record ends a page-style walk: there is no later call
     // that could go on with the rest of the page styles.
     if (state->bodyMode) state->stop = answer;

@@ -46,6 +46,20 @@ void ModelBuilder::Tab() {
     AppendCode(kTabCode);
 }
 
+void ModelBuilder::SpecialChar(uint32_t kind) {
+    if (kind == 1) {
+        Tab();
+        return;
+    }
+    if (kind != VW_SPECIAL_SOFT_HYPHEN) return;
+    constexpr char32_t kSoftHyphen = 0xAD;
+    if (property_) {
+        if (!property_->dropped) AppendUtf8(property_->value, kSoftHyphen);
+        return;
+    }
+    line_.AddUnicode(kSoftHyphen);
+}
+
 void ModelBuilder::AppendCode(char32_t code) { line_.Add(code); }
 
 void ModelBuilder::StoreSpanLine(OpenSpan &span) {
@@ -92,6 +106,7 @@ void ModelBuilder::FlushPendingLine() {
 
 void ModelBuilder::Break(uint32_t kind) {
     if (property_) return;
+    if (kind == VW_BREAK_LINE) line_.AddUnicode(U'\n');
     if (kind == VW_BREAK_PARAGRAPH) EndParagraph();
     if (kind == VW_BREAK_DOCUMENT) FlushPendingLine();
 }

@@ -47,6 +47,11 @@ public:
         return code <= 0xFF && !property_ && line_.TryAddByte(static_cast<uint8_t>(code));
     }
     void Tab();
+    // A special character: a tab, or with extended delivery a soft hyphen;
+    // other kinds are not text.
+    void SpecialChar(uint32_t kind);
+    // A paragraph break ends the paragraph, a line break is a newline in
+    // it, the end of the document ends what is still open.
     void Break(uint32_t kind);
     // A property begun with drop set is read and then left out.
     void TagBegin(uint32_t kind, uint32_t tagId, bool drop = false);

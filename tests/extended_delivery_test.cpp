@@ -110,8 +110,22 @@ TEST(ExtendedDeliveryOff, AShortValueIsItsBytes) {
     }
 }
 
-// Set, the option adds calls and changes none of the others: without the
-// extended spans a document with no frame table gives today's calls.
+// The calls the classic delivery makes where extended delivery makes these:
+// a line break is a paragraph break there, a soft hyphen nothing.
+std::vector<std::string> AsClassicCalls(const std::vector<std::string> &lines) {
+    const std::string lineBreak = "OutBreak " + std::to_string(VW_BREAK_LINE) + " 0";
+    const std::string softHyphen = "OutSpecialChar " + std::to_string(VW_SPECIAL_SOFT_HYPHEN);
+    std::vector<std::string> classic;
+    for (const std::string &line : lines) {
+        if (line == softHyphen) continue;
+        classic.push_back(line == lineBreak ? "OutBreak 1 0" : line);
+    }
+    return classic;
+}
+
+// Set, the option adds calls and changes none of the others but the line
+// breaks and soft hyphens: without the extended spans a document with no
+// frame table gives today's calls.
 TEST(ExtendedDeliveryOn, AddsToTheCallsOfTheDocumentWithoutChangingThem) {
     const Bytes info = sdwtest::BuildDocumentInfo({});
     const Bytes versions =
@@ -128,7 +142,7 @@ TEST(ExtendedDeliveryOn, AddsToTheCallsOfTheDocumentWithoutChangingThem) {
         if (inExtended && line.starts_with("OutTagEnd 0xA0010004")) inExtended = false;
     }
     EXPECT_NE(kept.size(), extended.lines.size());
-    EXPECT_EQ(kept, plain.lines);
+    EXPECT_EQ(AsClassicCalls(kept), plain.lines);
 }
 
 // ---------------------------------------------------------------------------
@@ -258,8 +272,8 @@ TEST(ExtendedFrames, EachTextFrameIsASpanOfItsOwnWhereTheTableStands) {
         sdwtest::ConvertBody(sdwtest::FrameTableBody(sdwtest::kWriter5Lead), Extended());
     EXPECT_EQ(run.text,
               "[0:Frame one\nsecond line\n][1:Outer frame\nkept in its text\n]Before\n"
-              "A\tnote here\nand there\n"
-              "[525:1][526:6][2:The footnote\n][525:2][526:3][3:The endnote\n]After\n<END>");
+              "A\tnote here<LB>and there\n"
+              "[525:1][526:6][2:The footnote\n][525:1][526:15][3:The endnote\n]After\n<END>");
     const std::vector<std::string> frameCalls = {"OutObjectInfo 40 0", "OutEmbeddedTextOwner 0 0 0",
                                                  "OutTagBegin 0xA00A0000 0 -"};
     auto first =
@@ -382,7 +396,7 @@ std::vector<std::string> WithoutFrameSpans(const std::vector<std::string> &lines
     std::vector<std::string> kept;
     int depth = 0;
     bool inAnchor = false;
-    for (std::string line : lines) {
+    for (std::string line : AsClassicCalls(lines)) {
         if (line.starts_with("OutTagBegin 0xA0010004 52")) inAnchor = true;
         if (inAnchor) {
             inAnchor = !line.starts_with("OutTagEnd 0xA0010004");

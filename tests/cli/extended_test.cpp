@@ -155,8 +155,9 @@ TEST(ExtendedJson, GeneratedDocumentNamesItsParts) {
     sdwcattest::ScratchDir scratch;
     const std::string frames = Generated(scratch, "frames.sdw").string();
     const std::string json = RunSdwcat({"--format=jsonl", frames}).out;
-    // The body holds its own paragraphs only.
-    EXPECT_NE(json.find("\"paragraphs\":[\"Before\",\"A\\tnote here\",\"and there\",\"After\"]"),
+    // The body holds its own paragraphs only; a line break stays inside its
+    // paragraph.
+    EXPECT_NE(json.find("\"paragraphs\":[\"Before\",\"A\\tnote here\\nand there\",\"After\"]"),
               std::string::npos)
         << json;
     for (const char *span :
@@ -166,7 +167,7 @@ TEST(ExtendedJson, GeneratedDocumentNamesItsParts) {
           "\"body\"",
           "{\"tag\":4,\"type\":\"footnote\",\"anchor\":{\"paragraph\":1,\"offset\":6},\"part\":"
           "\"body\"",
-          "{\"tag\":5,\"type\":\"endnote\",\"anchor\":{\"paragraph\":2,\"offset\":3},\"part\":"
+          "{\"tag\":5,\"type\":\"endnote\",\"anchor\":{\"paragraph\":1,\"offset\":15},\"part\":"
           "\"body\"",
           "{\"tag\":0,\"type\":\"header\",\"anchor\":null,\"part\":\"pageStyles\"",
           "{\"tag\":1,\"type\":\"footer\",\"anchor\":null,\"part\":\"pageStyles\""})

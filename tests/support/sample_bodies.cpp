@@ -84,6 +84,41 @@ void AppendDrawingObject(RecordBuilder &b) {
     b.End();
 }
 
+void AppendSoftHyphen(RecordBuilder &b, uint16_t offset) {
+    b.Begin('A')
+        .ShortBlock({0x03, 0x30, 0x00, 0x00, static_cast<uint8_t>(offset & 0xFF),
+                     static_cast<uint8_t>(offset >> 8)})
+        .End();
+}
+
+Bytes PlaceholderBody(std::string_view lead) {
+    RecordBuilder b;
+    b.StreamHeader(2, lead);
+    b.Begin('F');
+    BeginFrame(b);
+    b.Begin('T').ShortBlock({}).Run("Rah\xffmen\nzwei");
+    AppendSoftHyphen(b, 3);
+    b.End();
+    EndFrame(b);
+    b.End();
+    b.Begin('N').ShortBlock({});
+    b.Begin('T')
+        .ShortBlock({0x03, 0x00, 0xfe, 0xff})
+        .Run("Sch\xfc\xfflerinnen\nund mit\xffgestalten");
+    b.Begin('S').BeginAttribute(0x1007).Raw({0xb4, 0x00, 0x64, 0x00, 0x0d, 0x00}).End().End();
+    AppendSoftHyphen(b, 4);
+    AppendSoftHyphen(b, 21);
+    b.End();
+    b.Begin('T').ShortBlock({}).Run("Ge\xffgen\xff\nNote\xff here");
+    AppendSoftHyphen(b, 2);
+    ReferenceAt(b, 12, false, "Fu\xff\xdfnote");
+    b.End();
+    b.Text("After");
+    b.End();
+    b.EndRecord();
+    return b.Build();
+}
+
 Bytes FrameTableBody(std::string_view lead) {
     RecordBuilder b;
     b.StreamHeader(2, lead);

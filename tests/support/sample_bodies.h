@@ -31,6 +31,16 @@ void AppendDrawingObject(RecordBuilder &b);
 // paragraphs with a footnote and an endnote at known places.
 Bytes FrameTableBody(std::string_view lead = {});
 
+// Appends a soft hyphen attribute (0x3003) whose short block names the
+// byte 255 at offset of the text record it stands in.
+void AppendSoftHyphen(RecordBuilder &b, uint16_t offset);
+
+// A body whose paragraphs hold soft hyphens and manual line breaks: one
+// with both and the paragraph attributes a group 'S' holds, one with a
+// placeholder no attribute names and a footnote after a soft hyphen and a
+// line break, and a frame table whose frame holds them too.
+Bytes PlaceholderBody(std::string_view lead = {});
+
 }  // namespace sdwtest
 
 #endif

@@ -1,0 +1,66 @@
+// SPDX-License-Identifier: MIT
+// What the corpus documents hold beyond their plain text, as sdwcat gives
+// it: soft hyphens, manual line breaks. Skipped when the corpus is absent.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "tests/cli/corpus_files.h"
+#include "tests/cli/tool_runner.h"
+
+namespace {
+
+using sdwcattest::RunSdwcat;
+
+// The corpus file whose name ends with name, or empty.
+std::string CorpusFile(const std::string &name) {
+    for (const std::string &file : sdwcattest::CorpusFiles())
+        if (file.size() >= name.size() &&
+            file.compare(file.size() - name.size(), name.size(), name) == 0)
+            return file;
+    return {};
+}
+
+size_t Count(const std::string &text, const std::string &piece) {
+    size_t count = 0;
+    for (size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1))
+        ++count;
+    return count;
+}
+
+#define CORPUS_FILE(variable, name)              \
+  const std::string variable = CorpusFile(name); \
+  if (variable.empty()) GTEST_SKIP() << "no corpus file " << name
+
+const std::string kSoftHyphen = "\xC2\xAD";
+
+TEST(CorpusContent, SoftHyphensStandInTheText) {
+    CORPUS_FILE(satzung, "so5-SATZUNG.sdw");
+    const std::string text = RunSdwcat({satzung}).out;
+    EXPECT_EQ(Count(text, kSoftHyphen), 54u);
+    EXPECT_NE(text.find("Sch\xC3\xBC\xC2\xADlervertreterinnen"), std::string::npos);
+    EXPECT_EQ(Count(RunSdwcat({"--format=json", satzung}).out, kSoftHyphen), 54u);
+    EXPECT_EQ(Count(RunSdwcat({"--no-extended", satzung}).out, kSoftHyphen), 0u);
+}
+
+TEST(CorpusContent, ManualLineBreaksKeepTheirParagraphWhole) {
+    for (const char *name : {"so4-go-oox-4.sdw", "so5-go-oox-5.sdw"}) {
+        CORPUS_FILE(file, name);
+        SCOPED_TRACE(name);
+        const std::string json = RunSdwcat({"--format=jsonl", file}).out;
+        EXPECT_EQ(Count(json, "\\n"), 4u);
+        EXPECT_NE(json.find("\"Room 103\\t\\nSaargalerie Building A3\\t \\n66125 Saarbr"),
+                  std::string::npos);
+        // The text format: the paragraph's lines, one after the other.
+        EXPECT_NE(RunSdwcat({file}).out.find("Room 103\t\nSaargalerie Building A3\t \n66125"),
+                  std::string::npos);
+        // Classic delivery: each line a paragraph of its own.
+        const std::string classic = RunSdwcat({"--format=jsonl", "--no-extended", file}).out;
+        EXPECT_NE(classic.find("\"Room 103\\t\",\"Saargalerie Building A3\\t \",\"66125"),
+                  std::string::npos);
+    }
+}
+
+}  // namespace
