@@ -32,7 +32,11 @@ size_t ByteOfCharacter(std::string_view text, uint64_t offset) {
     return text.size();
 }
 
-bool IsNote(const sdwhost::Span &span) { return span.referenceKind.has_value(); }
+// Footnotes, endnotes and comments: marked at their anchor, their text
+// after the body.
+bool IsNote(const sdwhost::Span &span) {
+    return span.referenceKind.has_value() || (span.owner && span.owner->kind == VW_OBJECT_COMMENT);
+}
 
 bool IsFrame(const sdwhost::Span &span) {
     return span.owner && span.owner->kind == VW_OBJECT_TEXT_FRAME;

@@ -103,11 +103,20 @@ const char *SpanType(const sdwhost::Span &span) {
                 return "footer";
             case VW_OBJECT_TEXT_FRAME:
                 return "frame";
+            case VW_OBJECT_COMMENT:
+                return "comment";
             default:
                 break;
         }
     }
     return "embedded";
+}
+
+void WriteComment(JsonWriter &json, const sdwhost::CommentInfo &comment) {
+    json.Key("comment").BeginObject();
+    json.Key("author").StringOrNull(comment.author);
+    json.Key("date").StringOrNull(comment.date);
+    json.EndObject();
 }
 
 void WriteAnchor(JsonWriter &json, const sdwhost::Span &span) {

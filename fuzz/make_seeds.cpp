@@ -86,6 +86,9 @@ void WriteDocuments(const std::filesystem::path &folder) {
         list};
     Write(folder, "extended-placeholders",
           sdwfuzz::JoinDocumentInput(extendedPlain, placeholders, {}));
+    const std::optional<Bytes> comments[sdwfuzz::kStreamCount] = {
+        sdwtest::CommentBody(sdwtest::kWriter5Lead), PageStyles(sdwtest::kWriter5Lead), info, list};
+    Write(folder, "extended-comments", sdwfuzz::JoinDocumentInput(extendedPlain, comments, {}));
     Write(folder, "extended-placeholders-stopping",
           sdwfuzz::JoinDocumentInput(extendedStopping, placeholders, {0xFF, 0x55}));
     // Storages that lack a stream: each one left out in turn.

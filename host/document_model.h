@@ -61,7 +61,7 @@ enum class DocumentPart { PageStyles, Body };
 
 struct OwnerObject {
     uint32_t id;
-    uint32_t kind;  // 14 (a header), 22 (a footer) or 40 (a text frame)
+    uint32_t kind;  // 14 (a header), 22 (a footer), 40 (a text frame) or 50 (a comment)
     std::array<int32_t, 21> info;
 };
 
@@ -72,6 +72,13 @@ struct Anchor {
     uint64_t offset;
 };
 
+// What the filter says of a comment besides its text; each part may be
+// missing.
+struct CommentInfo {
+    std::optional<std::string> author;
+    std::optional<std::string> date;  // YYYY-MM-DD
+};
+
 // An embedded text span and the paragraphs delivered while it was open.
 struct Span {
     uint32_t tagId;
@@ -80,7 +87,8 @@ struct Span {
     std::optional<uint32_t> referenceKind;  // 1 or 2
     bool closedByHost = false;              // still open at the end of the body
     std::vector<std::string> paragraphs;
-    std::optional<Anchor> anchor;  // body spans only
+    std::optional<Anchor> anchor;        // body spans only
+    std::optional<CommentInfo> comment;  // a comment's span (object kind 50)
 };
 
 struct DocumentModel {

@@ -118,7 +118,7 @@ void ModelBuilder::TagBegin(uint32_t kind, uint32_t tagId, bool drop) {
         return;
     }
     if (kind != VW_TAG_EMBEDDED_TEXT) return;
-    Span span{tagId, part_, std::nullopt, std::nullopt, false, {}, std::nullopt};
+    Span span{tagId, part_, std::nullopt, std::nullopt, false, {}, std::nullopt, std::nullopt};
     if (auto owner = pendingOwners_.find(tagId); owner != pendingOwners_.end()) {
         auto object = objects_.find(owner->second);
         span.owner = object != objects_.end() ? object->second : OwnerObject{owner->second, 0, {}};
@@ -128,6 +128,9 @@ void ModelBuilder::TagBegin(uint32_t kind, uint32_t tagId, bool drop) {
         span.referenceKind = reference->second;
         pendingReferences_.erase(reference);
     }
+    if (span.owner && span.owner->kind == VW_OBJECT_COMMENT)
+        span.comment = std::move(pendingComment_);
+    pendingComment_ = {};
     if (part_ == DocumentPart::Body) span.anchor = AnchorOf(span);
     anchorParagraph_.reset();
     anchorOffset_.reset();
@@ -168,7 +171,8 @@ bool ModelBuilder::InNoteOrFrame() const {
     for (const OpenSpan &open : openSpans_) {
         const Span &span = model_.spans[open.index];
         if (span.part != DocumentPart::Body) continue;
-        if (span.referenceKind || (span.owner && span.owner->kind == VW_OBJECT_TEXT_FRAME))
+        if (span.referenceKind || (span.owner && (span.owner->kind == VW_OBJECT_TEXT_FRAME ||
+                                                  span.owner->kind == VW_OBJECT_COMMENT)))
             return true;
     }
     return false;
@@ -289,6 +293,12 @@ void ModelBuilder::FinishProperty() {
             break;
         case VW_PROP_ANCHOR_OFFSET:
             anchorOffset_ = AnchorNumber(property.value);
+            break;
+        case VW_PROP_COMMENT_DATE:
+            pendingComment_.date = std::move(property.value);
+            break;
+        case VW_PROP_COMMENT_AUTHOR:
+            pendingComment_.author = std::move(property.value);
             break;
         case VW_PROP_PAGES:
             model_.statistics.pages = std::move(property.value);

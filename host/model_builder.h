@@ -108,6 +108,7 @@ private:
     std::optional<uint64_t> anchorParagraph_;  // delivered for the next span
     std::optional<uint64_t> anchorOffset_;
     std::optional<std::string> userFieldName_;  // waiting for its value
+    CommentInfo pendingComment_;                // for the next comment span
     std::map<uint32_t, OwnerObject> objects_;
     std::map<uint32_t, uint32_t> pendingOwners_;      // tag id -> object id
     std::map<uint32_t, uint32_t> pendingReferences_;  // tag id -> reference kind

@@ -181,6 +181,14 @@ int sdwhost_span_anchor(const sdwhost_span *span, uint64_t *paragraph, uint64_t 
     return 1;
 }
 
+const char *sdwhost_span_comment_author(const sdwhost_span *span) {
+    return span && SpanOf(span).comment ? Optional(SpanOf(span).comment->author) : nullptr;
+}
+
+const char *sdwhost_span_comment_date(const sdwhost_span *span) {
+    return span && SpanOf(span).comment ? Optional(SpanOf(span).comment->date) : nullptr;
+}
+
 uint32_t sdwhost_span_tag_id(const sdwhost_span *span) { return span ? SpanOf(span).tagId : 0; }
 
 sdwhost_part sdwhost_span_part(const sdwhost_span *span) {

@@ -315,6 +315,24 @@ typedef struct VwSectionSetting {
 #define VW_BREAK_LINE          0x220 /* OutBreak: a line break in the paragraph */
 #define VW_SPECIAL_SOFT_HYPHEN 0x221 /* OutSpecialChar: U+00AD */
 
+/* Extended delivery: comments.
+ *
+ * A comment kept in a paragraph (a note shown beside the text, not part of
+ * it) is delivered right after its paragraph instead of as its text:
+ * a VW_PROP_COMMENT_DATE span with its date ("YYYY-MM-DD", left out when
+ * the stored date is not valid), a VW_PROP_COMMENT_AUTHOR span with its
+ * author's name (left out when empty), in the body its place as a
+ * VW_PROP_ANCHOR_PARAGRAPH and a VW_PROP_ANCHOR_OFFSET span (as for a
+ * footnote), then an object of kind VW_OBJECT_COMMENT (its 21 VwObjectInfo
+ * fields 0), OutEmbeddedTextOwner and an embedded text span whose
+ * paragraphs are the comment's lines. A host pairs the date and the
+ * author with the span that follows them. The comment's paragraphs are not
+ * counted as body paragraphs.
+ */
+#define VW_PROP_COMMENT_DATE   0x222 /* the next comment span's date ... */
+#define VW_PROP_COMMENT_AUTHOR 0x223 /* ... and its author */
+#define VW_OBJECT_COMMENT      50    /* OutObjectInfo: the owner of a comment's span */
+
 /* 1: one character; code is a 16-bit character code of the document's 8-bit
  * character set (0 to 255) or of a property's value text. */
 /* clang-format off */

@@ -339,8 +339,10 @@ SDWHOST_API uint64_t sdwhost_document_record_error_count(const sdwhost_document 
  * What the filter delivers besides when the options ask for extended
  * delivery (sdwhost_options_set_extended); without it these give NULL and 0.
  * With it, the body's paragraphs also hold the body's own text only: the text
- * of footnotes, endnotes and text frames is in their spans alone, which are
- * anchored where they stand (sdwhost_span_anchor).
+ * of footnotes, endnotes, text frames and comments is in their spans alone,
+ * which are anchored where they stand (sdwhost_span_anchor). A paragraph's
+ * manual line breaks are newlines (U+000A) in its text, its soft hyphens
+ * U+00AD.
  */
 
 /* An item of the document information by name: "creationStamp",
@@ -379,8 +381,9 @@ SDWHOST_API sdwhost_part sdwhost_span_part(const sdwhost_span *span);
  * other frame-like object), else 0. */
 SDWHOST_API int sdwhost_span_has_object(const sdwhost_span *span);
 /* The owning object's id, and its kind: 14 a header, 22 a footer, 40
- * (VW_OBJECT_TEXT_FRAME, with extended delivery) a text frame; 0 when the
- * filter named an owner it did not describe, or without an object. */
+ * (VW_OBJECT_TEXT_FRAME, with extended delivery) a text frame, 50
+ * (VW_OBJECT_COMMENT, with extended delivery) a comment; 0 when the filter
+ * named an owner it did not describe, or without an object. */
 SDWHOST_API uint32_t sdwhost_span_object_id(const sdwhost_span *span);
 SDWHOST_API uint32_t sdwhost_span_object_kind(const sdwhost_span *span);
 /* Field index (0 to 20) of the owning object's description; 0 without one
@@ -399,6 +402,11 @@ SDWHOST_API int sdwhost_span_closed_by_host(const sdwhost_span *span);
  * fills those that are not NULL; 0 for a page-style span. */
 SDWHOST_API int sdwhost_span_anchor(const sdwhost_span *span, uint64_t *paragraph,
                                     uint64_t *offset);
+/* With extended delivery, for a comment's span (object kind 50,
+ * VW_OBJECT_COMMENT): its author's name and its date (YYYY-MM-DD). NULL
+ * when the document stores none, and for any other span. */
+SDWHOST_API const char *sdwhost_span_comment_author(const sdwhost_span *span);
+SDWHOST_API const char *sdwhost_span_comment_date(const sdwhost_span *span);
 /* The span's paragraphs (for a body span with events: none; they went to
  * span_paragraph). */
 SDWHOST_API size_t sdwhost_span_paragraph_count(const sdwhost_span *span);

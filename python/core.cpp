@@ -175,6 +175,18 @@ py::object Owner(const sdwhost_span *span) {
     return object;
 }
 
+// A comment's author and date, each a string or None; None for any other
+// span.
+py::object Comment(const sdwhost_span *span) {
+    const char *author = sdwhost_span_comment_author(span);
+    const char *date = sdwhost_span_comment_date(span);
+    if (sdwhost_span_object_kind(span) != VW_OBJECT_COMMENT) return py::none();
+    py::dict comment;
+    comment["author"] = author ? py::object(py::str(author)) : py::none();
+    comment["date"] = date ? py::object(py::str(date)) : py::none();
+    return comment;
+}
+
 py::list Spans(const sdwhost_document *document, const BodyEvents &body) {
     py::list spans;
     for (size_t i = 0, n = sdwhost_document_span_count(document); i < n; ++i) {
@@ -190,6 +202,7 @@ py::list Spans(const sdwhost_document *document, const BodyEvents &body) {
         item["anchor"] = sdwhost_span_anchor(span, &paragraph, &offset)
                              ? py::object(py::make_tuple(paragraph, offset))
                              : py::none();
+        item["comment"] = Comment(span);
         py::list paragraphs = Texts(
             sdwhost_span_paragraph_count(span),
             [&](size_t at, size_t *length) { return sdwhost_span_paragraph(span, at, length); });
@@ -355,6 +368,9 @@ PYBIND11_MODULE(_core, module) {
     module.attr("PROP_CREATION_AUTHOR") = VW_PROP_CREATION_AUTHOR;
     module.attr("PROP_CHANGE_AUTHOR") = VW_PROP_CHANGE_AUTHOR;
     module.attr("PROP_REVISION") = VW_PROP_REVISION;
+#ifdef VW_OBJECT_COMMENT
+    module.attr("OBJECT_COMMENT") = VW_OBJECT_COMMENT;
+#endif
 #ifdef VW_OBJECT_TEXT_FRAME
     module.attr("OBJECT_TEXT_FRAME") = VW_OBJECT_TEXT_FRAME;
 #endif

@@ -48,7 +48,7 @@ class Span:
     document holds apart from its body.
 
     ``kind`` says what it is ("header", "footer", "footnote", "endnote",
-    "frame", or "embedded" where nothing tells); ``anchor`` is where it
+    "frame", "comment", or "embedded" where nothing tells); ``anchor`` is where it
     stands in the body, (paragraph index, character offset), or None;
     ``text`` its paragraphs joined by newlines. The other fields are those of
     sdwcat's JSON: ``part`` ("pageStyles" or "body"), ``tag``, ``object``
@@ -85,6 +85,7 @@ _INT64 = range(-(2**63), 2**63)
 # What the object kinds and reference kinds of spans stand for.
 _HEADER_OBJECT, _FOOTER_OBJECT = 14, 22
 _FRAME_OBJECT = getattr(_core, "OBJECT_TEXT_FRAME", None)
+_COMMENT_OBJECT = getattr(_core, "OBJECT_COMMENT", None)
 _FOOTNOTE_REFERENCE, _ENDNOTE_REFERENCE = 1, 2
 
 
@@ -125,6 +126,8 @@ def span_kind(raw: Dict[str, Any]) -> str:
             return "footer"
         if _FRAME_OBJECT is not None and owner["kind"] == _FRAME_OBJECT:
             return "frame"
+        if _COMMENT_OBJECT is not None and owner["kind"] == _COMMENT_OBJECT:
+            return "comment"
     return "embedded"
 
 
@@ -151,6 +154,8 @@ def _span_json(raw: Dict[str, Any], extended: bool) -> Dict[str, Any]:
         item["type"] = span_kind(raw)
         anchor = raw.get("anchor")
         item["anchor"] = {"paragraph": anchor[0], "offset": anchor[1]} if anchor else None
+        if raw.get("comment") is not None:
+            item["comment"] = raw["comment"]
     for key in ("part", "object", "reference", "closedByHost", "paragraphs"):
         item[key] = raw[key]
     return item
@@ -302,8 +307,9 @@ def _extended_body_text(raw: Dict[str, Any]) -> str:
                 write_oldest()
             continue
         span = spans[tag]
+        is_note = span["reference"] is not None or span_kind(span) == "comment"
         if kind == 1:
-            if span["reference"] is None:
+            if not is_note:
                 continue
             mark = f"[{len(notes) + 1}]"
             notes.append(tag)
@@ -319,7 +325,7 @@ def _extended_body_text(raw: Dict[str, Any]) -> str:
                 held[0][2].append((len(held[0][1]), mark))
             continue
         text = next(span_lines[tag])
-        if span["reference"] is not None:
+        if is_note:
             note_lines.setdefault(tag, []).append(text)
         elif span_kind(span) == "frame":
             while held:

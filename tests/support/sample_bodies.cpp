@@ -91,6 +91,32 @@ void AppendSoftHyphen(RecordBuilder &b, uint16_t offset) {
         .End();
 }
 
+void AppendComment(RecordBuilder &b, uint16_t offset, uint32_t date, std::string_view author,
+                   std::string_view text) {
+    b.Begin('A').ShortBlock({0x00, 0x30, 0x00, 0x00, static_cast<uint8_t>(offset & 0xFF),
+                             static_cast<uint8_t>(offset >> 8)});
+    b.U16(14).U32(0).U16(0).U32(date).Run(author).Run(text);
+    b.End();
+}
+
+Bytes CommentBody(std::string_view lead) {
+    RecordBuilder b;
+    b.StreamHeader(2, lead);
+    b.Begin('N').ShortBlock({});
+    b.Text("Before");
+    b.Begin('T').ShortBlock({}).Run(
+        "Ver\xff"
+        "ein\xff hier\xff.");
+    AppendSoftHyphen(b, 3);
+    AppendComment(b, 7, 20171127, "Ada Author", "the note\nsecond line\n");
+    ReferenceAt(b, 13, false, "The footnote");
+    b.End();
+    b.Text("After");
+    b.End();
+    b.EndRecord();
+    return b.Build();
+}
+
 Bytes PlaceholderBody(std::string_view lead) {
     RecordBuilder b;
     b.StreamHeader(2, lead);

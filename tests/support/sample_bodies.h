@@ -35,6 +35,16 @@ Bytes FrameTableBody(std::string_view lead = {});
 // byte 255 at offset of the text record it stands in.
 void AppendSoftHyphen(RecordBuilder &b, uint16_t offset);
 
+// Appends a comment (typed attribute 0x3000, subtype 14) standing at
+// offset of its text record: its date as the number YYYYMMDD, its author
+// and its text as stored.
+void AppendComment(RecordBuilder &b, uint16_t offset, uint32_t date, std::string_view author,
+                   std::string_view text);
+
+// A body whose second paragraph holds a comment of two lines after a soft
+// hyphen, and a footnote after it.
+Bytes CommentBody(std::string_view lead = {});
+
 // A body whose paragraphs hold soft hyphens and manual line breaks: one
 // with both and the paragraph attributes a group 'S' holds, one with a
 // placeholder no attribute names and a footnote after a soft hyphen and a
