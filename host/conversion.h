@@ -29,6 +29,10 @@ struct ConversionSettings {
     // and text frames hold (delivered with extended delivery) is in their
     // spans alone.
     bool ownBodyText = false;
+    // Extended delivery's stamps get their UTC offsets and instants from
+    // the "\005SummaryInformation" property set, and the metadata what the
+    // set holds besides (see summary_information.h).
+    bool readSummaryInformation = false;
 };
 
 // What became of one document. With an error the document was not

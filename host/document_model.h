@@ -34,6 +34,28 @@ struct UserField {
     std::string value;
 };
 
+// A stamp as precisely as the document gives it: the local date-time with
+// the hundredths of its second, and, where "\005SummaryInformation" holds
+// the same instant in UTC, the offset of that local time from UTC and the
+// UTC instant.
+struct PreciseStamp {
+    std::string local;                     // YYYY-MM-DDTHH:MM:SS.hh
+    std::optional<int32_t> offsetMinutes;  // local = UTC + offset
+    std::optional<std::string> utc;        // YYYY-MM-DDTHH:MM:SS.hhZ
+    std::string zoned;                     // local, with "+01:00" or "-04:00" when known
+
+    // Sets the offset and makes zoned local with it.
+    void SetOffset(int32_t minutes);
+};
+
+// An item of "\005SummaryInformation" that "SfxDocumentInfo" has no
+// counterpart for, under libgsf's name (meta:generator, gsf:security, ...)
+// and as text.
+struct SummaryItem {
+    std::string name;
+    std::string value;
+};
+
 // What extended delivery adds to the document information; each part may
 // be missing. Stamps are ISO 8601 date-times (or dates), the editing time
 // an ISO 8601 duration.
@@ -47,6 +69,12 @@ struct Metadata {
     std::optional<std::string> templateFile;
     std::optional<std::string> templateDate;
     std::vector<UserField> userFields;  // in stream order
+    // The three stamps with their hundredths and, from the summary
+    // information, their offsets and UTC instants.
+    std::optional<PreciseStamp> creationPrecise;
+    std::optional<PreciseStamp> changePrecise;
+    std::optional<PreciseStamp> printPrecise;
+    std::vector<SummaryItem> summaryItems;  // in libgsf's order of names
 };
 
 // The body's statistics record, as the value texts the filter delivered.

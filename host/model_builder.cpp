@@ -223,6 +223,11 @@ void ModelBuilder::StoreVersionPart(uint32_t id, std::string value) {
 // other id. A user field's value pairs with the name before it.
 bool ModelBuilder::StoreMetadata(uint32_t id, std::string &value) {
     Metadata &metadata = model_.metadata;
+    if (id == VW_PROP_STAMP_HUNDREDTHS) {
+        StoreHundredths(value);
+        return true;
+    }
+    lastStampId_ = id;
     switch (id) {
         case VW_PROP_CREATION_STAMP:
             metadata.creationDate = std::move(value);
@@ -258,6 +263,25 @@ bool ModelBuilder::StoreMetadata(uint32_t id, std::string &value) {
         default:
             return false;
     }
+}
+
+// The hundredths that follow a stamp make its precise form; those of the
+// template's stamp and of the versions' are not kept.
+void ModelBuilder::StoreHundredths(const std::string &hundredths) {
+    Metadata &metadata = model_.metadata;
+    const std::pair<uint32_t, std::optional<PreciseStamp> *> stamps[] = {
+        {VW_PROP_CREATION_STAMP, &metadata.creationPrecise},
+        {VW_PROP_CHANGE_STAMP, &metadata.changePrecise},
+        {VW_PROP_PRINT_STAMP, &metadata.printPrecise},
+    };
+    const std::optional<std::string> *const values[] = {&metadata.creationDate,
+                                                        &metadata.changeDate, &metadata.printDate};
+    for (size_t i = 0; i < 3; ++i) {
+        if (stamps[i].first != lastStampId_ || !*values[i] || hundredths.size() != 2) continue;
+        const std::string local = **values[i] + "." + hundredths;
+        *stamps[i].second = PreciseStamp{local, std::nullopt, std::nullopt, local};
+    }
+    lastStampId_ = 0;
 }
 
 namespace {

@@ -89,6 +89,7 @@ private:
     void CloseInnermostSpan(bool byHost);
     void FinishProperty();
     bool StoreMetadata(uint32_t id, std::string &value);
+    void StoreHundredths(const std::string &hundredths);
     void StoreVersionPart(uint32_t id, std::string value);
     bool InNoteOrFrame() const;
     Anchor AnchorOf(const Span &span);
@@ -109,6 +110,7 @@ private:
     std::optional<uint64_t> anchorOffset_;
     std::optional<std::string> userFieldName_;  // waiting for its value
     CommentInfo pendingComment_;                // for the next comment span
+    uint32_t lastStampId_ = 0;                  // the stamp the next hundredths belong to
     std::map<uint32_t, OwnerObject> objects_;
     std::map<uint32_t, uint32_t> pendingOwners_;      // tag id -> object id
     std::map<uint32_t, uint32_t> pendingReferences_;  // tag id -> reference kind

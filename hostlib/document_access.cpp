@@ -149,6 +149,37 @@ const char *sdwhost_document_metadata(const sdwhost_document *document, const ch
     return nullptr;
 }
 
+const char *sdwhost_document_stamp(const sdwhost_document *document, const char *name) {
+    if (!document || !name) return nullptr;
+    const sdwhost::Metadata &metadata = document->model.metadata;
+    const std::pair<const char *, const std::optional<sdwhost::PreciseStamp> *> stamps[] = {
+        {"creationStamp", &metadata.creationPrecise},
+        {"changeStamp", &metadata.changePrecise},
+        {"printStamp", &metadata.printPrecise},
+    };
+    const std::string wanted(name);
+    for (const auto &[prefix, stamp] : stamps) {
+        if (!*stamp) continue;
+        if (wanted == std::string(prefix) + "Precise") return (*stamp)->zoned.c_str();
+        if (wanted == std::string(prefix) + "Utc") return Optional((*stamp)->utc);
+    }
+    return nullptr;
+}
+
+size_t sdwhost_document_summary_item_count(const sdwhost_document *document) {
+    return document ? document->model.metadata.summaryItems.size() : 0;
+}
+
+const char *sdwhost_document_summary_item_name(const sdwhost_document *document, size_t index) {
+    if (!document || index >= document->model.metadata.summaryItems.size()) return nullptr;
+    return document->model.metadata.summaryItems[index].name.c_str();
+}
+
+const char *sdwhost_document_summary_item_value(const sdwhost_document *document, size_t index) {
+    if (!document || index >= document->model.metadata.summaryItems.size()) return nullptr;
+    return document->model.metadata.summaryItems[index].value.c_str();
+}
+
 size_t sdwhost_document_user_field_count(const sdwhost_document *document) {
     return document ? document->model.metadata.userFields.size() : 0;
 }

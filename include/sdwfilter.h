@@ -329,6 +329,12 @@ typedef struct VwSectionSetting {
  * author with the span that follows them. The comment's paragraphs are not
  * counted as body paragraphs.
  */
+/* Extended delivery: every date-time stamp span above (VW_PROP_*_STAMP)
+ * that has a time of day is followed right away by a
+ * VW_PROP_STAMP_HUNDREDTHS span holding the two digits ("00" to "99") of
+ * the hundredths of its second, as the document stores them. */
+#define VW_PROP_STAMP_HUNDREDTHS 0x224 /* the hundredths of the stamp before */
+
 #define VW_PROP_COMMENT_DATE   0x222 /* the next comment span's date ... */
 #define VW_PROP_COMMENT_AUTHOR 0x223 /* ... and its author */
 #define VW_OBJECT_COMMENT      50    /* OutObjectInfo: the owner of a comment's span */

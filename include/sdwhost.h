@@ -354,6 +354,30 @@ SDWHOST_API uint64_t sdwhost_document_record_error_count(const sdwhost_document 
 SDWHOST_API const char *sdwhost_document_metadata(const sdwhost_document *document,
                                                   const char *name);
 
+/* The three stamps as precisely as the document gives them, by name:
+ * "creationStampPrecise", "changeStampPrecise", "printStampPrecise" give
+ * the local date-time with the hundredths of its second and, where the
+ * storage's "\005SummaryInformation" property set holds the same instant in
+ * UTC, its offset from UTC (YYYY-MM-DDTHH:MM:SS.hh or
+ * YYYY-MM-DDTHH:MM:SS.hh+HH:MM); "creationStampUtc", "changeStampUtc",
+ * "printStampUtc" the UTC instant (YYYY-MM-DDTHH:MM:SS.hhZ) where it is
+ * known. A set whose stamp is no time zone's reading of the document's is
+ * named in a warning, and the document's stamp is kept. NULL when the
+ * document holds none, and for any other name. These are not delivered
+ * through the events' property callback. */
+SDWHOST_API const char *sdwhost_document_stamp(const sdwhost_document *document,
+                                               const char *name);
+
+/* What "\005SummaryInformation" holds that the document information has no
+ * counterpart for, by libgsf's names ("meta:editing-duration" as an ISO 8601
+ * duration where the document information has no editing time,
+ * "meta:generator", "gsf:security", ...), with its value as text. */
+SDWHOST_API size_t sdwhost_document_summary_item_count(const sdwhost_document *document);
+SDWHOST_API const char *sdwhost_document_summary_item_name(const sdwhost_document *document,
+                                                           size_t index);
+SDWHOST_API const char *sdwhost_document_summary_item_value(const sdwhost_document *document,
+                                                            size_t index);
+
 /* The user-defined fields with their names, in stream order. A name may be
  * empty. */
 SDWHOST_API size_t sdwhost_document_user_field_count(const sdwhost_document *document);

@@ -1,12 +1,17 @@
 // SPDX-License-Identifier: MIT
 // What the C interface gives of a document's content beyond its plain text
-// with extended delivery: comments as spans of their own. On the corpus
-// documents, whose facts are the expected values; skipped without them.
+// with extended delivery: comments as spans of their own, stamps with their
+// hundredths, UTC offsets and instants from "\005SummaryInformation". On
+// the corpus documents, whose facts are the expected values (skipped
+// without them), and on documents made here.
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "fixtures/summary_information.h"
+#include "fixtures/writer_document.h"
 #include "sdwfilter.h"
 #include "sdwhost.h"
 #include "tests/cli/corpus_files.h"
@@ -28,6 +33,33 @@ std::string CorpusFile(const std::string &name) {
             file.compare(file.size() - name.size(), name.size(), name) == 0)
             return file;
     return {};
+}
+
+OptionsPtr OptionsFor(bool extended) {
+    OptionsPtr options(sdwhost_options_new());
+    sdwhost_options_set_extended(options.get(), extended ? 1 : 0);
+    return options;
+}
+
+ResultPtr ConvertBytes(const sdwfixture::Bytes &bytes, bool extended) {
+    OptionsPtr options = OptionsFor(extended);
+    sdwhost_result *raw = nullptr;
+    EXPECT_EQ(
+        sdwhost_convert_memory(bytes.data(), bytes.size(), options.get(), nullptr, nullptr, &raw),
+        SDWHOST_OK);
+    return ResultPtr(raw);
+}
+
+std::string Stamp(const sdwhost_result *result, const char *name) {
+    const char *text = sdwhost_document_stamp(sdwhost_result_document(result), name);
+    return text ? text : "(none)";
+}
+
+std::vector<std::string> Warnings(const sdwhost_result *result) {
+    std::vector<std::string> warnings;
+    for (size_t i = 0; i < sdwhost_result_warning_count(result); ++i)
+        warnings.push_back(sdwhost_result_warning(result, i));
+    return warnings;
 }
 
 ResultPtr Convert(const std::string &path, bool extended) {
@@ -83,6 +115,100 @@ TEST(ContentTest, ACommentIsASpanOfItsOwnAnchoredInTheBody) {
     for (size_t i = 0; i < sdwhost_document_paragraph_count(plain); ++i)
         inBody = inBody || Paragraph(plain, i) == "the note";
     EXPECT_TRUE(inBody);
+}
+
+// Each corpus document's stamps: the local time with its hundredths and
+// offset, and the UTC instant the summary information gives.
+struct StampCase {
+    const char *file;
+    const char *creation;
+    const char *creationUtc;
+    const char *change;
+};
+
+TEST(ContentTest, CorpusStampsComeWithHundredthsOffsetsAndUtc) {
+    const StampCase cases[] = {
+        {"so4-Lutherreferat-handout.sdw", "1998-12-16T22:10:39.00+01:00", "1998-12-16T21:10:39.00Z",
+         "1998-12-18T15:26:06.00+01:00"},
+        {"so5-SATZUNG.sdw", "1999-04-03T20:03:56.00+02:00", "1999-04-03T18:03:56.00Z",
+         "1999-04-03T20:41:10.00+02:00"},
+        {"so5-echo.sdw", "2001-08-25T17:05:16.00-04:00", "2001-08-25T21:05:16.00Z",
+         "2001-08-25T17:30:52.00-04:00"},
+        {"so5-testAnchor.sdw", "2017-11-27T15:16:43.02+01:00", "2017-11-27T14:16:43.02Z",
+         "2017-11-27T16:06:17.97+01:00"},
+        // Writer 3.x's summary information holds no stamps.
+        {"so31-rousseau.sdw", "1997-02-03T01:53:46.68", "(none)", "1997-02-03T01:53:46.74"},
+    };
+    for (const StampCase &c : cases) {
+        const std::string file = CorpusFile(c.file);
+        if (file.empty()) GTEST_SKIP() << "no corpus";
+        SCOPED_TRACE(c.file);
+        ResultPtr result = Convert(file, true);
+        EXPECT_EQ(Stamp(result.get(), "creationStampPrecise"), c.creation);
+        EXPECT_EQ(Stamp(result.get(), "creationStampUtc"), c.creationUtc);
+        EXPECT_EQ(Stamp(result.get(), "changeStampPrecise"), c.change);
+        EXPECT_EQ(sdwhost_result_warning_count(result.get()), 0u);
+        ResultPtr classic = Convert(file, false);
+        EXPECT_EQ(Stamp(classic.get(), "creationStampPrecise"), "(none)");
+        EXPECT_EQ(sdwhost_document_summary_item_count(sdwhost_result_document(classic.get())), 0u);
+    }
+}
+
+// A made document: the summary information agrees on the creation (two
+// hours east of UTC), disagrees on the change, says nothing of the print,
+// and names the application, which the document information cannot.
+TEST(ContentTest, SummaryInformationGivesOffsetsWarnsOfDisagreementsAndAddsItsItems) {
+    sdwfixture::WriterDocument letter = sdwfixture::SampleLetter();
+    letter.info.created.time = 9150037;  // 1999-04-12 09:15:00.37
+    std::vector<sdwfixture::NamedStream> streams = sdwfixture::Streams(letter);
+    const int64_t createdLocal = 923908500;  // 1999-04-12T09:15:00 read as UTC
+    sdwfixture::SummaryFields summary;
+    summary.created = createdLocal - 2 * 3600;
+    summary.changed = 924107422 - 7 * 60 - 3;  // 1999-04-14T16:30:22 less 7 min 3 s
+    summary.texts = {{"meta:generator", "StarOffice 5.2"}};
+    streams.push_back(
+        {sdwfixture::kSummaryInformationName, sdwfixture::SummaryInformationStream(summary)});
+    ResultPtr result = ConvertBytes(sdwfixture::BuildOle2(streams), true);
+    ASSERT_NE(result, nullptr);
+    EXPECT_EQ(Stamp(result.get(), "creationStampPrecise"), "1999-04-12T09:15:00.37+02:00");
+    EXPECT_EQ(Stamp(result.get(), "creationStampUtc"), "1999-04-12T07:15:00.37Z");
+    EXPECT_EQ(Stamp(result.get(), "changeStampPrecise"), "1999-04-14T16:30:22.00");
+    EXPECT_EQ(Stamp(result.get(), "changeStampUtc"), "(none)");
+    EXPECT_EQ(Stamp(result.get(), "printStampPrecise"), "1999-04-15T08:00:00.00");
+    EXPECT_EQ(Stamp(result.get(), "printStampUtc"), "(none)");
+    const std::vector<std::string> warnings = Warnings(result.get());
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_NE(warnings[0].find("date of the last change as 1999-04-14T16:23:19"), std::string::npos)
+        << warnings[0];
+    EXPECT_EQ(sdwhost_result_status(result.get()), SDWHOST_OK);
+    const sdwhost_document *document = sdwhost_result_document(result.get());
+    ASSERT_EQ(sdwhost_document_summary_item_count(document), 1u);
+    EXPECT_STREQ(sdwhost_document_summary_item_name(document, 0), "meta:generator");
+    EXPECT_STREQ(sdwhost_document_summary_item_value(document, 0), "StarOffice 5.2");
+    EXPECT_EQ(sdwhost_document_summary_item_name(document, 1), nullptr);
+    // "SfxDocumentInfo" stays the source: the stamps as the filter gave them.
+    EXPECT_STREQ(sdwhost_document_metadata(document, "changeStamp"), "1999-04-14T16:30:22");
+    // Without extended delivery the summary information is not read.
+    ResultPtr classic = ConvertBytes(sdwfixture::BuildOle2(streams), false);
+    EXPECT_TRUE(Warnings(classic.get()).empty());
+}
+
+// A damaged property set is a warning, never a failure.
+TEST(ContentTest, ADamagedSummaryInformationIsAWarning) {
+    std::vector<sdwfixture::NamedStream> streams = sdwfixture::Streams(sdwfixture::SampleLetter());
+    sdwfixture::SummaryFields summary;
+    summary.created = 923901300;
+    sdwfixture::Bytes bytes = sdwfixture::SummaryInformationStream(summary);
+    for (size_t cut : {size_t{0}, size_t{10}, bytes.size() / 2, bytes.size() - 1}) {
+        SCOPED_TRACE(cut);
+        std::vector<sdwfixture::NamedStream> damaged = streams;
+        damaged.push_back({sdwfixture::kSummaryInformationName,
+                           sdwfixture::Bytes(bytes.begin(), bytes.begin() + cut)});
+        ResultPtr result = ConvertBytes(sdwfixture::BuildOle2(damaged), true);
+        ASSERT_NE(result, nullptr);
+        EXPECT_EQ(sdwhost_result_status(result.get()), SDWHOST_OK);
+        EXPECT_EQ(Stamp(result.get(), "creationStampUtc"), "(none)");
+    }
 }
 
 }  // namespace
