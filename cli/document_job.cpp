@@ -128,7 +128,7 @@ JobResult RunDocumentJob(const JobPlace &place, const Input &input, const JobSet
     conversion.documentCharsets = settings.documentCharsets;
     conversion.stopEveryParagraph = settings.stopEveryParagraph;
     conversion.ownBodyText = settings.extended;
-    conversion.readSummaryInformation = settings.extended;
+    conversion.readSideStorage = settings.extended;
     conversion.recordTrace = settings.format->wantsTrace;
     conversion.listener = renderer.get();
 

@@ -5,6 +5,8 @@
 #include <memory>
 
 #include "host/conversion_session.h"
+#include "host/drawing_layer.h"
+#include "host/embedded_pictures.h"
 #include "host/log_capture.h"
 #include "host/storage_stream.h"
 #include "host/summary_information.h"
@@ -162,7 +164,12 @@ ConversionResult ConvertDocument(const OleDocument &document, const ConversionSe
 
     result.model = session.TakeModel();
     result.trace = session.TakeTrace();
-    if (settings.readSummaryInformation) AddSummaryInformation(document, result);
+    if (settings.readSideStorage) {
+        AddSummaryInformation(document, result);
+        result.model.pictures = ListPictures(document.Root(), &result.warnings);
+        if (auto drawing = DrawingLayerWarning(document.Root()))
+            result.warnings.push_back(std::move(*drawing));
+    }
     if (!charsetWarning.empty()) result.warnings.push_back(charsetWarning);
     result.warnings.insert(result.warnings.end(), storage.Problems().begin(),
                            storage.Problems().end());

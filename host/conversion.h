@@ -29,10 +29,12 @@ struct ConversionSettings {
     // and text frames hold (delivered with extended delivery) is in their
     // spans alone.
     bool ownBodyText = false;
-    // Extended delivery's stamps get their UTC offsets and instants from
-    // the "\005SummaryInformation" property set, and the metadata what the
-    // set holds besides (see summary_information.h).
-    bool readSummaryInformation = false;
+    // What the host reads of the storage itself for extended delivery: the
+    // stamps' UTC offsets and instants from the "\005SummaryInformation"
+    // property set and what the set holds besides (summary_information.h),
+    // the list of "EmbeddedPictures" (embedded_pictures.h), and a warning
+    // for a "DrawingLayer" that holds text (drawing_layer.h).
+    bool readSideStorage = false;
 };
 
 // What became of one document. With an error the document was not

@@ -56,6 +56,20 @@ struct SummaryItem {
     std::string value;
 };
 
+// A picture the storage keeps in its "EmbeddedPictures" storage: the
+// stream's name and size, its container ("GRF5", the newer form, or
+// "graphic", the older one that begins with the u32 1; "unknown" for
+// anything else) and, where the container wraps an image of a common
+// format that runs to the stream's end, that format ("PNG", "JPEG", "GIF",
+// "BMP", "WMF" or "SVM", StarView's own metafile) and where it begins.
+struct Picture {
+    std::string name;
+    uint64_t size = 0;
+    std::string container;
+    std::optional<std::string> format;
+    uint64_t imageOffset = 0;  // with a format: where the image begins
+};
+
 // What extended delivery adds to the document information; each part may
 // be missing. Stamps are ISO 8601 date-times (or dates), the editing time
 // an ISO 8601 duration.
@@ -127,6 +141,7 @@ struct DocumentModel {
     std::vector<std::string> paragraphs;           // the body, every paragraph
     std::vector<std::string> pageStyleParagraphs;  // page-style text outside spans
     std::vector<Span> spans;                       // in the order they opened
+    std::vector<Picture> pictures;                 // extended delivery: "EmbeddedPictures"
     uint64_t characters = 0;                       // text characters of body and page styles
     uint64_t bodyCharacters = 0;                   // of them, the body's (its spans' text included)
     uint64_t unmappedBytes = 0;                    // bytes the character set does not map

@@ -88,7 +88,7 @@ sdwhost_status Convert(Open &&open, const sdwhost_options *given, const sdwhost_
         ConversionSettings settings;
         settings.charset = given->charset.get();
         settings.ownBodyText = given->extended;  // as sdwcat writes it
-        settings.readSummaryInformation = given->extended;
+        settings.readSideStorage = given->extended;
         if (!settings.charset) settings.documentCharsets = &given->DocumentCharsets();
         std::optional<EventRelay> relay;
         if (events) settings.listener = &relay.emplace(*events, user, given->pageStyles);

@@ -35,6 +35,11 @@ const sdwhost::Property *PropertyAt(const sdwhost_document *document, size_t ind
     return &document->model.properties[index];
 }
 
+const sdwhost::Picture *PictureAt(const sdwhost_document *document, size_t index) {
+    if (!document || index >= document->model.pictures.size()) return nullptr;
+    return &document->model.pictures[index];
+}
+
 }  // namespace
 
 extern "C" {
@@ -164,6 +169,35 @@ const char *sdwhost_document_stamp(const sdwhost_document *document, const char 
         if (wanted == std::string(prefix) + "Utc") return Optional((*stamp)->utc);
     }
     return nullptr;
+}
+
+size_t sdwhost_document_picture_count(const sdwhost_document *document) {
+    return document ? document->model.pictures.size() : 0;
+}
+
+const char *sdwhost_document_picture_name(const sdwhost_document *document, size_t index) {
+    const sdwhost::Picture *picture = PictureAt(document, index);
+    return picture ? picture->name.c_str() : nullptr;
+}
+
+uint64_t sdwhost_document_picture_size(const sdwhost_document *document, size_t index) {
+    const sdwhost::Picture *picture = PictureAt(document, index);
+    return picture ? picture->size : 0;
+}
+
+const char *sdwhost_document_picture_container(const sdwhost_document *document, size_t index) {
+    const sdwhost::Picture *picture = PictureAt(document, index);
+    return picture ? picture->container.c_str() : nullptr;
+}
+
+const char *sdwhost_document_picture_format(const sdwhost_document *document, size_t index) {
+    const sdwhost::Picture *picture = PictureAt(document, index);
+    return picture ? Optional(picture->format) : nullptr;
+}
+
+uint64_t sdwhost_document_picture_image_offset(const sdwhost_document *document, size_t index) {
+    const sdwhost::Picture *picture = PictureAt(document, index);
+    return picture ? picture->imageOffset : 0;
 }
 
 size_t sdwhost_document_summary_item_count(const sdwhost_document *document) {

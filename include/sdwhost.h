@@ -338,6 +338,8 @@ SDWHOST_API uint64_t sdwhost_document_record_error_count(const sdwhost_document 
  *
  * What the filter delivers besides when the options ask for extended
  * delivery (sdwhost_options_set_extended); without it these give NULL and 0.
+ * A "DrawingLayer" stream that holds text boxes or form controls is not read:
+ * a warning of the result names it and what it holds.
  * With it, the body's paragraphs also hold the body's own text only: the text
  * of footnotes, endnotes, text frames and comments is in their spans alone,
  * which are anchored where they stand (sdwhost_span_anchor). A paragraph's
@@ -391,6 +393,25 @@ SDWHOST_API const char *sdwhost_document_user_field_value(const sdwhost_document
 SDWHOST_API const char *sdwhost_document_version_author(const sdwhost_document *document,
                                                         size_t index);
 SDWHOST_API const char *sdwhost_document_version_date_time(const sdwhost_document *document,
+                                                           size_t index);
+
+/* The pictures of the storage's "EmbeddedPictures", one stream each, in
+ * libgsf's order: the stream's name and size, its container ("GRF5", the
+ * newer form; "graphic", the older one; "unknown"), the format of the image
+ * it wraps ("PNG", "JPEG", "GIF", "BMP", "WMF", "SVM" for StarView's own
+ * metafile; NULL where the container wraps none of these or its lengths do
+ * not fit) and where in the stream that image begins (it runs to the
+ * stream's end; 0 without a format). NULL and 0 past the end. */
+SDWHOST_API size_t sdwhost_document_picture_count(const sdwhost_document *document);
+SDWHOST_API const char *sdwhost_document_picture_name(const sdwhost_document *document,
+                                                      size_t index);
+SDWHOST_API uint64_t sdwhost_document_picture_size(const sdwhost_document *document,
+                                                   size_t index);
+SDWHOST_API const char *sdwhost_document_picture_container(const sdwhost_document *document,
+                                                           size_t index);
+SDWHOST_API const char *sdwhost_document_picture_format(const sdwhost_document *document,
+                                                        size_t index);
+SDWHOST_API uint64_t sdwhost_document_picture_image_offset(const sdwhost_document *document,
                                                            size_t index);
 
 /* ---------------------------------------------------------------------------

@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "fixtures/summary_information.h"
+#include "host/drawing_layer.h"
+#include "host/embedded_pictures.h"
 #include "fixtures/writer_document.h"
 #include "sdwfilter.h"
 #include "sdwhost.h"
@@ -147,7 +149,8 @@ TEST(ContentTest, CorpusStampsComeWithHundredthsOffsetsAndUtc) {
         EXPECT_EQ(Stamp(result.get(), "creationStampPrecise"), c.creation);
         EXPECT_EQ(Stamp(result.get(), "creationStampUtc"), c.creationUtc);
         EXPECT_EQ(Stamp(result.get(), "changeStampPrecise"), c.change);
-        EXPECT_EQ(sdwhost_result_warning_count(result.get()), 0u);
+        for (const std::string &warning : Warnings(result.get()))
+            EXPECT_EQ(warning.find("SummaryInformation"), std::string::npos) << warning;
         ResultPtr classic = Convert(file, false);
         EXPECT_EQ(Stamp(classic.get(), "creationStampPrecise"), "(none)");
         EXPECT_EQ(sdwhost_document_summary_item_count(sdwhost_result_document(classic.get())), 0u);
@@ -209,6 +212,148 @@ TEST(ContentTest, ADamagedSummaryInformationIsAWarning) {
         EXPECT_EQ(sdwhost_result_status(result.get()), SDWHOST_OK);
         EXPECT_EQ(Stamp(result.get(), "creationStampUtc"), "(none)");
     }
+}
+
+// Each corpus document's pictures: how many, and what the first one is.
+struct PictureCase {
+    const char *file;
+    size_t count;
+    uint64_t size;
+    const char *container;
+    const char *format;
+    uint64_t offset;
+};
+
+TEST(ContentTest, CorpusPicturesAreListedWithTheirContainersAndImages) {
+    const PictureCase cases[] = {
+        {"so5-testAnchor.sdw", 15, 6158, "GRF5", "GIF", 85},
+        {"so4-go-oox-4.sdw", 3, 4077, "graphic", "BMP", 44},
+        {"so5-go-oox-5.sdw", 3, 4092, "GRF5", "BMP", 59},
+        {"so5-SATZUNG.sdw", 0, 0, nullptr, nullptr, 0},
+    };
+    for (const PictureCase &c : cases) {
+        const std::string file = CorpusFile(c.file);
+        if (file.empty()) GTEST_SKIP() << "no corpus";
+        SCOPED_TRACE(c.file);
+        ResultPtr result = Convert(file, true);
+        const sdwhost_document *document = sdwhost_result_document(result.get());
+        ASSERT_EQ(sdwhost_document_picture_count(document), c.count);
+        for (size_t i = 0; i < c.count; ++i) {
+            EXPECT_EQ(std::string(sdwhost_document_picture_name(document, i)).rfind("Pic", 0), 0u);
+            EXPECT_EQ(sdwhost_document_picture_size(document, i), c.size);
+            EXPECT_STREQ(sdwhost_document_picture_container(document, i), c.container);
+            EXPECT_STREQ(sdwhost_document_picture_format(document, i), c.format);
+            EXPECT_EQ(sdwhost_document_picture_image_offset(document, i), c.offset);
+        }
+        EXPECT_EQ(sdwhost_document_picture_name(document, c.count), nullptr);
+        ResultPtr classic = Convert(file, false);
+        EXPECT_EQ(sdwhost_document_picture_count(sdwhost_result_document(classic.get())), 0u);
+    }
+}
+
+// The text boxes and the label of so5-testAnchor's drawing layer are not
+// read: a warning names the stream and what it holds. The go-oox
+// documents' drawing objects hold no text: nothing to say.
+TEST(ContentTest, ADrawingLayerWithTextIsNamedInAWarning) {
+    const struct {
+        const char *file;
+        const char *warning;
+    } cases[] = {
+        {"so5-testAnchor.sdw",
+         "\"DrawingLayer\" not read: 2 text objects and 1 form control (FixedText) left out, "
+         "with their text"},
+        {"so4-go-oox-4.sdw", nullptr},
+        {"so5-go-oox-5.sdw", nullptr},
+    };
+    for (const auto &c : cases) {
+        const std::string file = CorpusFile(c.file);
+        if (file.empty()) GTEST_SKIP() << "no corpus";
+        SCOPED_TRACE(c.file);
+        ResultPtr result = Convert(file, true);
+        const std::vector<std::string> warnings = Warnings(result.get());
+        if (c.warning) {
+            ASSERT_EQ(warnings.size(), 1u);
+            EXPECT_EQ(warnings[0], c.warning);
+        } else {
+            EXPECT_TRUE(warnings.empty());
+        }
+    }
+}
+
+// Made picture streams: each container and format, lengths that do not
+// fit, and every cut of each, never read outside the bytes.
+TEST(ContentTest, PictureContainersAreDescribedOnlyWhereTheirLengthsFit) {
+    auto u32 = [](sdwfixture::Bytes &bytes, uint32_t value) {
+        for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<uint8_t>(value >> (8 * i)));
+    };
+    auto older = [&](const std::string &image, uint32_t claimed) {
+        sdwfixture::Bytes bytes;
+        u32(bytes, 1);
+        u32(bytes, claimed);
+        bytes.resize(44, 0);
+        bytes.insert(bytes.end(), image.begin(), image.end());
+        return bytes;
+    };
+    const std::string png = std::string("\x89PNG\r\n\x1a\n", 8) + "rest";
+    const std::string gif = "GIF89a...;";
+    sdwfixture::Bytes grf5 = {'G', 'R', 'F', '5', 1, 0, 0x31, 0, 0, 0};
+    const sdwfixture::Bytes inner = older(gif, static_cast<uint32_t>(gif.size()));
+    grf5.insert(grf5.end(), inner.begin(), inner.end());
+    sdwfixture::Bytes native = {'G', 'R', 'F', '5', 1, 0, 0x31, 0, 0, 0};
+    sdwfixture::Bytes link = {'N', 'A', 'T', '5'};
+    link.resize(18, 0);
+    u32(link, static_cast<uint32_t>(png.size()));
+    link.resize(26, 0);
+    link.insert(link.end(), png.begin(), png.end());
+    const sdwfixture::Bytes wrapped =
+        older(std::string(link.begin(), link.end()), static_cast<uint32_t>(link.size()));
+    native.insert(native.end(), wrapped.begin(), wrapped.end());
+    const struct {
+        const char *name;
+        sdwfixture::Bytes bytes;
+        const char *container;
+        const char *format;
+        uint64_t offset;
+    } cases[] = {
+        {"older PNG", older(png, static_cast<uint32_t>(png.size())), "graphic", "PNG", 44},
+        {"GRF5 GIF", grf5, "GRF5", "GIF", 54},
+        {"GRF5 native link to a PNG", native, "GRF5", "PNG", native.size() - png.size()},
+        {"length beyond the stream", older(png, 5000), "graphic", nullptr, 0},
+        {"length reaching into the fields", older(png, 50), "graphic", nullptr, 0},
+        {"no common format", older("XYZW", 4), "graphic", nullptr, 0},
+        {"no container", {'R', 'I', 'F', 'F', 0, 0}, "unknown", nullptr, 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const sdwhost::Picture picture = sdwhost::DescribePicture(c.bytes);
+        EXPECT_EQ(picture.container, c.container);
+        EXPECT_EQ(picture.format.has_value(), c.format != nullptr);
+        if (c.format && picture.format) EXPECT_EQ(*picture.format, c.format);
+        EXPECT_EQ(picture.imageOffset, c.offset);
+        for (size_t cut = 0; cut < c.bytes.size(); ++cut) {
+            const sdwhost::Picture part =
+                sdwhost::DescribePicture(sdwfixture::Bytes(c.bytes.begin(), c.bytes.begin() + cut));
+            EXPECT_LE(part.imageOffset, cut);
+        }
+    }
+}
+
+TEST(ContentTest, DrawingLayerTextIsFoundByItsMarks) {
+    auto bytes = [](const std::string &text) {
+        return sdwfixture::Bytes(text.begin(), text.end());
+    };
+    const std::string form = std::string("\x1fstardiv.one.form.component.Form") + '\0';
+    const std::string label = std::string("$stardiv.one.form.component.FixedText") + '\0';
+    sdwhost::DrawingLayerText none = sdwhost::FindDrawingLayerText(bytes("DrOb" + form + "DrXX"));
+    EXPECT_EQ(none.textObjects, 0u);
+    EXPECT_TRUE(none.controls.empty());
+    sdwhost::DrawingLayerText some =
+        sdwhost::FindDrawingLayerText(bytes("xV4B1 one xV4B1" + form + label + "xV4B"));
+    EXPECT_EQ(some.textObjects, 2u);
+    EXPECT_EQ(some.controls, std::vector<std::string>{"FixedText"});
+    // A component name cut at the end of the stream.
+    EXPECT_TRUE(
+        sdwhost::FindDrawingLayerText(bytes("stardiv.one.form.component.")).controls.empty());
 }
 
 }  // namespace

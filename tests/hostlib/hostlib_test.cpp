@@ -199,7 +199,7 @@ sdwhost::ConversionResult HostConversion(const std::string &path, bool extended 
     sdwhost::ConversionSettings settings;
     settings.documentCharsets = &charsets;
     settings.ownBodyText = extended;
-    settings.readSummaryInformation = extended;
+    settings.readSideStorage = extended;
     uint32_t on = extended ? 1 : 0;
     UTSetGlobalOption(UT_OPTION_EXTENDED_DELIVERY, &on, sizeof on);
     return sdwhost::ConvertFile(path, settings);
