@@ -33,6 +33,7 @@
 // the body walk after it.
 #include "body/frame_table.h"
 
+#include "body/anchor.h"
 #include "body/attribute_record.h"
 #include "body/record_tags.h"
 #include "body/text_run.h"
@@ -55,6 +56,8 @@ struct TableWalk {
     int frameDepth;                // depth of the frame being read; 0: none
     bool spanOpen;                 // the frame's span has been opened
     uint16_t answer;
+    bool anchored;       // a frame kept in a paragraph: its span is anchored ...
+    uint32_t paragraph;  // ... in this body paragraph
 };
 
 uint32_t EndOf(uint32_t start, uint32_t length) {
@@ -66,6 +69,7 @@ void OpenFrameSpan(ProcContext *ctx, TableWalk *walk) {
     FilterArea &area = ctx->area;
     const uint32_t objectId = area.save.nextObjectId;
     const uint32_t tagId = area.save.nextTagId;
+    if (walk->anchored) DeliverAnchor(ctx, Anchor{walk->paragraph, 0});
     OutObjectInfo(ctx, VW_OBJECT_TEXT_FRAME, objectId, &info);
     OutEmbeddedTextOwner(ctx, tagId, objectId);
     OutTagBegin(ctx, kEmbeddedTextTag, tagId, nullptr);
@@ -149,10 +153,7 @@ bool HandleTableRecord(StreamReader *reader, ProcContext *ctx, TableWalk *walk, 
     }
 }
 
-}  // namespace
-
-uint16_t DeliverFrameTable(StreamReader *reader, ProcContext *ctx, uint32_t length) {
-    TableWalk walk{};
+uint16_t WalkTable(StreamReader *reader, ProcContext *ctx, uint32_t length, TableWalk &walk) {
     const uint32_t tableEnd = EndOf(ReaderTell(reader), length);
     walk.ends[0] = tableEnd;
     ctx->extended.inFrame = 1;
@@ -183,6 +184,21 @@ uint16_t DeliverFrameTable(StreamReader *reader, ProcContext *ctx, uint32_t leng
     ctx->extended.inFrame = 0;
     ReaderSeek(reader, tableEnd);
     return walk.answer;
+}
+
+}  // namespace
+
+uint16_t DeliverFrameTable(StreamReader *reader, ProcContext *ctx, uint32_t length) {
+    TableWalk walk{};
+    return WalkTable(reader, ctx, length, walk);
+}
+
+uint16_t DeliverParagraphFrame(StreamReader *reader, ProcContext *ctx, uint32_t length,
+                               uint32_t paragraph) {
+    TableWalk walk{};
+    walk.anchored = true;
+    walk.paragraph = paragraph;
+    return WalkTable(reader, ctx, length, walk);
 }
 
 }  // namespace sdw

@@ -89,6 +89,11 @@ void WriteDocuments(const std::filesystem::path &folder) {
     const std::optional<Bytes> comments[sdwfuzz::kStreamCount] = {
         sdwtest::CommentBody(sdwtest::kWriter5Lead), PageStyles(sdwtest::kWriter5Lead), info, list};
     Write(folder, "extended-comments", sdwfuzz::JoinDocumentInput(extendedPlain, comments, {}));
+    const std::optional<Bytes> paragraphFrames[sdwfuzz::kStreamCount] = {
+        sdwtest::ParagraphFrameBody(sdwtest::kWriter5Lead), PageStyles(sdwtest::kWriter5Lead), info,
+        list};
+    Write(folder, "extended-paragraph-frames",
+          sdwfuzz::JoinDocumentInput(extendedStopping, paragraphFrames, {0xFF, 0x55}));
     Write(folder, "extended-placeholders-stopping",
           sdwfuzz::JoinDocumentInput(extendedStopping, placeholders, {0xFF, 0x55}));
     // Storages that lack a stream: each one left out in turn.

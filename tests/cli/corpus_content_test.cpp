@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // What the corpus documents hold beyond their plain text, as sdwcat gives
-// it: soft hyphens, manual line breaks. Skipped when the corpus is absent.
+// it: soft hyphens, manual line breaks, a frame kept in a paragraph.
+// Skipped when the corpus is absent.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -61,6 +62,32 @@ TEST(CorpusContent, ManualLineBreaksKeepTheirParagraphWhole) {
         EXPECT_NE(classic.find("\"Room 103\\t\",\"Saargalerie Building A3\\t \",\"66125"),
                   std::string::npos);
     }
+}
+
+// so4-Lutherreferat-handout's text frame (83 words) stands in a paragraph:
+// a frame span anchored there, its text not in the body's paragraphs.
+TEST(CorpusContent, AFrameInAParagraphIsAFrameSpan) {
+    CORPUS_FILE(file, "so4-Lutherreferat-handout.sdw");
+    const std::string json = RunSdwcat({"--format=jsonl", file}).out;
+    const size_t frame =
+        json.find("{\"tag\":0,\"type\":\"frame\",\"anchor\":{\"paragraph\":67,\"offset\":0}");
+    ASSERT_NE(frame, std::string::npos) << json;
+    const size_t paragraphs = json.find("\"paragraphs\":[", frame);
+    const size_t end = json.find("]", paragraphs);
+    const std::string text = json.substr(paragraphs, end - paragraphs);
+    size_t words = 0;
+    bool inWord = false;
+    for (char c : text.substr(text.find('[') + 1)) {
+        const bool letter = c != ' ' && c != '"' && c != ',' && c != '\\';
+        if (letter && !inWord) ++words;
+        inWord = letter;
+    }
+    EXPECT_EQ(words, 83u) << text;
+    const std::string start = text.substr(text.find('[') + 2, 20);
+    EXPECT_EQ(Count(json, start), 1u) << start;  // in the span only
+    // Classic delivery: the frame's text is body text.
+    EXPECT_NE(RunSdwcat({"--format=jsonl", "--no-extended", file}).out.find(start),
+              std::string::npos);
 }
 
 }  // namespace

@@ -117,6 +117,25 @@ Bytes CommentBody(std::string_view lead) {
     return b.Build();
 }
 
+Bytes ParagraphFrameBody(std::string_view lead) {
+    RecordBuilder b;
+    b.StreamHeader(2, lead);
+    b.Begin('N').ShortBlock({});
+    b.Text("Before");
+    b.Begin('T').ShortBlock({}).Run("");
+    AppendTextFrame(b, {"Frame text", "its second line"});
+    b.End();
+    b.Begin('T').ShortBlock({}).Run("Picture:");
+    AppendPictureFrame(b);
+    b.End();
+    b.Begin('T').ShortBlock({}).Run("A note\xff.");
+    ReferenceAt(b, 6, false, "The footnote");
+    b.End();
+    b.End();
+    b.EndRecord();
+    return b.Build();
+}
+
 Bytes PlaceholderBody(std::string_view lead) {
     RecordBuilder b;
     b.StreamHeader(2, lead);

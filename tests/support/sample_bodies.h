@@ -45,6 +45,10 @@ void AppendComment(RecordBuilder &b, uint16_t offset, uint32_t date, std::string
 // hyphen, and a footnote after it.
 Bytes CommentBody(std::string_view lead = {});
 
+// A body with a text frame kept in its second paragraph, a picture frame
+// kept in its third, then a paragraph with a footnote.
+Bytes ParagraphFrameBody(std::string_view lead = {});
+
 // A body whose paragraphs hold soft hyphens and manual line breaks: one
 // with both and the paragraph attributes a group 'S' holds, one with a
 // placeholder no attribute names and a footnote after a soft hyphen and a
