@@ -152,6 +152,7 @@ public:
             json_.EndObject();
         }
         json_.EndArray();
+        if (extended_) WriteStorageParts(json_, model);
         json_.Key("warnings");
         Strings(json_, result.warnings);
         json_.Key("status").String(StatusName(record.status));

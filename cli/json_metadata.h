@@ -26,6 +26,13 @@ const char *SpanType(const sdwhost::Span &span);
 // spans.
 void WriteAnchor(JsonWriter &json, const sdwhost::Span &span);
 
+// With extended delivery, what the host read of the storage itself, as
+// members of the document's object: "pictures" (each {"name", "size",
+// "container", "format", "offset"}), "stamps" ({"creation", "change",
+// "print"}, each {"local", "utc"} or null) and "summaryInformation" (an
+// object of libgsf's names and their values).
+void WriteStorageParts(JsonWriter &json, const sdwhost::DocumentModel &model);
+
 // A comment span's "comment" member: {"author", "date"}, each a string or
 // null.
 void WriteComment(JsonWriter &json, const sdwhost::CommentInfo &comment);

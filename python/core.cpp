@@ -92,6 +92,44 @@ py::list Versions(const sdwhost_document *document) {
 }
 
 // What extended delivery adds to the document information.
+// A stamp's precise form: {"local", "utc"}, or None.
+py::object PreciseStamp(const sdwhost_document *document, const std::string &name) {
+    const char *local = sdwhost_document_stamp(document, (name + "Precise").c_str());
+    if (!local) return py::none();
+    py::dict stamp;
+    stamp["local"] = py::str(local);
+    stamp["utc"] = Text(sdwhost_document_stamp(document, (name + "Utc").c_str()));
+    return stamp;
+}
+
+// What the host read of the storage itself, under the names of sdwcat's
+// JSON.
+py::dict StorageParts(const sdwhost_document *document) {
+    py::dict parts;
+    py::list pictures;
+    for (size_t i = 0, n = sdwhost_document_picture_count(document); i < n; ++i) {
+        py::dict picture;
+        picture["name"] = Text(sdwhost_document_picture_name(document, i));
+        picture["size"] = sdwhost_document_picture_size(document, i);
+        picture["container"] = Text(sdwhost_document_picture_container(document, i));
+        picture["format"] = Text(sdwhost_document_picture_format(document, i));
+        picture["offset"] = sdwhost_document_picture_image_offset(document, i);
+        pictures.append(picture);
+    }
+    parts["pictures"] = pictures;
+    py::dict stamps;
+    stamps["creation"] = PreciseStamp(document, "creationStamp");
+    stamps["change"] = PreciseStamp(document, "changeStamp");
+    stamps["print"] = PreciseStamp(document, "printStamp");
+    parts["stamps"] = stamps;
+    py::dict summary;
+    for (size_t i = 0, n = sdwhost_document_summary_item_count(document); i < n; ++i)
+        summary[Text(sdwhost_document_summary_item_name(document, i))] =
+            Text(sdwhost_document_summary_item_value(document, i));
+    parts["summaryInformation"] = summary;
+    return parts;
+}
+
 py::dict Metadata(const sdwhost_document *document) {
     py::dict metadata;
     // The host library's names, and those of the JSON's parts made from them.
@@ -251,6 +289,7 @@ py::dict Model(const sdwhost_result *result, const BodyEvents &body, bool extend
         });
     model["spans"] = Spans(document, body);
     model["metadata"] = extended ? py::object(Metadata(document)) : py::none();
+    model["storage"] = extended ? py::object(StorageParts(document)) : py::none();
     model["order"] = Order(body);
     model["characters"] = sdwhost_document_character_count(document);
     return model;

@@ -386,6 +386,12 @@ def build_document(name: Optional[str], raw: Dict[str, Any], page_styles: bool) 
         "paragraphs": raw["paragraphs"],
         "pageStyleParagraphs": raw["pageStyleParagraphs"],
         "spans": [_span_json(span, extended) for span in raw["spans"]],
+    })
+    if extended:
+        # What the host read of the storage itself: pictures, precise
+        # stamps, the summary information's other items.
+        as_json.update(raw["storage"])
+    as_json.update({
         "warnings": raw["warnings"],
         "status": document_status(raw),
     })

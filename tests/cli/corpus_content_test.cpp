@@ -90,4 +90,34 @@ TEST(CorpusContent, AFrameInAParagraphIsAFrameSpan) {
               std::string::npos);
 }
 
+// The JSON names the pictures, the precise stamps and the unread drawing
+// layer of so5-testAnchor.
+TEST(CorpusContent, JsonNamesPicturesStampsAndTheDrawingLayer) {
+    CORPUS_FILE(file, "so5-testAnchor.sdw");
+    const std::string json = RunSdwcat({"--format=jsonl", file}).out;
+    EXPECT_EQ(Count(json, "\"container\":\"GRF5\",\"format\":\"GIF\",\"offset\":85}"), 15u);
+    EXPECT_NE(json.find("{\"name\":\"Pic0012D22F\",\"size\":6158,"), std::string::npos) << json;
+    EXPECT_NE(json.find("\"stamps\":{\"creation\":{\"local\":\"2017-11-27T15:16:43.02+01:00\","
+                        "\"utc\":\"2017-11-27T14:16:43.02Z\"},\"change\":{\"local\":"
+                        "\"2017-11-27T16:06:17.97+01:00\",\"utc\":\"2017-11-27T15:06:17.97Z\"},"
+                        "\"print\":null}"),
+              std::string::npos);
+    EXPECT_NE(json.find("\"warnings\":[\"\\\"DrawingLayer\\\" not read: 2 text objects and 1 form "
+                        "control (FixedText) left out, with their text\"],\"status\":\"converted "
+                        "with warnings\""),
+              std::string::npos)
+        << json;
+    // The go-oox drawings hold no text: no warning.
+    for (const char *name : {"so4-go-oox-4.sdw", "so5-go-oox-5.sdw"}) {
+        CORPUS_FILE(other, name);
+        EXPECT_NE(RunSdwcat({"--format=jsonl", other})
+                      .out.find("\"warnings\":[],\"status\":\"converted\""),
+                  std::string::npos)
+            << name;
+    }
+    const std::string classic = RunSdwcat({"--format=jsonl", "--no-extended", file}).out;
+    EXPECT_EQ(classic.find("\"pictures\""), std::string::npos);
+    EXPECT_EQ(classic.find("DrawingLayer"), std::string::npos);
+}
+
 }  // namespace
