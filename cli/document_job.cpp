@@ -1,13 +1,14 @@
 // SPDX-License-Identifier: MIT
 #include "cli/document_job.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iterator>
+#include <vector>
 
 #include "cli/document_status.h"
 #include "cli/formats.h"
@@ -18,35 +19,139 @@ namespace sdwcat {
 
 namespace {
 
-std::vector<uint8_t> ReadAll(std::FILE *stream) {
-    std::vector<uint8_t> bytes;
-    char buffer[65536];
-    size_t count;
-    while ((count = std::fread(buffer, 1, sizeof buffer, stream)) > 0)
-        bytes.insert(bytes.end(), buffer, buffer + count);
-    return bytes;
+constexpr size_t kReadPiece = 1 << 16;
+constexpr size_t kSignatureSize = 8;
+constexpr uint8_t kOle2Signature[kSignatureSize] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
+
+// Size and time stamp of the file as opened, for the manifest and the
+// progress rates; whether it is a regular file. Standard input has neither
+// and is read as a stream.
+bool Examine(const Input &input, const struct stat &status, DocumentRecord &record) {
+    if (input.standardInput) return false;
+    const bool regular = S_ISREG(status.st_mode);
+    if (regular) record.size = static_cast<uint64_t>(status.st_size);
+    record.modifiedSeconds = static_cast<int64_t>(status.st_mtime);
+    return regular;
 }
 
-std::string DigestOf(const std::vector<uint8_t> &bytes) {
+// The input opened once: its size, time stamp and digest are taken from
+// the open file that is converted, so they describe that file whatever is
+// renamed onto its path meanwhile. -1 when it cannot be opened (the host
+// then says why).
+int OpenInput(const Input &input) {
+    if (input.standardInput) return STDIN_FILENO;
+    int fd;
+    do fd = ::open(input.path.c_str(), O_RDONLY | O_CLOEXEC);
+    while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
+void CloseInput(const Input &input, int fd) {
+    if (fd >= 0 && !input.standardInput) ::close(fd);
+}
+
+// The digest of a regular file read through fd from its start, leaving its
+// offset where it was; empty when it cannot be read.
+std::string DigestOfOpenFile(int fd) {
     Sha256 digest;
-    digest.Update(bytes.data(), bytes.size());
-    return digest.HexDigest();
+    std::vector<uint8_t> buffer(kReadPiece);
+    for (off_t at = 0;;) {
+        ssize_t n = ::pread(fd, buffer.data(), buffer.size(), at);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return {};
+        if (n == 0) return digest.HexDigest();
+        digest.Update(buffer.data(), static_cast<size_t>(n));
+        at += n;
+    }
 }
 
-struct Found {
-    bool exists = false;
-    bool regular = false;
+// A stream (standard input, a pipe, a device) read into memory: its first
+// bytes are looked at before the rest is read, so one that is not a
+// compound file (/dev/zero, a text) is not read further, and one longer
+// than the limit is given up.
+struct Stream {
+    std::vector<uint8_t> bytes;
+    bool whole = false;                // read to its end
+    std::optional<std::string> error;  // set: not converted, for this reason
 };
 
-// Size and time stamp of the file as found; for the manifest and the
-// progress rates. Standard input has neither.
-Found Examine(const Input &input, DocumentRecord &record) {
+Stream ReadStream(int fd, const JobSettings &settings) {
+    Stream stream;
+    uint8_t buffer[kReadPiece];
+    for (;;) {
+        const size_t want = stream.bytes.size() < kSignatureSize
+                                ? kSignatureSize - stream.bytes.size()
+                                : kReadPiece;
+        ssize_t count = ::read(fd, buffer, want);
+        if (count < 0 && errno == EINTR) continue;
+        if (count < 0) {
+            stream.error = std::string("read error (") + std::strerror(errno) + ")";
+            return stream;
+        }
+        if (count == 0) {
+            stream.whole = true;
+            return stream;
+        }
+        if (stream.bytes.size() + static_cast<uint64_t>(count) > settings.streamLimit) {
+            stream.error = "larger than " + settings.streamLimitName + "; not read further";
+            return stream;
+        }
+        stream.bytes.insert(stream.bytes.end(), buffer, buffer + count);
+        if (stream.bytes.size() == kSignatureSize &&
+            std::memcmp(stream.bytes.data(), kOle2Signature, kSignatureSize) != 0)
+            return stream;  // the host names what it is not
+    }
+}
+
+// Converts the input from the one open file, filling in the record's size,
+// time stamp and digest from it.
+sdwhost::ConversionResult Convert(const Input &input, const JobSettings &settings,
+                                  const sdwhost::ConversionSettings &conversion,
+                                  DocumentRecord &record) {
+    const int fd = OpenInput(input);
     struct stat status {};
-    if (input.standardInput || ::stat(input.path.c_str(), &status) != 0) return {};
-    Found found{true, S_ISREG(status.st_mode)};
-    if (found.regular) record.size = static_cast<uint64_t>(status.st_size);
-    record.modifiedSeconds = static_cast<int64_t>(status.st_mtime);
-    return found;
+    if (fd < 0 || ::fstat(fd, &status) != 0 || S_ISDIR(status.st_mode)) {
+        CloseInput(input, fd);
+        return sdwhost::ConvertFile(input.path, conversion);
+    }
+    if (Examine(input, status, record)) {
+        if (settings.digests) record.sha256 = DigestOfOpenFile(fd);
+        return sdwhost::ConvertOpenFile(fd, input.path, conversion);
+    }
+    // Read once: a pipe cannot be read again for its digest.
+    Stream stream = ReadStream(fd, settings);
+    CloseInput(input, fd);
+    if (stream.error) {
+        sdwhost::ConversionResult result;
+        result.error = sdwhost::DocumentError(sdwhost::ProblemKind::HostFailure, *stream.error);
+        return result;
+    }
+    if (stream.whole) {
+        if (settings.digests) {
+            Sha256 digest;
+            digest.Update(stream.bytes.data(), stream.bytes.size());
+            record.sha256 = digest.HexDigest();
+        }
+        record.size = stream.bytes.size();
+    }
+    return sdwhost::ConvertBytes(std::move(stream.bytes), conversion);
+}
+
+// The input's facts for a job that does not convert it: size and time
+// stamp, and the digest when asked, from one open file. Only a regular file
+// is opened, so a FIFO without a writer (whose worker timed out) cannot
+// stop the run here.
+void ExamineOnly(const Input &input, const JobSettings &settings, DocumentRecord &record) {
+    struct stat status {};
+    if (input.standardInput || ::stat(input.path.c_str(), &status) != 0) return;
+    if (!S_ISREG(status.st_mode)) {
+        Examine(input, status, record);
+        return;
+    }
+    const int fd = ::open(input.path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd >= 0 && ::fstat(fd, &status) == 0 && Examine(input, status, record) && settings.digests)
+        record.sha256 = DigestOfOpenFile(fd);
+    CloseInput(input, fd);
 }
 
 // A direct output is written out now (a failed document to an output file
@@ -91,8 +196,7 @@ JobResult FailedJob(const JobPlace &place, const Input &input, const JobSettings
                     const std::string &reason) {
     JobResult job;
     DocumentRecord &record = job.record;
-    const Found found = Examine(input, record);
-    if (settings.digests && found.regular) record.sha256 = Sha256OfFile(input.path).value_or("");
+    ExamineOnly(input, settings, record);
     record.status = DocumentStatus::Failed;
     record.reason = reason;
     job.output = DocumentOutput::Spooled();
@@ -108,17 +212,15 @@ JobResult RunDocumentJob(const JobPlace &place, const Input &input, const JobSet
     JobResult job;
     DocumentRecord &record = job.record;
     if (input.error) {
-        record.status = DocumentStatus::Unreadable;
+        record.status = input.passOver ? DocumentStatus::PassedOver : DocumentStatus::Unreadable;
         record.reason = *input.error;
         return job;
     }
-    const Found found = Examine(input, record);
     if (place.outputExists) {
         record.status = DocumentStatus::PassedOver;
         record.reason = "its output exists";
         record.outputFile = place.outputPath;
-        if (settings.digests && found.regular)
-            record.sha256 = Sha256OfFile(input.path).value_or("");
+        ExamineOnly(input, settings, record);
         return job;
     }
     std::unique_ptr<DocumentRenderer> renderer = settings.format->makeRenderer(
@@ -132,23 +234,7 @@ JobResult RunDocumentJob(const JobPlace &place, const Input &input, const JobSet
     conversion.recordTrace = settings.format->wantsTrace;
     conversion.listener = renderer.get();
 
-    sdwhost::ConversionResult result;
-    if (input.standardInput || (settings.digests && found.exists && !found.regular)) {
-        // Read once: a pipe cannot be read again for its digest.
-        std::vector<uint8_t> bytes;
-        if (input.standardInput) {
-            bytes = ReadAll(stdin);
-        } else if (std::FILE *stream = std::fopen(input.path.c_str(), "rb")) {
-            bytes = ReadAll(stream);
-            std::fclose(stream);
-        }
-        if (settings.digests) record.sha256 = DigestOf(bytes);
-        record.size = bytes.size();
-        result = sdwhost::ConvertBytes(std::move(bytes), conversion);
-    } else {
-        if (settings.digests) record.sha256 = Sha256OfFile(input.path).value_or("");
-        result = sdwhost::ConvertFile(input.path, conversion);
-    }
+    sdwhost::ConversionResult result = Convert(input, settings, conversion, record);
     RecordOutcome(input, result, record);
     job.output = std::move(output);
     if (!result.error)

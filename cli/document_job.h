@@ -26,6 +26,10 @@ struct JobResult {
     std::unique_ptr<DocumentOutput> output;
 };
 
+// A compound file of 512-byte sectors, as StarOffice writes them, is at
+// most 2 GiB.
+inline constexpr uint64_t kLargestCompoundFile = uint64_t(2) << 30;
+
 struct JobSettings {
     const sdwhost::Charset *charset;  // null: the set each document names
     const sdwhost::DocumentCharsets *documentCharsets;
@@ -34,6 +38,10 @@ struct JobSettings {
     bool extended;  // extended delivery: the body holds its own text only
     bool stopEveryParagraph;
     bool digests;  // the SHA-256 of each input, for the manifest
+    // The most of a stream input (standard input, a pipe, a device) read
+    // into memory; one larger fails.
+    uint64_t streamLimit = kLargestCompoundFile;
+    std::string streamLimitName = "the largest compound file (2 GiB)";
 };
 
 // Where input index's output goes, as the output sink planned it; asked of

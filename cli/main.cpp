@@ -164,12 +164,21 @@ int Run(const sdwcat::Options &options) {
                                  extended,
                                  options.stopEveryParagraph,
                                  manifest.has_value()};
+    if (options.maxMemoryMib &&
+        (uint64_t(*options.maxMemoryMib) << 20) < sdwcat::kLargestCompoundFile) {
+        settings.streamLimit = uint64_t(*options.maxMemoryMib) << 20;
+        settings.streamLimitName =
+            "--max-memory (" + std::to_string(*options.maxMemoryMib) + " MiB)";
+    }
     // The inputs are found as they are converted; the progress bar needs
     // their number first, which a list (perhaps still being written) does
     // not give.
     const bool showProgress = !options.quiet && sdwcat::StandardErrorIsTerminal();
     const bool inProcess = ConvertsInProcess(options, arguments);
     sdwcat::InputSearch search(arguments, std::move(list));
+    // What this run writes is never read back as its input.
+    if (options.outputDir) search.Exclude(*options.outputDir, "the output directory of this run");
+    if (options.manifest) search.Exclude(*options.manifest, "the manifest of this run");
     std::deque<sdwcat::Input> foundFirst;
     std::optional<size_t> total;
     if (showProgress && !options.filesFrom) {
@@ -217,8 +226,10 @@ int Run(const sdwcat::Options &options) {
                                          const std::string &reason) {
             return sdwcat::FailedJob(request.place, request.input, settings, reason);
         };
-        sdwcat::RunInWorkers({options.jobs, options.timeoutSeconds, options.maxMemoryMib}, next,
-                             work, lost, take);
+        const sdwcat::PoolSettings pool{
+            options.jobs, options.timeoutSeconds, options.maxMemoryMib,
+            [&progress](const std::string &notice) { progress.Message("sdwcat: " + notice); }};
+        sdwcat::RunInWorkers(pool, next, work, lost, take);
     }
     progress.Clear();
 

@@ -2,6 +2,8 @@
 #include "cli/manifest.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -66,10 +68,29 @@ std::string ManifestLine(const Input &input, const DocumentRecord &record) {
     return json.Take() + "\n";
 }
 
+// The file is locked (flock) before it is emptied, so a second run given
+// the same manifest stops at once instead of writing its lines among the
+// first run's. A file that cannot be locked at all (a pipe, a file system
+// without locks) is written unlocked.
 Manifest::Manifest(const std::filesystem::path &path) : path_(path) {
-    fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
     if (fd_ < 0)
         throw UsageError("cannot write manifest " + path.string() + ": " + std::strerror(errno));
+    int locked;
+    do locked = ::flock(fd_, LOCK_EX | LOCK_NB);
+    while (locked != 0 && errno == EINTR);
+    if (locked != 0 && errno == EWOULDBLOCK) {
+        ::close(std::exchange(fd_, -1));
+        throw UsageError("cannot write manifest " + path.string() +
+                         ": another sdwcat run is writing it");
+    }
+    struct stat status {};
+    regular_ = ::fstat(fd_, &status) == 0 && S_ISREG(status.st_mode);
+    if (regular_ && ::ftruncate(fd_, 0) != 0) {
+        const int error = errno;
+        ::close(std::exchange(fd_, -1));
+        throw UsageError("cannot write manifest " + path.string() + ": " + std::strerror(error));
+    }
 }
 
 Manifest::~Manifest() {
@@ -81,14 +102,28 @@ std::string Manifest::Failure(int error) const {
 }
 
 // Each line is written at once, so a run that is stopped leaves the lines
-// of every input reported so far.
+// of every input reported so far. A line that cannot be written whole (a
+// full disk) is cut off again, so the file ends with a whole line, and the
+// message says the manifest is incomplete.
 std::optional<std::string> Manifest::Add(const Input &input, const DocumentRecord &record) {
-    if (int error = WriteAll(fd_, ManifestLine(input, record))) return Failure(error);
+    const std::string line = ManifestLine(input, record);
+    if (int error = WriteAll(fd_, line)) {
+        if (regular_ && ::ftruncate(fd_, static_cast<off_t>(whole_)) != 0) {
+            // The cut line stays; the message says the manifest is incomplete.
+        }
+        // Said on a line of its own, after the cause.
+        return Failure(error) + "\nsdwcat: the manifest " + path_.string() +
+               " is incomplete: it holds the lines of the first " + std::to_string(lines_) +
+               " inputs only";
+    }
+    whole_ += line.size();
+    ++lines_;
     return std::nullopt;
 }
 
 std::optional<std::string> Manifest::Close() {
-    if (::close(std::exchange(fd_, -1)) != 0) return Failure(errno);
+    if (::close(std::exchange(fd_, -1)) != 0)
+        return Failure(errno) + "\nsdwcat: the manifest " + path_.string() + " may be incomplete";
     return std::nullopt;
 }
 

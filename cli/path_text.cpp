@@ -1,48 +1,25 @@
 // SPDX-License-Identifier: MIT
 #include "cli/path_text.h"
 
-#include "cli/utf8.h"
+#include <glib.h>
 
 namespace sdwcat {
 
 bool IsValidUtf8(std::string_view text) {
-    for (size_t at = 0; at < text.size();) {
-        size_t length = Utf8SequenceAt(text, at);
-        if (length == 0) return false;
-        at += length;
-    }
-    return true;
+    return g_utf8_validate_len(text.data(), text.size(), nullptr);
 }
 
 std::string ReadableUtf8(std::string_view text) {
-    std::string readable;
-    readable.reserve(text.size());
-    for (size_t at = 0; at < text.size();) {
-        size_t length = Utf8SequenceAt(text, at);
-        if (length == 0) {
-            readable += "\xEF\xBF\xBD";
-            ++at;
-        } else {
-            readable.append(text, at, length);
-            at += length;
-        }
-    }
+    gchar *valid = g_utf8_make_valid(text.data(), static_cast<gssize>(text.size()));
+    std::string readable(valid);
+    g_free(valid);
     return readable;
 }
 
 std::string Base64(std::string_view bytes) {
-    static const char kAlphabet[] =
-        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string out;
-    for (size_t at = 0; at < bytes.size(); at += 3) {
-        uint32_t group = static_cast<unsigned char>(bytes[at]) << 16;
-        if (at + 1 < bytes.size()) group |= static_cast<unsigned char>(bytes[at + 1]) << 8;
-        if (at + 2 < bytes.size()) group |= static_cast<unsigned char>(bytes[at + 2]);
-        out += kAlphabet[(group >> 18) & 63];
-        out += kAlphabet[(group >> 12) & 63];
-        out += at + 1 < bytes.size() ? kAlphabet[(group >> 6) & 63] : '=';
-        out += at + 2 < bytes.size() ? kAlphabet[group & 63] : '=';
-    }
+    gchar *encoded = g_base64_encode(reinterpret_cast<const guchar *>(bytes.data()), bytes.size());
+    std::string out(encoded);
+    g_free(encoded);
     return out;
 }
 
