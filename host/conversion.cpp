@@ -7,6 +7,7 @@
 #include "host/conversion_session.h"
 #include "host/drawing_layer.h"
 #include "host/embedded_pictures.h"
+#include "host/picture_files.h"
 #include "host/log_capture.h"
 #include "host/storage_stream.h"
 #include "host/summary_information.h"
@@ -167,6 +168,9 @@ ConversionResult ConvertDocument(const OleDocument &document, const ConversionSe
     if (settings.readSideStorage) {
         AddSummaryInformation(document, result);
         result.model.pictures = ListPictures(document.Root(), &result.warnings);
+        if (settings.picturesDirectory)
+            WritePictures(document.Root(), result.model.pictures, *settings.picturesDirectory,
+                          settings.picturePrefix, &result.warnings);
         if (auto drawing = DrawingLayerWarning(document.Root()))
             result.warnings.push_back(std::move(*drawing));
     }

@@ -35,6 +35,10 @@ struct ConversionSettings {
     // the list of "EmbeddedPictures" (embedded_pictures.h), and a warning
     // for a "DrawingLayer" that holds text (drawing_layer.h).
     bool readSideStorage = false;
+    // With readSideStorage: the pictures are written into this directory,
+    // each file's name beginning with picturePrefix (picture_files.h).
+    std::optional<std::filesystem::path> picturesDirectory;
+    std::string picturePrefix;
 };
 
 // What became of one document. With an error the document was not

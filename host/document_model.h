@@ -67,7 +67,8 @@ struct Picture {
     uint64_t size = 0;
     std::string container;
     std::optional<std::string> format;
-    uint64_t imageOffset = 0;  // with a format: where the image begins
+    uint64_t imageOffset = 0;         // with a format: where the image begins
+    std::optional<std::string> file;  // the file it was written to, in the pictures directory
 };
 
 // What extended delivery adds to the document information; each part may

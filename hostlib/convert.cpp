@@ -89,6 +89,10 @@ sdwhost_status Convert(Open &&open, const sdwhost_options *given, const sdwhost_
         settings.charset = given->charset.get();
         settings.ownBodyText = given->extended;  // as sdwcat writes it
         settings.readSideStorage = given->extended;
+        if (given->extended && !given->picturesDirectory.empty()) {
+            settings.picturesDirectory = given->picturesDirectory;
+            settings.picturePrefix = given->picturePrefix;
+        }
         if (!settings.charset) settings.documentCharsets = &given->DocumentCharsets();
         std::optional<EventRelay> relay;
         if (events) settings.listener = &relay.emplace(*events, user, given->pageStyles);

@@ -200,6 +200,11 @@ uint64_t sdwhost_document_picture_image_offset(const sdwhost_document *document,
     return picture ? picture->imageOffset : 0;
 }
 
+const char *sdwhost_document_picture_file(const sdwhost_document *document, size_t index) {
+    const sdwhost::Picture *picture = PictureAt(document, index);
+    return picture ? Optional(picture->file) : nullptr;
+}
+
 size_t sdwhost_document_summary_item_count(const sdwhost_document *document) {
     return document ? document->model.metadata.summaryItems.size() : 0;
 }

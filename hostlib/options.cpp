@@ -62,4 +62,12 @@ sdwhost_status sdwhost_options_set_extended(sdwhost_options *options, int on) {
     return SDWHOST_OK;
 }
 
+sdwhost_status sdwhost_options_set_pictures(sdwhost_options *options, const char *directory,
+                                            const char *prefix) {
+    if (!options) return SDWHOST_ERROR_INVALID_ARGUMENT;
+    options->picturesDirectory = directory ? directory : "";
+    options->picturePrefix = prefix ? prefix : "";
+    return SDWHOST_OK;
+}
+
 }  // extern "C"

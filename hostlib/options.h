@@ -17,6 +17,8 @@ struct sdwhost_options {
     bool pageStyles = true;
     uint32_t bufferKib = 2;
     bool extended = false;
+    std::string picturesDirectory;  // empty: the pictures are not written
+    std::string picturePrefix;
 
     // The tables of the sets documents name, built on the first conversion
     // with "auto"; conversions on several threads may share the record.

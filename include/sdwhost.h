@@ -126,6 +126,23 @@ SDWHOST_API sdwhost_status sdwhost_options_set_buffer_kib(sdwhost_options *optio
  * alone. A filter that does not know the option delivers the classic calls. */
 SDWHOST_API sdwhost_status sdwhost_options_set_extended(sdwhost_options *options, int on);
 
+/* With extended delivery: each conversion writes the document's pictures
+ * (sdwhost_document_picture_*) into directory, which must exist. A picture
+ * whose container wraps an image of a common format is written as that
+ * image (NAME.gif, .png, .jpg, .bmp, .wmf, .svm), any other as the stream
+ * is stored (NAME.sdwpic); NAME is prefix (may be NULL) and the picture's
+ * stream name, each character but letters, digits, '-' and '_' made '_'.
+ * Each file is written under a temporary name beginning with a dot and
+ * renamed when complete; the directory is opened without following a
+ * symbolic link, so nothing is written outside it, and no file there is
+ * replaced: a name that is taken gets "-2", "-3", ... before its extension.
+ * sdwhost_document_picture_file names the file written; a picture that
+ * could not be written is named in a warning. NULL or "" writes none (the
+ * default). */
+SDWHOST_API sdwhost_status sdwhost_options_set_pictures(sdwhost_options *options,
+                                                        const char *directory,
+                                                        const char *prefix);
+
 /* ---------------------------------------------------------------------------
  * Events
  *
@@ -413,6 +430,10 @@ SDWHOST_API const char *sdwhost_document_picture_format(const sdwhost_document *
                                                         size_t index);
 SDWHOST_API uint64_t sdwhost_document_picture_image_offset(const sdwhost_document *document,
                                                            size_t index);
+/* The name of the file the picture was written to in the pictures
+ * directory (sdwhost_options_set_pictures); NULL when none was written. */
+SDWHOST_API const char *sdwhost_document_picture_file(const sdwhost_document *document,
+                                                      size_t index);
 
 /* ---------------------------------------------------------------------------
  * Spans

@@ -6,6 +6,9 @@
 // without them), and on documents made here.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,6 +16,7 @@
 #include "fixtures/summary_information.h"
 #include "host/drawing_layer.h"
 #include "host/embedded_pictures.h"
+#include "host/picture_files.h"
 #include "fixtures/writer_document.h"
 #include "sdwfilter.h"
 #include "sdwhost.h"
@@ -354,6 +358,99 @@ TEST(ContentTest, DrawingLayerTextIsFoundByItsMarks) {
     // A component name cut at the end of the stream.
     EXPECT_TRUE(
         sdwhost::FindDrawingLayerText(bytes("stardiv.one.form.component.")).controls.empty());
+}
+
+namespace fs = std::filesystem;
+
+struct ScratchDir {
+    fs::path path;
+    ScratchDir() {
+        char name[] = "/tmp/sdwhost-pictures-XXXXXX";
+        path = mkdtemp(name);
+    }
+    ~ScratchDir() { fs::remove_all(path); }
+};
+
+ResultPtr ConvertWritingPictures(const std::string &file, const fs::path &directory, bool extended,
+                                 const char *prefix = "anchor-") {
+    OptionsPtr options = OptionsFor(extended);
+    EXPECT_EQ(sdwhost_options_set_pictures(options.get(), directory.c_str(), prefix), SDWHOST_OK);
+    sdwhost_result *raw = nullptr;
+    EXPECT_EQ(sdwhost_convert_path(file.c_str(), options.get(), nullptr, nullptr, &raw),
+              SDWHOST_OK);
+    return ResultPtr(raw);
+}
+
+std::vector<std::string> FilesIn(const fs::path &directory) {
+    std::vector<std::string> names;
+    for (const auto &entry : fs::directory_iterator(directory))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST(ContentTest, PicturesAreWrittenAsTheirImagesIntoTheDirectoryOnly) {
+    const std::string file = CorpusFile("so5-testAnchor.sdw");
+    if (file.empty()) GTEST_SKIP() << "no corpus";
+    ScratchDir scratch;
+    ResultPtr result = ConvertWritingPictures(file, scratch.path, true);
+    const sdwhost_document *document = sdwhost_result_document(result.get());
+    ASSERT_EQ(sdwhost_document_picture_count(document), 15u);
+    const std::vector<std::string> names = FilesIn(scratch.path);
+    ASSERT_EQ(names.size(), 15u);
+    EXPECT_EQ(names[0], "anchor-Pic0012D22F.gif");
+    for (size_t i = 0; i < 15; ++i) {
+        const char *written = sdwhost_document_picture_file(document, i);
+        ASSERT_NE(written, nullptr);
+        std::ifstream in(scratch.path / written, std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), {});
+        EXPECT_EQ(bytes.size(), 6158u - 85u);
+        EXPECT_EQ(bytes.substr(0, 6), "GIF87a");
+        EXPECT_EQ(bytes.back(), ';');
+    }
+    // Again into the same directory: nothing replaced, new names.
+    ResultPtr again = ConvertWritingPictures(file, scratch.path, true);
+    EXPECT_STREQ(sdwhost_document_picture_file(sdwhost_result_document(again.get()), 0),
+                 "anchor-Pic0012D22F-2.gif");
+    EXPECT_EQ(FilesIn(scratch.path).size(), 30u);
+    // Without extended delivery, nothing.
+    ScratchDir empty;
+    ConvertWritingPictures(file, empty.path, false);
+    EXPECT_TRUE(FilesIn(empty.path).empty());
+}
+
+TEST(ContentTest, PicturesAreNotWrittenThroughALinkOrIntoNothing) {
+    const std::string file = CorpusFile("so5-go-oox-5.sdw");
+    if (file.empty()) GTEST_SKIP() << "no corpus";
+    ScratchDir scratch;
+    const fs::path target = scratch.path / "target";
+    fs::create_directory(target);
+    fs::create_directory_symlink(target, scratch.path / "link");
+    for (const fs::path &directory : {scratch.path / "link", scratch.path / "missing"}) {
+        SCOPED_TRACE(directory.string());
+        ResultPtr result = ConvertWritingPictures(file, directory, true);
+        EXPECT_EQ(sdwhost_result_status(result.get()), SDWHOST_OK);
+        const std::vector<std::string> warnings = Warnings(result.get());
+        ASSERT_EQ(warnings.size(), 1u);
+        EXPECT_EQ(warnings[0].rfind("pictures not written: ", 0), 0u) << warnings[0];
+        EXPECT_EQ(sdwhost_document_picture_file(sdwhost_result_document(result.get()), 0), nullptr);
+    }
+    EXPECT_TRUE(FilesIn(target).empty());
+    // The older container's BMP, written as a .bmp.
+    ResultPtr result = ConvertWritingPictures(file, target, true, nullptr);
+    EXPECT_EQ(FilesIn(target),
+              (std::vector<std::string>{"PicBFFFC7E1.bmp", "PicBFFFC7E2.bmp", "PicBFFFC7E3.bmp"}));
+}
+
+TEST(ContentTest, PictureFileNamesStayInTheirDirectory) {
+    sdwhost::Picture picture;
+    picture.name = "../../etc/passwd";
+    EXPECT_EQ(sdwhost::PictureFileName(picture, ""), "______etc_passwd.sdwpic");
+    picture.name = "";
+    EXPECT_EQ(sdwhost::PictureFileName(picture, ""), "picture.sdwpic");
+    picture.name = "Pic1";
+    picture.format = "JPEG";
+    EXPECT_EQ(sdwhost::PictureFileName(picture, "a/b-"), "a_b-Pic1.jpg");
 }
 
 }  // namespace
