@@ -12,6 +12,7 @@
 
 #include "cli/document_status.h"
 #include "cli/formats.h"
+#include "cli/output_names.h"
 #include "cli/sha256.h"
 #include "host/conversion.h"
 
@@ -231,11 +232,18 @@ JobResult RunDocumentJob(const JobPlace &place, const Input &input, const JobSet
     conversion.stopEveryParagraph = settings.stopEveryParagraph;
     conversion.ownBodyText = settings.extended;
     conversion.readSideStorage = settings.extended;
+    if (settings.extended && settings.picturesDir) {
+        conversion.picturesDirectory = settings.picturesDir;
+        conversion.picturePrefix = SafeStem(input.display) + "-";
+    }
     conversion.recordTrace = settings.format->wantsTrace;
     conversion.listener = renderer.get();
 
     sdwhost::ConversionResult result = Convert(input, settings, conversion, record);
     RecordOutcome(input, result, record);
+    for (const sdwhost::Picture &picture : result.model.pictures)
+        if (picture.file)
+            record.pictureFiles.push_back((*settings.picturesDir / *picture.file).string());
     job.output = std::move(output);
     if (!result.error)
         renderer->Finish(result, record);

@@ -164,6 +164,13 @@ int Run(const sdwcat::Options &options) {
                                  extended,
                                  options.stopEveryParagraph,
                                  manifest.has_value()};
+    if (options.picturesDir) {
+        std::error_code made;
+        std::filesystem::create_directories(*options.picturesDir, made);
+        if (made)
+            return BadUsage("--pictures: " + options.picturesDir->string() + ": " + made.message());
+        settings.picturesDir = *options.picturesDir;
+    }
     if (options.maxMemoryMib &&
         (uint64_t(*options.maxMemoryMib) << 20) < sdwcat::kLargestCompoundFile) {
         settings.streamLimit = uint64_t(*options.maxMemoryMib) << 20;
@@ -178,6 +185,8 @@ int Run(const sdwcat::Options &options) {
     sdwcat::InputSearch search(arguments, std::move(list));
     // What this run writes is never read back as its input.
     if (options.outputDir) search.Exclude(*options.outputDir, "the output directory of this run");
+    if (options.picturesDir)
+        search.Exclude(*options.picturesDir, "the pictures directory of this run");
     if (options.manifest) search.Exclude(*options.manifest, "the manifest of this run");
     std::deque<sdwcat::Input> foundFirst;
     std::optional<size_t> total;

@@ -64,6 +64,11 @@ std::string ManifestLine(const Input &input, const DocumentRecord &record) {
         json.Key("output").Null();
     else
         PathField(json, "output", record.outputFile);
+    if (!record.pictureFiles.empty()) {
+        json.Key("pictures").BeginArray();
+        for (const std::string &file : record.pictureFiles) json.String(file);
+        json.EndArray();
+    }
     json.EndObject();
     return json.Take() + "\n";
 }

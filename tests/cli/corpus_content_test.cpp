@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -118,6 +120,47 @@ TEST(CorpusContent, JsonNamesPicturesStampsAndTheDrawingLayer) {
     const std::string classic = RunSdwcat({"--format=jsonl", "--no-extended", file}).out;
     EXPECT_EQ(classic.find("\"pictures\""), std::string::npos);
     EXPECT_EQ(classic.find("DrawingLayer"), std::string::npos);
+}
+
+// --pictures DIR: each document's pictures as files in DIR, listed in the
+// manifest, with one worker or several.
+TEST(CorpusContent, PicturesAreWrittenAndListedInTheManifest) {
+    CORPUS_FILE(anchor, "so5-testAnchor.sdw");
+    CORPUS_FILE(oox, "so4-go-oox-4.sdw");
+    namespace fs = std::filesystem;
+    for (const char *jobs : {"1", "2"}) {
+        SCOPED_TRACE(jobs);
+        sdwcattest::ScratchDir scratch;
+        const fs::path pictures = scratch.Path() / "pictures";
+        const fs::path manifest = scratch.Path() / "run.jsonl";
+        const auto run = RunSdwcat({"-q", "--jobs", jobs, "--pictures", pictures.string(),
+                                    "--manifest", manifest.string(), "--format=json", anchor, oox});
+        EXPECT_EQ(run.status, 0) << run.err;
+        size_t files = 0;
+        for (const auto &entry : fs::directory_iterator(pictures)) {
+            ++files;
+            EXPECT_NE(entry.path().filename().string()[0], '.');
+        }
+        EXPECT_EQ(files, 18u);
+        std::ifstream in(pictures / "so4-go-oox-4-PicBFFFC7E4.bmp", std::ios::binary);
+        const std::string bmp((std::istreambuf_iterator<char>(in)), {});
+        EXPECT_EQ(bmp.size(), 4077u - 44u);
+        EXPECT_EQ(bmp.substr(0, 2), "BM");
+        std::ifstream lines(manifest);
+        const std::string text((std::istreambuf_iterator<char>(lines)), {});
+        EXPECT_EQ(Count(text, ".gif\""), 15u);
+        EXPECT_EQ(Count(text, ".bmp\""), 3u);
+        EXPECT_NE(
+            text.find("\"pictures\":[\"" + (pictures / "so5-testAnchor-Pic0012D22F.gif").string()),
+            std::string::npos)
+            << text;
+    }
+    sdwcattest::ScratchDir scratch;
+    const fs::path pictures = scratch.Path() / "pictures";
+    EXPECT_EQ(RunSdwcat({"-q", "--no-extended", "--pictures", pictures.string(), anchor}).status,
+              0);
+    EXPECT_TRUE(fs::is_empty(pictures));
+    EXPECT_EQ(RunSdwcat({"--pictures=", anchor}).status, 2);
 }
 
 }  // namespace
