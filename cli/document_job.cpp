@@ -8,13 +8,13 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <exception>
+#include <memory>
 #include <vector>
 
-#include "cli/document_status.h"
 #include "cli/formats.h"
 #include "cli/output_names.h"
 #include "cli/sha256.h"
-#include "host/conversion.h"
 
 namespace sdwcat {
 
@@ -104,28 +104,33 @@ Stream ReadStream(int fd, const JobSettings &settings) {
     }
 }
 
-// Converts the input from the one open file, filling in the record's size,
-// time stamp and digest from it.
-sdwhost::ConversionResult Convert(const Input &input, const JobSettings &settings,
-                                  const sdwhost::ConversionSettings &conversion,
-                                  DocumentRecord &record) {
+// Converts the input from the one open file into the rendering, filling in
+// the record's size, time stamp and digest from it. Returns the host's
+// result; null with notRead set when the input was not converted (a stream
+// too long, or one that could not be read).
+sdwhost_result *Convert(const Input &input, const JobSettings &settings,
+                        const sdwhost_rendering &rendering, DocumentRecord &record,
+                        std::optional<std::string> &notRead) {
+    sdwhost_result *converted = nullptr;
     const int fd = OpenInput(input);
     struct stat status {};
     if (fd < 0 || ::fstat(fd, &status) != 0 || S_ISDIR(status.st_mode)) {
         CloseInput(input, fd);
-        return sdwhost::ConvertFile(input.path, conversion);
+        sdwhost_render_path(input.path.c_str(), settings.options, &rendering, &converted);
+        return converted;
     }
     if (Examine(input, status, record)) {
         if (settings.digests) record.sha256 = DigestOfOpenFile(fd);
-        return sdwhost::ConvertOpenFile(fd, input.path, conversion);
+        sdwhost_render_file(fd, input.path.c_str(), settings.options, &rendering, &converted);
+        CloseInput(input, fd);
+        return converted;
     }
     // Read once: a pipe cannot be read again for its digest.
     Stream stream = ReadStream(fd, settings);
     CloseInput(input, fd);
     if (stream.error) {
-        sdwhost::ConversionResult result;
-        result.error = sdwhost::DocumentError(sdwhost::ProblemKind::HostFailure, *stream.error);
-        return result;
+        notRead = *stream.error;
+        return nullptr;
     }
     if (stream.whole) {
         if (settings.digests) {
@@ -135,7 +140,9 @@ sdwhost::ConversionResult Convert(const Input &input, const JobSettings &setting
         }
         record.size = stream.bytes.size();
     }
-    return sdwhost::ConvertBytes(std::move(stream.bytes), conversion);
+    sdwhost_render_memory(stream.bytes.data(), stream.bytes.size(), settings.options, &rendering,
+                          &converted);
+    return converted;
 }
 
 // The input's facts for a job that does not convert it: size and time
@@ -187,6 +194,74 @@ bool Keeps(const DocumentRecord &record, bool traced, const DocumentOutput &outp
     return traced || (place.outputPath.empty() && output.WroteAnything());
 }
 
+struct ResultFree {
+    void operator()(sdwhost_result *result) const { sdwhost_result_free(result); }
+};
+using ResultPtr = std::unique_ptr<sdwhost_result, ResultFree>;
+
+// The host library writes the document's layout into its output; a failure
+// of the output (its spool could not grow) is taken back out of the library
+// and thrown here, after the conversion.
+struct OutputWriter {
+    DocumentOutput *output;
+    std::exception_ptr failure;
+
+    // Memory ran out while writing: the document failed for it. Any other
+    // failure is thrown on.
+    bool OutOfMemory() const {
+        if (!failure) return false;
+        try {
+            std::rethrow_exception(failure);
+        } catch (const std::bad_alloc &) {
+            return true;
+        }
+    }
+
+    static int Write(void *user, const char *bytes, size_t length) {
+        auto *writer = static_cast<OutputWriter *>(user);
+        try {
+            writer->output->Write(std::string_view(bytes, length));
+            return 0;
+        } catch (...) {
+            writer->failure = std::current_exception();
+            return 1;
+        }
+    }
+};
+
+// The rendering of one input in one layout.
+sdwhost_rendering RenderingOf(const Input &input, const sdwhost_output &output) {
+    sdwhost_rendering rendering{};
+    rendering.size = sizeof rendering;
+    rendering.file = input.display.c_str();
+    rendering.from_directory = input.fromDirectory ? 1 : 0;
+    rendering.outputs = &output;
+    rendering.output_count = 1;
+    return rendering;
+}
+
+// The record's status, reason and warnings from the host's result.
+void RecordOutcome(const sdwhost_result *result, DocumentRecord &record) {
+    for (size_t index = 0, count = sdwhost_result_warning_count(result); index < count; ++index)
+        record.warnings.emplace_back(sdwhost_result_warning(result, index));
+    record.status = static_cast<DocumentStatus>(sdwhost_result_outcome(result));
+    if (sdwhost_result_status(result) != SDWHOST_OK) {
+        record.reason = sdwhost_result_message(result);
+        return;
+    }
+    record.characters = sdwhost_document_character_count(sdwhost_result_document(result));
+}
+
+// The pictures the conversion wrote, as paths below the pictures directory.
+void RecordPictures(const sdwhost_result *result, const JobSettings &settings,
+                    DocumentRecord &record) {
+    const sdwhost_document *document = sdwhost_result_document(result);
+    if (!settings.picturesDir || !document) return;
+    for (size_t i = 0, n = sdwhost_document_picture_count(document); i < n; ++i)
+        if (const char *file = sdwhost_document_picture_file(document, i))
+            record.pictureFiles.push_back((*settings.picturesDir / file).string());
+}
+
 }  // namespace
 
 JobPlace PlaceOf(size_t index, const OutputSink &sink, bool skipExisting) {
@@ -201,9 +276,13 @@ JobResult FailedJob(const JobPlace &place, const Input &input, const JobSettings
     record.status = DocumentStatus::Failed;
     record.reason = reason;
     job.output = DocumentOutput::Spooled();
-    settings.format
-        ->makeRenderer({input.display, settings.pageStyles, settings.extended}, *job.output)
-        ->Failed(record);
+    OutputWriter writer{job.output.get(), nullptr};
+    const sdwhost_output output{settings.format->layout, OutputWriter::Write, &writer};
+    const sdwhost_rendering rendering = RenderingOf(input, output);
+    if (sdwhost_render_failure(&rendering, settings.options, SDWHOST_OUTCOME_FAILED, reason.c_str(),
+                               nullptr, 0) == SDWHOST_ERROR_OUT_OF_MEMORY)
+        throw std::bad_alloc();
+    if (writer.OutOfMemory()) throw std::bad_alloc();
     job.hasOutput = Keeps(record, false, *job.output, place);
     return job;
 }
@@ -224,32 +303,28 @@ JobResult RunDocumentJob(const JobPlace &place, const Input &input, const JobSet
         ExamineOnly(input, settings, record);
         return job;
     }
-    std::unique_ptr<DocumentRenderer> renderer = settings.format->makeRenderer(
-        {input.display, settings.pageStyles, settings.extended}, *output);
-    sdwhost::ConversionSettings conversion;
-    conversion.charset = settings.charset;
-    conversion.documentCharsets = settings.documentCharsets;
-    conversion.stopEveryParagraph = settings.stopEveryParagraph;
-    conversion.ownBodyText = settings.extended;
-    conversion.readSideStorage = settings.extended;
-    if (settings.extended && settings.picturesDir) {
-        conversion.picturesDirectory = settings.picturesDir;
-        conversion.picturePrefix = SafeStem(input.display) + "-";
-    }
-    conversion.recordTrace = settings.format->wantsTrace;
-    conversion.listener = renderer.get();
+    OutputWriter writer{output.get(), nullptr};
+    const sdwhost_output layout{settings.format->layout, OutputWriter::Write, &writer};
+    const sdwhost_rendering rendering = RenderingOf(input, layout);
 
-    sdwhost::ConversionResult result = Convert(input, settings, conversion, record);
-    RecordOutcome(input, result, record);
-    for (const sdwhost::Picture &picture : result.model.pictures)
-        if (picture.file)
-            record.pictureFiles.push_back((*settings.picturesDir / *picture.file).string());
+    std::optional<std::string> notRead;
+    ResultPtr result(Convert(input, settings, rendering, record, notRead));
+    if (notRead) {
+        record.status = DocumentStatus::Failed;
+        record.reason = *notRead;
+        if (sdwhost_render_failure(&rendering, settings.options, SDWHOST_OUTCOME_FAILED,
+                                   notRead->c_str(), nullptr, 0) == SDWHOST_ERROR_OUT_OF_MEMORY)
+            throw std::bad_alloc();
+    } else if (!result || writer.OutOfMemory()) {
+        record.status = DocumentStatus::Failed;
+        record.reason = "out of memory";
+    } else {
+        RecordOutcome(result.get(), record);
+        RecordPictures(result.get(), settings, record);
+    }
     job.output = std::move(output);
-    if (!result.error)
-        renderer->Finish(result, record);
-    else if (record.status == DocumentStatus::Failed || record.status == DocumentStatus::Unreadable)
-        renderer->Failed(record);
-    job.hasOutput = Keeps(record, renderer->TracedAnything(), *job.output, place);
+    const bool traced = settings.format->wantsTrace && job.output->WroteAnything();
+    job.hasOutput = Keeps(record, traced, *job.output, place);
     Deliver(job, place);
     return job;
 }

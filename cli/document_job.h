@@ -15,8 +15,7 @@
 #include "cli/document_record.h"
 #include "cli/formats.h"
 #include "cli/output_sink.h"
-#include "host/charset.h"
-#include "host/document_charset.h"
+#include "sdwhost.h"
 
 namespace sdwcat {
 
@@ -31,12 +30,10 @@ struct JobResult {
 inline constexpr uint64_t kLargestCompoundFile = uint64_t(2) << 30;
 
 struct JobSettings {
-    const sdwhost::Charset *charset;  // null: the set each document names
-    const sdwhost::DocumentCharsets *documentCharsets;
+    // The host library's options: character set, page styles, extended
+    // delivery, read buffer.
+    const sdwhost_options *options;
     const OutputFormat *format;
-    bool pageStyles;
-    bool extended;  // extended delivery: the body holds its own text only
-    bool stopEveryParagraph;
     bool digests;  // the SHA-256 of each input, for the manifest
     // With extended delivery: where each document's pictures are written.
     std::optional<std::filesystem::path> picturesDir = std::nullopt;

@@ -7,70 +7,50 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <new>
 #include <cstring>
-#include <ctime>
 #include <utility>
+#include <vector>
 
 #include "cli/checked_write.h"
-#include "cli/json_writer.h"
 #include "cli/options.h"
-#include "cli/path_text.h"
+#include "sdwhost.h"
 
 namespace sdwcat {
 
 namespace {
 
-std::string UtcTime(int64_t seconds) {
-    std::time_t time = static_cast<std::time_t>(seconds);
-    std::tm parts{};
-    char text[40];
-    if (!::gmtime_r(&time, &parts) ||
-        !std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &parts))
-        return std::to_string(seconds);
-    return text;
+int AppendTo(void *user, const char *bytes, size_t length) {
+    static_cast<std::string *>(user)->append(bytes, length);
+    return 0;
 }
 
 }  // namespace
 
+// The host library writes the line.
 std::string ManifestLine(const Input &input, const DocumentRecord &record) {
-    JsonWriter json(false);
-    json.BeginObject();
-    PathField(json, "path", input.display);
-    json.Key("size");
-    if (record.size)
-        json.Number(static_cast<int64_t>(*record.size));
-    else
-        json.Null();
-    json.Key("mtime");
-    if (record.modifiedSeconds)
-        json.String(UtcTime(*record.modifiedSeconds));
-    else
-        json.Null();
-    json.Key("sha256");
-    if (!record.sha256.empty())
-        json.String(record.sha256);
-    else
-        json.Null();
-    json.Key("status").String(StatusName(record.status));
-    json.Key("reason");
-    if (!record.reason.empty())
-        json.String(record.reason);
-    else
-        json.Null();
-    json.Key("warnings").BeginArray();
-    for (const std::string &warning : record.warnings) json.String(warning);
-    json.EndArray();
-    if (record.outputFile.empty())
-        json.Key("output").Null();
-    else
-        PathField(json, "output", record.outputFile);
-    if (!record.pictureFiles.empty()) {
-        json.Key("pictures").BeginArray();
-        for (const std::string &file : record.pictureFiles) json.String(file);
-        json.EndArray();
-    }
-    json.EndObject();
-    return json.Take() + "\n";
+    std::vector<const char *> warnings;
+    for (const std::string &warning : record.warnings) warnings.push_back(warning.c_str());
+    sdwhost_manifest_entry entry{};
+    entry.size = sizeof entry;
+    entry.path = input.display.c_str();
+    entry.has_file_size = record.size.has_value();
+    entry.file_size = record.size.value_or(0);
+    entry.has_modified = record.modifiedSeconds.has_value();
+    entry.modified = record.modifiedSeconds.value_or(0);
+    entry.sha256 = record.sha256.c_str();
+    entry.outcome = static_cast<sdwhost_outcome>(record.status);
+    entry.reason = record.reason.c_str();
+    entry.warnings = warnings.data();
+    entry.warning_count = warnings.size();
+    entry.output = record.outputFile.c_str();
+    std::vector<const char *> pictures;
+    for (const std::string &file : record.pictureFiles) pictures.push_back(file.c_str());
+    entry.pictures = pictures.data();
+    entry.picture_count = pictures.size();
+    std::string line;
+    if (sdwhost_write_manifest_line(&entry, AppendTo, &line) != SDWHOST_OK) throw std::bad_alloc();
+    return line;
 }
 
 // The file is locked (flock) before it is emptied, so a second run given

@@ -436,10 +436,14 @@ TEST(ContentTest, PicturesAreNotWrittenThroughALinkOrIntoNothing) {
         EXPECT_EQ(sdwhost_document_picture_file(sdwhost_result_document(result.get()), 0), nullptr);
     }
     EXPECT_TRUE(FilesIn(target).empty());
-    // The older container's BMP, written as a .bmp.
-    ResultPtr result = ConvertWritingPictures(file, target, true, nullptr);
+    // The BMPs, with no prefix; then with the document's name as the prefix
+    // (a NULL one).
+    ResultPtr result = ConvertWritingPictures(file, target, true, "");
     EXPECT_EQ(FilesIn(target),
               (std::vector<std::string>{"PicBFFFC7E1.bmp", "PicBFFFC7E2.bmp", "PicBFFFC7E3.bmp"}));
+    ScratchDir named;
+    ResultPtr byName = ConvertWritingPictures(file, named.path, true, nullptr);
+    EXPECT_EQ(FilesIn(named.path).front(), "so5-go-oox-5-PicBFFFC7E1.bmp");
 }
 
 TEST(ContentTest, PictureFileNamesStayInTheirDirectory) {

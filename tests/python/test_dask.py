@@ -181,7 +181,10 @@ def test_a_run_stopped_half_way_is_resumed(archive, reference, tmp_path):
     first.wait()
     assert first.returncode == -signal.SIGKILL, first.stderr.read()
     assert not (tmp_path / "manifest.jsonl").exists()
-    kept = {p.name: p.stat().st_mtime_ns for p in parts()}
+    # A batch is finished once its index is there (written after its part of
+    # the manifest, which the kill may have caught alone).
+    kept = {p.name: p.stat().st_mtime_ns for p in parts()
+            if p.with_name(p.name[: -len(".manifest.jsonl")] + ".index").exists()}
 
     second = subprocess.run(command, capture_output=True)
     assert second.returncode == 1, second.stderr  # refused.sdw failed

@@ -2,8 +2,12 @@
 """Converting an archive on a Dask cluster.
 
     from distributed import Client
-    from sdwfilter.dask import convert_archive
-    result = convert_archive(["/archive"], "/shared/out", Client("tls://scheduler:8786"))
+    from sdwfilter.dask import convert_archive, read_metadata
+
+    if __name__ == "__main__":  # Dask's worker processes import the script again
+        with Client("tls://scheduler:8786", security=...) as client:
+            result = convert_archive(["/archive"], "/shared/out", client)
+            frame = read_metadata("/shared/out")
 
 The inputs (files and directories, searched as sdwcat searches them: in name
 order, files taken by content) are split into batches of ``batch_size``
@@ -32,6 +36,11 @@ client sees: on several machines both must be on a shared file system,
 mounted at the same place. Before converting, a probe file written by the
 client and one written by each worker check that this holds;
 ``ClusterNotShared`` says which worker does not see what.
+
+``convert_archive(..., wait=False)`` returns a ``distributed.Future`` of the
+run's result instead, to combine with other work. ``read_shards`` and
+``read_metadata`` read a finished run's shards as a ``dask.bag`` of the JSON
+lines and a ``dask.dataframe`` of one row per line.
 """
 
 from __future__ import annotations
@@ -42,16 +51,21 @@ import os
 import tempfile
 import time
 from dataclasses import dataclass, field
-from typing import Any, Dict, Iterable, List, Optional, Sequence, Union
+from typing import TYPE_CHECKING, Any, Callable, Dict, Iterable, List, Optional, Sequence, Union
 
 from .. import _core
-from .._archive_records import convert_entry, failure_line, manifest_line
+from .._archive_records import convert_entry, failure_line, is_problem, manifest_line
 from . import _resume
 from ._probe import ClusterNotShared, check_workers
+from ._readers import read_metadata, read_shards
 from ._resume import INDEX_SUFFIX, PART_SUFFIX, SHARD_SUFFIX, Key
 from ._walk import FAILED, Input, as_found_now, walk_inputs
 
-__all__ = ["convert_archive", "ArchiveResult", "ClusterNotShared", "DEFAULT_BATCH_SIZE"]
+if TYPE_CHECKING:
+    from distributed import Future
+
+__all__ = ["convert_archive", "read_shards", "read_metadata", "ArchiveResult", "ClusterNotShared",
+           "DEFAULT_BATCH_SIZE"]
 
 DEFAULT_BATCH_SIZE = 200
 SHARDS_FOLDER = "shards"
@@ -83,8 +97,9 @@ class ArchiveResult:
 
     @property
     def problems(self) -> int:
-        """Inputs that failed or could not be read."""
-        return self.statuses.get("failed", 0) + self.statuses.get("unreadable", 0)
+        """Inputs that count against the run, as sdwcat counts them: read in
+        part, failed or unreadable."""
+        return sum(count for status, count in self.statuses.items() if is_problem(status))
 
 
 def _write_atomically(folder: str, name: str, lines: Iterable[str]) -> None:
@@ -180,23 +195,32 @@ def _probed(given: Sequence[PathLike], found: Sequence[Input], batch_size: int) 
 
 
 class _Cluster:
-    """The client to run on: the one given, the one in use, or one of a local
-    cluster started when first needed; its workers probed before first use."""
+    """The client to run on: the one given; else one of a cluster start makes
+    when first needed; else the one in use, or one of a local cluster started
+    when first needed. Its workers are probed before first use."""
 
-    def __init__(self, client: Any, shards: str, probed: List[bytes]) -> None:
+    def __init__(self, client: Any, shards: str, probed: List[bytes],
+                 start: Optional[Callable[[], Any]] = None) -> None:
+        if client is None and start is None:
+            client = _default_client()
         self._client = client
         self._own: Any = None
         self._shards = shards
         self._probed = probed
+        self._start = start
         self._checked = False
+
+    def started(self) -> bool:
+        """Whether there is a cluster to run on without starting one."""
+        return self._client is not None
 
     def client(self) -> Any:
         if self._client is None:
-            self._client = _default_client()
-        if self._client is None:
-            from .cluster import local_client
+            if self._start is None:
+                from .cluster import local_client
 
-            self._own = self._client = local_client()
+                self._start = local_client
+            self._own = self._client = self._start()
         if not self._checked:
             check_workers(self._client, self._shards, self._probed)
             self._checked = True
@@ -207,13 +231,23 @@ class _Cluster:
             self._own.close_cluster()
 
 
-def _changed(client: Any, finished: Sequence[_resume.Batch], wanted: set) -> List[Key]:
+def _changed(cluster: _Cluster, finished: Sequence[_resume.Batch], wanted: set) -> List[Key]:
     """The inputs of earlier batches, still wanted, whose content differs
-    from the digest taken when they were converted (read on the workers)."""
+    from the digest taken when they were converted: read on the workers of
+    a running cluster, or here, in threads, where the cluster would be a
+    local one (the same disks), so no cluster is started to find that
+    nothing changed."""
     held = [[(key, digest) for key, digest in zip(batch.keys, batch.digests)
              if key in wanted and digest is not None] for batch in finished]
-    futures = client.map(_resume.changed_inputs, [pairs for pairs in held if pairs], pure=False)
-    return [key for keys in client.gather(futures) for key in keys]
+    held = [pairs for pairs in held if pairs]
+    if cluster.started():
+        client = cluster.client()
+        futures = client.map(_resume.changed_inputs, held, pure=False)
+        return [key for keys in client.gather(futures) for key in keys]
+    from concurrent.futures import ThreadPoolExecutor
+
+    with ThreadPoolExecutor(max_workers=min(32, os.cpu_count() or 1)) as pool:
+        return [key for keys in pool.map(_resume.changed_inputs, held) for key in keys]
 
 
 def _default_client():
@@ -236,23 +270,56 @@ def convert_archive(
     extended: bool = True,
     retry_failed: bool = False,
     check_digests: bool = False,
-) -> ArchiveResult:
+    wait: bool = True,
+) -> Union[ArchiveResult, "Future"]:
     """Converts the inputs on the cluster of ``client`` (by default the client
-    in use, or else a local cluster of worker processes started for the run)
-    into JSONL shards and a manifest under ``output_dir``; see the module's
-    description. ``retry_failed`` converts again the inputs that failed or
-    were unreadable in earlier runs; ``check_digests`` reads the inputs
-    earlier runs converted again (on the workers) and converts those whose
-    SHA-256 changed, even with the same size and modification time. Raises ClusterNotShared, before
-    converting, when a worker does not see the client's inputs or output
-    folder, and the task's exception when a batch cannot be written."""
+    in use, or else a local cluster of worker processes started for the run,
+    only when something is left to convert) into JSONL shards and a manifest
+    under ``output_dir``; see the module's description. ``retry_failed``
+    converts again the inputs that failed or were unreadable in earlier runs;
+    ``check_digests`` reads the inputs earlier runs converted again (on the
+    workers, or here when no cluster runs yet) and converts those whose
+    SHA-256 changed, even with the same size and modification time.
+
+    Returns the ArchiveResult once the manifest is written; with
+    ``wait=False`` (a client given or in use), returns at once a
+    ``distributed.Future`` whose result is that ArchiveResult: its task
+    writes the manifest when every batch's task is done, and fails with the
+    first batch's exception. Raises ClusterNotShared, before converting, when
+    a worker does not see the client's inputs or output folder, and the
+    task's exception when a batch cannot be written."""
+    return _convert_archive(inputs, output_dir, client, None, batch_size=batch_size,
+                            charset=charset, extended=extended, retry_failed=retry_failed,
+                            check_digests=check_digests, wait=wait)
+
+
+def _convert_archive(
+    inputs: Union[PathLike, Iterable[PathLike]],
+    output_dir: PathLike,
+    client: Any,
+    start: Optional[Callable[[], Any]],
+    *,
+    batch_size: int,
+    charset: str,
+    extended: bool,
+    retry_failed: bool,
+    check_digests: bool,
+    wait: bool = True,
+) -> Any:
+    """convert_archive; start makes the client of a cluster started for the
+    run (with close_cluster()) when there is none and something is left to
+    do (by default local_client())."""
     if batch_size < 1:
         raise ValueError("batch_size must be at least 1")
     started = time.monotonic()
+    started_at = time.time()
     _core.check_charset(charset)
     if isinstance(inputs, (str, bytes, os.PathLike)):
         inputs = [inputs]
     inputs = list(inputs)
+    if not wait and client is None and _default_client() is None:
+        raise ValueError("wait=False needs a client: give one, or make one first "
+                         "(distributed.Client())")
     found = walk_inputs(inputs)
     keys = _resume.keys_of(found)
     settings = f"{charset}\0{int(extended)}"
@@ -260,12 +327,14 @@ def convert_archive(
     shards = os.path.join(output_dir, SHARDS_FOLDER)
     os.makedirs(shards, exist_ok=True)
 
+    # What is left to convert is decided before any cluster is started: a
+    # run with nothing left starts none.
     finished = _resume.finished_batches(shards, settings)
-    cluster = _Cluster(client, shards, _probed(inputs, found, batch_size))
+    cluster = _Cluster(client, shards, _probed(inputs, found, batch_size), start)
     try:
         changed: List[Key] = []
         if check_digests and finished:
-            changed = _changed(cluster.client(), finished, set(keys))
+            changed = _changed(cluster, finished, set(keys))
         plan = _resume.plan(keys, finished, batch_size, settings, retry_failed, changed)
         _resume.tidy(shards, plan.names())
         batches = list(plan.kept)
@@ -274,35 +343,78 @@ def convert_archive(
         result = ArchiveResult(manifest=os.path.join(output_dir, MANIFEST_NAME),
                                batches_done_before=len(batches), not_retried=plan.not_retried,
                                changed=len(changed))
+        run = _Finish(output_dir, shards, settings, plan.names(), [name for name, _ in plan.new],
+                      batches, keys, result)
+        if not wait:
+            on = cluster.client()
+            futures = _submit(on, plan.new, found, keys, shards, charset, extended, settings)
+            return on.submit(_finish_later, run, started_at, futures,
+                             key=f"sdwfilter-manifest-{_folder_key(shards)}-{time.time_ns()}",
+                             pure=False)
+        summaries: List[Dict[str, int]] = []
         if plan.new:
-            _run(cluster.client(), plan.new, found, keys, shards, charset, extended, settings, result)
+            summaries = _run(cluster.client(), plan.new, found, keys, shards, charset, extended,
+                             settings)
     finally:
         cluster.close()
-    for name, _ in plan.new:
-        batch = _resume.read_batch(shards, name, settings)
-        if batch is None:
-            raise RuntimeError(f"the files of batch {name} in {shards} are not whole after its task")
-        batches.append(batch)
-
-    # Temporary files of tasks lost with their workers (a task run again
-    # wrote its files anew).
-    _resume.tidy(shards, plan.names())
-    _write_atomically(output_dir, MANIFEST_NAME, _resume.manifest_lines(shards, batches, keys))
-    result.statuses = _resume.counts(batches)
+    result = run.finish(summaries)
     result.seconds = time.monotonic() - started
     return result
 
 
-def _run(
-    client: Any, batches: Sequence, found: Sequence[Input], keys: Sequence[Key], shards: str,
-    charset: str, extended: bool, settings: str, result: ArchiveResult,
-) -> None:
-    from distributed import as_completed
+@dataclass
+class _Finish:
+    """What is left to do once every batch's task is done: check the new
+    batches' files, tidy, write the manifest, count."""
 
-    # A task's key names its batch and the folder it writes to: the same batch
-    # for another folder is another task.
-    folder = hashlib.sha256(os.fsencode(shards)).hexdigest()[:12]
-    futures = [
+    output_dir: str
+    shards: str
+    settings: str
+    names: List[str]
+    new: List[str]
+    batches: List[_resume.Batch]
+    keys: List[Key]
+    result: ArchiveResult
+
+    def finish(self, summaries: Sequence[Dict[str, int]]) -> ArchiveResult:
+        batches = list(self.batches)
+        for name in self.new:
+            batch = _resume.read_batch(self.shards, name, self.settings)
+            if batch is None:
+                raise RuntimeError(
+                    f"the files of batch {name} in {self.shards} are not whole after its task")
+            batches.append(batch)
+        # Temporary files of tasks lost with their workers (a task run again
+        # wrote its files anew).
+        _resume.tidy(self.shards, self.names)
+        _write_atomically(self.output_dir, MANIFEST_NAME,
+                          _resume.manifest_lines(self.shards, batches, self.keys))
+        result = self.result
+        result.batches_converted = len(summaries)
+        result.statuses = _resume.counts(batches)
+        return result
+
+
+def _finish_later(run: _Finish, started_at: float, summaries: Sequence[Dict[str, int]]) -> ArchiveResult:
+    """The task that ends a run of convert_archive(wait=False), on a worker
+    once the batches' tasks (its dependencies) are done."""
+    result = run.finish(summaries)
+    result.seconds = time.time() - started_at
+    return result
+
+
+def _folder_key(shards: str) -> str:
+    return hashlib.sha256(os.fsencode(shards)).hexdigest()[:12]
+
+
+def _submit(
+    client: Any, batches: Sequence, found: Sequence[Input], keys: Sequence[Key], shards: str,
+    charset: str, extended: bool, settings: str,
+) -> List[Any]:
+    """The batches' tasks. A task's key names its batch and the folder it
+    writes to: the same batch for another folder is another task."""
+    folder = _folder_key(shards)
+    return [
         client.submit(
             convert_batch,
             name,
@@ -318,12 +430,24 @@ def _run(
         )
         for name, positions in batches
     ]
+
+
+def _run(
+    client: Any, batches: Sequence, found: Sequence[Input], keys: Sequence[Key], shards: str,
+    charset: str, extended: bool, settings: str,
+) -> List[Dict[str, int]]:
+    """Runs the batches' tasks; their summaries, in the order they ended."""
+    from distributed import as_completed
+
+    futures = _submit(client, batches, found, keys, shards, charset, extended, settings)
+    summaries = []
     try:
-        for future in as_completed(futures):
-            future.result()
-            result.batches_converted += 1
+        # The client's loop: the client need not be the default one.
+        for future in as_completed(futures, loop=client.loop):
+            summaries.append(future.result())
     except BaseException:
         # A batch that cannot be written (after its retries) ends the run;
         # what is done stays done for the next one.
         client.cancel(futures)
         raise
+    return summaries

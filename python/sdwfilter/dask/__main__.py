@@ -13,7 +13,7 @@ import argparse
 import sys
 from typing import List, Optional
 
-from . import DEFAULT_BATCH_SIZE, ClusterNotShared, convert_archive
+from . import DEFAULT_BATCH_SIZE, ClusterNotShared, _convert_archive
 from .cluster import Certificates, local_client, remote_client
 
 
@@ -60,25 +60,28 @@ def _arguments(argv: Optional[List[str]]) -> argparse.Namespace:
 def main(argv: Optional[List[str]] = None) -> int:
     arguments = _arguments(argv)
     *inputs, output_dir = arguments.paths
+    client = None
     if arguments.scheduler == "local":
-        client = local_client(arguments.workers, arguments.certificates)
-        close = client.close_cluster
+        # Started by the run only when something is left to convert.
+        def start():
+            return local_client(arguments.workers, arguments.certificates)
     else:
         client = remote_client(arguments.scheduler, arguments.certificates)
-        close = client.close
+        start = None
         if arguments.workers:
             client.wait_for_workers(arguments.workers)
     try:
-        result = convert_archive(inputs, output_dir, client,
-                                 batch_size=arguments.batch_size, charset=arguments.charset,
-                                 extended=not arguments.no_extended,
-                                 retry_failed=arguments.retry_failed,
-                                 check_digests=arguments.check_digests)
+        result = _convert_archive(inputs, output_dir, client, start,
+                                  batch_size=arguments.batch_size, charset=arguments.charset,
+                                  extended=not arguments.no_extended,
+                                  retry_failed=arguments.retry_failed,
+                                  check_digests=arguments.check_digests)
     except ClusterNotShared as error:
         print(f"sdwfilter.dask: {error}", file=sys.stderr)
         return 2
     finally:
-        close()
+        if client is not None:
+            client.close()
     changed = (f"{result.changed} converted again as their SHA-256 changed; "
                if arguments.check_digests else "")
     not_retried = (f"{result.not_retried} failed or unreadable inputs of earlier runs not "
