@@ -5,8 +5,12 @@
 #include <memory>
 
 #include "host/conversion_session.h"
+#include "host/drawing_layer.h"
+#include "host/embedded_pictures.h"
+#include "host/picture_files.h"
 #include "host/log_capture.h"
 #include "host/storage_stream.h"
+#include "host/summary_information.h"
 #include "sdwhostutil.h"
 
 namespace sdwhost {
@@ -105,6 +109,16 @@ std::vector<std::string> Warnings(const DocumentModel &model, const Charset &cha
     return warnings;
 }
 
+// The summary information's stamps and items, and its warnings.
+void AddSummaryInformation(const OleDocument &document, ConversionResult &result) {
+    std::string problem;
+    std::optional<SummaryInformation> summary = ReadSummaryInformation(document.Root(), &problem);
+    if (!problem.empty()) result.warnings.push_back(problem);
+    if (!summary) return;
+    for (std::string &warning : MergeSummaryInformation(*summary, result.model.metadata))
+        result.warnings.push_back(std::move(warning));
+}
+
 }  // namespace
 
 ConversionResult ConvertDocument(const OleDocument &document, const ConversionSettings &settings) {
@@ -151,6 +165,15 @@ ConversionResult ConvertDocument(const OleDocument &document, const ConversionSe
 
     result.model = session.TakeModel();
     result.trace = session.TakeTrace();
+    if (settings.readSideStorage) {
+        AddSummaryInformation(document, result);
+        result.model.pictures = ListPictures(document.Root(), &result.warnings);
+        if (settings.picturesDirectory)
+            WritePictures(document.Root(), result.model.pictures, *settings.picturesDirectory,
+                          settings.picturePrefix, &result.warnings);
+        if (auto drawing = DrawingLayerWarning(document.Root()))
+            result.warnings.push_back(std::move(*drawing));
+    }
     if (!charsetWarning.empty()) result.warnings.push_back(charsetWarning);
     result.warnings.insert(result.warnings.end(), storage.Problems().begin(),
                            storage.Problems().end());

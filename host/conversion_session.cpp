@@ -80,7 +80,7 @@ VwOutCharRoutine ConversionSession::CharRoutine() const { return SessionChar; }
 void ConversionSession::OnSpecialChar(uint32_t kind) {
     if (failed_) return;
     if (trace_) trace_->SpecialChar(kind);
-    if (kind == 1) model_.Tab();
+    model_.SpecialChar(kind);
 }
 
 int32_t ConversionSession::OnBreak(uint32_t kind, uint32_t zero) {

@@ -26,6 +26,9 @@ public:
     }
     // Any code: a byte, a code above 255 or kTabCode.
     void Add(char32_t code);
+    // A Unicode character that is not decoded through the character set,
+    // whatever its value (a line break, a soft hyphen).
+    void AddUnicode(char32_t code);
 
     size_t Count() const { return size_; }
     bool Empty() const { return size_ == 0; }
@@ -40,6 +43,8 @@ public:
                     size_t from = 0) const;
 
 private:
+    void MakeRoom();
+
     std::unique_ptr<uint8_t[]> bytes_;  // a special's place holds 0
     size_t size_ = 0;
     size_t capacity_ = 0;

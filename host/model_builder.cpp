@@ -46,6 +46,20 @@ void ModelBuilder::Tab() {
     AppendCode(kTabCode);
 }
 
+void ModelBuilder::SpecialChar(uint32_t kind) {
+    if (kind == 1) {
+        Tab();
+        return;
+    }
+    if (kind != VW_SPECIAL_SOFT_HYPHEN) return;
+    constexpr char32_t kSoftHyphen = 0xAD;
+    if (property_) {
+        if (!property_->dropped) AppendUtf8(property_->value, kSoftHyphen);
+        return;
+    }
+    line_.AddUnicode(kSoftHyphen);
+}
+
 void ModelBuilder::AppendCode(char32_t code) { line_.Add(code); }
 
 void ModelBuilder::StoreSpanLine(OpenSpan &span) {
@@ -92,6 +106,7 @@ void ModelBuilder::FlushPendingLine() {
 
 void ModelBuilder::Break(uint32_t kind) {
     if (property_) return;
+    if (kind == VW_BREAK_LINE) line_.AddUnicode(U'\n');
     if (kind == VW_BREAK_PARAGRAPH) EndParagraph();
     if (kind == VW_BREAK_DOCUMENT) FlushPendingLine();
 }
@@ -103,7 +118,7 @@ void ModelBuilder::TagBegin(uint32_t kind, uint32_t tagId, bool drop) {
         return;
     }
     if (kind != VW_TAG_EMBEDDED_TEXT) return;
-    Span span{tagId, part_, std::nullopt, std::nullopt, false, {}, std::nullopt};
+    Span span{tagId, part_, std::nullopt, std::nullopt, false, {}, std::nullopt, std::nullopt};
     if (auto owner = pendingOwners_.find(tagId); owner != pendingOwners_.end()) {
         auto object = objects_.find(owner->second);
         span.owner = object != objects_.end() ? object->second : OwnerObject{owner->second, 0, {}};
@@ -113,6 +128,9 @@ void ModelBuilder::TagBegin(uint32_t kind, uint32_t tagId, bool drop) {
         span.referenceKind = reference->second;
         pendingReferences_.erase(reference);
     }
+    if (span.owner && span.owner->kind == VW_OBJECT_COMMENT)
+        span.comment = std::move(pendingComment_);
+    pendingComment_ = {};
     if (part_ == DocumentPart::Body) span.anchor = AnchorOf(span);
     anchorParagraph_.reset();
     anchorOffset_.reset();
@@ -153,7 +171,8 @@ bool ModelBuilder::InNoteOrFrame() const {
     for (const OpenSpan &open : openSpans_) {
         const Span &span = model_.spans[open.index];
         if (span.part != DocumentPart::Body) continue;
-        if (span.referenceKind || (span.owner && span.owner->kind == VW_OBJECT_TEXT_FRAME))
+        if (span.referenceKind || (span.owner && (span.owner->kind == VW_OBJECT_TEXT_FRAME ||
+                                                  span.owner->kind == VW_OBJECT_COMMENT)))
             return true;
     }
     return false;
@@ -204,6 +223,11 @@ void ModelBuilder::StoreVersionPart(uint32_t id, std::string value) {
 // other id. A user field's value pairs with the name before it.
 bool ModelBuilder::StoreMetadata(uint32_t id, std::string &value) {
     Metadata &metadata = model_.metadata;
+    if (id == VW_PROP_STAMP_HUNDREDTHS) {
+        StoreHundredths(value);
+        return true;
+    }
+    lastStampId_ = id;
     switch (id) {
         case VW_PROP_CREATION_STAMP:
             metadata.creationDate = std::move(value);
@@ -241,6 +265,25 @@ bool ModelBuilder::StoreMetadata(uint32_t id, std::string &value) {
     }
 }
 
+// The hundredths that follow a stamp make its precise form; those of the
+// template's stamp and of the versions' are not kept.
+void ModelBuilder::StoreHundredths(const std::string &hundredths) {
+    Metadata &metadata = model_.metadata;
+    const std::pair<uint32_t, std::optional<PreciseStamp> *> stamps[] = {
+        {VW_PROP_CREATION_STAMP, &metadata.creationPrecise},
+        {VW_PROP_CHANGE_STAMP, &metadata.changePrecise},
+        {VW_PROP_PRINT_STAMP, &metadata.printPrecise},
+    };
+    const std::optional<std::string> *const values[] = {&metadata.creationDate,
+                                                        &metadata.changeDate, &metadata.printDate};
+    for (size_t i = 0; i < 3; ++i) {
+        if (stamps[i].first != lastStampId_ || !*values[i] || hundredths.size() != 2) continue;
+        const std::string local = **values[i] + "." + hundredths;
+        *stamps[i].second = PreciseStamp{local, std::nullopt, std::nullopt, local};
+    }
+    lastStampId_ = 0;
+}
+
 namespace {
 
 // Digits only; anything else is no anchor.
@@ -274,6 +317,12 @@ void ModelBuilder::FinishProperty() {
             break;
         case VW_PROP_ANCHOR_OFFSET:
             anchorOffset_ = AnchorNumber(property.value);
+            break;
+        case VW_PROP_COMMENT_DATE:
+            pendingComment_.date = std::move(property.value);
+            break;
+        case VW_PROP_COMMENT_AUTHOR:
+            pendingComment_.author = std::move(property.value);
             break;
         case VW_PROP_PAGES:
             model_.statistics.pages = std::move(property.value);

@@ -47,6 +47,11 @@ public:
         return code <= 0xFF && !property_ && line_.TryAddByte(static_cast<uint8_t>(code));
     }
     void Tab();
+    // A special character: a tab, or with extended delivery a soft hyphen;
+    // other kinds are not text.
+    void SpecialChar(uint32_t kind);
+    // A paragraph break ends the paragraph, a line break is a newline in
+    // it, the end of the document ends what is still open.
     void Break(uint32_t kind);
     // A property begun with drop set is read and then left out.
     void TagBegin(uint32_t kind, uint32_t tagId, bool drop = false);
@@ -84,6 +89,7 @@ private:
     void CloseInnermostSpan(bool byHost);
     void FinishProperty();
     bool StoreMetadata(uint32_t id, std::string &value);
+    void StoreHundredths(const std::string &hundredths);
     void StoreVersionPart(uint32_t id, std::string value);
     bool InNoteOrFrame() const;
     Anchor AnchorOf(const Span &span);
@@ -103,6 +109,8 @@ private:
     std::optional<uint64_t> anchorParagraph_;  // delivered for the next span
     std::optional<uint64_t> anchorOffset_;
     std::optional<std::string> userFieldName_;  // waiting for its value
+    CommentInfo pendingComment_;                // for the next comment span
+    uint32_t lastStampId_ = 0;                  // the stamp the next hundredths belong to
     std::map<uint32_t, OwnerObject> objects_;
     std::map<uint32_t, uint32_t> pendingOwners_;      // tag id -> object id
     std::map<uint32_t, uint32_t> pendingReferences_;  // tag id -> reference kind

@@ -75,6 +75,7 @@ void SpanFields(JsonWriter &json, const sdwhost::Span &span, bool extended) {
         json.Key("type").String(SpanType(span));
         json.Key("anchor");
         WriteAnchor(json, span);
+        if (span.comment) WriteComment(json, *span.comment);
     }
     json.Key("part").String(span.part == sdwhost::DocumentPart::Body ? "body" : "pageStyles");
     json.Key("object");
@@ -151,6 +152,7 @@ public:
             json_.EndObject();
         }
         json_.EndArray();
+        if (extended_) WriteStorageParts(json_, model);
         json_.Key("warnings");
         Strings(json_, result.warnings);
         json_.Key("status").String(StatusName(status));
