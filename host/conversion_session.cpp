@@ -75,7 +75,7 @@ int32_t VW_CALL SessionChar(uint32_t code, VwUser user1, VwUser) {
 
 }  // namespace
 
-VwOutCharRoutine ConversionSession::CharRoutine() const { return SessionChar; }
+VwOutCharRoutine ConversionSession::CharRoutine() const { return trace_ ? nullptr : SessionChar; }
 
 void ConversionSession::OnSpecialChar(uint32_t kind) {
     if (failed_) return;
