@@ -3,6 +3,7 @@
 
 #include <iconv.h>
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace sdwhost {
@@ -45,6 +46,9 @@ Charset::Charset(const std::string &name) : name_(name) {
             table_[byte].reset();  // no single byte set decodes so long
         if (!table_[byte] || table_[byte]->empty() || table_[byte]->size() > 3) continue;
         const std::string &text = *table_[byte];
+        if (std::any_of(text.begin() + 1, text.end(),
+                        [](char c) { return (static_cast<uint8_t>(c) & 0xC0) != 0x80; }))
+            continue;  // more than one character
         uint32_t entry = static_cast<uint32_t>(text.size()) << 24;
         for (size_t i = 0; i < text.size(); ++i)
             entry |= static_cast<uint32_t>(static_cast<uint8_t>(text[i])) << (8 * i);

@@ -25,7 +25,7 @@ public:
 
     // The same, ready to copy: per byte its UTF-8 text in the low three
     // bytes (first byte lowest) and its length in the top one; 0 for a byte
-    // the set does not map or whose text is longer.
+    // the set does not map or that is not one character of at most three.
     const uint32_t *QuickTable() const { return quick_.data(); }
 
 private:

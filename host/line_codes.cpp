@@ -3,6 +3,10 @@
 
 #include <algorithm>
 
+#if defined(__SSE2__)
+#  include <emmintrin.h>
+#endif
+
 namespace sdwhost {
 
 void LineCodes::Reserve(size_t more) {
@@ -37,6 +41,36 @@ size_t EncodeUtf8(char32_t c, uint8_t *out) {
     return 3;
 }
 
+// The bytes that begin a UTF-8 character (all but 10xxxxxx). With SSE2,
+// sixteen bytes at a time: each continuation byte's compare gives -1, summed
+// per byte lane for up to 255 blocks, then added across the lanes; then
+// eight at a time, a continuation byte marked in its lowest bit.
+size_t LeadBytes(const uint8_t *bytes, size_t size) {
+    size_t continuations = 0, i = 0;
+#if defined(__SSE2__)
+    const __m128i top = _mm_set1_epi8(static_cast<char>(0xC0));
+    const __m128i continuation = _mm_set1_epi8(static_cast<char>(0x80));
+    while (size - i >= 16) {
+        __m128i lanes = _mm_setzero_si128();
+        for (int block = 0; block < 255 && size - i >= 16; ++block, i += 16) {
+            const __m128i sixteen = _mm_loadu_si128(reinterpret_cast<const __m128i *>(bytes + i));
+            lanes = _mm_sub_epi8(lanes, _mm_cmpeq_epi8(_mm_and_si128(sixteen, top), continuation));
+        }
+        const __m128i sums = _mm_sad_epu8(lanes, _mm_setzero_si128());
+        continuations += static_cast<size_t>(_mm_cvtsi128_si32(sums)) +
+                         static_cast<size_t>(_mm_extract_epi16(sums, 4));
+    }
+#endif
+    for (; size - i >= 8; i += 8) {  // the same, eight bytes in a word
+        uint64_t eight;
+        std::memcpy(&eight, bytes + i, sizeof eight);
+        const uint64_t marks = (eight & ~(eight << 1) & 0x8080808080808080u) >> 7;
+        continuations += static_cast<size_t>((marks * 0x0101010101010101u) >> 56);
+    }
+    for (; i < size; ++i) continuations += (bytes[i] & 0xC0) == 0x80;
+    return size - continuations;
+}
+
 }  // namespace
 
 void LineCodes::Add(char32_t code) {
@@ -59,7 +93,14 @@ void LineCodes::Add(char32_t code) {
     Reserve(size);
     if (size) std::memcpy(at_, text, size);
     at_ += size;
-    ++count_;
+    extra_ += 1 - static_cast<ptrdiff_t>(LeadBytes(text, size));
+}
+
+size_t LineCodes::Count() const {
+    const size_t size = Size();
+    countedLeads_ += LeadBytes(buffer_.get() + counted_, size - counted_);
+    counted_ = size;
+    return static_cast<size_t>(static_cast<ptrdiff_t>(countedLeads_) + extra_);
 }
 
 }  // namespace sdwhost

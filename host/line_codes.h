@@ -4,11 +4,16 @@
 // and one store), the rare rest (codes above 255, tabs, bytes the set does
 // not map, a full buffer) out of line. A span's share of the paragraph is
 // the text from where it opened, so it is a view into the same buffer.
+//
+// The fast path keeps no count: its bytes decode to one character each, so
+// the characters are the UTF-8 text's lead bytes, counted when asked (from
+// where the last count stopped), corrected by what the slow path added.
 #ifndef SDWHOST_LINE_CODES_H
 #define SDWHOST_LINE_CODES_H
 
-#include <cstdint>
 #include <bit>
+#include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <string_view>
@@ -25,15 +30,14 @@ public:
     explicit LineCodes(const Charset &charset) : charset_(charset) { SetQuick(true); }
 
     // The fast path, allocation-free: false for anything but a byte the
-    // set maps to at most three bytes of UTF-8 with room left, and while the
-    // fast path is off (then Add takes it).
+    // set maps to one character of at most three bytes of UTF-8 with room
+    // left, and while the fast path is off (then Add takes it).
     bool TryAdd(uint32_t code) noexcept {
         if (code > 0xFF) return false;
         const uint32_t entry = quick_[code];
         if (entry == 0 || at_ >= limit_) return false;
         std::memcpy(at_, &entry, sizeof entry);  // the fourth byte is cut off below
         at_ += entry >> 24;
-        ++count_;
         return true;
     }
     // Any code: a byte, a code above 255 (its low 16 bits) or kTabCode.
@@ -42,14 +46,16 @@ public:
     void SetQuick(bool on) noexcept { quick_ = on ? charset_.QuickTable() : kNone; }
 
     // The characters delivered, and the bytes of their UTF-8 text.
-    size_t Count() const { return count_; }
+    size_t Count() const;
     size_t Size() const { return static_cast<size_t>(at_ - buffer_.get()); }
-    bool Empty() const { return count_ == 0; }
+    bool Empty() const { return Size() == 0 && extra_ == 0; }
     // The bytes of the paragraph the set does not map (shown as U+FFFD).
     uint64_t Unmapped() const { return unmapped_; }
     void Clear() {
         at_ = buffer_.get();
-        count_ = 0;
+        extra_ = 0;
+        counted_ = 0;
+        countedLeads_ = 0;
         unmapped_ = 0;
     }
 
@@ -69,7 +75,11 @@ private:
     std::unique_ptr<uint8_t[]> buffer_;
     uint8_t *at_ = nullptr;     // the end of the text
     uint8_t *limit_ = nullptr;  // four bytes fit below it (null: no buffer yet)
-    size_t count_ = 0;
+    // Characters less lead bytes that the slow path added (a set may decode
+    // a byte to no character or to several).
+    ptrdiff_t extra_ = 0;
+    mutable size_t counted_ = 0;       // the bytes whose lead bytes are counted
+    mutable size_t countedLeads_ = 0;  // and their lead bytes
     uint64_t unmapped_ = 0;
 };
 

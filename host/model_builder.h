@@ -44,6 +44,8 @@ public:
     // The common case, inline and allocation-free: a byte outside
     // properties, with room in the buffer.
     bool TryQuickChar(uint32_t code) noexcept { return line_.TryAdd(code); }
+    // TryQuickChar declines every character from now on.
+    void StopQuickChars() noexcept { line_.SetQuick(false); }
     void Tab();
     void Break(uint32_t kind);
     // A property begun with drop set is read and then left out.
