@@ -93,7 +93,9 @@ void LineCodes::Add(char32_t code) {
     Reserve(size);
     if (size) std::memcpy(at_, text, size);
     at_ += size;
-    extra_ += 1 - static_cast<ptrdiff_t>(LeadBytes(text, size));
+    ptrdiff_t leads = 0;  // a few bytes: one by one
+    for (size_t i = 0; i < size; ++i) leads += (text[i] & 0xC0) != 0x80;
+    extra_ += 1 - leads;
 }
 
 size_t LineCodes::Count() const {
