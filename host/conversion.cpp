@@ -110,13 +110,15 @@ std::vector<std::string> Warnings(const DocumentModel &model, const Charset &cha
 ConversionResult ConvertDocument(const OleDocument &document, const ConversionSettings &settings) {
     ConversionResult result;
     std::string charsetWarning;
-    const Charset &charset =
-        settings.charset
-            ? *settings.charset
-            : settings.documentCharsets->For(ReadCharsetByte(document.Body()), &charsetWarning);
+    const Charset &charset = settings.charset ? *settings.charset
+                                              : settings.documentCharsets->For(
+                                                    ReadCharsetByte(document), &charsetWarning);
     result.charset = charset.Name();
-    StorageStream storage(document.Root(), &document.Check());
-    storage.ServeOpened(kBodyStreamName, document.Body());
+    StorageStream storage(document.Plain() ? nullptr : document.Root(), &document.Check());
+    if (document.Plain())
+        storage.ServeFromBytes(&document.Bytes());
+    else
+        storage.ServeOpened(kBodyStreamName, document.Body());
     ConversionSession session(charset, settings.stopEveryParagraph, settings.recordTrace,
                               settings.listener);
     session.SetStorage(&storage);

@@ -61,7 +61,7 @@ struct Descriptor {
 // room, it is at its end without a further call (a file that grew is told
 // by the caller's second fstat).
 std::vector<uint8_t> ReadAll(int fd, size_t expected) {
-    std::vector<uint8_t> bytes(std::max<size_t>(expected + 1, 1 << 16));
+    std::vector<uint8_t> bytes(expected ? expected + 1 : 1 << 16);
     size_t size = 0;
     bool signatureSeen = false;
     for (;;) {
@@ -211,6 +211,14 @@ OleDocument OleDocument::Open(Source source) {
         throw DocumentError(ProblemKind::DamagedOle2,
                             "damaged OLE2 compound file (" + *check.damage + ")", marked);
 
+    if (source.bytes && check.plain && check.streams.count(kBodyStreamName)) {
+        document.plain_ = true;
+        document.bytes_ = std::move(source.bytes);
+        document.opened_ = source.opened;
+        document.changedWhileRead_ = std::move(source.changedWhileRead);
+        return document;
+    }
+
     EnsureGsfReady();
     GObjectPtr<GsfInput> input;
     if (source.bytes) {
@@ -255,6 +263,22 @@ OleDocument OleDocument::Open(Source source) {
     document.root_ = std::move(root);
     document.body_ = std::move(body);
     return document;
+}
+
+GsfInfile *OleDocument::Root() const {
+    if (!root_ && plain_) {
+        EnsureGsfReady();
+        GObjectPtr<GsfInput> input(
+            gsf_input_memory_new(bytes_->data(), static_cast<gsf_off_t>(bytes_->size()), FALSE));
+        if (input) root_.reset(gsf_infile_msole_new(input.get(), nullptr));
+    }
+    return root_.get();
+}
+
+GsfInput *OleDocument::Body() const {
+    if (!body_ && plain_ && Root())
+        body_.reset(gsf_infile_child_by_name(root_.get(), kBodyStreamName));
+    return body_.get();
 }
 
 std::optional<std::string> OleDocument::Changed() const {
