@@ -145,6 +145,10 @@ int main(int argc, char **argv) {
             best = std::min(best, seconds);
             bestCpu = std::min(bestCpu, CpuSeconds() - cpu);
         }
+        // What taking the CPU clock twice costs, left out of the figure below.
+        double clockCost = CpuSeconds();
+        for (int i = 0; i < 1000; ++i) CpuSeconds();
+        clockCost = (CpuSeconds() - clockCost) / 1000 * 2;
         double memoryCpu = 0;  // CPU seconds of the filter over streams in memory
         for (const std::string &file : files) {
             std::map<std::string, sdwtest::Bytes> streams;
@@ -157,7 +161,7 @@ int main(int argc, char **argv) {
             Counts counts;
             const double cpu = CpuSeconds();
             Convert(storage->Handle(), counts);
-            memoryCpu += CpuSeconds() - cpu;
+            memoryCpu += std::max(0.0, CpuSeconds() - cpu - clockCost);
         }
         std::printf("%.3f %llu %.3f %.3f\n", best, chars, bestCpu, memoryCpu);
         return 0;

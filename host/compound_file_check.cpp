@@ -64,6 +64,8 @@ Chain Follow(const std::vector<uint32_t> &table, uint32_t start, uint64_t count,
              std::optional<uint64_t> wanted) {
     Chain chain;
     std::vector<bool> seen(std::min<uint64_t>(table.size(), count), false);
+    chain.sectors.reserve(
+        static_cast<size_t>(std::min<uint64_t>(wanted.value_or(16), seen.size())));
     uint32_t sector = start;
     while (!wanted || chain.sectors.size() < *wanted) {
         if (sector == kEndOfChain) {
@@ -151,15 +153,14 @@ private:
     }
 
     bool ReadSector(uint32_t sector, std::vector<uint8_t> &out) {
-        out.assign(sectorSize_, 0);
+        out.assign(sectorSize_, 0);  // no allocation once it has held a sector
         return Present(sector) == sectorSize_ && read_(Offset(sector), out.data(), sectorSize_);
     }
 
     void AppendTableSector(uint32_t sector, std::vector<uint32_t> &table, const char *what) {
-        std::vector<uint8_t> bytes;
-        if (sector >= sectorCount_ || !ReadSector(sector, bytes))
+        if (sector >= sectorCount_ || !ReadSector(sector, sectorBytes_))
             throw Damage{std::string(what) + " lies past the end of the file"};
-        for (size_t at = 0; at < sectorSize_; at += 4) table.push_back(U32(&bytes[at]));
+        for (size_t at = 0; at < sectorSize_; at += 4) table.push_back(U32(&sectorBytes_[at]));
     }
 
     // The sector table's own sectors come from the header's first 109
@@ -186,6 +187,7 @@ private:
                 places.push_back(U32(&bytes[4 * i]));
             index = U32(&bytes[4 * perIndex]);
         }
+        table_.reserve(places.size() * (sectorSize_ / 4));
         for (uint32_t place : places)
             AppendTableSector(place, table_, "an allocation table sector");
     }
@@ -418,7 +420,8 @@ private:
     std::vector<Entry> entries_;
     std::vector<bool> reached_;
     std::vector<uint32_t> topStreams_;
-    bool plain_ = true;  // see CompoundFileCheck::plain
+    bool plain_ = true;                 // see CompoundFileCheck::plain
+    std::vector<uint8_t> sectorBytes_;  // AppendTableSector's, reused
     std::vector<uint32_t> smallTableChain_;
     CompoundFileCheck result_;
 };

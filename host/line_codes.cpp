@@ -98,11 +98,10 @@ void LineCodes::Add(char32_t code) {
     extra_ += 1 - leads;
 }
 
-size_t LineCodes::Count() const {
+void LineCodes::CountNewBytes() const {
     const size_t size = Size();
     countedLeads_ += LeadBytes(buffer_.get() + counted_, size - counted_);
     counted_ = size;
-    return static_cast<size_t>(static_cast<ptrdiff_t>(countedLeads_) + extra_);
 }
 
 }  // namespace sdwhost

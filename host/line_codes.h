@@ -46,7 +46,10 @@ public:
     void SetQuick(bool on) noexcept { quick_ = on ? charset_.QuickTable() : kNone; }
 
     // The characters delivered, and the bytes of their UTF-8 text.
-    size_t Count() const;
+    size_t Count() const {
+        if (counted_ != Size()) CountNewBytes();
+        return static_cast<size_t>(static_cast<ptrdiff_t>(countedLeads_) + extra_);
+    }
     size_t Size() const { return static_cast<size_t>(at_ - buffer_.get()); }
     bool Empty() const { return Size() == 0 && extra_ == 0; }
     // The bytes of the paragraph the set does not map (shown as U+FFFD).
@@ -69,6 +72,7 @@ private:
     static constexpr uint32_t kNone[256] = {};
 
     void Reserve(size_t more);
+    void CountNewBytes() const;
 
     const Charset &charset_;
     const uint32_t *quick_ = kNone;
