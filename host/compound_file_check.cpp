@@ -102,7 +102,8 @@ struct Entry {
 
 class Checker {
 public:
-    Checker(uint64_t fileSize, const ReadAt &read) : fileSize_(fileSize), read_(read) {}
+    Checker(uint64_t fileSize, const ReadAt &read, bool keepChains)
+        : fileSize_(fileSize), read_(read), keepChains_(keepChains) {}
 
     CompoundFileCheck Run() {
         try {
@@ -120,9 +121,9 @@ public:
         } catch (const Damage &damage) {
             if (!result_.damage) result_.damage = damage.text;
         }
-        result_.plain = plain_ && !result_.damage && sectorSize_ == 512 && cutoff_ == 4096 &&
-                        fileSize_ % sectorSize_ == 0 && TablesArePlain();
-        result_.smallArea = smallArea_;
+        result_.plain = keepChains_ && plain_ && !result_.damage && sectorSize_ == 512 &&
+                        cutoff_ == 4096 && fileSize_ % sectorSize_ == 0 && TablesArePlain();
+        if (keepChains_) result_.smallArea = smallArea_;
         result_.sectorSize = sectorSize_;
         return std::move(result_);
     }
@@ -387,8 +388,8 @@ private:
         }
         stream.readable = std::min(covered, entry.size);
         stream.damage = ChainEndWords(chain.end);
-        stream.sectors = std::move(chain.sectors);
         stream.small = IsSmall(entry);
+        if (keepChains_) stream.sectors = std::move(chain.sectors);
         return stream;
     }
 
@@ -410,6 +411,7 @@ private:
 
     const uint64_t fileSize_;
     const ReadAt &read_;
+    const bool keepChains_;
     uint8_t header_[kHeaderSize] = {};
     size_t sectorSize_ = 512;
     uint32_t cutoff_ = 4096;
@@ -428,8 +430,8 @@ private:
 
 }  // namespace
 
-CompoundFileCheck CheckCompoundFile(uint64_t fileSize, const ReadAt &read) {
-    return Checker(fileSize, read).Run();
+CompoundFileCheck CheckCompoundFile(uint64_t fileSize, const ReadAt &read, bool keepChains) {
+    return Checker(fileSize, read, keepChains).Run();
 }
 
 bool ReadStreamBytes(const CompoundFileCheck &check, const StreamChain &stream, const uint8_t *file,

@@ -29,7 +29,8 @@ struct StreamChain {
     // How its sector chain breaks: "loops", "ends early", "runs past the
     // end of the file" or "reaches an unallocated sector"; empty when whole.
     std::string damage;
-    // The chain itself: sectors, or small sectors when small is set.
+    // The chain itself: sectors, or small sectors when small is set (kept
+    // only when asked for, see CheckCompoundFile).
     std::vector<uint32_t> sectors;
     bool small = false;
 };
@@ -48,11 +49,10 @@ struct CompoundFileCheck {
     // Where the small sectors lie: the sectors of the small-sector area.
     std::vector<uint32_t> smallArea;
     size_t sectorSize = 512;
-    // Nothing unusual: no damage anywhere, 512-byte sectors, the standard
-    // small-stream cutoff, and streams at the top with ASCII names, each
-    // name once, each chain whole. Such a file's streams can be read
-    // straight from its bytes (see ReadStreamBytes) as libgsf would read
-    // them, and libgsf would say nothing about it.
+    // Nothing unusual (told only when the chains are kept): no damage anywhere, 512-byte sectors,
+    // the standard small-stream cutoff, and streams at the top with ASCII names, each name once,
+    // each chain whole. Such a file's streams can be read straight from its bytes (see
+    // ReadStreamBytes) as libgsf would read them, and libgsf would say nothing about it.
     bool plain = false;
 };
 
@@ -65,8 +65,10 @@ bool ReadStreamBytes(const CompoundFileCheck &check, const StreamChain &stream, 
 // be read.
 using ReadAt = std::function<bool(uint64_t offset, void *into, size_t count)>;
 
-// Checks a file of fileSize bytes that begins with the OLE2 signature.
-CompoundFileCheck CheckCompoundFile(uint64_t fileSize, const ReadAt &read);
+// Checks a file of fileSize bytes that begins with the OLE2 signature. The
+// streams' chains (StreamChain::sectors) are kept only with keepChains, for
+// a file whose bytes are in memory: a large file's would grow with it.
+CompoundFileCheck CheckCompoundFile(uint64_t fileSize, const ReadAt &read, bool keepChains = false);
 
 // True when a "\1CompObj" stream names a StarOffice Writer document (its
 // clipboard format is "StarWriter 3.0", "StarWriter 5.0", ...).

@@ -204,7 +204,8 @@ OleDocument OleDocument::Open(Source source) {
         uint8_t prefix[sizeof kOle2Signature] = {};
         RequireSignature(prefix, read(0, prefix, sizeof prefix) ? sizeof prefix : 0);
     }
-    document.check_ = std::make_shared<CompoundFileCheck>(CheckCompoundFile(size, read));
+    document.check_ =
+        std::make_shared<CompoundFileCheck>(CheckCompoundFile(size, read, source.bytes != nullptr));
     const CompoundFileCheck &check = *document.check_;
     const bool marked = source.nameMarksWriter || CheckMarksWriter(check);
     if (check.damage)
