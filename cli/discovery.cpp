@@ -22,25 +22,61 @@ Input FileInput(const fs::path &path) {
     return input;
 }
 
-// The entry's kind without following a symbolic link to a directory (so a
-// loop cannot trap the search); a link to a file is taken like the file.
-// The listing's type answers for most entries, so they cost no stat call.
-enum class Kind { Directory, File, Other };
+// What a walked entry is: a directory to search, a file to convert, or a
+// name met that is neither, with the reason. A symbolic link to a file is
+// taken like the file; one to a directory is not followed (so a loop
+// cannot trap the search). The listing's type answers for most entries, so
+// they cost no stat call.
+struct Kind {
+    enum { Directory, File, Other } is;
+    bool passOver = false;
+    std::string reason;
+};
+
+const char *NameOfType(mode_t mode) {
+    if (S_ISFIFO(mode)) return "a FIFO";
+    if (S_ISSOCK(mode)) return "a socket";
+    if (S_ISCHR(mode)) return "a character device";
+    if (S_ISBLK(mode)) return "a block device";
+    if (S_ISDIR(mode)) return "a directory";
+    return "not a regular file";
+}
+
+std::string Cause(int error) { return std::error_code(error, std::generic_category()).message(); }
+
+Kind LinkKind(const fs::path &path) {
+    struct stat target {};
+    if (::stat(path.c_str(), &target) != 0) {
+        if (errno == ENOENT) return {Kind::Other, false, "dangling symbolic link"};
+        return {Kind::Other, false, "symbolic link to an unreachable target: " + Cause(errno)};
+    }
+    if (S_ISREG(target.st_mode)) return {Kind::File, false, {}};
+    if (S_ISDIR(target.st_mode))
+        return {Kind::Other, true, "a symbolic link to a directory, not followed"};
+    return {Kind::Other, true, std::string("a symbolic link to ") + NameOfType(target.st_mode)};
+}
 
 Kind KindOf(const fs::path &path, unsigned char type) {
+    if (type == DT_DIR) return {Kind::Directory, false, {}};
+    if (type == DT_REG) return {Kind::File, false, {}};
+    if (type == DT_LNK) return LinkKind(path);
     struct stat status {};
-    if (type == DT_UNKNOWN) {
-        if (::lstat(path.c_str(), &status) != 0) return Kind::Other;
-        if (S_ISDIR(status.st_mode)) return Kind::Directory;
-        if (S_ISREG(status.st_mode)) return Kind::File;
-        if (!S_ISLNK(status.st_mode)) return Kind::Other;
-        type = DT_LNK;
-    }
-    if (type == DT_DIR) return Kind::Directory;
-    if (type == DT_REG) return Kind::File;
-    if (type == DT_LNK && ::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode))
-        return Kind::File;
-    return Kind::Other;
+    if (::lstat(path.c_str(), &status) != 0) return {Kind::Other, false, Cause(errno)};
+    if (S_ISDIR(status.st_mode)) return {Kind::Directory, false, {}};
+    if (S_ISREG(status.st_mode)) return {Kind::File, false, {}};
+    if (S_ISLNK(status.st_mode)) return LinkKind(path);
+    return {Kind::Other, true, NameOfType(status.st_mode)};
+}
+
+// A name the walk met that is not converted.
+Input MetInput(const fs::path &path, const fs::path &below, bool passOver,
+               const std::string &reason) {
+    Input met = FileInput(path);
+    met.fromDirectory = true;
+    met.folderBelowRoot = below;
+    met.error = reason;
+    met.passOver = passOver;
+    return met;
 }
 
 Input StandardInput() {
@@ -68,7 +104,7 @@ std::optional<Input> InputSearch::Enter(const fs::path &path, const fs::path &be
     errno = 0;
     while (const dirent *entry = ::readdir(directory)) {
         if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
-            folder.entries.push_back(Entry{entry->d_name, entry->d_type});
+            folder.entries.push_back(Entry{entry->d_name, entry->d_type, entry->d_ino});
         errno = 0;
     }
     const int error = errno;
@@ -89,7 +125,10 @@ std::optional<Input> InputSearch::NextInFolder() {
         }
         const Entry &entry = folder.entries[folder.next++];
         fs::path path = folder.path / entry.name;
-        switch (KindOf(path, entry.type)) {
+        if (const std::string *reason = ExclusionOf(path, entry.inode))
+            return MetInput(path, folder.below, true, *reason);
+        Kind kind = KindOf(path, entry.type);
+        switch (kind.is) {
             case Kind::Directory:
                 if (auto unsearchable = Enter(path, folder.below / entry.name)) return unsearchable;
                 break;  // folder may have moved: the loop looks again
@@ -100,7 +139,7 @@ std::optional<Input> InputSearch::NextInFolder() {
                 return found;
             }
             case Kind::Other:
-                break;
+                return MetInput(path, folder.below, kind.passOver, kind.reason);
         }
     }
     return std::nullopt;
@@ -110,7 +149,29 @@ std::optional<Input> InputSearch::Take(const std::string &argument) {
     std::error_code code;
     if (argument == "-") return StandardInput();
     if (!fs::is_directory(argument, code)) return FileInput(argument);
+    struct stat status {};
+    if (::stat(argument.c_str(), &status) == 0)
+        if (const std::string *reason = ExclusionOf(argument, status.st_ino))
+            return MetInput(argument, {}, true, *reason);
     return Enter(argument, {});
+}
+
+void InputSearch::Exclude(const fs::path &path, const std::string &reason) {
+    struct stat status {};
+    if (::stat(path.c_str(), &status) == 0)
+        excluded_.push_back(Excluded{status.st_dev, status.st_ino, reason});
+}
+
+// The inode number comes with the listing, so only a name that shares one
+// with an excluded file costs a stat call.
+const std::string *InputSearch::ExclusionOf(const fs::path &path, ino_t inode) const {
+    for (const Excluded &excluded : excluded_) {
+        struct stat status {};
+        if (excluded.inode == inode && ::lstat(path.c_str(), &status) == 0 &&
+            status.st_dev == excluded.device && status.st_ino == excluded.inode)
+            return &excluded.reason;
+    }
+    return nullptr;
 }
 
 // The arguments first, then the list's entries; each directory's contents

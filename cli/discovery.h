@@ -4,8 +4,16 @@
 // searched recursively, then the entries of the --files-from list the same
 // way. The search goes one input at a time, so converting can begin before
 // it ends, and holds one listing per open directory level.
+//
+// Every name a walk meets is an input: a regular file (or a symbolic link
+// to one) to convert, a directory to search, and anything else with the
+// reason it is not converted: passed over ("a FIFO", "a socket", "a
+// symbolic link to a directory, not followed", the run's own output
+// directory) or unreadable ("dangling symbolic link").
 #ifndef SDWCAT_DISCOVERY_H
 #define SDWCAT_DISCOVERY_H
+
+#include <sys/types.h>
 
 #include <filesystem>
 #include <memory>
@@ -22,7 +30,9 @@ struct Input {
     std::filesystem::path path;  // empty for standard input
     bool standardInput = false;
     bool fromDirectory = false;             // found by searching, so may be passed over
-    std::optional<std::string> error;       // a directory that could not be searched
+    std::optional<std::string> error;       // why it is not converted (a directory that could
+                                            // not be searched, a dangling link, a FIFO, ...)
+    bool passOver = false;                  // with error: passed over rather than unreadable
     std::filesystem::path folderBelowRoot;  // where it was found below its DIR argument
 };
 
@@ -45,10 +55,21 @@ public:
     // were searched.
     const std::optional<std::string> &ListError() const { return listError_; }
 
+    // The file or directory at path (the run's output directory, its
+    // manifest) is never searched nor taken as an input: where a walk meets
+    // it, it is passed over for reason.
+    void Exclude(const std::filesystem::path &path, const std::string &reason);
+
 private:
     struct Entry {
         std::string name;
         unsigned char type;  // as the directory listing gives it (DT_*)
+        ino_t inode;
+    };
+    struct Excluded {
+        dev_t device;
+        ino_t inode;
+        std::string reason;
     };
     struct Folder {
         std::filesystem::path path;
@@ -64,12 +85,15 @@ private:
     std::optional<Input> Search(bool wait, bool *later);
     // The argument as an input; nullopt for a directory, entered instead.
     std::optional<Input> Take(const std::string &argument);
+    // The reason path (of that inode number) is excluded, or null.
+    const std::string *ExclusionOf(const std::filesystem::path &path, ino_t inode) const;
 
     std::vector<std::string> arguments_;
     size_t argument_ = 0;
     std::unique_ptr<FileList> list_;
     std::optional<std::string> listError_;
     std::vector<Folder> folders_;  // innermost last
+    std::vector<Excluded> excluded_;
 };
 
 // Every input at once.

@@ -15,8 +15,7 @@
 #include "cli/document_record.h"
 #include "cli/formats.h"
 #include "cli/output_sink.h"
-#include "host/charset.h"
-#include "host/document_charset.h"
+#include "sdwhost.h"
 
 namespace sdwcat {
 
@@ -26,14 +25,20 @@ struct JobResult {
     std::unique_ptr<DocumentOutput> output;
 };
 
+// A compound file of 512-byte sectors, as StarOffice writes them, is at
+// most 2 GiB.
+inline constexpr uint64_t kLargestCompoundFile = uint64_t(2) << 30;
+
 struct JobSettings {
-    const sdwhost::Charset *charset;  // null: the set each document names
-    const sdwhost::DocumentCharsets *documentCharsets;
+    // The host library's options: character set, page styles, extended
+    // delivery, read buffer.
+    const sdwhost_options *options;
     const OutputFormat *format;
-    bool pageStyles;
-    bool extended;  // extended delivery: the body holds its own text only
-    bool stopEveryParagraph;
     bool digests;  // the SHA-256 of each input, for the manifest
+    // The most of a stream input (standard input, a pipe, a device) read
+    // into memory; one larger fails.
+    uint64_t streamLimit = kLargestCompoundFile;
+    std::string streamLimitName = "the largest compound file (2 GiB)";
 };
 
 // Where input index's output goes, as the output sink planned it; asked of

@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-#include "cli/spill_file.h"
+#include "render/spill_file.h"
 
 namespace sdwcat {
 
@@ -66,7 +66,7 @@ private:
     DestinationOpener open_;  // empty for a spool
     std::unique_ptr<Destination> destination_;
     std::string buffer_;
-    SpillFile spill_;
+    sdwhost::SpillFile spill_;
     std::optional<std::string> error_;
     bool wrote_ = false;
     size_t block_ = kDefaultBlock;

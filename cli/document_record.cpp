@@ -1,29 +1,25 @@
 // SPDX-License-Identifier: MIT
 #include "cli/document_record.h"
 
+#include "sdwhost.h"
+
 namespace sdwcat {
 
+// The statuses are the host library's outcomes, by the same numbers.
+static_assert(static_cast<int>(DocumentStatus::Converted) == SDWHOST_OUTCOME_CONVERTED);
+static_assert(static_cast<int>(DocumentStatus::ConvertedWithWarnings) ==
+              SDWHOST_OUTCOME_CONVERTED_WITH_WARNINGS);
+static_assert(static_cast<int>(DocumentStatus::ReadInPart) == SDWHOST_OUTCOME_READ_IN_PART);
+static_assert(static_cast<int>(DocumentStatus::Failed) == SDWHOST_OUTCOME_FAILED);
+static_assert(static_cast<int>(DocumentStatus::Unreadable) == SDWHOST_OUTCOME_UNREADABLE);
+static_assert(static_cast<int>(DocumentStatus::PassedOver) == SDWHOST_OUTCOME_PASSED_OVER);
+
 const char *StatusName(DocumentStatus status) {
-    switch (status) {
-        case DocumentStatus::Converted:
-            return "converted";
-        case DocumentStatus::ConvertedWithWarnings:
-            return "converted with warnings";
-        case DocumentStatus::ReadInPart:
-            return "read in part";
-        case DocumentStatus::Failed:
-            return "failed";
-        case DocumentStatus::Unreadable:
-            return "unreadable";
-        case DocumentStatus::PassedOver:
-            return "passed over";
-    }
-    return "failed";
+    return sdwhost_outcome_name(static_cast<sdwhost_outcome>(status));
 }
 
 bool IsProblem(DocumentStatus status) {
-    return status == DocumentStatus::ReadInPart || status == DocumentStatus::Failed ||
-           status == DocumentStatus::Unreadable;
+    return sdwhost_outcome_is_problem(static_cast<sdwhost_outcome>(status)) != 0;
 }
 
 }  // namespace sdwcat

@@ -12,6 +12,7 @@
 
 namespace sdwcat {
 
+// The host library's outcomes (sdwhost_outcome), by the same numbers.
 enum class DocumentStatus {
     Converted,              // read whole, nothing to report
     ConvertedWithWarnings,  // read whole; the warnings say what is odd
@@ -21,7 +22,8 @@ enum class DocumentStatus {
     PassedOver,             // not a Writer document (in a directory), or its output exists
 };
 
-// The status as the manifest, the JSON output and the README spell it.
+// The status as the manifest, the JSON output and the README spell it (the
+// host library's names).
 const char *StatusName(DocumentStatus status);
 
 // Counts against the run: the exit status is 1 when any input had one.

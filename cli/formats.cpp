@@ -9,12 +9,12 @@ namespace sdwcat {
 namespace {
 
 constexpr OutputFormat kFormats[] = {
-    {"text", ".txt", MakeTextRenderer, false, true,
+    {"text", ".txt", SDWHOST_LAYOUT_TEXT, false, true,
      "body paragraphs, one a line, then the notes and the page styles' texts (headers, footers)"},
-    {"json", ".json", MakeJsonRenderer, false, true, "one JSON object per document"},
-    {"jsonl", ".json", MakeJsonLinesRenderer, false, true, "one JSON object per line"},
+    {"json", ".json", SDWHOST_LAYOUT_JSON, false, true, "one JSON object per document"},
+    {"jsonl", ".json", SDWHOST_LAYOUT_JSONL, false, true, "one JSON object per line"},
     // The trace shows the filter's classic calls unless --extended asks for more.
-    {"trace", ".trace", MakeTraceRenderer, true, false, "the filter's calls, one a line"},
+    {"trace", ".trace", SDWHOST_LAYOUT_TRACE, true, false, "the filter's calls, one a line"},
 };
 
 std::string JoinAsList(const std::vector<std::string> &items) {

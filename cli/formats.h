@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // sdwcat's output formats, one row each: option parsing, the help text,
 // the --output-dir names and the document job all read this table, so a
-// new format is a row here and its renderer's file.
+// new format is a row here and its layout in the host library (render/).
 #ifndef SDWCAT_FORMATS_H
 #define SDWCAT_FORMATS_H
 
@@ -9,15 +9,15 @@
 #include <string>
 #include <string_view>
 
-#include "cli/document_renderer.h"
+#include "sdwhost.h"
 
 namespace sdwcat {
 
 struct OutputFormat {
-    const char *name;       // the value of --format
-    const char *extension;  // of the output files under --output-dir
-    RendererFactory makeRenderer;
-    bool wantsTrace;         // the conversion records the filter's calls
+    const char *name;        // the value of --format
+    const char *extension;   // of the output files under --output-dir
+    sdwhost_layout layout;   // the host library's layout it writes
+    bool wantsTrace;         // the output is the filter's calls, kept for a failed document too
     bool extendedByDefault;  // asks for extended delivery unless --no-extended
     const char *help;        // --help's description, after "NAME: "
 };

@@ -11,9 +11,10 @@
 #include <deque>
 #include <exception>
 #include <filesystem>
+#include <memory>
+#include <new>
 #include <stdexcept>
 
-#include "host/charset_check.h"
 #include "cli/checked_write.h"
 #include "cli/discovery.h"
 #include "cli/document_job.h"
@@ -24,8 +25,7 @@
 #include "cli/progress.h"
 #include "cli/summary.h"
 #include "cli/worker_pool.h"
-#include "host/charset.h"
-#include "host/conversion.h"
+#include "sdwhost.h"
 
 namespace {
 
@@ -120,24 +120,44 @@ bool CloseStandardOutput() {
     return false;
 }
 
+struct OptionsFree {
+    void operator()(sdwhost_options *options) const { sdwhost_options_free(options); }
+};
+using HostOptions = std::unique_ptr<sdwhost_options, OptionsFree>;
+
+// The host library's options from the command line's; a message for a
+// character set it does not take.
+HostOptions MakeHostOptions(const sdwcat::Options &options, std::string *problem) {
+    const int kind = sdwhost_charset_kind(options.charset.c_str());
+    if (kind < 0) {
+        *problem = "unknown character set: " + options.charset;
+        return nullptr;
+    }
+    if (kind == 0) {
+        *problem = "--charset wants an 8-bit character set; " + options.charset + " is not one";
+        return nullptr;
+    }
+    HostOptions host(sdwhost_options_new());
+    if (!host) throw std::bad_alloc();
+    const bool extended = options.extended.value_or(options.format->extendedByDefault);
+    if (sdwhost_options_set_charset(host.get(), options.charset.c_str()) != SDWHOST_OK ||
+        sdwhost_options_set_page_styles(host.get(), options.pageStyles ? 1 : 0) != SDWHOST_OK ||
+        sdwhost_options_set_extended(host.get(), extended ? 1 : 0) != SDWHOST_OK ||
+        sdwhost_options_set_stop_every_paragraph(host.get(), options.stopEveryParagraph ? 1 : 0) !=
+            SDWHOST_OK ||
+        (options.bufferKib &&
+         sdwhost_options_set_buffer_kib(host.get(), *options.bufferKib) != SDWHOST_OK)) {
+        *problem = "the host library refused the options";
+        return nullptr;
+    }
+    return host;
+}
+
 int Run(const sdwcat::Options &options) {
     auto started = std::chrono::steady_clock::now();
-    std::optional<sdwhost::Charset> charset;
-    std::optional<sdwhost::DocumentCharsets> documentCharsets;
-    try {
-        if (options.charset == "auto")
-            documentCharsets.emplace();
-        else
-            charset.emplace(options.charset);
-    } catch (const std::invalid_argument &error) {
-        return BadUsage(error.what());
-    }
-    if (charset && !sdwhost::IsEightBitCharset(options.charset))
-        return BadUsage("--charset wants an 8-bit character set; " + options.charset +
-                        " is not one");
-    if (options.bufferKib) sdwhost::SetReaderBufferKib(*options.bufferKib);
-    const bool extended = options.extended.value_or(options.format->extendedByDefault);
-    sdwhost::SetExtendedDelivery(extended);
+    std::string problem;
+    HostOptions hostOptions = MakeHostOptions(options, &problem);
+    if (!hostOptions) return BadUsage(problem);
 
     const std::vector<std::string> &arguments = options.inputs;
     // The list is read as its entries are converted, never ahead.
@@ -157,19 +177,22 @@ int Run(const sdwcat::Options &options) {
         return BadUsage(error.what());
     }
 
-    sdwcat::JobSettings settings{charset ? &*charset : nullptr,
-                                 documentCharsets ? &*documentCharsets : nullptr,
-                                 options.format,
-                                 options.pageStyles,
-                                 extended,
-                                 options.stopEveryParagraph,
-                                 manifest.has_value()};
+    sdwcat::JobSettings settings{hostOptions.get(), options.format, manifest.has_value()};
+    if (options.maxMemoryMib &&
+        (uint64_t(*options.maxMemoryMib) << 20) < sdwcat::kLargestCompoundFile) {
+        settings.streamLimit = uint64_t(*options.maxMemoryMib) << 20;
+        settings.streamLimitName =
+            "--max-memory (" + std::to_string(*options.maxMemoryMib) + " MiB)";
+    }
     // The inputs are found as they are converted; the progress bar needs
     // their number first, which a list (perhaps still being written) does
     // not give.
     const bool showProgress = !options.quiet && sdwcat::StandardErrorIsTerminal();
     const bool inProcess = ConvertsInProcess(options, arguments);
     sdwcat::InputSearch search(arguments, std::move(list));
+    // What this run writes is never read back as its input.
+    if (options.outputDir) search.Exclude(*options.outputDir, "the output directory of this run");
+    if (options.manifest) search.Exclude(*options.manifest, "the manifest of this run");
     std::deque<sdwcat::Input> foundFirst;
     std::optional<size_t> total;
     if (showProgress && !options.filesFrom) {
@@ -217,8 +240,10 @@ int Run(const sdwcat::Options &options) {
                                          const std::string &reason) {
             return sdwcat::FailedJob(request.place, request.input, settings, reason);
         };
-        sdwcat::RunInWorkers({options.jobs, options.timeoutSeconds, options.maxMemoryMib}, next,
-                             work, lost, take);
+        const sdwcat::PoolSettings pool{
+            options.jobs, options.timeoutSeconds, options.maxMemoryMib,
+            [&progress](const std::string &notice) { progress.Message("sdwcat: " + notice); }};
+        sdwcat::RunInWorkers(pool, next, work, lost, take);
     }
     progress.Clear();
 

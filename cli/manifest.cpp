@@ -2,74 +2,76 @@
 #include "cli/manifest.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <new>
 #include <cstring>
-#include <ctime>
 #include <utility>
+#include <vector>
 
 #include "cli/checked_write.h"
-#include "cli/json_writer.h"
 #include "cli/options.h"
-#include "cli/path_text.h"
+#include "sdwhost.h"
 
 namespace sdwcat {
 
 namespace {
 
-std::string UtcTime(int64_t seconds) {
-    std::time_t time = static_cast<std::time_t>(seconds);
-    std::tm parts{};
-    char text[40];
-    if (!::gmtime_r(&time, &parts) ||
-        !std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &parts))
-        return std::to_string(seconds);
-    return text;
+int AppendTo(void *user, const char *bytes, size_t length) {
+    static_cast<std::string *>(user)->append(bytes, length);
+    return 0;
 }
 
 }  // namespace
 
+// The host library writes the line.
 std::string ManifestLine(const Input &input, const DocumentRecord &record) {
-    JsonWriter json(false);
-    json.BeginObject();
-    PathField(json, "path", input.display);
-    json.Key("size");
-    if (record.size)
-        json.Number(static_cast<int64_t>(*record.size));
-    else
-        json.Null();
-    json.Key("mtime");
-    if (record.modifiedSeconds)
-        json.String(UtcTime(*record.modifiedSeconds));
-    else
-        json.Null();
-    json.Key("sha256");
-    if (!record.sha256.empty())
-        json.String(record.sha256);
-    else
-        json.Null();
-    json.Key("status").String(StatusName(record.status));
-    json.Key("reason");
-    if (!record.reason.empty())
-        json.String(record.reason);
-    else
-        json.Null();
-    json.Key("warnings").BeginArray();
-    for (const std::string &warning : record.warnings) json.String(warning);
-    json.EndArray();
-    if (record.outputFile.empty())
-        json.Key("output").Null();
-    else
-        PathField(json, "output", record.outputFile);
-    json.EndObject();
-    return json.Take() + "\n";
+    std::vector<const char *> warnings;
+    for (const std::string &warning : record.warnings) warnings.push_back(warning.c_str());
+    sdwhost_manifest_entry entry{};
+    entry.size = sizeof entry;
+    entry.path = input.display.c_str();
+    entry.has_file_size = record.size.has_value();
+    entry.file_size = record.size.value_or(0);
+    entry.has_modified = record.modifiedSeconds.has_value();
+    entry.modified = record.modifiedSeconds.value_or(0);
+    entry.sha256 = record.sha256.c_str();
+    entry.outcome = static_cast<sdwhost_outcome>(record.status);
+    entry.reason = record.reason.c_str();
+    entry.warnings = warnings.data();
+    entry.warning_count = warnings.size();
+    entry.output = record.outputFile.c_str();
+    std::string line;
+    if (sdwhost_write_manifest_line(&entry, AppendTo, &line) != SDWHOST_OK) throw std::bad_alloc();
+    return line;
 }
 
+// The file is locked (flock) before it is emptied, so a second run given
+// the same manifest stops at once instead of writing its lines among the
+// first run's. A file that cannot be locked at all (a pipe, a file system
+// without locks) is written unlocked.
 Manifest::Manifest(const std::filesystem::path &path) : path_(path) {
-    fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
     if (fd_ < 0)
         throw UsageError("cannot write manifest " + path.string() + ": " + std::strerror(errno));
+    int locked;
+    do locked = ::flock(fd_, LOCK_EX | LOCK_NB);
+    while (locked != 0 && errno == EINTR);
+    if (locked != 0 && errno == EWOULDBLOCK) {
+        ::close(std::exchange(fd_, -1));
+        throw UsageError("cannot write manifest " + path.string() +
+                         ": another sdwcat run is writing it");
+    }
+    struct stat status {};
+    regular_ = ::fstat(fd_, &status) == 0 && S_ISREG(status.st_mode);
+    if (regular_ && ::ftruncate(fd_, 0) != 0) {
+        const int error = errno;
+        ::close(std::exchange(fd_, -1));
+        throw UsageError("cannot write manifest " + path.string() + ": " + std::strerror(error));
+    }
 }
 
 Manifest::~Manifest() {
@@ -81,14 +83,28 @@ std::string Manifest::Failure(int error) const {
 }
 
 // Each line is written at once, so a run that is stopped leaves the lines
-// of every input reported so far.
+// of every input reported so far. A line that cannot be written whole (a
+// full disk) is cut off again, so the file ends with a whole line, and the
+// message says the manifest is incomplete.
 std::optional<std::string> Manifest::Add(const Input &input, const DocumentRecord &record) {
-    if (int error = WriteAll(fd_, ManifestLine(input, record))) return Failure(error);
+    const std::string line = ManifestLine(input, record);
+    if (int error = WriteAll(fd_, line)) {
+        if (regular_ && ::ftruncate(fd_, static_cast<off_t>(whole_)) != 0) {
+            // The cut line stays; the message says the manifest is incomplete.
+        }
+        // Said on a line of its own, after the cause.
+        return Failure(error) + "\nsdwcat: the manifest " + path_.string() +
+               " is incomplete: it holds the lines of the first " + std::to_string(lines_) +
+               " inputs only";
+    }
+    whole_ += line.size();
+    ++lines_;
     return std::nullopt;
 }
 
 std::optional<std::string> Manifest::Close() {
-    if (::close(std::exchange(fd_, -1)) != 0) return Failure(errno);
+    if (::close(std::exchange(fd_, -1)) != 0)
+        return Failure(errno) + "\nsdwcat: the manifest " + path_.string() + " may be incomplete";
     return std::nullopt;
 }
 

@@ -24,7 +24,8 @@ std::string ManifestLine(const Input &input, const DocumentRecord &record);
 
 class Manifest {
 public:
-    // Creates (or empties) the file; throws UsageError naming the cause.
+    // Creates (or empties) the file and locks it for the run; throws
+    // UsageError naming the cause, also when another run holds it.
     explicit Manifest(const std::filesystem::path &path);
     ~Manifest();
     Manifest(const Manifest &) = delete;
@@ -39,6 +40,9 @@ private:
 
     std::filesystem::path path_;
     int fd_ = -1;
+    bool regular_ = false;  // a regular file: emptied, and cut back to whole lines
+    uint64_t whole_ = 0;    // bytes of the lines written whole
+    uint64_t lines_ = 0;
 };
 
 }  // namespace sdwcat

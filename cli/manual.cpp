@@ -89,9 +89,13 @@ std::vector<ManualOption> Options() {
           "a folder gets a counter (letter-2.txt), so no document overwrites another.",
           "Each file is written under a temporary name in its own folder (.NAME.txt.part) and "
           "renamed once it is complete and on disk, so a failed write, a full disk, an "
-          "interrupt or a crash never leaves a partial file under an output name. Nothing is "
+          "interrupt or a crash never leaves a partial file under an output name, nor an "
+          "empty temporary one. Nothing is "
           "written outside DIR, whatever the input names hold: folders are made and opened "
-          "without following symbolic links."}},
+          "without following symbolic links. Each output file takes its input's modification "
+          "time, which --skip-existing compares. DIR may lie inside a directory being "
+          "searched: it is never read back as input, and its line in the manifest says so "
+          "(passed over, \"the output directory of this run\"); so is the manifest itself."}},
         {"--jobs N",
          "convert N documents at a time, each in a worker process of its own (default: the "
          "number of cores); output keeps the input order",
@@ -101,17 +105,29 @@ std::vector<ManualOption> Options() {
           "dies (a crash, a signal) or passes --timeout on a document is ended and replaced: "
           "that document fails with the cause (\"worker killed by signal 11\", \"timed out "
           "after 60 s\") and every other document is converted as if nothing had happened. "
+          "A document fails only when its conversion had begun: a worker that dies between "
+          "documents, or holds documents but begins none of them for --timeout (stopped with "
+          "SIGSTOP, frozen in a read), is ended and what it held is handed to another worker. "
+          "Workers keep ignoring the signals sdwcat was started ignoring (SIGHUP under nohup, "
+          "SIGINT in a shell's background job), so only sdwcat decides to stop. As many "
+          "workers start as the limits of open files and processes allow, at least one; "
+          "sdwcat says once when that is fewer than N. "
           "With `--jobs 1`, and for a single file named alone, documents are converted in "
           "sdwcat itself. A progress bar is drawn on standard error when it is a terminal and "
           "there is more than one document."}},
         {"--timeout SECONDS",
          "with --jobs above 1: a document still being converted after SECONDS fails "
          "(default 60)",
-         {"No document of the public corpus takes a tenth of a second."}},
+         {"No document of the public corpus takes a tenth of a second. A worker that holds "
+          "documents and begins none of them for SECONDS is ended too; its documents go to "
+          "another worker."}},
         {"--max-memory MIB",
          "with --jobs above 1: the address space each worker may take, in MiB; a document "
          "that needs more fails alone",
-         {"Set with setrlimit (RLIMIT_AS) in each worker. No limit unless given."}},
+         {"Set with setrlimit (RLIMIT_AS) in each worker. No limit unless given. It also "
+          "bounds what is read of a stream input (standard input, a pipe, a device), with "
+          "any --jobs; without it a stream longer than the largest compound file (2 GiB) "
+          "fails (\"larger than the largest compound file (2 GiB); not read further\")."}},
         {"--stop-every-paragraph",
          "read the body one paragraph per call",
          {"Answers 1 to every paragraph break of the body, so the body is read with one "
@@ -138,12 +154,21 @@ std::vector<ManualOption> Options() {
          "with --output-dir: convert only what has no output file yet (resumes a run that was "
          "stopped)",
          {"The others are passed over (\"its output exists\"); the outputs are byte for byte "
-          "those of a run that was never stopped."}},
+          "those of a run that was never stopped. An output counts only while it bears its "
+          "input's modification time: an input changed since (edited, or put back from an "
+          "older copy) is converted again, and one that failed has no output, so it is tried "
+          "again."}},
         {"--manifest FILE",
          "write one JSON line per input to FILE: path, size, mtime, sha256, status, reason, "
          "warnings, output",
-         {"In input order, FILE created or emptied. `mtime` is the file's modification time "
-          "in UTC, `sha256` the digest of the bytes as read, `status` one of the statuses "
+         {"In input order, FILE created or emptied, and locked (flock) for the run: a second "
+          "run given the same FILE stops at once (\"another sdwcat run is writing it\"). "
+          "Each line is written whole; when the disk fills, the line that did not fit is cut "
+          "off again and sdwcat says the manifest is incomplete and how many lines it holds. "
+          "`mtime` is the file's modification time "
+          "in UTC, `sha256` the digest of the bytes as read (size, time and digest are those "
+          "of the one open file that was converted, whatever is renamed onto its path "
+          "meanwhile), `status` one of the statuses "
           "above, `reason` why it failed, could not be read or was passed over, `output` the "
           "file written under --output-dir. The summary line's counts are those of the "
           "manifest's statuses."}},
@@ -163,7 +188,13 @@ std::vector<ManualSection> SectionsBefore() {
           "is searched recursively, in name order, and its files are taken by content, not by "
           "name, so templates (.vor) and files that lost their extension are found; files "
           "that are not Writer documents are passed over and counted in the summary. Symbolic "
-          "links to directories are not followed. `-` reads one document from standard input.",
+          "links to directories are not followed. Every name the search meets has its status: "
+          "a FIFO, a socket, a device or a symbolic link to a directory is passed over (\"a "
+          "FIFO\", \"a symbolic link to a directory, not followed\"), a dangling symbolic "
+          "link or one whose target cannot be reached is unreadable. `-` reads one document "
+          "from standard input. A stream input (standard input, a pipe, a device) is looked "
+          "at before it is read whole: one that does not begin as a compound file is not "
+          "read further.",
           "Documents are written in input order, whatever --jobs says. Every input met gets "
           "exactly one of these statuses, in the manifest, in the JSON objects and in the "
           "summary's counts:",
@@ -190,6 +221,7 @@ std::vector<ManualSection> SectionsAfter() {
           "    sdwcat: odd.sdw: refused by the filter (VwStreamSection status 9)\n"
           "    sdwcat: odd.sdw: worker killed by signal 11\n"
           "    sdwcat: loop.sdw: timed out after 60 s\n"
+          "    sdwcat: running 5 workers, not 15: the limit of open files (20) allows no more\n"
           "    sdwcat: brief.sdw: warning: 2 bytes not in windows-1252, shown as U+FFFD",
           "The other documents go on. Every write, flush and close of the outputs is checked: "
           "a document whose output cannot be written has failed. A summary line ends every "
@@ -221,8 +253,8 @@ Manual Build() {
         "Convert StarOffice Writer documents (.sdw, .vor) to text, JSON or a call trace.";
     manual.helpIntroduction = {
         "Directories are searched recursively; their files are taken by content (an OLE2 "
-        "storage holding \"StarWriterDocument\"), others are passed over. '-' reads one "
-        "document from standard input."};
+        "storage holding \"StarWriterDocument\"), others are passed over; symbolic links to "
+        "directories are not followed. '-' reads one document from standard input."};
     manual.options = Options();
     manual.helpClosing = {
         "Statuses: converted, converted with warnings, read in part, failed, unreadable, "

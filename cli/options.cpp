@@ -1,9 +1,12 @@
 // SPDX-License-Identifier: MIT
 #include "cli/options.h"
 
+#include <getopt.h>
+
 #include <algorithm>
 #include <charconv>
 #include <functional>
+#include <string_view>
 #include <thread>
 #include <utility>
 
@@ -33,95 +36,171 @@ const OutputFormat *ParseFormat(const std::string &text) {
     return format;
 }
 
-// Walks the arguments; options with a value take "--name value" or "--name=value".
-class ArgumentReader {
-public:
-    explicit ArgumentReader(const std::vector<std::string> &arguments) : arguments_(arguments) {}
-
-    bool Done() const { return index_ >= arguments_.size(); }
-    std::string Next() { return arguments_[index_++]; }
-    std::string ValueOf(const std::string &option, std::optional<std::string> &inlineValue) {
-        if (inlineValue) return *std::exchange(inlineValue, std::nullopt);
-        if (Done()) throw UsageError(option + " needs a value");
-        return Next();
-    }
-
-private:
-    const std::vector<std::string> &arguments_;
-    size_t index_ = 0;
+// Every long option, in the order of the manual. A short option's value is its letter; a long
+// option alone has a value from kFirstLongOnly on.
+enum OptionId : int {
+    kHelp = 'h',
+    kQuiet = 'q',
+    kFirstLongOnly = 256,
+    kVersion = kFirstLongOnly,
+    kManifest,
+    kSkipExisting,
+    kFormat,
+    kNoPageStyles,
+    kOutputDir,
+    kJobs,
+    kTimeout,
+    kMaxMemory,
+    kStopEveryParagraph,
+    kExtended,
+    kNoExtended,
+    kCharset,
+    kFilesFrom,
+    kNull,
+    kBufferKib,
 };
+
+const option kLongOptions[] = {
+    {"help", no_argument, nullptr, kHelp},
+    {"version", no_argument, nullptr, kVersion},
+    {"quiet", no_argument, nullptr, kQuiet},
+    {"manifest", required_argument, nullptr, kManifest},
+    {"skip-existing", no_argument, nullptr, kSkipExisting},
+    {"format", required_argument, nullptr, kFormat},
+    {"no-page-styles", no_argument, nullptr, kNoPageStyles},
+    {"output-dir", required_argument, nullptr, kOutputDir},
+    {"jobs", required_argument, nullptr, kJobs},
+    {"timeout", required_argument, nullptr, kTimeout},
+    {"max-memory", required_argument, nullptr, kMaxMemory},
+    {"stop-every-paragraph", no_argument, nullptr, kStopEveryParagraph},
+    {"extended", no_argument, nullptr, kExtended},
+    {"no-extended", no_argument, nullptr, kNoExtended},
+    {"charset", required_argument, nullptr, kCharset},
+    {"files-from", required_argument, nullptr, kFilesFrom},
+    {"null", no_argument, nullptr, kNull},
+    {"buffer-kib", required_argument, nullptr, kBufferKib},
+    {nullptr, 0, nullptr, 0},
+};
+
+// "--name" of an option as the user wrote it (abbreviations included), for messages.
+std::string WrittenName(const char *argument) {
+    std::string written = argument ? argument : "";
+    if (size_t equals = written.find('='); equals != std::string::npos) written.resize(equals);
+    return written;
+}
+
+// The full name of the option with this id, for messages about its value.
+std::string FullName(int id) {
+    for (const option &entry : kLongOptions)
+        if (entry.name && entry.val == id) return std::string("--") + entry.name;
+    return "";
+}
+
+// getopt_long's reason for '?' or ':', in sdwcat's words. optopt is 0 for an unknown or
+// ambiguous long name, the option's id for a value missing or given to a flag, and the letter
+// of an unknown short option.
+[[noreturn]] void RefuseOption(int result, int id, const char *argument) {
+    if (result == ':') throw UsageError(FullName(id) + " needs a value");
+    if (id == 0) {
+        std::string written = WrittenName(argument);
+        std::string candidates;
+        for (const option &entry : kLongOptions)
+            if (entry.name && written.size() > 2 &&
+                std::string_view(entry.name).starts_with(std::string_view(written).substr(2)))
+                candidates += (candidates.empty() ? "" : ", ") + std::string("--") + entry.name;
+        if (candidates.find(',') != std::string::npos)
+            throw UsageError("option " + written + " is ambiguous: " + candidates);
+        throw UsageError("unknown option " + written);
+    }
+    if (!FullName(id).empty()) throw UsageError(FullName(id) + " takes no value");
+    throw UsageError(std::string("unknown option -") + static_cast<char>(id));
+}
+
+void ApplyOption(Options &options, int id, const std::string &value) {
+    switch (id) {
+        case kHelp:
+            options.help = true;
+            break;
+        case kVersion:
+            options.version = true;
+            break;
+        case kQuiet:
+            options.quiet = true;
+            break;
+        case kManifest:
+            options.manifest = value;
+            break;
+        case kSkipExisting:
+            options.skipExisting = true;
+            break;
+        case kFormat:
+            options.format = ParseFormat(value);
+            break;
+        case kNoPageStyles:
+            options.pageStyles = false;
+            break;
+        case kOutputDir:
+            options.outputDir = value;
+            break;
+        case kJobs:
+            options.jobs = ParseCount("--jobs", value, kMaxJobs);
+            break;
+        case kTimeout:
+            options.timeoutSeconds = ParseCount("--timeout", value, kMaxTimeoutSeconds);
+            break;
+        case kMaxMemory:
+            options.maxMemoryMib = ParseCount("--max-memory", value, kMaxMemoryMib);
+            break;
+        case kStopEveryParagraph:
+            options.stopEveryParagraph = true;
+            break;
+        case kExtended:
+            options.extended = true;
+            break;
+        case kNoExtended:
+            options.extended = false;
+            break;
+        case kCharset:
+            options.charset = value;
+            break;
+        case kFilesFrom:
+            options.filesFrom = value;
+            break;
+        case kNull:
+            options.nullSeparated = true;
+            break;
+        case kBufferKib:
+            options.bufferKib = ParseCount("--buffer-kib", value, kMaxBufferKib);
+            break;
+    }
+}
 
 }  // namespace
 
+// Options as every GNU tool takes them (getopt_long): short flags joined ("-qh"), long names
+// abbreviated while unambiguous ("--form json"), "--name value" or "--name=value", options
+// anywhere among the inputs, "--" before inputs that begin with a dash.
 Options ParseOptions(const std::vector<std::string> &arguments) {
     Options options;
     options.jobs = DefaultJobs();
-    ArgumentReader reader(arguments);
-    bool onlyInputs = false;
-    while (!reader.Done()) {
-        std::string argument = reader.Next();
-        if (onlyInputs || argument == "-" || argument.rfind("-", 0) != 0) {
-            options.inputs.push_back(argument);
-            continue;
-        }
-        std::optional<std::string> inlineValue;
-        std::string name = argument;
-        if (size_t equals = argument.find('=');
-            argument.rfind("--", 0) == 0 && equals != std::string::npos) {
-            name = argument.substr(0, equals);
-            inlineValue = argument.substr(equals + 1);
-        }
-        auto flag = [&](bool &target) {
-            if (inlineValue) throw UsageError(name + " takes no value");
-            target = true;
-        };
-        bool ignored = false;
-        if (name == "--")
-            onlyInputs = true;
-        else if (name == "--help" || name == "-h")
-            flag(options.help);
-        else if (name == "--version")
-            flag(options.version);
-        else if (name == "--quiet" || name == "-q")
-            flag(options.quiet);
-        else if (name == "--manifest")
-            options.manifest = reader.ValueOf(name, inlineValue);
-        else if (name == "--skip-existing")
-            flag(options.skipExisting);
-        else if (name == "--format")
-            options.format = ParseFormat(reader.ValueOf(name, inlineValue));
-        else if (name == "--no-page-styles") {
-            flag(ignored);
-            options.pageStyles = false;
-        } else if (name == "--output-dir")
-            options.outputDir = reader.ValueOf(name, inlineValue);
-        else if (name == "--jobs")
-            options.jobs = ParseCount(name, reader.ValueOf(name, inlineValue), kMaxJobs);
-        else if (name == "--timeout")
-            options.timeoutSeconds =
-                ParseCount(name, reader.ValueOf(name, inlineValue), kMaxTimeoutSeconds);
-        else if (name == "--max-memory")
-            options.maxMemoryMib =
-                ParseCount(name, reader.ValueOf(name, inlineValue), kMaxMemoryMib);
-        else if (name == "--stop-every-paragraph")
-            flag(options.stopEveryParagraph);
-        else if (name == "--extended") {
-            flag(ignored);
-            options.extended = true;
-        } else if (name == "--no-extended") {
-            flag(ignored);
-            options.extended = false;
-        } else if (name == "--charset")
-            options.charset = reader.ValueOf(name, inlineValue);
-        else if (name == "--files-from")
-            options.filesFrom = reader.ValueOf(name, inlineValue);
-        else if (name == "--null")
-            flag(options.nullSeparated);
-        else if (name == "--buffer-kib")
-            options.bufferKib = ParseCount(name, reader.ValueOf(name, inlineValue), kMaxBufferKib);
-        else
-            throw UsageError("unknown option " + name);
+    std::vector<std::string> words;
+    words.reserve(arguments.size() + 1);
+    words.push_back("sdwcat");
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    std::vector<char *> argv;
+    for (std::string &word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    const int argc = static_cast<int>(words.size());
+
+    opterr = 0;
+    optind = 0;  // 0, not 1: makes GNU getopt start over, for a second parse in one process
+    for (;;) {
+        int id = getopt_long(argc, argv.data(), ":hq", kLongOptions, nullptr);
+        if (id == -1) break;
+        if (id == '?' || id == ':') RefuseOption(id, optopt, argv[optind - 1]);
+        ApplyOption(options, id, optarg ? optarg : "");
     }
+    for (int at = optind; at < argc; ++at) options.inputs.push_back(argv[at]);
     if (options.help || options.version) return options;
     if (options.inputs.empty() && !options.filesFrom) throw UsageError("no input files");
     if (std::count(options.inputs.begin(), options.inputs.end(), "-") + (options.filesFrom == "-") >

@@ -69,12 +69,14 @@ void GuardPendingFiles() {
 // Written under temporaryName in its folder; Close gives it its name.
 class OutputFile final : public Destination {
 public:
-    OutputFile(int folderFd, int fd, std::string temporaryName, std::string name, std::string shown)
+    OutputFile(int folderFd, int fd, std::string temporaryName, std::string name, std::string shown,
+               std::optional<timespec> stamp)
         : folderFd_(folderFd),
           fd_(fd),
           temporaryName_(std::move(temporaryName)),
           name_(std::move(name)),
-          shown_(std::move(shown)) {}
+          shown_(std::move(shown)),
+          stamp_(stamp) {}
     ~OutputFile() override { Abandon(); }
 
     std::optional<std::string> Write(std::string_view bytes) override {
@@ -82,8 +84,14 @@ public:
         return std::nullopt;
     }
 
+    // The file takes its input's modification time, which --skip-existing
+    // compares (one it cannot set is converted again then).
     std::optional<std::string> Close() override {
         int error = 0;
+        if (stamp_) {
+            const timespec times[2] = {{0, UTIME_OMIT}, *stamp_};
+            ::futimens(fd_, times);
+        }
         if (::close(std::exchange(fd_, -1)) != 0) error = errno;
         if (!error && ::renameat(folderFd_, temporaryName_.c_str(), folderFd_, name_.c_str()) != 0)
             error = errno;
@@ -96,11 +104,13 @@ public:
         return std::nullopt;
     }
 
+    // Removed before it is forgotten, so that a signal in between finds it
+    // still registered.
     void Abandon() override {
         if (fd_ >= 0) ::close(std::exchange(fd_, -1));
         if (folderFd_ < 0) return;
-        pending.active = false;
         ::unlinkat(folderFd_, temporaryName_.c_str(), 0);
+        pending.active = false;
         ::close(std::exchange(folderFd_, -1));
     }
 
@@ -112,6 +122,7 @@ private:
     std::string temporaryName_;
     std::string name_;
     std::string shown_;
+    std::optional<timespec> stamp_;
 };
 
 // Opens (or makes, then opens) a folder below parent, never through a
@@ -131,8 +142,15 @@ int OpenBelow(int parent, const std::string &name, bool create) {
 // can take (outputs never begin with a dot). One left by a run that was
 // killed is replaced when the document is converted again. It is removed
 // before it is made, so a link planted under it is never written through.
+// It is registered for removal before it is made, so that a signal that
+// comes as it is made (Ctrl-C) cannot leave it behind.
 int CreateTemporary(int folderFd, const std::string &name, std::string *temporaryName) {
     *temporaryName = "." + name + ".part";
+    pending.active = false;
+    pending.folderFd = folderFd;
+    temporaryName->copy(pending.name, sizeof pending.name - 1);
+    pending.name[std::min(temporaryName->size(), sizeof pending.name - 1)] = '\0';
+    pending.active = true;
     constexpr int kFlags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
     int fd = ::openat(folderFd, temporaryName->c_str(), kFlags, 0644);
     if (fd >= 0 || errno != EEXIST) return fd;
@@ -162,12 +180,22 @@ OutputSink::OutputSink(const std::optional<fs::path> &directory, const std::stri
 size_t OutputSink::Plan(const Input &input) {
     if (!directory_) return inputs_++;
     Planned planned;
+    // A name the walk met that is not a file to convert (a FIFO, a dangling
+    // link) takes no output name, so the documents' names do not depend on
+    // it.
+    if (input.error && input.fromDirectory) {
+        planned_.push_back(std::move(planned));
+        return inputs_++;
+    }
     std::string folder;
     for (const fs::path &part : input.folderBelowRoot) {
         planned.folders.push_back(SafeFolderName(part.string()));
         folder += '/' + planned.folders.back();
     }
     planned.name = names_.Assign(input.display, extension_, folder);
+    struct stat status {};
+    if (!input.standardInput && ::stat(input.path.c_str(), &status) == 0 && S_ISREG(status.st_mode))
+        planned.sourceTime = status.st_mtim;
     planned_.push_back(std::move(planned));
     return inputs_++;
 }
@@ -177,7 +205,7 @@ OutputSink::~OutputSink() {
 }
 
 std::string OutputSink::PathOf(size_t index) const {
-    if (!directory_) return {};
+    if (!directory_ || planned_[index].name.empty()) return {};
     fs::path path = *directory_;
     for (const std::string &folder : planned_[index].folders) path /= folder;
     return (path / planned_[index].name).string();
@@ -199,11 +227,14 @@ int OutputSink::OpenFolder(const Planned &planned, bool create) const {
 bool OutputSink::OutputExists(size_t index) const {
     int folderFd = OpenFolder(planned_[index], false);
     if (folderFd < 0) return false;
+    const Planned &planned = planned_[index];
     struct stat status {};
-    bool exists =
-        ::fstatat(folderFd, planned_[index].name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 &&
-        S_ISREG(status.st_mode);
+    bool exists = ::fstatat(folderFd, planned.name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 &&
+                  S_ISREG(status.st_mode);
     ::close(folderFd);
+    if (exists && planned.sourceTime)
+        exists = status.st_mtim.tv_sec == planned.sourceTime->tv_sec &&
+                 status.st_mtim.tv_nsec == planned.sourceTime->tv_nsec;
     return exists;
 }
 
@@ -220,16 +251,12 @@ std::unique_ptr<Destination> OutputSink::Open(size_t index, std::string *error) 
     int fd = folderFd < 0 ? -1 : CreateTemporary(folderFd, planned.name, &temporaryName);
     if (fd < 0) {
         *error = "cannot write " + PathOf(index) + ": " + Cause(errno);
+        pending.active = false;
         if (folderFd >= 0) ::close(folderFd);
         return nullptr;
     }
-    pending.active = false;
-    pending.folderFd = folderFd;
-    temporaryName.copy(pending.name, sizeof pending.name - 1);
-    pending.name[std::min(temporaryName.size(), sizeof pending.name - 1)] = '\0';
-    pending.active = true;
     return std::make_unique<OutputFile>(folderFd, fd, std::move(temporaryName), planned.name,
-                                        PathOf(index));
+                                        PathOf(index), planned.sourceTime);
 }
 
 std::optional<std::string> OutputSink::Write(size_t index, DocumentOutput &output) {

@@ -16,6 +16,8 @@
 #ifndef SDWCAT_OUTPUT_SINK_H
 #define SDWCAT_OUTPUT_SINK_H
 
+#include <time.h>
+
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -49,8 +51,10 @@ public:
     // for standard output.
     std::string PathOf(size_t index) const;
 
-    // True when input index's output file is already there. Safe from any
-    // thread.
+    // True when input index's output file is already there and up to date:
+    // it bears the modification time the input had when planned (an output
+    // file is given its input's), so an input changed since (edited, or
+    // replaced by an older copy) is converted again. Safe from any thread.
     bool OutputExists(size_t index) const;
 
     // Input index's destination; null, with the reason in *error, when it
@@ -66,8 +70,9 @@ public:
 
 private:
     struct Planned {
-        std::vector<std::string> folders;  // below the directory, each made safe
-        std::string name;
+        std::vector<std::string> folders;    // below the directory, each made safe
+        std::string name;                    // empty: the input gets no output file
+        std::optional<timespec> sourceTime;  // the input's modification time when planned
     };
 
     // The planned folder opened (made when create is set); -1 with errno set.

@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: MIT
-// SHA-256 (FIPS 180-4), for the manifest's digests of the input files.
+// SHA-256 of the input files, for the manifest's digests (GLib's GChecksum).
 #ifndef SDWCAT_SHA256_H
 #define SDWCAT_SHA256_H
 
-#include <array>
+#include <glib.h>
+
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -23,12 +25,10 @@ public:
     std::string HexDigest();
 
 private:
-    void Block(const uint8_t *block);
-
-    std::array<uint32_t, 8> state_;
-    std::array<uint8_t, 64> pending_{};
-    size_t pendingSize_ = 0;
-    uint64_t length_ = 0;
+    struct Free {
+        void operator()(GChecksum *checksum) const { g_checksum_free(checksum); }
+    };
+    std::unique_ptr<GChecksum, Free> checksum_;
 };
 
 // The hex digest of a file's contents, or nullopt (errno set) when it cannot be read.

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "cli/worker_pool.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -41,6 +42,14 @@ constexpr size_t kQueuedPerWorker = 32;
 constexpr size_t kResultsToSend = 32 << 10;
 // The worker's end of its socket, once it has closed everything else.
 constexpr int kWorkerSocket = 3;
+// Files the parent keeps free for its own work beside the workers' sockets:
+// an output file, the folders it is opened through, a spilled result and
+// the socket pair of a worker being started.
+constexpr long kSpareFiles = 8;
+// A job lost this many times with a worker that had not begun it (a
+// worker stopped or killed from outside while it waited) fails instead of
+// being handed out again, so that no job goes round for ever.
+constexpr unsigned kMostLosses = 3;
 
 // What a worker shows the parent of its progress, in memory both share
 // (mapped before the fork), so that the parent knows which job a worker
@@ -48,6 +57,7 @@ constexpr int kWorkerSocket = 3;
 struct alignas(64) WorkerProgress {
     std::atomic<uint64_t> begun{0};     // jobs begun so far
     std::atomic<int64_t> startedNs{0};  // when the job under way began; 0 between jobs
+    std::atomic<int64_t> endedNs{0};    // when the last job ended
 };
 static_assert(std::atomic<uint64_t>::is_always_lock_free &&
               std::atomic<int64_t>::is_always_lock_free);
@@ -94,10 +104,23 @@ void CloseInheritedFiles(int socket) {
     }
 }
 
+// The parent's handlers (which remove its half-written output file) do not
+// belong in a worker, so they go back to the default; a signal the parent
+// ignores (SIGHUP under nohup, SIGINT in a shell's background job) stays
+// ignored, so that the worker does not end where the parent goes on: the
+// parent alone decides to stop.
+void KeepIgnoredSignals() {
+    for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        struct sigaction action {};
+        if (::sigaction(signal, nullptr, &action) == 0 && action.sa_handler == SIG_IGN) continue;
+        ::signal(signal, SIG_DFL);
+    }
+}
+
 void PrepareWorker(int socket, pid_t parent, const PoolSettings &settings) {
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);  // never outlives the parent
     if (::getppid() != parent) ::_exit(0);
-    for (int signal : {SIGINT, SIGTERM, SIGHUP}) ::signal(signal, SIG_DFL);
+    KeepIgnoredSignals();
     CloseInheritedFiles(socket);
     if (settings.memoryMib) {
         rlimit limit{};
@@ -161,6 +184,7 @@ private:
             progress.begun.fetch_add(1, std::memory_order_relaxed);
             progress.startedNs.store(NowNs(), std::memory_order_release);
             JobResult result = RunGuarded(work, request);
+            progress.endedNs.store(NowNs(), std::memory_order_relaxed);
             progress.startedNs.store(0, std::memory_order_release);
             results.Add(std::move(result));
         }
@@ -172,7 +196,8 @@ private:
 
 struct Queued {
     JobRequest request;
-    uint64_t sequence;  // its place in job order
+    uint64_t sequence;    // its place in job order
+    unsigned losses = 0;  // workers that ended holding it before it was begun
 };
 
 // A worker has up to kQueuedPerWorker jobs: the one it converts, those it
@@ -187,8 +212,15 @@ struct Worker {
     uint64_t answered = 0;  // results received from this process
     WorkerProgress *progress = nullptr;
     MessageReader reader;
+    int64_t heardNs = 0;  // when it was last given jobs while it had none, or answered
+    bool usable = true;   // false: the limits let no process be started in this slot
 
     bool Running() const { return pid > 0; }
+
+    // When it last showed progress: jobs given or answered, a job ended.
+    int64_t LastProgressNs() const {
+        return std::max(heardNs, progress->endedNs.load(std::memory_order_acquire));
+    }
 
     // The place in jobs of the one under way, if the worker is converting one.
     std::optional<size_t> UnderWay() const {
@@ -208,7 +240,7 @@ public:
           work_(work),
           lost_(lost),
           take_(take),
-          workers_(std::max(1u, settings.workers)),
+          workers_(WorkersTheLimitsAllow(std::max(1u, settings.workers))),
           window_(kWindowPerWorker * workers_.size()) {
         const size_t bytes = sizeof(WorkerProgress) * workers_.size();
         void *shared =
@@ -246,6 +278,42 @@ private:
         JobRequest request;
         JobResult result;
     };
+
+    // Says once that fewer workers run than were asked for, and why.
+    void Notice(size_t running, const std::string &cause) {
+        if (noticed_ || !settings_.notice) return;
+        noticed_ = true;
+        settings_.notice("running " + std::to_string(running) + " worker" +
+                         (running == 1 ? "" : "s") + ", not " +
+                         std::to_string(std::max(1u, settings_.workers)) + ": " + cause);
+    }
+
+    // As many workers as asked for while each can have its socket and the
+    // parent keeps kSpareFiles besides; at least one.
+    size_t WorkersTheLimitsAllow(size_t wanted) {
+        rlimit files{};
+        if (::getrlimit(RLIMIT_NOFILE, &files) != 0 || files.rlim_cur == RLIM_INFINITY)
+            return wanted;
+        const long limit = static_cast<long>(std::min<rlim_t>(files.rlim_cur, 1 << 20));
+        const long room = limit - OpenFiles() - kSpareFiles;
+        const size_t allowed = static_cast<size_t>(std::max(1L, room));
+        if (allowed >= wanted) return wanted;
+        Notice(allowed, "the limit of open files (" + std::to_string(limit) + ") allows no more");
+        return allowed;
+    }
+
+    static long OpenFiles() {
+        long count = 0;
+        if (DIR *fds = ::opendir("/proc/self/fd")) {
+            while (const dirent *entry = ::readdir(fds))
+                if (entry->d_name[0] != '.') ++count;
+            ::closedir(fds);
+            return count - 1;  // the listing's own
+        }
+        for (int fd = 0; fd < 1024; ++fd)
+            if (::fcntl(fd, F_GETFD) != -1) ++count;
+        return count;
+    }
 
     size_t Busy() const {
         size_t jobs = 0;
@@ -295,7 +363,7 @@ private:
         for (Worker &worker : workers_)
             if (worker.Running() && worker.jobs.empty()) return &worker;
         for (Worker &worker : workers_)
-            if (!worker.Running()) return &worker;
+            if (!worker.Running() && worker.usable) return &worker;
         for (Worker &worker : workers_)
             if (worker.jobs.size() + kBatch <= kQueuedPerWorker) return &worker;
         return nullptr;
@@ -308,8 +376,16 @@ private:
         for (const Queued &queued : batch) message += EncodeRequest(queued.request);
         std::string failure;
         for (int attempt = 0; attempt < 2; ++attempt) {
-            if (!worker.Running() && !Start(worker, &failure)) break;
+            if (!worker.Running() && !Start(worker, &failure)) {
+                if (GiveUpSlot(worker, failure)) {
+                    for (size_t i = batch.size(); i > 0; --i)
+                        retry_.push_front(std::move(batch[i - 1]));
+                    return;
+                }
+                break;
+            }
             if (SendMessage(worker.socket, message) == 0) {
+                if (worker.jobs.empty()) worker.heardNs = NowNs();
                 for (Queued &queued : batch) worker.jobs.push_back(std::move(queued));
                 return;
             }
@@ -325,6 +401,18 @@ private:
         }
     }
 
+    // A worker that cannot be started while another runs (the limit of
+    // open files or of processes is reached): the slot is given up, once
+    // said, and the others take its jobs.
+    bool GiveUpSlot(Worker &worker, const std::string &failure) {
+        size_t running = 0;
+        for (const Worker &other : workers_) running += other.Running() ? 1 : 0;
+        if (running == 0) return false;
+        worker.usable = false;
+        Notice(running, failure);
+        return true;
+    }
+
     bool Start(Worker &worker, std::string *failure) {
         int ends[2];
         if (::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, ends) != 0) {
@@ -334,6 +422,7 @@ private:
         const pid_t parent = ::getpid();
         worker.progress->begun.store(0);
         worker.progress->startedNs.store(0);
+        worker.progress->endedNs.store(0);
         worker.answered = 0;
         std::fflush(nullptr);  // nothing buffered is written twice
         pid_t pid = ::fork();
@@ -369,25 +458,34 @@ private:
         return done == pid ? WorkerEnd(status) : "worker ended";
     }
 
-    // The worker's jobs from index `from` on were not begun: they go to the
-    // other workers, in order.
-    void Requeue(Worker &worker, size_t from) {
-        for (size_t i = worker.jobs.size(); i > from; --i)
-            retry_.push_front(std::move(worker.jobs[i - 1]));
-        worker.jobs.erase(worker.jobs.begin() + static_cast<std::ptrdiff_t>(from),
-                          worker.jobs.end());
-    }
-
-    // The worker is gone: the job it was converting (the first it had not
-    // answered when it was between jobs) fails with reason; the others, done
-    // but not answered or not begun, are handed out again.
-    void Lose(Worker &worker, const std::string &reason, std::optional<size_t> failed) {
-        const size_t at = failed.value_or(0);
-        Queued queued = std::move(worker.jobs[at]);
-        worker.jobs.erase(worker.jobs.begin() + static_cast<std::ptrdiff_t>(at));
-        Requeue(worker, 0);
+    void Fail(Queued queued, const std::string &reason) {
         JobResult result = lost_(queued.request, reason);
         finished_.emplace(queued.sequence, Finished{std::move(queued.request), std::move(result)});
+    }
+
+    // The worker's jobs were not begun, or were done but not answered: they
+    // go to the other workers, in order; one lost too often fails.
+    void Requeue(Worker &worker, const std::string &reason) {
+        for (size_t i = worker.jobs.size(); i > 0; --i) {
+            Queued &queued = worker.jobs[i - 1];
+            if (++queued.losses >= kMostLosses)
+                Fail(std::move(queued), reason);
+            else
+                retry_.push_front(std::move(queued));
+        }
+        worker.jobs.clear();
+    }
+
+    // The worker is gone: the job it was converting, if any, fails with
+    // reason; the others are handed out again. A worker that ended between
+    // jobs costs no document.
+    void Lose(Worker &worker, const std::string &reason, std::optional<size_t> failed) {
+        if (failed && *failed < worker.jobs.size()) {
+            Queued queued = std::move(worker.jobs[*failed]);
+            worker.jobs.erase(worker.jobs.begin() + static_cast<std::ptrdiff_t>(*failed));
+            Fail(std::move(queued), reason);
+        }
+        Requeue(worker, reason);
     }
 
     // The worker's process has ended: its progress is final.
@@ -408,7 +506,7 @@ private:
             }
             case MessageReader::State::Broken:
                 Reap(worker, true);
-                Lose(worker, "worker sent a damaged result", std::nullopt);
+                Lose(worker, "worker sent a damaged result", 0);
                 return;
         }
         int spillFd = worker.reader.TakeFd();
@@ -416,9 +514,10 @@ private:
         if (!messages || messages->size() > worker.jobs.size()) {
             if (spillFd >= 0) ::close(spillFd);
             Reap(worker, true);
-            Lose(worker, "worker sent a damaged result", std::nullopt);
+            Lose(worker, "worker sent a damaged result", 0);
             return;
         }
+        if (!messages->empty()) worker.heardNs = NowNs();
         for (size_t i = 0; i < messages->size(); ++i) {
             ResultMessage &message = (*messages)[i];
             const bool last = i + 1 == messages->size();
@@ -442,9 +541,9 @@ private:
         return static_cast<int64_t>(settings_.timeoutSeconds) * 1000000000;
     }
 
-    // Waits for a result, more input or the nearest deadline (a worker
-    // between jobs is looked at again a timeout later), and ends the workers
-    // whose job under way has run past the timeout.
+    // Waits for a result, more input or the nearest deadline: a job under
+    // way must end, and a worker between jobs that holds jobs must begin the
+    // next, within the timeout. Then ends the workers that did not.
     void Wait() {
         std::vector<pollfd> polled;
         std::vector<Worker *> owners;
@@ -455,7 +554,8 @@ private:
             polled.push_back(pollfd{worker.socket, POLLIN, 0});
             owners.push_back(&worker);
             const int64_t started = worker.progress->startedNs.load(std::memory_order_acquire);
-            if (started != 0) nearest = std::min(nearest, started + TimeoutNs());
+            nearest =
+                std::min(nearest, (started != 0 ? started : worker.LastProgressNs()) + TimeoutNs());
         }
         const int inputFd = std::exchange(inputFd_, -1);  // asked again after the wait
         if (inputFd >= 0) polled.push_back(pollfd{inputFd, POLLIN, 0});
@@ -470,16 +570,25 @@ private:
     }
 
     // The job under way is read together with its start: a worker that moves
-    // on to the next job meanwhile is left alone this time.
+    // on to the next job meanwhile is left alone this time. A worker between
+    // jobs that has begun none of those it holds for the timeout (stopped,
+    // or frozen in a read) is ended too: its jobs were not begun, so they
+    // are handed out again and none fails.
     void EndIfPastTimeout(Worker &worker) {
         if (worker.jobs.empty()) return;
         const uint64_t begun = worker.progress->begun.load(std::memory_order_acquire);
         const int64_t started = worker.progress->startedNs.load(std::memory_order_acquire);
         const std::optional<size_t> underWay = worker.UnderWay();
-        if (started == 0 || !underWay ||
-            worker.progress->begun.load(std::memory_order_acquire) != begun)
+        if (worker.progress->begun.load(std::memory_order_acquire) != begun) return;
+        if (started == 0) {
+            if (NowNs() - worker.LastProgressNs() < TimeoutNs()) return;
+            Reap(worker, true);
+            Lose(worker,
+                 "worker made no progress for " + std::to_string(settings_.timeoutSeconds) + " s",
+                 std::nullopt);
             return;
-        if (NowNs() - started < TimeoutNs()) return;
+        }
+        if (!underWay || NowNs() - started < TimeoutNs()) return;
         Reap(worker, true);
         Lose(worker, "timed out after " + std::to_string(settings_.timeoutSeconds) + " s",
              underWay);
@@ -500,6 +609,7 @@ private:
     const WorkerJob &work_;
     const LostJob &lost_;
     const TakeResult &take_;
+    bool noticed_ = false;  // fewer workers than asked for was said; before workers_
     std::vector<Worker> workers_;
     const size_t window_;
     bool moreJobs_ = true;

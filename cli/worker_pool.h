@@ -12,13 +12,20 @@
 // A worker that dies (a crash, a signal from outside, running out of
 // memory) or takes longer than the timeout on one document is ended and
 // replaced: that document fails with the cause, and the others are
-// converted as if nothing had happened.
+// converted as if nothing had happened. A worker that holds jobs but
+// begins none for the timeout (stopped, frozen) is ended too, and one that
+// dies between jobs fails no document: a document fails only when its
+// conversion had begun. Workers keep the signals the parent ignores
+// ignored (nohup, a background job), so the parent alone decides to stop.
+// As many workers run as the limits of open files and processes allow, at
+// least one.
 #ifndef SDWCAT_WORKER_POOL_H
 #define SDWCAT_WORKER_POOL_H
 
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <string>
 
 #include "cli/document_job.h"
 #include "cli/worker_protocol.h"
@@ -26,9 +33,11 @@
 namespace sdwcat {
 
 struct PoolSettings {
-    unsigned workers = 2;
-    unsigned timeoutSeconds = 60;       // per document
+    unsigned workers = 2;          // fewer when the limits of open files or processes allow no more
+    unsigned timeoutSeconds = 60;  // per document, and for a worker to begin the next
     std::optional<uint64_t> memoryMib;  // the address-space limit of each worker
+    // Told once, in words, when fewer workers run than were asked for.
+    std::function<void(const std::string &)> notice;
 };
 
 // The next job, or nullopt when there is none (called in the parent). When

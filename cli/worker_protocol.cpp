@@ -88,7 +88,7 @@ private:
 // ReadRecord (or EncodeRequest and ReadRequest) send it too.
 static_assert(sizeof(void *) != 8 || sizeof(DocumentRecord) == 168,
               "DocumentRecord changed: send its new fields to and from the workers");
-static_assert(sizeof(void *) != 8 || sizeof(Input) == 160,
+static_assert(sizeof(void *) != 8 || sizeof(Input) == 168,
               "Input changed: send its new fields to the workers");
 
 void WriteRecord(Writer &out, const DocumentRecord &record) {
@@ -132,6 +132,7 @@ std::string EncodeRequest(const JobRequest &request) {
     out.Bool(input.fromDirectory);
     out.Bool(input.error.has_value());
     out.String(input.error.value_or(""));
+    out.Bool(input.passOver);
     out.String(input.folderBelowRoot.native());
     return out.Take();
 }
@@ -150,6 +151,7 @@ bool ReadRequest(Reader &in, JobRequest &request) {
     bool hasError = in.Bool();
     std::string error = in.String();
     if (hasError) input.error = std::move(error);
+    input.passOver = in.Bool();
     input.folderBelowRoot = in.String();
     return in.Ok();
 }

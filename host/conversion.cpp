@@ -192,6 +192,11 @@ ConversionResult ConvertFile(const std::filesystem::path &path,
     return OpenAndConvert([&] { return OleDocument::FromPath(path); }, settings);
 }
 
+ConversionResult ConvertOpenFile(int fd, const std::filesystem::path &path,
+                                 const ConversionSettings &settings) {
+    return OpenAndConvert([&] { return OleDocument::FromDescriptor(fd, path); }, settings);
+}
+
 ConversionResult ConvertBytes(std::vector<uint8_t> bytes, const ConversionSettings &settings) {
     return OpenAndConvert([&] { return OleDocument::FromBytes(std::move(bytes)); }, settings);
 }

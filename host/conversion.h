@@ -64,6 +64,11 @@ ConversionResult ConvertDocument(const OleDocument &document, const ConversionSe
 // GLib and libgsf log meanwhile on this thread goes to its warnings.
 ConversionResult ConvertFile(const std::filesystem::path &path, const ConversionSettings &settings);
 ConversionResult ConvertBytes(std::vector<uint8_t> bytes, const ConversionSettings &settings);
+// As ConvertFile, for the file open at fd (taken over and closed), so that
+// what a caller learnt of the open file (its size, its digest) is of the
+// file converted, whatever is renamed onto its path meanwhile.
+ConversionResult ConvertOpenFile(int fd, const std::filesystem::path &path,
+                                 const ConversionSettings &settings);
 
 // Sets the filter's reader buffer size (global option 112) for the process.
 void SetReaderBufferKib(uint32_t kib);

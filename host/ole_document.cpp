@@ -136,14 +136,20 @@ bool NameMarksWriter(const std::filesystem::path &path) {
 }
 
 OleDocument OleDocument::FromPath(const std::filesystem::path &path) {
-    Descriptor descriptor;
-    do descriptor.fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    while (descriptor.fd < 0 && errno == EINTR);
-    if (descriptor.fd < 0) {
+    int fd;
+    do fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
         if (errno == ENOENT || errno == ENOTDIR)
             throw DocumentError(ProblemKind::Missing, "no such file");
         throw DocumentError(ProblemKind::ReadError, std::strerror(errno));
     }
+    return FromDescriptor(fd, path);
+}
+
+OleDocument OleDocument::FromDescriptor(int fd, const std::filesystem::path &path) {
+    Descriptor descriptor;
+    descriptor.fd = fd;
     Source source;
     source.name = path.string();
     source.nameMarksWriter = NameMarksWriter(path);

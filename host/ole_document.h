@@ -43,6 +43,10 @@ public:
     // Both throw DocumentError: Missing, ReadError, NotOle2, DamagedOle2 or
     // NotWriter (see document_error.h).
     static OleDocument FromPath(const std::filesystem::path &path);
+    // The file open at fd (which the document takes over and closes), read
+    // from its current offset; path is its name, for messages and for what
+    // its extension claims.
+    static OleDocument FromDescriptor(int fd, const std::filesystem::path &path);
     static OleDocument FromBytes(std::vector<uint8_t> bytes);
 
     GsfInfile *Root() const;

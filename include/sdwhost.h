@@ -64,6 +64,36 @@ extern "C" {
  * Results of a conversion
  */
 
+/* What became of an input, for the user, as sdwcat's manifest, JSON and
+ * summary count it. The rules: a file that cannot be read, or a compound
+ * file whose structure cannot be read and that nothing marks as a Writer
+ * document, is unreadable; a file met while searching a directory that is
+ * plainly not a Writer document (not a compound file, no Writer stream) is
+ * passed over, one named by the user failed; every other document that was
+ * not converted failed. A converted document is read in part when some of
+ * it could not be read, converted with warnings when it has warnings, else
+ * converted. */
+typedef enum sdwhost_outcome {
+    SDWHOST_OUTCOME_CONVERTED = 0,
+    SDWHOST_OUTCOME_CONVERTED_WITH_WARNINGS = 1,
+    SDWHOST_OUTCOME_READ_IN_PART = 2,
+    SDWHOST_OUTCOME_FAILED = 3,
+    SDWHOST_OUTCOME_UNREADABLE = 4,
+    SDWHOST_OUTCOME_PASSED_OVER = 5 /* also: not converted because its output exists */
+} sdwhost_outcome;
+
+/* The outcome's name: "converted", "converted with warnings", "read in
+ * part", "failed", "unreadable", "passed over"; a static string ("failed"
+ * for an unknown value). */
+SDWHOST_API const char *sdwhost_outcome_name(sdwhost_outcome outcome);
+
+/* The outcome by its name; -1 for a name that is none. */
+SDWHOST_API int sdwhost_outcome_of_name(const char *name);
+
+/* 1 when the outcome counts against a run (read in part, failed,
+ * unreadable): sdwcat and the Python module's commands then exit with 1. */
+SDWHOST_API int sdwhost_outcome_is_problem(sdwhost_outcome outcome);
+
 /* What a conversion (or a probe) came to. */
 typedef enum sdwhost_status {
     SDWHOST_OK = 0,                        /* converted (perhaps with warnings) */
@@ -111,7 +141,8 @@ SDWHOST_API void sdwhost_options_free(sdwhost_options *options);
  * or the name iconv knows an 8-bit set by ("ISO-8859-7", "IBM850", ...).
  * Unknown names are refused, and so are sets whose characters take more
  * than one byte (UTF-8, UTF-16, Shift_JIS): they would turn every document
- * into U+FFFD. */
+ * into U+FFFD. Setting "auto" builds the tables of the sets documents name
+ * at once (else the first conversion does). */
 SDWHOST_API sdwhost_status sdwhost_options_set_charset(sdwhost_options *options, const char *name);
 
 /* Whether the page styles' texts (headers, footers) are handed over: 1 (the
@@ -125,6 +156,18 @@ SDWHOST_API sdwhost_status sdwhost_options_set_buffer_kib(sdwhost_options *optio
  * can deliver beyond the classic calls; 0 (the default) for the classic calls
  * alone. A filter that does not know the option delivers the classic calls. */
 SDWHOST_API sdwhost_status sdwhost_options_set_extended(sdwhost_options *options, int on);
+
+/* 1: the host answers 1 (stop) to every paragraph break the filter delivers,
+ * as a host that reads a document in steps does; the filter goes on with
+ * the next call. 0 (the default): it answers 0. For testing filters. */
+SDWHOST_API sdwhost_status sdwhost_options_set_stop_every_paragraph(sdwhost_options *options,
+                                                                    int on);
+
+/* What the host makes of a character set name: 1 when iconv knows it and it
+ * is an 8-bit set (a name sdwhost_options_set_charset takes), 0 when iconv
+ * knows it but its characters take more than one byte, -1 when iconv does
+ * not know it. "auto" gives 1. */
+SDWHOST_API int sdwhost_charset_kind(const char *name);
 
 /* ---------------------------------------------------------------------------
  * Events
@@ -260,6 +303,10 @@ SDWHOST_API size_t sdwhost_result_warning_count(const sdwhost_result *result);
 /* Warning index (0 to count - 1); NULL past the end. */
 SDWHOST_API const char *sdwhost_result_warning(const sdwhost_result *result, size_t index);
 
+/* What the conversion means for the user, as sdwcat's manifest and JSON
+ * name it (see sdwhost_outcome). */
+SDWHOST_API sdwhost_outcome sdwhost_result_outcome(const sdwhost_result *result);
+
 /* The document model: what the filter delivered, also when the conversion
  * failed part-way (then as far as it came); NULL when the document was not
  * opened. Owned by the result and valid until it is freed. */
@@ -391,6 +438,9 @@ SDWHOST_API int32_t sdwhost_span_object_field(const sdwhost_span *span, size_t i
 /* The kind of reference whose text the span is, as the filter delivered it
  * with OutEmbeddedTextRef: 1 a footnote, 2 an endnote; 0 when it is none. */
 SDWHOST_API uint32_t sdwhost_span_reference_kind(const sdwhost_span *span);
+/* What the span is: "footnote" or "endnote" by its reference, "header",
+ * "footer" or "frame" by its object, else "embedded"; a static string. */
+SDWHOST_API const char *sdwhost_span_type(const sdwhost_span *span);
 /* 1 when the span was still open at the end of the document and closed by
  * the host. */
 SDWHOST_API int sdwhost_span_closed_by_host(const sdwhost_span *span);
@@ -404,6 +454,133 @@ SDWHOST_API int sdwhost_span_anchor(const sdwhost_span *span, uint64_t *paragrap
 SDWHOST_API size_t sdwhost_span_paragraph_count(const sdwhost_span *span);
 SDWHOST_API const char *sdwhost_span_paragraph(const sdwhost_span *span, size_t index,
                                                size_t *length);
+
+/* ---------------------------------------------------------------------------
+ * Rendering
+ *
+ * The library writes a document in the layouts sdwcat writes, as the
+ * document converts: each layout's bytes go to the caller's write callback
+ * in pieces (so a large document is never held whole), and the result is
+ * that of the conversion. A layout is written the same whoever asks: the
+ * same input and options give the same bytes from sdwcat, from the Python
+ * module and from a C program.
+ *
+ * Page styles off (sdwhost_options_set_page_styles) leaves the page styles'
+ * texts out of the text layout; the JSON holds them always. Extended delivery
+ * adds the parts it delivers to the JSON, and changes the text layout's
+ * body: frames where they stand, notes marked "[1]" and written after the
+ * body.
+ */
+
+/* The layouts. */
+typedef enum sdwhost_layout {
+    /* the body, one paragraph a line; then the notes; then each page-style
+     * text as a block after a blank line */
+    SDWHOST_LAYOUT_TEXT = 0,
+    /* one JSON object (file, properties, metadata with extended delivery,
+     * versions, statistics, paragraphs, pageStyleParagraphs, spans,
+     * warnings, status), indented by two spaces, and a newline; a document
+     * that failed gives {file, status, error, warnings} */
+    SDWHOST_LAYOUT_JSON = 1,
+    /* the same object on one line, and a newline */
+    SDWHOST_LAYOUT_JSONL = 2,
+    /* the filter's calls and the host's answers, one a line */
+    SDWHOST_LAYOUT_TRACE = 3
+} sdwhost_layout;
+
+/* Takes length bytes of a layout. Non-zero stops: nothing more is written
+ * there, and the conversion ends with SDWHOST_ERROR_STOPPED. */
+typedef int (*sdwhost_writer)(void *user, const char *bytes, size_t length);
+
+/* One layout and where it goes. */
+typedef struct sdwhost_output {
+    sdwhost_layout layout;
+    sdwhost_writer write;
+    void *user;
+} sdwhost_output;
+
+/* What to render, and of which input. */
+typedef struct sdwhost_rendering {
+    /* sizeof(sdwhost_rendering) as the caller was compiled with it. */
+    size_t size;
+    /* The input's name as the JSON's "file" gives it ("-" for standard
+     * input; NULL means "-"): bytes in the system's encoding; a name that is
+     * not UTF-8 is shown with U+FFFD for each byte that is not, and given
+     * besides as the base64 of its bytes under "fileBytes". */
+    const char *file;
+    /* 1: the input was met while searching a directory (see
+     * sdwhost_outcome); 0: the user named it. */
+    int from_directory;
+    /* 1: the result's document also holds the texts the layouts were
+     * written from (the body's paragraphs, the spans'); 0: they went to
+     * the layouts alone. */
+    int keep_texts;
+    const sdwhost_output *outputs;
+    size_t output_count;
+} sdwhost_rendering;
+
+/* Converts the file at path and writes it in each of the rendering's
+ * layouts as it converts; after the conversion each layout writes its end,
+ * or its failure object when the document failed or is unreadable (nothing
+ * for one passed over). Returns the conversion's status, and stores a result
+ * as sdwhost_convert_path does (its document is NULL when keep_texts is 0
+ * and the layouts took the body). */
+SDWHOST_API sdwhost_status sdwhost_render_path(const char *path, const sdwhost_options *options,
+                                               const sdwhost_rendering *rendering,
+                                               sdwhost_result **result);
+
+/* The same for the regular file open at fd, which stays the caller's (it is
+ * neither closed nor moved). name is the path it was opened by: its
+ * messages name it, and a file named .sdw or .vor counts as a Writer file.
+ * What the caller learnt of the open file (its size, its digest) is then of
+ * the file converted, whatever is renamed onto the path meanwhile. */
+SDWHOST_API sdwhost_status sdwhost_render_file(int fd, const char *name,
+                                               const sdwhost_options *options,
+                                               const sdwhost_rendering *rendering,
+                                               sdwhost_result **result);
+
+/* The same for size bytes in memory (copied). */
+SDWHOST_API sdwhost_status sdwhost_render_memory(const void *bytes, size_t size,
+                                                 const sdwhost_options *options,
+                                                 const sdwhost_rendering *rendering,
+                                                 sdwhost_result **result);
+
+/* Writes the failure object of an input that gave no conversion (its
+ * worker died, it could not be found) in each layout that writes one (the
+ * JSON layouts): the outcome, the reason (NULL: "") and the warnings. */
+SDWHOST_API sdwhost_status sdwhost_render_failure(const sdwhost_rendering *rendering,
+                                                  const sdwhost_options *options,
+                                                  sdwhost_outcome outcome, const char *reason,
+                                                  const char *const *warnings,
+                                                  size_t warning_count);
+
+/* An input's line of a manifest: what was found and what became of it. */
+typedef struct sdwhost_manifest_entry {
+    /* sizeof(sdwhost_manifest_entry) as the caller was compiled with it. */
+    size_t size;
+    /* The input as the user named it or the search found it (bytes in the
+     * system's encoding; not UTF-8: as the rendering's file). */
+    const char *path;
+    int has_file_size;  /* 0: "size" is null */
+    uint64_t file_size; /* bytes */
+    int has_modified;   /* 0: "mtime" is null */
+    int64_t modified;   /* seconds since the Unix epoch */
+    const char *sha256; /* hex; NULL or "": null */
+    sdwhost_outcome outcome;
+    const char *reason;          /* NULL or "": null */
+    const char *const *warnings; /* warning_count texts */
+    size_t warning_count;
+    const char *output; /* the file its output went to; NULL or "": null */
+} sdwhost_manifest_entry;
+
+/* Writes the entry's manifest line, with its newline, in one call of write:
+ *   {"path":...,"size":N|null,"mtime":"YYYY-MM-DDTHH:MM:SSZ"|null,
+ *    "sha256":hex|null,"status":...,"reason":text|null,"warnings":[...],
+ *    "output":path|null}
+ * with "pathBytes" and "outputBytes" besides for names that are not UTF-8.
+ * Returns SDWHOST_ERROR_STOPPED when write answers non-zero. */
+SDWHOST_API sdwhost_status sdwhost_write_manifest_line(const sdwhost_manifest_entry *entry,
+                                                       sdwhost_writer write, void *user);
 
 #ifdef __cplusplus
 }

@@ -1,20 +1,22 @@
 // SPDX-License-Identifier: MIT
 // sdwfilter._core: converts one document with the host library (sdwhost.h)
 // and hands Python what the filter delivered, as plain values (dicts, lists,
-// strings). The interpreter lock is released while the document converts,
-// so threads convert in parallel; nothing of a conversion is kept after it
-// (only the options records for each character set, made once).
+// strings), with the document's JSON and text as the library renders them.
+// The interpreter lock is released while the document converts, so threads
+// convert in parallel; nothing of a conversion is kept after it (only the
+// options records for each character set, made once).
 #include <pybind11/pybind11.h>
+#include <pybind11/stl.h>
 
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <tuple>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "sdwfilter.h"
 #include "sdwhost.h"
 
 namespace py = pybind11;
@@ -91,78 +93,6 @@ py::list Versions(const sdwhost_document *document) {
     return versions;
 }
 
-// What extended delivery adds to the document information.
-py::dict Metadata(const sdwhost_document *document) {
-    py::dict metadata;
-    // The host library's names, and those of the JSON's parts made from them.
-    const struct {
-        const char *host, *model;
-    } parts[] = {{"creationStamp", "creationDate"},
-                 {"changeStamp", "changeDate"},
-                 {"printStamp", "printDate"},
-                 {"printAuthor", "printedBy"},
-                 {"editingDuration", "editingDuration"},
-                 {"templateName", "templateName"},
-                 {"templateFile", "templateFile"},
-                 {"templateStamp", "templateDate"}};
-    for (const auto &part : parts)
-        metadata[part.model] = Text(sdwhost_document_metadata(document, part.host));
-    py::list fields;
-    for (size_t i = 0, n = sdwhost_document_user_field_count(document); i < n; ++i) {
-        size_t length = 0;
-        const char *value = sdwhost_document_user_field_value(document, i, &length);
-        fields.append(py::make_tuple(Text(sdwhost_document_user_field_name(document, i)),
-                                     Text(value, length)));
-    }
-    metadata["userFields"] = fields;
-    return metadata;
-}
-
-// What the events hand over of the body while it is read: its paragraphs,
-// the paragraphs of its spans (by tag id) and the order of it all, which the
-// text of extended delivery follows. Collected without the interpreter lock.
-struct BodyEvents {
-    enum Kind : uint8_t { kParagraph = 0, kSpanBegins = 1, kSpanParagraph = 2 };
-    struct Event {
-        Kind kind;
-        uint32_t tag;
-    };
-    std::vector<std::string> paragraphs;
-    std::map<uint32_t, std::vector<std::string>> spanParagraphs;
-    std::vector<Event> order;
-
-    static int Paragraph(void *user, sdwhost_part part, const char *text, size_t length) {
-        if (part != SDWHOST_PART_BODY) return 0;  // page-style text stays in the model
-        auto *events = static_cast<BodyEvents *>(user);
-        events->paragraphs.emplace_back(text, length);
-        events->order.push_back({kParagraph, 0});
-        return 0;
-    }
-    static int SpanBegins(void *user, const sdwhost_span *span) {
-        if (sdwhost_span_part(span) != SDWHOST_PART_BODY) return 0;
-        static_cast<BodyEvents *>(user)->order.push_back({kSpanBegins, sdwhost_span_tag_id(span)});
-        return 0;
-    }
-    static int SpanParagraph(void *user, const sdwhost_span *span, const char *text,
-                             size_t length) {
-        if (sdwhost_span_part(span) != SDWHOST_PART_BODY) return 0;
-        auto *events = static_cast<BodyEvents *>(user);
-        uint32_t tag = sdwhost_span_tag_id(span);
-        events->spanParagraphs[tag].emplace_back(text, length);
-        events->order.push_back({kSpanParagraph, tag});
-        return 0;
-    }
-
-    static sdwhost_events Callbacks() {
-        sdwhost_events callbacks{};
-        callbacks.size = sizeof callbacks;
-        callbacks.paragraph = Paragraph;
-        callbacks.span_begin = SpanBegins;
-        callbacks.span_paragraph = SpanParagraph;
-        return callbacks;
-    }
-};
-
 py::object Owner(const sdwhost_span *span) {
     if (!sdwhost_span_has_object(span)) return py::none();
     py::dict object;
@@ -175,12 +105,13 @@ py::object Owner(const sdwhost_span *span) {
     return object;
 }
 
-py::list Spans(const sdwhost_document *document, const BodyEvents &body) {
+py::list Spans(const sdwhost_document *document) {
     py::list spans;
     for (size_t i = 0, n = sdwhost_document_span_count(document); i < n; ++i) {
         const sdwhost_span *span = sdwhost_document_span(document, i);
         py::dict item;
         item["tag"] = sdwhost_span_tag_id(span);
+        item["type"] = sdwhost_span_type(span);
         item["part"] = sdwhost_span_part(span) == SDWHOST_PART_BODY ? "body" : "pageStyles";
         item["object"] = Owner(span);
         uint32_t reference = sdwhost_span_reference_kind(span);
@@ -190,13 +121,9 @@ py::list Spans(const sdwhost_document *document, const BodyEvents &body) {
         item["anchor"] = sdwhost_span_anchor(span, &paragraph, &offset)
                              ? py::object(py::make_tuple(paragraph, offset))
                              : py::none();
-        py::list paragraphs = Texts(
+        item["paragraphs"] = Texts(
             sdwhost_span_paragraph_count(span),
             [&](size_t at, size_t *length) { return sdwhost_span_paragraph(span, at, length); });
-        if (auto found = body.spanParagraphs.find(sdwhost_span_tag_id(span));
-            found != body.spanParagraphs.end())
-            for (const std::string &text : found->second) paragraphs.append(py::str(text));
-        item["paragraphs"] = paragraphs;
         spans.append(item);
     }
     return spans;
@@ -209,14 +136,7 @@ py::list Warnings(const sdwhost_result *result) {
     return warnings;
 }
 
-py::list Order(const BodyEvents &body) {
-    py::list order;
-    for (const BodyEvents::Event &event : body.order)
-        order.append(py::make_tuple(static_cast<int>(event.kind), event.tag));
-    return order;
-}
-
-py::dict Model(const sdwhost_result *result, const BodyEvents &body, bool extended) {
+py::dict Model(const sdwhost_result *result) {
     const sdwhost_document *document = sdwhost_result_document(result);
     py::dict model;
     model["properties"] = Properties(document);
@@ -224,54 +144,53 @@ py::dict Model(const sdwhost_result *result, const BodyEvents &body, bool extend
     model["statistics"] = py::make_tuple(Text(sdwhost_document_pages(document)),
                                          Text(sdwhost_document_words(document)),
                                          Text(sdwhost_document_characters(document)));
-    // Paragraphs delivered before the body began are in the model; the body's
-    // came as events.
-    py::list paragraphs =
+    model["paragraphs"] =
         Texts(sdwhost_document_paragraph_count(document), [&](size_t at, size_t *length) {
             return sdwhost_document_paragraph(document, at, length);
         });
-    for (const std::string &text : body.paragraphs) paragraphs.append(py::str(text));
-    model["paragraphs"] = paragraphs;
     model["pageStyleParagraphs"] = Texts(
         sdwhost_document_page_style_paragraph_count(document), [&](size_t at, size_t *length) {
             return sdwhost_document_page_style_paragraph(document, at, length);
         });
-    model["spans"] = Spans(document, body);
-    model["metadata"] = extended ? py::object(Metadata(document)) : py::none();
-    model["order"] = Order(body);
+    model["spans"] = Spans(document);
     model["characters"] = sdwhost_document_character_count(document);
     return model;
 }
 
-OptionsPtr MakeOptions(const std::string &charset, bool extended) {
+OptionsPtr MakeOptions(const std::string &charset, bool extended, bool pageStyles) {
     OptionsPtr options(sdwhost_options_new());
     if (!options) throw std::bad_alloc();
     if (sdwhost_options_set_charset(options.get(), charset.c_str()) != SDWHOST_OK)
         throw py::value_error("unknown character set: " + charset);
     sdwhost_options_set_extended(options.get(), extended ? 1 : 0);
+    sdwhost_options_set_page_styles(options.get(), pageStyles ? 1 : 0);
     return options;
 }
 
-// Options records once made, by charset and extended delivery: making one
-// builds the decoding tables of the character sets (with iconv), which
-// costs more than converting a small document. A record is never changed
-// once made, and the library lets threads share it.
+// Options records once made, by charset, extended delivery and page styles:
+// making one builds the decoding tables of the character sets (with iconv),
+// which costs more than converting a small document. A record is never
+// changed once made, and the library lets threads share it.
 class OptionsCache {
 public:
-    std::shared_ptr<const sdwhost_options> For(const std::string &charset, bool extended) {
+    using Key = std::tuple<std::string, bool, bool>;
+
+    std::shared_ptr<const sdwhost_options> For(const std::string &charset, bool extended,
+                                               bool pageStyles) {
         std::lock_guard lock(mutex_);
-        auto found = made_.find({charset, extended});
+        const Key key{charset, extended, pageStyles};
+        auto found = made_.find(key);
         if (found != made_.end()) return found->second;
-        std::shared_ptr<const sdwhost_options> options(MakeOptions(charset, extended).release(),
-                                                       OptionsFree());
-        if (made_.size() < kMaxKept) made_.emplace(std::make_pair(charset, extended), options);
+        std::shared_ptr<const sdwhost_options> options(
+            MakeOptions(charset, extended, pageStyles).release(), OptionsFree());
+        if (made_.size() < kMaxKept) made_.emplace(key, options);
         return options;
     }
 
 private:
     static constexpr size_t kMaxKept = 32;
     std::mutex mutex_;
-    std::map<std::pair<std::string, bool>, std::shared_ptr<const sdwhost_options>> made_;
+    std::map<Key, std::shared_ptr<const sdwhost_options>> made_;
 };
 
 OptionsCache &Options() {
@@ -279,46 +198,167 @@ OptionsCache &Options() {
     return *cache;
 }
 
-// convert(path, data, charset, extended) -> dict: path (bytes, the file
-// system's form) or data (a buffer) is the document; charset an iconv name
-// or "auto". The dict holds the model with "error" None, or "error" set to
-// (kind, cause) when the document was not converted; "warnings", "charset",
-// "readInPart" and "markedAsWriter" in both cases.
-py::dict Convert(const py::object &path, const py::object &data, const std::string &charset,
-                 bool extended) {
-    std::shared_ptr<const sdwhost_options> options = Options().For(charset, extended);
-    BodyEvents body;
-    const sdwhost_events callbacks = BodyEvents::Callbacks();
+int AppendTo(void *user, const char *bytes, size_t length) {
+    static_cast<std::string *>(user)->append(bytes, length);
+    return 0;
+}
+
+// Renders the document at path (bytes, the file system's form) or in data
+// (a buffer) into the outputs, the interpreter lock released meanwhile.
+ResultPtr Render(const py::object &path, const py::object &data, const sdwhost_options *options,
+                 const sdwhost_rendering &rendering) {
     sdwhost_result *converted = nullptr;
     if (!path.is_none()) {
         std::string name = py::cast<std::string>(py::bytes(path));
         py::gil_scoped_release unlocked;
-        sdwhost_convert_path(name.c_str(), options.get(), &callbacks, &body, &converted);
+        sdwhost_render_path(name.c_str(), options, &rendering, &converted);
     } else {
         py::buffer_info buffer = py::buffer(data).request();
         if (!PyBuffer_IsContiguous(buffer.view(), 'C'))
             throw py::type_error("the document's buffer must be contiguous");
         const size_t size = static_cast<size_t>(buffer.size * buffer.itemsize);
         py::gil_scoped_release unlocked;
-        sdwhost_convert_memory(buffer.ptr, size, options.get(), &callbacks, &body, &converted);
+        sdwhost_render_memory(buffer.ptr, size, options, &rendering, &converted);
     }
     ResultPtr result(converted);
     if (!result) throw std::bad_alloc();
+    return result;
+}
+
+// A text the library wrote, as str; bytes that are not UTF-8 (none: the
+// layouts are UTF-8) would be kept as surrogate escapes.
+py::str Written(const std::string &text) {
+    PyObject *decoded =
+        PyUnicode_DecodeUTF8(text.data(), static_cast<Py_ssize_t>(text.size()), "surrogateescape");
+    if (!decoded) throw py::error_already_set();
+    return py::reinterpret_steal<py::str>(decoded);
+}
+
+// convert(path, data, name, charset, extended, page_styles) -> dict: path
+// (bytes, the file system's form) or data (a buffer) is the document, name
+// (bytes or None) what its JSON calls it; charset an iconv name or "auto".
+// The dict holds the model, its "json" line (sdwcat --format jsonl, with
+// the newline) and its "text" (sdwcat --format text) with "error" None, or
+// "error" set to (kind, cause) when the document was not converted;
+// "status", "warnings", "charset", "readInPart" and "markedAsWriter" in
+// both cases.
+py::dict Convert(const py::object &path, const py::object &data, const py::object &name,
+                 const std::string &charset, bool extended, bool pageStyles) {
+    std::shared_ptr<const sdwhost_options> options = Options().For(charset, extended, pageStyles);
+    std::string file = name.is_none() ? std::string("-") : py::cast<std::string>(py::bytes(name));
+    std::string json, text;
+    const sdwhost_output outputs[] = {{SDWHOST_LAYOUT_JSONL, AppendTo, &json},
+                                      {SDWHOST_LAYOUT_TEXT, AppendTo, &text}};
+    sdwhost_rendering rendering{};
+    rendering.size = sizeof rendering;
+    rendering.file = file.c_str();
+    rendering.keep_texts = 1;
+    rendering.outputs = outputs;
+    rendering.output_count = 2;
+    ResultPtr result = Render(path, data, options.get(), rendering);
 
     sdwhost_status status = sdwhost_result_status(result.get());
     py::dict document;
     if (status == SDWHOST_OK) {
-        document = Model(result.get(), body, extended);
+        document = Model(result.get());
         document["error"] = py::none();
+        document["json"] = Written(json);
+        document["text"] = Written(text);
     } else {
         document["error"] =
             py::make_tuple(FailureKind(status), Text(sdwhost_result_message(result.get())));
     }
+    document["status"] = sdwhost_outcome_name(sdwhost_result_outcome(result.get()));
     document["readInPart"] = py::bool_(sdwhost_result_read_in_part(result.get()) != 0);
     document["markedAsWriter"] = py::bool_(sdwhost_result_marked_as_writer(result.get()) != 0);
     document["warnings"] = Warnings(result.get());
     document["charset"] = Text(sdwhost_result_charset(result.get()));
     return document;
+}
+
+// render_line(path, name, from_directory, charset, extended) -> (line,
+// status, reason, warnings): the input's line of sdwcat --format jsonl (""
+// when it gives none, as one passed over) and what became of it, for an
+// archive run.
+py::tuple RenderLine(const py::bytes &path, const py::bytes &name, bool fromDirectory,
+                     const std::string &charset, bool extended) {
+    std::shared_ptr<const sdwhost_options> options = Options().For(charset, extended, true);
+    std::string file = name;
+    std::string line;
+    const sdwhost_output output{SDWHOST_LAYOUT_JSONL, AppendTo, &line};
+    sdwhost_rendering rendering{};
+    rendering.size = sizeof rendering;
+    rendering.file = file.c_str();
+    rendering.from_directory = fromDirectory ? 1 : 0;
+    rendering.outputs = &output;
+    rendering.output_count = 1;
+    ResultPtr result = Render(path, py::none(), options.get(), rendering);
+    const char *reason = sdwhost_result_message(result.get());
+    return py::make_tuple(Written(line), sdwhost_outcome_name(sdwhost_result_outcome(result.get())),
+                          *reason ? Text(reason) : py::object(py::none()), Warnings(result.get()));
+}
+
+// manifest_line(path, size, mtime, sha256, status, reason, warnings, output)
+// -> str: the input's line of sdwcat --manifest, with its newline; path and
+// output are bytes (output None for none), mtime seconds since the epoch.
+py::str ManifestLine(const py::bytes &path, const py::object &size, const py::object &mtime,
+                     const py::object &sha256, const std::string &status, const py::object &reason,
+                     const std::vector<std::string> &warnings, const py::object &output) {
+    const int outcome = sdwhost_outcome_of_name(status.c_str());
+    if (outcome < 0) throw py::value_error("unknown status: " + status);
+    std::string pathText = path;
+    std::string outputText =
+        output.is_none() ? std::string() : py::cast<std::string>(py::bytes(output));
+    std::string digest = sha256.is_none() ? std::string() : py::cast<std::string>(sha256);
+    std::string why = reason.is_none() ? std::string() : py::cast<std::string>(reason);
+    std::vector<const char *> texts;
+    for (const std::string &warning : warnings) texts.push_back(warning.c_str());
+    sdwhost_manifest_entry entry{};
+    entry.size = sizeof entry;
+    entry.path = pathText.c_str();
+    entry.has_file_size = !size.is_none();
+    entry.file_size = size.is_none() ? 0 : py::cast<uint64_t>(size);
+    entry.has_modified = !mtime.is_none();
+    entry.modified = mtime.is_none() ? 0 : py::cast<int64_t>(mtime);
+    entry.sha256 = digest.c_str();
+    entry.outcome = static_cast<sdwhost_outcome>(outcome);
+    entry.reason = why.c_str();
+    entry.warnings = texts.data();
+    entry.warning_count = texts.size();
+    entry.output = outputText.c_str();
+    std::string line;
+    if (sdwhost_write_manifest_line(&entry, AppendTo, &line) != SDWHOST_OK) throw std::bad_alloc();
+    return Written(line);
+}
+
+// failure_line(name, status, reason, warnings) -> str: the JSONL line of an
+// input that gave no conversion (sdwcat's failure object), with its newline;
+// name is bytes.
+py::str FailureLine(const py::bytes &name, const std::string &status, const std::string &reason,
+                    const std::vector<std::string> &warnings) {
+    const int outcome = sdwhost_outcome_of_name(status.c_str());
+    if (outcome < 0) throw py::value_error("unknown status: " + status);
+    std::string file = name;
+    std::vector<const char *> texts;
+    for (const std::string &warning : warnings) texts.push_back(warning.c_str());
+    std::string line;
+    const sdwhost_output output{SDWHOST_LAYOUT_JSONL, AppendTo, &line};
+    sdwhost_rendering rendering{};
+    rendering.size = sizeof rendering;
+    rendering.file = file.c_str();
+    rendering.outputs = &output;
+    rendering.output_count = 1;
+    if (sdwhost_render_failure(&rendering, nullptr, static_cast<sdwhost_outcome>(outcome),
+                               reason.c_str(), texts.data(), texts.size()) != SDWHOST_OK)
+        throw std::bad_alloc();
+    return Written(line);
+}
+
+// is_problem(status) -> bool: the status counts against a run (exit 1).
+bool IsProblem(const std::string &status) {
+    const int outcome = sdwhost_outcome_of_name(status.c_str());
+    if (outcome < 0) throw py::value_error("unknown status: " + status);
+    return sdwhost_outcome_is_problem(static_cast<sdwhost_outcome>(outcome)) != 0;
 }
 
 // is_document(path, data) -> bool: an OLE2 storage holding the Writer body stream.
@@ -340,22 +380,19 @@ bool IsDocument(const py::object &path, const py::object &data) {
 
 PYBIND11_MODULE(_core, module) {
     module.doc() = "The converter behind sdwfilter: one document at a time, no state kept.";
-    module.def("convert", &Convert, py::arg("path"), py::arg("data"), py::arg("charset"),
-               py::arg("extended"));
+    module.def("convert", &Convert, py::arg("path"), py::arg("data"), py::arg("name"),
+               py::arg("charset"), py::arg("extended"), py::arg("page_styles"));
+    module.def("render_line", &RenderLine, py::arg("path"), py::arg("name"),
+               py::arg("from_directory"), py::arg("charset"), py::arg("extended"));
+    module.def("manifest_line", &ManifestLine, py::arg("path"), py::arg("size"), py::arg("mtime"),
+               py::arg("sha256"), py::arg("status"), py::arg("reason"), py::arg("warnings"),
+               py::arg("output"));
+    module.def("failure_line", &FailureLine, py::arg("name"), py::arg("status"), py::arg("reason"),
+               py::arg("warnings"));
+    module.def("is_problem", &IsProblem, py::arg("status"));
     module.def("is_document", &IsDocument, py::arg("path"), py::arg("data"));
     module.def(
-        "check_charset", [](const std::string &charset) { MakeOptions(charset, false); },
+        "check_charset", [](const std::string &charset) { MakeOptions(charset, false, true); },
         py::arg("charset"), "Raises ValueError for a character set the host does not know.");
     module.attr("host_version") = sdwhost_version();
-    // The property tag ids the metadata object is made from.
-    module.attr("PROP_TITLE") = VW_PROP_TITLE;
-    module.attr("PROP_SUBJECT") = VW_PROP_SUBJECT;
-    module.attr("PROP_COMMENT") = VW_PROP_COMMENT;
-    module.attr("PROP_KEYWORDS") = VW_PROP_KEYWORDS;
-    module.attr("PROP_CREATION_AUTHOR") = VW_PROP_CREATION_AUTHOR;
-    module.attr("PROP_CHANGE_AUTHOR") = VW_PROP_CHANGE_AUTHOR;
-    module.attr("PROP_REVISION") = VW_PROP_REVISION;
-#ifdef VW_OBJECT_TEXT_FRAME
-    module.attr("OBJECT_TEXT_FRAME") = VW_OBJECT_TEXT_FRAME;
-#endif
 }

@@ -1,6 +1,6 @@
 # SPDX-License-Identifier: MIT
 # Checks the direction of the filter's includes. Its folders stand in layers,
-# from the bottom: platform/, include/ and hostutil/; reader/; frame/ (the
+# from the bottom: platform/, include/ and option_store/; reader/; frame/ (the
 # context, routines, sub-streams and layout family); body/; properties/;
 # entry/ (the exported entry points). A file may include what its own layer
 # and the layers below hold, never a layer above, and never anything outside
@@ -11,16 +11,16 @@
 cmake_minimum_required(VERSION 3.25)
 set(layer_platform 0)
 set(layer_include 0)
-set(layer_hostutil 0)
+set(layer_option_store 0)
 set(layer_reader 1)
 set(layer_frame 2)
 set(layer_body 3)
 set(layer_properties 4)
 set(layer_entry 5)
-set(folders platform include hostutil reader frame body properties entry)
+set(folders platform include option_store reader frame body properties entry)
 # The folders on the filter's include path: a bare name is looked up there
 # after the including file's own folder.
-set(include_path include hostutil)
+set(include_path include option_store)
 # Files in the filter's folders that are not the filter's.
 set(host_files include/sdwhost.h)
 

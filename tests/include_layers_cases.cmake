@@ -5,7 +5,7 @@
 #
 #   cmake -DCHECK=check_include_layers.cmake -DWORK=DIR -P include_layers_cases.cmake
 cmake_minimum_required(VERSION 3.25)
-set(folders platform include hostutil reader frame body properties entry)
+set(folders platform include option_store reader frame body properties entry)
 
 # Each case: name, the file written, the line it holds, whether the check
 # must pass.
@@ -14,7 +14,7 @@ set(cases
   "same_folder|frame/a.cpp|#include \"context.h\"|PASS"
   "public_header|reader/a.h|#include \"sdwfilter.h\"|PASS"
   "system_header|platform/a.cpp|#include <windows.h>|PASS"
-  "base_beside_base|platform/a.cpp|#include \"hostutil/sdwhostutil.h\"|PASS"
+  "base_beside_base|platform/a.cpp|#include \"option_store/sdwoption_store.h\"|PASS"
   "frame_includes_body|frame/a.cpp|#include \"body/walker.h\"|FAIL"
   "frame_includes_entry|frame/a.h|#include \"entry/identity.h\"|FAIL"
   "reader_includes_frame|reader/a.h|  #  include \"frame/context.h\"|FAIL"
@@ -41,7 +41,7 @@ foreach(case IN LISTS cases)
   file(WRITE ${tree}/frame/context.h "// the context\n")
   file(WRITE ${tree}/body/walker.h "#include \"frame/context.h\"\n")
   file(WRITE ${tree}/include/sdwfilter.h "#include <stdint.h>\n")
-  file(WRITE ${tree}/hostutil/sdwhostutil.h "#include <stdint.h>\n")
+  file(WRITE ${tree}/option_store/sdwoption_store.h "#include <stdint.h>\n")
   file(WRITE ${tree}/include/sdwhost.h "#include <stdint.h>\n")
   file(WRITE ${tree}/${file} "// a file\n${line}\n")
   execute_process(COMMAND ${CMAKE_COMMAND} -DSOURCE=${tree} -P ${CHECK}

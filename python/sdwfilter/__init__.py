@@ -6,14 +6,17 @@
     print(document.properties.get("title"), len(document.paragraphs))
     print(document.text)
 
-``convert`` takes a path (``str``, ``bytes`` or ``os.PathLike``), the
-document's bytes (``bytearray``, ``memoryview`` or another buffer, or a
-``bytes`` object holding a NUL byte, which no path can) or a binary file
+``convert`` takes a path (``str`` or ``os.PathLike``; a path held as
+``bytes`` is given as ``os.fsdecode(path)``), the document's contents
+(``bytes``, ``bytearray``, ``memoryview`` or another buffer) or a binary file
 object, and returns a :class:`Document`. Failures raise :class:`Error`
 (:class:`NotADocument`, :class:`DamagedFile`, :class:`RefusedByFilter`), or
 ``OSError`` when the file cannot be opened. The interpreter lock is released
 while a document converts, so threads convert documents in parallel; nothing
 is shared between conversions.
+
+Each document's warnings also go to the ``sdwfilter`` logger (level WARNING),
+which has no handler of its own: configure ``logging`` to see them.
 
 ``python3 -m sdwfilter FILE...`` writes each document's JSON on a line.
 """
@@ -22,6 +25,7 @@ from __future__ import annotations
 
 import errno
 import io
+import logging
 import os
 from typing import Any, BinaryIO, Dict, Optional, Tuple, Union
 
@@ -30,6 +34,7 @@ from ._document import Document, Span, Statistics, Version, build_document
 from ._errors import DamagedFile, Error, NotADocument, RefusedByFilter
 
 __all__ = [
+    "__version__",
     "convert",
     "is_document",
     "Document",
@@ -42,7 +47,13 @@ __all__ = [
     "RefusedByFilter",
 ]
 
-Source = Union[str, bytes, "os.PathLike[Any]", bytearray, memoryview, BinaryIO]
+Source = Union[str, "os.PathLike[Any]", bytes, bytearray, memoryview, BinaryIO]
+
+# The package's version: the host library's, built with it.
+__version__: str = _core.host_version
+
+_log = logging.getLogger("sdwfilter")
+_log.addHandler(logging.NullHandler())
 
 _ERRORS = {
     "not-a-document": NotADocument,
@@ -53,10 +64,9 @@ _ERRORS = {
 
 
 def _is_path(source: Any) -> bool:
-    if isinstance(source, (str, os.PathLike)):
-        return True
-    # A path never holds a NUL byte; a document always does.
-    return isinstance(source, bytes) and b"\0" not in source
+    """Paths are told from contents by their type: a str or an os.PathLike
+    is a path, bytes and other buffers are the document itself."""
+    return isinstance(source, (str, os.PathLike))
 
 
 def _open_check(path: bytes) -> None:
@@ -100,11 +110,13 @@ def _resolve(source: Source) -> Tuple[Optional[str], Optional[bytes], Any]:
     return None, None, source
 
 
-def _convert_raw(source: Source, charset: str, extended: bool) -> Tuple[Optional[str], Dict[str, Any]]:
+def _convert_raw(source: Source, charset: str, extended: bool,
+                 page_styles: bool) -> Tuple[Optional[str], Dict[str, Any]]:
     name, path, data = _resolve(source)
     if path is not None:
         _open_check(path)
-    return name, _core.convert(path, data, charset, extended)
+    as_named = os.fsencode(name) if name is not None else None
+    return name, _core.convert(path, data, as_named, charset, extended, page_styles)
 
 
 def convert(
@@ -122,7 +134,7 @@ def convert(
     ``extended`` asks the filter for everything it can deliver (full time
     stamps, user-field names, templates, frame text) where it supports that.
     """
-    name, raw = _convert_raw(source, charset, extended)
+    name, raw = _convert_raw(source, charset, extended, page_styles)
     if raw["error"] is not None:
         kind, cause = raw["error"]
         if kind == "unreadable":
@@ -130,7 +142,10 @@ def convert(
         if kind == "out-of-memory":
             raise MemoryError(f"{name}: {cause}" if name else cause)
         raise _ERRORS[kind](name, cause)
-    return build_document(name, raw, page_styles)
+    document = build_document(name, raw, page_styles, extended)
+    for warning in document.warnings:
+        _log.warning("%s: warning: %s", name if name is not None else "-", warning)
+    return document
 
 
 def is_document(source: Source) -> bool:

@@ -3,43 +3,42 @@
 
 from __future__ import annotations
 
-import base64
+import datetime
 import json
-import os
-from dataclasses import dataclass, field
 import re
-from collections import deque
+from dataclasses import dataclass
 from typing import Any, Dict, List, Optional, Tuple, Union
-
-from . import _core
 
 # The properties that sdwcat's JSON lists under "userFields".
 _USER_FIELD = "userField"
 
-Count = Union[int, str, None]
+# A date-time of the document: a datetime, or a date where the document
+# gives no valid time. The document says nothing of its time zone, so both
+# are naive.
+When = Union[datetime.datetime, datetime.date]
 
 
 @dataclass(frozen=True)
 class Version:
-    """One entry of the version history; any part may be missing. With
-    extended delivery, ``author`` saved it and ``date_time`` is the full ISO
-    8601 stamp."""
+    """One entry of the version history; any part may be missing. ``date``
+    is the date as the filter delivers it (MM/DD/YY); with extended
+    delivery, ``author`` saved it and ``date_time`` is when (a datetime)."""
 
     text: Optional[str]
     comment: Optional[str]
     date: Optional[str]
     author: Optional[str] = None
-    date_time: Optional[str] = None
+    date_time: Optional[When] = None
 
 
 @dataclass(frozen=True)
 class Statistics:
-    """The document's own statistics record: numbers, or the delivered text
-    when it is not a number, or None when absent."""
+    """The document's own statistics record: each count an int, or None when
+    the document gives none (or gives one that is not a number)."""
 
-    pages: Count
-    words: Count
-    characters: Count
+    pages: Optional[int]
+    words: Optional[int]
+    characters: Optional[int]
 
 
 @dataclass(frozen=True)
@@ -67,35 +66,47 @@ class Span:
     closed_by_host: bool
 
 
-def json_name(name: str) -> tuple:
-    """A file name as JSON holds it: (readable, lossless). A name is bytes,
-    JSON text is UTF-8: a name that is not valid UTF-8 (its str holds the
-    escapes of the bytes that are not part of a valid sequence) is readable
-    with each such byte as U+FFFD, and given losslessly as the base64 of its
-    bytes; lossless is None for a valid name."""
-    if not any("\udc80" <= c <= "\udcff" for c in name):
-        return name, None
-    readable = "".join("\ufffd" if "\udc80" <= c <= "\udcff" else c for c in name)
-    return readable, base64.b64encode(os.fsencode(name)).decode("ascii")
-
-
 _WHOLE_NUMBER = re.compile(r"-?[0-9]+")
 _INT64 = range(-(2**63), 2**63)
-
-# What the object kinds and reference kinds of spans stand for.
-_HEADER_OBJECT, _FOOTER_OBJECT = 14, 22
-_FRAME_OBJECT = getattr(_core, "OBJECT_TEXT_FRAME", None)
-_FOOTNOTE_REFERENCE, _ENDNOTE_REFERENCE = 1, 2
+_DURATION = re.compile(r"P(?:(\d+)D)?T?(?:(\d+)H)?(?:(\d+)M)?(?:(\d+)S)?")
+_CLOCK = re.compile(r"(\d+):(\d\d):(\d\d)")
 
 
-def _count(text: Optional[str]) -> Count:
-    """A count delivered as decimal text: a number unless it does not parse
-    (as a 64-bit whole number), then the text itself."""
-    if text is None:
+def _count(text: Optional[str]) -> Optional[int]:
+    """A count delivered as decimal text, as a number; None when there is
+    none or it does not parse (as a 64-bit whole number)."""
+    if text is None or not _WHOLE_NUMBER.fullmatch(text) or int(text) not in _INT64:
         return None
-    if _WHOLE_NUMBER.fullmatch(text) and int(text) in _INT64:
-        return int(text)
-    return text
+    return int(text)
+
+
+def _when(stamp: Optional[str]) -> Optional[When]:
+    """An ISO 8601 stamp of the host (YYYY-MM-DDTHH:MM:SS, or the date
+    alone) as a datetime or a date; None when there is none."""
+    if not stamp:
+        return None
+    try:
+        if "T" in stamp:
+            return datetime.datetime.fromisoformat(stamp)
+        return datetime.date.fromisoformat(stamp)
+    except ValueError:
+        return None
+
+
+def _duration(text: Optional[str]) -> Optional[datetime.timedelta]:
+    """An editing time: an ISO 8601 duration (PT1H35M0S) or a clock time
+    (01:35:00), as a timedelta."""
+    if not text:
+        return None
+    clock = _CLOCK.fullmatch(text)
+    if clock:
+        hours, minutes, seconds = (int(part) for part in clock.groups())
+        return datetime.timedelta(hours=hours, minutes=minutes, seconds=seconds)
+    iso = _DURATION.fullmatch(text)
+    if iso and text not in ("P", "PT"):
+        days, hours, minutes, seconds = (int(part or 0) for part in iso.groups())
+        return datetime.timedelta(days=days, hours=hours, minutes=minutes, seconds=seconds)
+    return None
 
 
 def _properties(delivered: list) -> Dict[str, Any]:
@@ -110,28 +121,10 @@ def _properties(delivered: list) -> Dict[str, Any]:
     return properties
 
 
-def span_kind(raw: Dict[str, Any]) -> str:
-    """What a span is: a footnote or an endnote by its reference, a header, a
-    footer or a text frame by its object, else "embedded"."""
-    if raw["reference"] == _FOOTNOTE_REFERENCE:
-        return "footnote"
-    if raw["reference"] == _ENDNOTE_REFERENCE:
-        return "endnote"
-    owner = raw["object"]
-    if owner is not None:
-        if owner["kind"] == _HEADER_OBJECT:
-            return "header"
-        if owner["kind"] == _FOOTER_OBJECT:
-            return "footer"
-        if _FRAME_OBJECT is not None and owner["kind"] == _FRAME_OBJECT:
-            return "frame"
-    return "embedded"
-
-
 def _span(raw: Dict[str, Any]) -> Span:
     anchor = raw.get("anchor")
     return Span(
-        kind=span_kind(raw),
+        kind=raw["type"],
         anchor=tuple(anchor) if anchor is not None else None,
         text="\n".join(raw["paragraphs"]),
         paragraphs=list(raw["paragraphs"]),
@@ -143,259 +136,167 @@ def _span(raw: Dict[str, Any]) -> Span:
     )
 
 
-def _span_json(raw: Dict[str, Any], extended: bool) -> Dict[str, Any]:
-    """A span as sdwcat's JSON holds it; with extended delivery it says what
-    it is and where it stands."""
-    item: Dict[str, Any] = {"tag": raw["tag"]}
-    if extended:
-        item["type"] = span_kind(raw)
-        anchor = raw.get("anchor")
-        item["anchor"] = {"paragraph": anchor[0], "offset": anchor[1]} if anchor else None
-    for key in ("part", "object", "reference", "closedByHost", "paragraphs"):
-        item[key] = raw[key]
-    return item
+def _content(line: str) -> Dict[str, Any]:
+    """The JSON object without the name it was read under."""
+    content = json.loads(line)
+    content.pop("file", None)
+    content.pop("fileBytes", None)
+    return content
 
 
-def _version_json(version: Version, extended: bool) -> Dict[str, Any]:
-    item = {"text": version.text, "comment": version.comment, "date": version.date}
-    if extended:
-        item["author"] = version.author
-        item["dateTime"] = version.date_time
-    return item
-
-
-def _metadata(raw: Dict[str, Any]) -> Dict[str, Any]:
-    """The metadata object of sdwcat's JSON, under the names of ODF's meta.xml
-    and Dublin Core; every key is there, None where the document does not say."""
-    delivered = raw["metadata"]
-    first: Dict[int, str] = {}
-    for tag, _, value in raw["properties"]:
-        first.setdefault(tag, value)
-    template = None
-    if any(delivered[key] is not None for key in ("templateName", "templateFile", "templateDate")):
-        template = {"name": delivered["templateName"], "file": delivered["templateFile"],
-                    "date": delivered["templateDate"]}
-    pages, words, characters = raw["statistics"]
-    return {
-        "dc:title": first.get(_core.PROP_TITLE),
-        "dc:subject": first.get(_core.PROP_SUBJECT),
-        "dc:description": first.get(_core.PROP_COMMENT),
-        "meta:keyword": first.get(_core.PROP_KEYWORDS),
-        "meta:initial-creator": first.get(_core.PROP_CREATION_AUTHOR),
-        "dc:creator": first.get(_core.PROP_CHANGE_AUTHOR),
-        "meta:creation-date": delivered["creationDate"],
-        "dc:date": delivered["changeDate"],
-        "meta:print-date": delivered["printDate"],
-        "meta:printed-by": delivered["printedBy"],
-        "meta:editing-duration": delivered["editingDuration"],
-        "meta:editing-cycles": _count(first.get(_core.PROP_REVISION)),
-        "meta:template": template,
-        "meta:user-defined": [{"name": name, "value": value} for name, value in delivered["userFields"]],
-        "meta:document-statistic": {"pages": _count(pages), "words": _count(words),
-                                    "characters": _count(characters)},
-    }
-
-
-@dataclass
 class Document:
-    """A converted StarOffice Writer document.
+    """A converted StarOffice Writer document; sdwfilter.convert() makes it.
 
     ``paragraphs`` is the body, one string per paragraph; ``text`` the
     document as sdwcat's text format writes it (the body, one paragraph a
     line, then each page-style text as a block after a blank line, unless
     ``page_styles=False`` was asked for); ``properties`` the document
     information by sdwcat's names (``title``, ``creationAuthor``, ...,
-    ``userFields``); ``versions``, ``statistics``, ``spans`` and ``warnings``
-    as their classes say; ``metadata`` the office metadata names
-    (``dc:title``, ...) where the converter delivers them, else None.
+    ``userFields``), as the texts the filter delivered; ``versions``,
+    ``statistics``, ``spans`` and ``warnings`` as their classes say;
+    ``metadata`` the office metadata names (``dc:title``, ...) where the
+    converter delivers them (extended delivery), else None. ``created``,
+    ``changed``, ``printed`` are when the document says that happened (a
+    datetime, a date where it gives no valid time, None where it does not
+    say; with extended delivery), ``editing_time`` how long it was edited (a
+    timedelta) and ``revision`` how often it was saved (an int), or None.
+
     ``status`` is sdwcat's: "converted", "converted with warnings" when
     there are warnings, or "read in part" when some of the document could not
     be read (a broken stream, a file that changed while it was read): the
-    text is what could be read and a warning says where reading stopped. ``to_json()`` gives sdwcat's JSON object of the
-    document.
+    text is what could be read and a warning says where reading stopped.
+    ``to_json()`` gives sdwcat's JSON object of the document.
+
+    Two documents are equal when their content is: the same JSON object
+    (but for the name they were read under) and the same text.
     """
 
-    path: Optional[str]
-    paragraphs: List[str]
-    page_style_paragraphs: List[str]
-    spans: List[Span]
-    properties: Dict[str, Any]
-    versions: List[Version]
-    statistics: Statistics
-    warnings: List[str]
-    charset: str
-    status: str = "converted"
-    metadata: Optional[Dict[str, Any]] = None
-    page_styles: bool = True
-    _json: Dict[str, Any] = field(default_factory=dict, repr=False, compare=False)
-    _raw: Dict[str, Any] = field(default_factory=dict, repr=False, compare=False)
-    _text: Optional[str] = field(default=None, repr=False, compare=False)
+    __slots__ = ("_path", "_paragraphs", "_page_style_paragraphs", "_spans", "_properties",
+                 "_versions", "_statistics", "_warnings", "_charset", "_status", "_extended",
+                 "_page_styles", "_json", "_text", "_metadata")
+
+    def __init__(self, *args: Any, **kwargs: Any) -> None:
+        raise TypeError("a Document is made by sdwfilter.convert()")
+
+    @property
+    def path(self) -> Optional[str]:
+        """The name the document was read under (None for a buffer)."""
+        return self._path
+
+    @property
+    def paragraphs(self) -> List[str]:
+        return self._paragraphs
+
+    @property
+    def page_style_paragraphs(self) -> List[str]:
+        return self._page_style_paragraphs
+
+    @property
+    def spans(self) -> List[Span]:
+        return self._spans
+
+    @property
+    def properties(self) -> Dict[str, Any]:
+        return self._properties
+
+    @property
+    def versions(self) -> List[Version]:
+        return self._versions
+
+    @property
+    def statistics(self) -> Statistics:
+        return self._statistics
+
+    @property
+    def warnings(self) -> List[str]:
+        return self._warnings
+
+    @property
+    def charset(self) -> str:
+        return self._charset
+
+    @property
+    def status(self) -> str:
+        return self._status
+
+    @property
+    def page_styles(self) -> bool:
+        return self._page_styles
+
+    @property
+    def metadata(self) -> Optional[Dict[str, Any]]:
+        if self._metadata is None and self._extended:
+            self._metadata = json.loads(self._json).get("metadata")
+        return self._metadata
+
+    @property
+    def created(self) -> Optional[When]:
+        return _when(self._stamp("meta:creation-date"))
+
+    @property
+    def changed(self) -> Optional[When]:
+        return _when(self._stamp("dc:date"))
+
+    @property
+    def printed(self) -> Optional[When]:
+        return _when(self._stamp("meta:print-date"))
+
+    @property
+    def editing_time(self) -> Optional[datetime.timedelta]:
+        return _duration(self._stamp("meta:editing-duration") or self._properties.get("editingTime"))
+
+    @property
+    def revision(self) -> Optional[int]:
+        return _count(self._properties.get("revision"))
 
     @property
     def text(self) -> str:
-        if self._text is None:
-            self._text = document_text(self._raw, self.page_styles, self.metadata is not None)
         return self._text
 
     def to_dict(self) -> Dict[str, Any]:
         """sdwcat's JSON object of the document, as Python values."""
-        return json.loads(self.to_json())
+        return json.loads(self._json)
 
     def to_json(self) -> str:
         """sdwcat's JSON object of the document, on one line (as --format jsonl
         writes it, without the newline)."""
-        return json.dumps(self._json, ensure_ascii=False, separators=(",", ":"))
+        return self._json
+
+    def _stamp(self, key: str) -> Optional[str]:
+        metadata = self.metadata
+        return metadata.get(key) if metadata else None
+
+    def __eq__(self, other: object) -> bool:
+        if not isinstance(other, Document):
+            return NotImplemented
+        return self._text == other._text and _content(self._json) == _content(other._json)
+
+    __hash__ = None  # type: ignore[assignment]
+
+    def __repr__(self) -> str:
+        return (f"<sdwfilter.Document {self._path or '(buffer)'!r}: {self._status}, "
+                f"{len(self._paragraphs)} paragraphs, {len(self._spans)} spans>")
 
 
-# The body paragraphs the text of extended delivery holds back, waiting for
-# the marks of their notes, as sdwcat's text format does.
-_HELD_PARAGRAPHS = 1024
-_HELD_BYTES = 1 << 20
-
-
-def _lines(lines: List[str]) -> str:
-    return "".join(line + "\n" for line in lines)
-
-
-def _page_style_blocks(raw: Dict[str, Any]) -> str:
-    blocks = [raw["pageStyleParagraphs"]] if raw["pageStyleParagraphs"] else []
-    blocks += [s["paragraphs"] for s in raw["spans"] if s["part"] == "pageStyles" and s["paragraphs"]]
-    return "".join("\n" + _lines(block) for block in blocks)
-
-
-def _extended_body_text(raw: Dict[str, Any]) -> str:
-    """The body as sdwcat's text format writes it with extended delivery: its
-    own paragraphs, the text of each frame where the frame stands, each
-    footnote's and endnote's mark ("[1]", numbered in order) at its anchor,
-    and the notes after the body, after a blank line, each with its mark. A
-    mark goes into one of the last paragraphs held back; one whose paragraph
-    is no longer held goes at the end of the oldest held."""
-    spans = {span["tag"]: span for span in raw["spans"]}
-    body = iter(raw["paragraphs"])
-    span_lines = {tag: iter(span["paragraphs"]) for tag, span in spans.items()}
-    out: List[str] = []
-    held: deque = deque()  # [index, text, marks, bytes]
-    held_bytes = 0
-    notes: List[int] = []
-    note_lines: Dict[int, List[str]] = {}
-
-    def write_oldest() -> None:
-        nonlocal held_bytes
-        index, text, marks, size = held.popleft()
-        marks.sort(key=lambda mark: mark[0])  # stable: marks at one place keep their order
-        start = 0
-        for at, mark in marks:
-            out.append(text[start:at] + mark)
-            start = at
-        out.append(text[start:] + "\n")
-        held_bytes -= size
-
-    next_index = 0
-    for kind, tag in raw["order"]:
-        if kind == 0:
-            text = next(body)
-            size = len(text.encode("utf-8", "surrogatepass"))
-            held.append([next_index, text, [], size])
-            next_index += 1
-            held_bytes += size
-            while len(held) > _HELD_PARAGRAPHS or (len(held) > 1 and held_bytes > _HELD_BYTES):
-                write_oldest()
-            continue
-        span = spans[tag]
-        if kind == 1:
-            if span["reference"] is None:
-                continue
-            mark = f"[{len(notes) + 1}]"
-            notes.append(tag)
-            anchor = span.get("anchor")
-            if not held:
-                out.append(mark + "\n")  # no paragraph to stand in
-                continue
-            for paragraph in held:
-                if anchor is not None and paragraph[0] == anchor[0]:
-                    paragraph[2].append((min(anchor[1], len(paragraph[1])), mark))
-                    break
-            else:
-                held[0][2].append((len(held[0][1]), mark))
-            continue
-        text = next(span_lines[tag])
-        if span["reference"] is not None:
-            note_lines.setdefault(tag, []).append(text)
-        elif span_kind(span) == "frame":
-            while held:
-                write_oldest()
-            out.append(text + "\n")
-    while held:
-        write_oldest()
-    if notes:
-        out.append("\n")
-        for number, tag in enumerate(notes, 1):
-            lines = note_lines.get(tag, [])
-            if not lines:
-                out.append(f"[{number}]\n")
-                continue
-            out.append(f"[{number}]" + (" " if lines[0] else "") + lines[0] + "\n")
-            out.extend(line + "\n" for line in lines[1:])
-    return "".join(out)
-
-
-def document_text(raw: Dict[str, Any], page_styles: bool, extended: bool) -> str:
-    """The document as sdwcat's text format writes it: the body, one paragraph
-    a line, then each page-style text as a block after a blank line (unless
-    page_styles is false)."""
-    body = _extended_body_text(raw) if extended else _lines(raw["paragraphs"])
-    return body + (_page_style_blocks(raw) if page_styles else "")
-
-
-def document_status(raw: Dict[str, Any]) -> str:
-    """The status of a converted document, as sdwcat's manifest and JSON name it."""
-    if raw["readInPart"]:
-        return "read in part"
-    return "converted with warnings" if raw["warnings"] else "converted"
-
-
-def build_document(name: Optional[str], raw: Dict[str, Any], page_styles: bool) -> Document:
-    """The Document of a successful conversion by the extension."""
-    statistics = Statistics(*(_count(text) for text in raw["statistics"]))
-    versions = [Version(*entry) for entry in raw["versions"]]
-    properties = _properties(raw["properties"])
-    spans = [_span(span) for span in raw["spans"]]
-    # The host gives the extended parts when extended delivery was asked for.
-    extended = raw.get("metadata") is not None
-    metadata = _metadata(raw) if extended else None
-    readable, lossless = json_name(name if name is not None else "-")
-    as_json: Dict[str, Any] = {"file": readable}
-    if lossless is not None:
-        as_json["fileBytes"] = lossless
-    as_json["properties"] = dict(properties)
-    if extended:
-        as_json["metadata"] = metadata
-    as_json.update({
-        "versions": [_version_json(v, extended) for v in versions],
-        "statistics": {
-            "pages": statistics.pages,
-            "words": statistics.words,
-            "characters": statistics.characters,
-        },
-        "paragraphs": raw["paragraphs"],
-        "pageStyleParagraphs": raw["pageStyleParagraphs"],
-        "spans": [_span_json(span, extended) for span in raw["spans"]],
-        "warnings": raw["warnings"],
-        "status": document_status(raw),
-    })
-    return Document(
-        path=name,
-        paragraphs=raw["paragraphs"],
-        page_style_paragraphs=raw["pageStyleParagraphs"],
-        spans=spans,
-        properties=properties,
-        versions=versions,
-        statistics=statistics,
-        warnings=raw["warnings"],
-        charset=raw["charset"],
-        status=as_json["status"],
-        metadata=metadata,
-        page_styles=page_styles,
-        _json=as_json,
-        _raw=raw,
-    )
+def build_document(name: Optional[str], raw: Dict[str, Any], page_styles: bool,
+                   extended: bool) -> Document:
+    """The Document of a successful conversion by the extension: the model
+    from the host's, the JSON and the text as the host library renders them."""
+    document = object.__new__(Document)
+    document._path = name
+    document._paragraphs = raw["paragraphs"]
+    document._page_style_paragraphs = raw["pageStyleParagraphs"]
+    document._spans = [_span(span) for span in raw["spans"]]
+    document._properties = _properties(raw["properties"])
+    document._versions = [Version(text, comment, date, author, _when(date_time))
+                          for text, comment, date, author, date_time in raw["versions"]]
+    document._statistics = Statistics(*(_count(text) for text in raw["statistics"]))
+    document._warnings = raw["warnings"]
+    document._charset = raw["charset"]
+    document._status = raw["status"]
+    document._extended = extended
+    document._page_styles = page_styles
+    document._json = raw["json"][:-1]  # without the newline
+    document._text = raw["text"]
+    document._metadata = None
+    return document

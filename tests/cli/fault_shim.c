@@ -8,9 +8,20 @@
  *   hog-*.sdw    a 1 GiB allocation through GLib, which ends the process
  *                when it fails
  *   pid-*.sdw    writes the process id to $SDWCAT_FAULT_PID_FILE, then waits
- *                to be ended from outside */
+ *                to be ended from outside
+ *   wait-*.sdw   writes the process id to $SDWCAT_FAULT_PID_FILE, then waits
+ *                until $SDWCAT_FAULT_PID_FILE.go exists and goes on
+ *   stop-*.sdw   converts as usual; then, once the worker has sent its next
+ *                results, writes its process id to $SDWCAT_FAULT_PID_FILE
+ *                and stops it (SIGSTOP): a worker between jobs, holding
+ *                those handed to it behind
+ * With $SDWCAT_FAULT_INTERRUPT_PART set, sdwcat gets SIGINT the moment it
+ * has created a temporary output file (.NAME.part). */
 #define _GNU_SOURCE
 #include <dlfcn.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <time.h>
 #include <fcntl.h>
 #include <glib.h>
 #include <stdarg.h>
@@ -21,9 +32,10 @@
 #include <sys/types.h>
 #include <unistd.h>
 
-enum Fault { kNone, kCrash, kHang, kHog, kPid };
+enum Fault { kNone, kCrash, kHang, kHog, kPid, kWait, kStop };
 
 static enum Fault fault = kNone;
+static int stopAfterSend = 0;
 
 static int StartsWith(const char *text, const char *prefix) {
     return strncmp(text, prefix, strlen(prefix)) == 0;
@@ -40,6 +52,8 @@ static void Mark(const char *path) {
             : StartsWith(name, "hang-") ? kHang
             : StartsWith(name, "hog-")  ? kHog
             : StartsWith(name, "pid-")  ? kPid
+            : StartsWith(name, "wait-") ? kWait
+            : StartsWith(name, "stop-") ? kStop
                                         : kNone;
 }
 
@@ -95,6 +109,15 @@ static void WritePid(void) {
     rename(temporary, file); /* the reader never sees half a number */
 }
 
+static void WaitToGo(void) {
+    const char *file = getenv("SDWCAT_FAULT_PID_FILE");
+    if (!file) return;
+    char go[4096];
+    snprintf(go, sizeof go, "%s.go", file);
+    const struct timespec pause = {0, 10 * 1000 * 1000};
+    while (access(go, F_OK) != 0) nanosleep(&pause, NULL);
+}
+
 static void Strike(void) {
     switch (fault) {
         case kCrash:
@@ -109,6 +132,15 @@ static void Strike(void) {
         case kPid:
             WritePid();
             for (;;) pause();
+        case kWait:
+            fault = kNone;
+            WritePid();
+            WaitToGo();
+            break;
+        case kStop:
+            fault = kNone;
+            stopAfterSend = 1;
+            break;
         case kNone:
             break;
     }
@@ -118,4 +150,47 @@ uint16_t VwStreamRead(void *document, void *proc) {
     Strike();
     uint16_t (*real)(void *, void *) = (uint16_t(*)(void *, void *))Real("VwStreamRead");
     return real(document, proc);
+}
+
+ssize_t sendmsg(int socket, const struct msghdr *message, int flags) {
+    ssize_t (*real)(int, const struct msghdr *, int) =
+        (ssize_t(*)(int, const struct msghdr *, int))Real("sendmsg");
+    ssize_t sent = real(socket, message, flags);
+    if (stopAfterSend) {
+        stopAfterSend = 0;
+        WritePid();
+        raise(SIGSTOP);
+    }
+    return sent;
+}
+
+static int EndsWith(const char *text, const char *suffix) {
+    size_t length = strlen(text), suffixLength = strlen(suffix);
+    return length >= suffixLength && strcmp(text + length - suffixLength, suffix) == 0;
+}
+
+static int InterruptAfterCreating(int fd, const char *path, int flags) {
+    if (fd >= 0 && (flags & O_CREAT) && EndsWith(path, ".part") &&
+        getenv("SDWCAT_FAULT_INTERRUPT_PART"))
+        raise(SIGINT);
+    return fd;
+}
+
+int openat(int folder, const char *path, int flags, ...) {
+    va_list arguments;
+    va_start(arguments, flags);
+    mode_t mode = ModeOf(flags, arguments);
+    va_end(arguments);
+    int (*real)(int, const char *, int, ...) = (int (*)(int, const char *, int, ...))Real("openat");
+    return InterruptAfterCreating(real(folder, path, flags, mode), path, flags);
+}
+
+int openat64(int folder, const char *path, int flags, ...) {
+    va_list arguments;
+    va_start(arguments, flags);
+    mode_t mode = ModeOf(flags, arguments);
+    va_end(arguments);
+    int (*real)(int, const char *, int, ...) =
+        (int (*)(int, const char *, int, ...))Real("openat64");
+    return InterruptAfterCreating(real(folder, path, flags, mode), path, flags);
 }

@@ -132,6 +132,32 @@ TEST_F(SdwcatTest, BadUsageExitsWith2) {
     }
 }
 
+TEST_F(SdwcatTest, OptionsAreTakenAsGnuToolsTakeThem) {
+    struct Case {
+        std::vector<std::string> written;
+        std::vector<std::string> meant;
+    } cases[] = {
+        {{"-qh"}, {"--quiet", "--help"}},
+        {{"--form", "json", letter_}, {"--format", "json", letter_}},
+        {{"--form=json", "--no-p", letter_}, {"--format=json", "--no-page-styles", letter_}},
+        {{letter_, "--format", "json"}, {"--format", "json", letter_}},
+    };
+    for (const Case &c : cases) {
+        ToolRun written = RunSdwcat(c.written);
+        ToolRun meant = RunSdwcat(c.meant);
+        EXPECT_EQ(written.status, 0) << testing::PrintToString(c.written) << written.err;
+        EXPECT_EQ(written.out, meant.out) << testing::PrintToString(c.written);
+    }
+    ToolRun ambiguous = RunSdwcat({"--no", letter_});
+    EXPECT_EQ(ambiguous.status, 2);
+    EXPECT_TRUE(
+        Contains(ambiguous.err, "option --no is ambiguous: --no-page-styles, --no-extended"))
+        << ambiguous.err;
+    ToolRun unknown = RunSdwcat({"-x", letter_});
+    EXPECT_EQ(unknown.status, 2);
+    EXPECT_TRUE(Contains(unknown.err, "unknown option -x")) << unknown.err;
+}
+
 TEST_F(SdwcatTest, HelpNamesEveryOption) {
     ToolRun run = RunSdwcat({"--help"});
     EXPECT_EQ(run.status, 0);

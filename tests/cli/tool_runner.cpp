@@ -19,6 +19,18 @@ namespace sdwcattest {
 
 namespace fs = std::filesystem;
 
+ScopedVariable::ScopedVariable(const char *name, const std::string &value) : name_(name) {
+    if (const char *old = ::getenv(name)) old_ = old;
+    ::setenv(name, value.c_str(), 1);
+}
+
+ScopedVariable::~ScopedVariable() {
+    if (old_)
+        ::setenv(name_, old_->c_str(), 1);
+    else
+        ::unsetenv(name_);
+}
+
 ScratchDir::ScratchDir() {
     std::string pattern = (fs::temp_directory_path() / "sdwcat-test-XXXXXX").string();
     if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
@@ -63,7 +75,8 @@ std::vector<char *> Argv(std::vector<std::string> &argv) {
 // In the child: the standard streams from and to these files (an empty
 // stdoutPath: leave standard output as it is), then sdwcat.
 [[noreturn]] void ExecSdwcat(const std::vector<std::string> &arguments, const fs::path &in,
-                             const std::string &stdoutPath, const fs::path &err) {
+                             const std::string &stdoutPath, const fs::path &err,
+                             const std::function<void()> &inChild = {}) {
     std::vector<std::string> argv = {SDWCAT_PATH};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
     std::vector<char *> pointers = Argv(argv);
@@ -76,6 +89,7 @@ std::vector<char *> Argv(std::vector<std::string> &argv) {
     int errFd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     dup2(errFd, 2);
     if (stdoutPath == kClosedOutput) close(1);
+    if (inChild) inChild();
     execv(pointers[0], pointers.data());
     _exit(127);
 }
@@ -90,9 +104,15 @@ int WaitForSdwcat(pid_t child) {
 }
 
 pid_t StartSdwcat(const std::vector<std::string> &arguments, const ScratchDir &io) {
+    return StartSdwcat(arguments, io, {});
+}
+
+pid_t StartSdwcat(const std::vector<std::string> &arguments, const ScratchDir &io,
+                  const std::function<void()> &inChild) {
     fs::path in = io.Write("in", {});
     pid_t child = fork();
-    if (child == 0) ExecSdwcat(arguments, in, (io.Path() / "out").string(), io.Path() / "err");
+    if (child == 0)
+        ExecSdwcat(arguments, in, (io.Path() / "out").string(), io.Path() / "err", inChild);
     return child;
 }
 

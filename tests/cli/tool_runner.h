@@ -7,6 +7,8 @@
 #include <sys/types.h>
 
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,6 +23,31 @@ struct ToolRun {
 };
 
 class ScratchDir;
+
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#  if __has_feature(address_sanitizer)
+inline constexpr bool kSanitized = true;
+#  else
+inline constexpr bool kSanitized = false;
+#  endif
+#else
+inline constexpr bool kSanitized = false;
+#endif
+
+// Sets an environment variable for sdwcat runs in its scope.
+class ScopedVariable {
+public:
+    ScopedVariable(const char *name, const std::string &value);
+    ~ScopedVariable();
+    ScopedVariable(const ScopedVariable &) = delete;
+    ScopedVariable &operator=(const ScopedVariable &) = delete;
+
+private:
+    const char *name_;
+    std::optional<std::string> old_;
+};
 
 // Runs sdwcat with the arguments; standard input comes from the bytes.
 ToolRun RunSdwcat(const std::vector<std::string> &arguments, const std::string &input = {});
@@ -47,6 +74,10 @@ ToolRun RunSdwcatOnTerminal(const std::vector<std::string> &arguments);
 // Starts sdwcat without waiting for it: standard output and error go to
 // files in io. Returns its process id.
 pid_t StartSdwcat(const std::vector<std::string> &arguments, const ScratchDir &io);
+// As StartSdwcat; inChild runs in the child just before sdwcat is started
+// (to set a limit, ignore a signal, replace standard input).
+pid_t StartSdwcat(const std::vector<std::string> &arguments, const ScratchDir &io,
+                  const std::function<void()> &inChild);
 // Waits for a started sdwcat; its exit status, or -1 when it did not exit.
 int WaitForSdwcat(pid_t child);
 

@@ -23,40 +23,11 @@ namespace {
 
 namespace fs = std::filesystem;
 using sdwcattest::Contains;
+using sdwcattest::kSanitized;
 using sdwcattest::RunSdwcat;
+using sdwcattest::ScopedVariable;
 using sdwcattest::ScratchDir;
 using sdwcattest::ToolRun;
-
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kSanitized = true;
-#elif defined(__has_feature)
-#  if __has_feature(address_sanitizer)
-constexpr bool kSanitized = true;
-#  else
-constexpr bool kSanitized = false;
-#  endif
-#else
-constexpr bool kSanitized = false;
-#endif
-
-// Sets an environment variable for sdwcat runs in its scope.
-class ScopedVariable {
-public:
-    ScopedVariable(const char *name, const std::string &value) : name_(name) {
-        if (const char *old = ::getenv(name)) old_ = old;
-        ::setenv(name, value.c_str(), 1);
-    }
-    ~ScopedVariable() {
-        if (old_)
-            ::setenv(name_, old_->c_str(), 1);
-        else
-            ::unsetenv(name_);
-    }
-
-private:
-    const char *name_;
-    std::optional<std::string> old_;
-};
 
 // Under AddressSanitizer a crash is reported and ends in abort unless the
 // sanitizer leaves SIGSEGV alone.

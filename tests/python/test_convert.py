@@ -27,9 +27,10 @@ class _Named:
 
 PATH_KINDS = {
     "str": str,
-    "bytes": os.fsencode,
+    "bytes, decoded": lambda path: os.fsdecode(os.fsencode(path)),
     "pathlib": Path,
     "pathlike": _Named,
+    "pathlike of bytes": lambda path: _Named(os.fsencode(path)),
 }
 
 BUFFER_KINDS = {
@@ -67,7 +68,7 @@ def test_a_name_that_is_not_utf8_is_given_as_sdwcat_gives_it(documents, tmp_path
         file.write((documents / "letter.sdw").read_bytes())
     reference = sdwcat_json(os.fsdecode(odd))[0]
     assert reference["file"].endswith("Br\ufffdsil.sdw") and "fileBytes" in reference
-    for source in (odd, os.fsdecode(odd)):
+    for source in (_Named(odd), os.fsdecode(odd)):
         assert json.loads(sdwfilter.convert(source).to_json()) == reference
 
 

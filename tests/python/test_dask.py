@@ -1,7 +1,9 @@
 # SPDX-License-Identifier: MIT
 """sdwfilter.dask on real local clusters of worker processes: the shards and
 the manifest against sdwcat's output over the same archive, a worker killed
-in mid-run, a run stopped half-way and resumed, and TLS."""
+in mid-run, a run stopped half-way and resumed, TLS, reruns after the
+archive changed, FIFOs and a tree deeper than a path reaches, and workers
+that do not see the client's files."""
 
 from __future__ import annotations
 
@@ -179,7 +181,10 @@ def test_a_run_stopped_half_way_is_resumed(archive, reference, tmp_path):
     first.wait()
     assert first.returncode == -signal.SIGKILL, first.stderr.read()
     assert not (tmp_path / "manifest.jsonl").exists()
-    kept = {p.name: p.stat().st_mtime_ns for p in parts()}
+    # A batch is finished once its index is there (written after its part of
+    # the manifest, which the kill may have caught alone).
+    kept = {p.name: p.stat().st_mtime_ns for p in parts()
+            if p.with_name(p.name[: -len(".manifest.jsonl")] + ".index").exists()}
 
     second = subprocess.run(command, capture_output=True)
     assert second.returncode == 1, second.stderr  # refused.sdw failed
@@ -303,3 +308,294 @@ def test_bad_arguments_are_refused_before_anything_runs(documents, tmp_path):
         with pytest.raises(ValueError):
             convert_archive(*arguments, object(), **keywords)
         assert not arguments[1].exists()
+
+
+# Resume, one run after another on one small archive: each change costs only
+# the batches that hold what changed.
+
+SMALL_BATCH = 4
+
+
+def _small_archive(documents, root: Path) -> Path:
+    """letter.sdw and cafe.sdw, alternating, in two folders: 12 documents."""
+    for index in range(12):
+        folder = root / f"folder-{index // 6}"
+        folder.mkdir(parents=True, exist_ok=True)
+        source = "letter.sdw" if index % 2 == 0 else "cafe.sdw"
+        shutil.copyfile(documents / source, folder / f"doc-{index:02d}.sdw")
+    return root
+
+
+def _shard_files(out: Path):
+    return {p.name: p.stat().st_mtime_ns for p in (out / "shards").iterdir()}
+
+
+def _check_like_sdwcat(out: Path, inputs) -> None:
+    """The shards hold sdwcat's lines, each once; the manifest is sdwcat's
+    but for the output file; it names the shard that holds each line."""
+    manifest = out.parent / "sdwcat-manifest.jsonl"
+    run = run_sdwcat("--format", "jsonl", "--manifest", str(manifest), *inputs)
+    expected = run.stdout.decode().splitlines()
+    assert Counter(map(_canonical, _shard_lines(out))) == Counter(map(_canonical, expected))
+    assert [_without_output(r) for r in _manifest(out)] == [
+        _without_output(json.loads(line)) for line in manifest.read_text().splitlines()]
+    manifest.unlink()
+    holds = {}
+    for shard in (out / "shards").glob("*.jsonl"):
+        if not shard.name.endswith(".manifest.jsonl"):
+            for line in shard.read_text().splitlines():
+                holds[json.loads(line)["file"]] = f"shards/{shard.name}"
+    for record in _manifest(out):
+        assert record["output"] == holds.get(record["path"]), record
+
+
+def _touch(path: Path) -> None:
+    later = path.stat().st_mtime_ns + 10_000_000_000
+    os.utime(path, ns=(later, later))
+
+
+def _replace_content(documents: Path, root: Path) -> None:
+    """The same name, other content (and so another size)."""
+    target = root / "folder-0" / "doc-00.sdw"
+    shutil.copyfile(documents / "cafe.sdw", target)
+    _touch(target)
+
+
+def _replace_keeping_size_and_time(documents: Path, root: Path) -> None:
+    target = root / "folder-0" / "doc-02.sdw"
+    facts = target.stat()
+    shutil.copyfile(documents / "refused.sdw", target)  # as large as letter.sdw
+    os.utime(target, ns=(facts.st_atime_ns, facts.st_mtime_ns))
+    assert (target.stat().st_size, target.stat().st_mtime_ns) == (facts.st_size, facts.st_mtime_ns)
+
+
+RESUME_STEPS = [
+    # (what is done to the archive, the run's options, batches converted,
+    # shard files rewritten: the new batches' and those of the batches trimmed)
+    ("nothing", lambda documents, root: None, {}, 0, 0),
+    ("a document touched", lambda documents, root: _touch(root / "folder-1" / "doc-07.sdw"), {}, 1, 2),
+    ("a document's content replaced", _replace_content, {}, 1, 2),
+    ("a new document that sorts first", lambda documents, root: shutil.copyfile(
+        documents / "letter.sdw", root / "folder-0" / "a-first.sdw"), {}, 1, 1),
+    ("a document removed", lambda documents, root: (root / "folder-1" / "doc-10.sdw").unlink(), {}, 0, 1),
+    ("content replaced, size and time kept, digests checked", _replace_keeping_size_and_time,
+     {"check_digests": True}, 1, 2),
+    ("another batch size", lambda documents, root: None, {"batch_size": SMALL_BATCH + 1}, 0, 0),
+]
+
+
+def test_a_rerun_converts_only_what_changed(cluster, documents, tmp_path):
+    root = _small_archive(documents, tmp_path / "archive")
+    out = tmp_path / "out"
+    first = convert_archive([str(root)], out, cluster, batch_size=SMALL_BATCH)
+    assert first.batches_converted == 3
+    _check_like_sdwcat(out, [str(root)])
+    for what, change, options, converted, rewritten in RESUME_STEPS:
+        change(documents, root)
+        before = _shard_files(out)
+        result = convert_archive([str(root)], out, cluster, **{"batch_size": SMALL_BATCH, **options})
+        after = _shard_files(out)
+        assert result.batches_converted == converted, what
+        shards = lambda files: {n: m for n, m in files.items() if n.endswith(".jsonl")  # noqa: E731
+                                and not n.endswith(".manifest.jsonl")}
+        changed = {n for n, m in shards(after).items() if before.get(n) != m}
+        assert len(changed) == rewritten, what
+        _check_like_sdwcat(out, [str(root)])
+        assert result.statuses == Counter(r["status"] for r in _manifest(out)), what
+
+
+def test_a_rerun_retries_failures_when_asked(documents, tmp_path):
+    root = _small_archive(documents, tmp_path / "archive")
+    for name in ("refused.sdw", "truncated.sdw"):
+        shutil.copyfile(documents / name, root / "folder-0" / name)
+    command = [sys.executable, "-m", "sdwfilter.dask", "--scheduler", "local", "--workers", "2",
+               "--batch-size", str(SMALL_BATCH), str(root), str(tmp_path / "out")]
+    summary = (r"(\d+) batches converted, (\d+) done before; "
+               r"(?:(\d+) failed or unreadable inputs of earlier runs not retried)?")
+    for options, converted, not_retried in (([], 4, None), ([], 0, "2"), (["--retry-failed"], 1, None)):
+        shards_before = _shard_files(tmp_path / "out") if (tmp_path / "out").exists() else {}
+        run = subprocess.run(command[:3] + options + command[3:], capture_output=True, timeout=240)
+        assert run.returncode == 1, run.stderr  # refused.sdw and truncated.sdw failed each time
+        found = re.search(summary, run.stderr.decode())
+        assert found and int(found[1]) == converted and found[3] == not_retried, (options, run.stderr)
+        if options:
+            # The failed document alone was converted again; the others' shards are untouched.
+            rewritten = [n for n, m in _shard_files(tmp_path / "out").items()
+                         if n.endswith(".jsonl") and not n.endswith(".manifest.jsonl")
+                         and shards_before.get(n) != m]
+            assert len(rewritten) == 2, rewritten  # the new batch and the one it left
+        _check_like_sdwcat(tmp_path / "out", [str(root)])
+
+
+# What the search meets that is not a regular file, and a tree deeper than
+# any path can reach.
+
+DEPTH = 3000
+
+
+def _make_deep_tree(top: Path, depth: int, document: bytes) -> None:
+    """depth nested folders "d" below top, a document at depth 10 and one in
+    the deepest; made through folder descriptors, as no path reaches it."""
+    fd = os.open(top, os.O_RDONLY | os.O_DIRECTORY)
+    try:
+        for level in range(1, depth + 1):
+            os.mkdir("d", dir_fd=fd)
+            inner = os.open("d", os.O_RDONLY | os.O_DIRECTORY, dir_fd=fd)
+            os.close(fd)
+            fd = inner
+            if level in (10, depth):
+                with open(os.open("doc.sdw", os.O_WRONLY | os.O_CREAT, 0o644, dir_fd=fd), "wb") as file:
+                    file.write(document)
+    finally:
+        os.close(fd)
+
+
+def _remove_deep_tree(top: Path) -> None:
+    """Removes what _make_deep_tree made, from the bottom, with descriptors
+    (shutil.rmtree recurses)."""
+    fds = [os.open(top, os.O_RDONLY | os.O_DIRECTORY)]
+    try:
+        while True:
+            try:
+                fds.append(os.open("d", os.O_RDONLY | os.O_DIRECTORY, dir_fd=fds[-1]))
+            except FileNotFoundError:
+                break
+        while len(fds) > 1:
+            for name in os.listdir(fds[-1]):
+                os.unlink(name, dir_fd=fds[-1])
+            os.close(fds.pop())
+            os.rmdir("d", dir_fd=fds[-1])
+    finally:
+        for fd in fds:
+            os.close(fd)
+
+
+ODD_ENTRIES = [
+    # (name in the folder, how it is made, its status and reason)
+    ("fifo", lambda path: os.mkfifo(path), "passed over", "a FIFO"),
+    ("socket", lambda path: _bound_socket(path), "passed over", "a socket"),
+    ("link-to-folder", lambda path: os.symlink(path.parent / "sub", path), "passed over",
+     "symbolic link to a directory, not followed"),
+    ("link-to-fifo", lambda path: os.symlink(path.parent / "fifo", path), "passed over",
+     "symbolic link to a FIFO"),
+    ("link-to-nothing", lambda path: os.symlink(path.parent / "nothing", path), "unreadable",
+     "dangling symbolic link"),
+]
+
+_sockets = []
+
+
+def _bound_socket(path: Path) -> None:
+    import socket
+
+    unix = socket.socket(socket.AF_UNIX)
+    unix.bind(str(path))
+    _sockets.append(unix)
+
+
+def test_a_fifo_or_a_deep_tree_never_stalls_or_ends_the_run(documents, tmp_path):
+    odd = tmp_path / "odd"
+    (odd / "sub").mkdir(parents=True)
+    shutil.copyfile(documents / "letter.sdw", odd / "sub" / "letter.sdw")
+    for name, make, _, _ in ODD_ENTRIES:
+        make(odd / name)
+    named_fifo = tmp_path / "named.fifo"
+    os.mkfifo(named_fifo)
+    deep = tmp_path / "deep"
+    deep.mkdir()
+    _make_deep_tree(deep, DEPTH, (documents / "cafe.sdw").read_bytes())
+    try:
+        inputs = [str(odd), str(named_fifo), str(deep), str(documents / "letter.sdw")]
+        out = tmp_path / "out"
+        run = subprocess.run(
+            [sys.executable, "-m", "sdwfilter.dask", "--scheduler", "local", "--workers", "2",
+             "--batch-size", "2", *inputs, str(out)], capture_output=True, timeout=240)
+        assert run.returncode == 1, run.stderr  # the named FIFO failed, the deep folder unreadable
+        assert b"Traceback" not in run.stderr, run.stderr
+        by_path = {record["path"]: record for record in _manifest(out)}
+        for name, _, status, reason in ODD_ENTRIES:
+            record = by_path[str(odd / name)]
+            assert (record["status"], record["reason"], record["output"]) == (status, reason, None), name
+        assert by_path[str(odd / "sub" / "letter.sdw")]["status"] == "converted"
+        assert by_path[str(documents / "letter.sdw")]["status"] == "converted"
+        record = by_path[str(named_fifo)]
+        assert (record["status"], record["reason"]) == ("failed", "not a regular file: a FIFO")
+        # The deep tree as sdwcat searches it: the folder no path reaches is one
+        # unreadable input ("d" sorts before "doc.sdw"), what a path reaches is converted.
+        manifest = tmp_path / "sdwcat-manifest.jsonl"
+        run_sdwcat("--format", "jsonl", "--manifest", str(manifest), str(deep))
+        expected = [_without_output(json.loads(line)) for line in manifest.read_text().splitlines()]
+        deep_records = [r for r in _manifest(out) if r["path"].startswith(str(deep))]
+        assert [_without_output(r) for r in deep_records] == expected
+        assert [r["status"] for r in expected] == ["unreadable", "converted with warnings"]
+        assert "File name too long" in expected[0]["reason"]
+    finally:
+        _remove_deep_tree(deep)
+        for unix in _sockets:
+            unix.close()
+        _sockets.clear()
+
+
+# Workers that do not see the client's files: each worker runs in a mount
+# namespace of its own, with an empty file system mounted over one folder.
+
+NOT_SHARED = [
+    # (the folder hidden from the worker, with shards/ made in it, what the run says)
+    ("out", True, "cannot read the client's probe file"),
+    ("outs", False, "cannot write in"),
+    ("archive", False, "does not see the input"),
+]
+
+
+def _private_mounts_work(folder: Path) -> bool:
+    try:
+        return subprocess.run(["unshare", "-rm", "sh", "-c", 'mount -t tmpfs tmpfs "$0"', str(folder)],
+                              capture_output=True, timeout=30).returncode == 0
+    except FileNotFoundError:
+        return False
+
+
+def _stop(processes) -> None:
+    for process in reversed(processes):
+        os.killpg(process.pid, signal.SIGTERM)
+    for process in processes:
+        try:
+            process.wait(timeout=20)
+        except subprocess.TimeoutExpired:
+            os.killpg(process.pid, signal.SIGKILL)
+            process.wait()
+
+
+def test_workers_that_do_not_share_the_files_stop_the_run_before_it_converts(documents, tmp_path):
+    if not _private_mounts_work(tmp_path):
+        pytest.skip("unshare cannot make a mount namespace here")
+    archive = _small_archive(documents, tmp_path / "archive")
+    for hidden, with_shards, message in NOT_SHARED:
+        out = tmp_path / "outs" / "out"
+        shutil.rmtree(tmp_path / "outs", ignore_errors=True)
+        out.mkdir(parents=True)
+        scheduler_file = tmp_path / f"scheduler-{hidden}.json"
+        started = []
+        try:
+            started.append(subprocess.Popen(
+                ["dask", "scheduler", "--host", "127.0.0.1", "--port", "0", "--no-dashboard",
+                 "--scheduler-file", str(scheduler_file)],
+                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True))
+            deadline = time.monotonic() + 60
+            while not scheduler_file.exists() and time.monotonic() < deadline:
+                time.sleep(0.05)
+            address = json.loads(scheduler_file.read_text())["address"]
+            hide = 'mount -t tmpfs tmpfs "$0" && ' + ('mkdir "$0/shards" && ' if with_shards else "")
+            started.append(subprocess.Popen(
+                ["unshare", "-rm", "sh", "-c", hide + 'exec dask worker "$1" --nthreads 1 --no-dashboard',
+                 str({"out": out, "outs": out.parent, "archive": archive}[hidden]), address],
+                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True))
+            run = subprocess.run(
+                [sys.executable, "-m", "sdwfilter.dask", "--scheduler", address, "--workers", "1",
+                 str(archive), str(out)], capture_output=True, timeout=120)
+        finally:
+            _stop(started)
+        stderr = run.stderr.decode()
+        assert run.returncode == 2 and message in stderr and "Traceback" not in stderr, (hidden, stderr)
+        assert "mounts at the same path" in stderr
+        assert os.listdir(out / "shards") == [] and not (out / "manifest.jsonl").exists(), hidden

@@ -2,12 +2,12 @@
 // Writes the documents the Python tests convert into the folder given as the
 // only argument: the sample letter, one with bytes windows-1252 does not map,
 // one whose body stream's sector chain ends early (read in part), and one
-// bad document of each kind the converter tells apart.
+// bad document of each kind the converter tells apart, and one whose names
+// and texts hold control characters.
 #include <cstdio>
 #include <exception>
 #include <filesystem>
 
-#include "fixtures/ole_damage.h"
 #include "fixtures/ole_damage.h"
 #include "fixtures/ole_writer.h"
 #include "fixtures/writer_document.h"
@@ -30,6 +30,16 @@ int main(int argc, char **argv) {
         sdwfixture::WriterDocument cafe = sdwfixture::SampleLetter();
         cafe.paragraphs = {"caf\xE9 \x81"};
         cafe.statistics->characters = 6;
+        // ESC, BS, DEL and U+001D in a property, a user field's name and
+        // value, the body, a version's comment and the header.
+        sdwfixture::WriterDocument controls = sdwfixture::SampleLetter();
+        const std::string odd = "\x1B\x08\x7F\x1D";
+        controls.info.title = {"title " + odd + " quote\" back\\ tab\t"};
+        controls.info.user[0] = {{"n " + odd}, {"v " + odd}};
+        controls.info.created = {{"a " + odd}, 19990412, 9150000};
+        controls.paragraphs = {"body esc" + odd + "!", odd, "plain"};
+        controls.versions->entries[0].comment = "comment " + odd;
+        controls.header = "header " + odd;
         const struct {
             const char *name;
             Bytes bytes;
@@ -46,6 +56,7 @@ int main(int argc, char **argv) {
                  sdwfixture::BuildOle2(sdwfixture::Streams(sdwfixture::SampleLetter())),
                  "SfxDocumentInfo", sdwfixture::DirectoryDamage::InvalidType)},
             {"broken-chain.sdw", broken},
+            {"controls.sdw", sdwfixture::BuildOle2(sdwfixture::Streams(controls))},
         };
         for (const auto &document : documents)
             sdwfixture::WriteBytes(folder / document.name, document.bytes);

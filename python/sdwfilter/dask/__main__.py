@@ -2,8 +2,9 @@
 """python3 -m sdwfilter.dask --scheduler ADDRESS|local --workers N INPUT... OUTPUT_DIR
 
 Converts the inputs on a Dask cluster into JSONL shards and a manifest under
-OUTPUT_DIR (see sdwfilter.dask). Run again with the same arguments, it
-converts only the batches that are missing.
+OUTPUT_DIR (see sdwfilter.dask). Run again with the same output folder, it
+converts only the inputs that are new or changed (and, with --retry-failed,
+those that failed or were unreadable).
 """
 
 from __future__ import annotations
@@ -12,7 +13,7 @@ import argparse
 import sys
 from typing import List, Optional
 
-from . import DEFAULT_BATCH_SIZE, convert_archive
+from . import DEFAULT_BATCH_SIZE, ClusterNotShared, _convert_archive
 from .cluster import Certificates, local_client, remote_client
 
 
@@ -32,6 +33,12 @@ def _arguments(argv: Optional[List[str]]) -> argparse.Namespace:
     parser.add_argument("--charset", default="auto", help="8-bit character set (default: auto)")
     parser.add_argument("--no-extended", action="store_true",
                         help="ask the filter for the classic delivery only, as sdwcat --no-extended")
+    parser.add_argument("--retry-failed", action="store_true",
+                        help="convert again the inputs that failed or were unreadable in an "
+                             "earlier run into the same OUTPUT_DIR")
+    parser.add_argument("--check-digests", action="store_true",
+                        help="on a rerun, read the inputs converted before again and convert "
+                             "those whose SHA-256 changed, even with the same size and time")
     parser.add_argument("--tls-ca-file", metavar="FILE", help="the certificate authority of the cluster")
     parser.add_argument("--tls-cert", metavar="FILE", help="this client's certificate")
     parser.add_argument("--tls-key", metavar="FILE", help="this client's private key")
@@ -53,24 +60,37 @@ def _arguments(argv: Optional[List[str]]) -> argparse.Namespace:
 def main(argv: Optional[List[str]] = None) -> int:
     arguments = _arguments(argv)
     *inputs, output_dir = arguments.paths
+    client = None
     if arguments.scheduler == "local":
-        client = local_client(arguments.workers, arguments.certificates)
-        close = client.close_cluster
+        # Started by the run only when something is left to convert.
+        def start():
+            return local_client(arguments.workers, arguments.certificates)
     else:
         client = remote_client(arguments.scheduler, arguments.certificates)
-        close = client.close
+        start = None
         if arguments.workers:
             client.wait_for_workers(arguments.workers)
     try:
-        result = convert_archive(inputs, output_dir, client,
-                                 batch_size=arguments.batch_size, charset=arguments.charset,
-                                 extended=not arguments.no_extended)
+        result = _convert_archive(inputs, output_dir, client, start,
+                                  batch_size=arguments.batch_size, charset=arguments.charset,
+                                  extended=not arguments.no_extended,
+                                  retry_failed=arguments.retry_failed,
+                                  check_digests=arguments.check_digests)
+    except ClusterNotShared as error:
+        print(f"sdwfilter.dask: {error}", file=sys.stderr)
+        return 2
     finally:
-        close()
+        if client is not None:
+            client.close()
+    changed = (f"{result.changed} converted again as their SHA-256 changed; "
+               if arguments.check_digests else "")
+    not_retried = (f"{result.not_retried} failed or unreadable inputs of earlier runs not "
+                   f"retried (--retry-failed retries them); " if result.not_retried else "")
     counts = ", ".join(f"{count} {status}" for status, count in sorted(result.statuses.items()))
     print(
         f"sdwfilter.dask: {result.inputs} inputs ({counts or 'none'}); "
         f"{result.batches_converted} batches converted, {result.batches_done_before} done before; "
+        f"{changed}{not_retried}"
         f"{result.seconds:.2f} s; manifest {result.manifest}",
         file=sys.stderr,
     )

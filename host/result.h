@@ -1,0 +1,47 @@
+// SPDX-License-Identifier: MIT
+// The result and document records of the host library's interface.
+#ifndef SDWHOST_LIB_RESULT_H
+#define SDWHOST_LIB_RESULT_H
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "host/document_model.h"
+#include "sdwhost.h"
+
+struct sdwhost_document {
+    sdwhost::DocumentModel model;
+};
+
+struct sdwhost_result {
+    sdwhost_status status = SDWHOST_OK;
+    std::string message;
+    std::string charset;
+    std::vector<std::string> warnings;
+    bool readInPart = false;
+    bool markedAsWriter = false;  // of a document that was not converted
+    sdwhost_outcome outcome = SDWHOST_OUTCOME_FAILED;
+    std::optional<sdwhost_document> document;  // unset: the document was not opened
+};
+
+namespace sdwhost_lib {
+
+inline const sdwhost::Span &SpanOf(const sdwhost_span *span) {
+    return *reinterpret_cast<const sdwhost::Span *>(span);
+}
+
+// The items of extended delivery's document information by the names of
+// sdwhost_document_metadata, with the filter's tag ids, in that order.
+struct MetadataItem {
+    const char *name;
+    uint32_t id;
+    const std::optional<std::string> *value;
+};
+std::array<MetadataItem, 8> MetadataItems(const sdwhost::Metadata &metadata);
+
+}  // namespace sdwhost_lib
+
+#endif

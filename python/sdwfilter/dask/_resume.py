@@ -1,0 +1,267 @@
+# SPDX-License-Identifier: MIT
+"""Which inputs an archive run converts, and in which batches, given what
+earlier runs left in the shards folder.
+
+Each batch's task writes three files: ``NAME.jsonl`` (its JSONL lines),
+``NAME.manifest.jsonl`` (its manifest lines, one per input, in its order)
+and, last, ``NAME.index``, the batch's index (JSON lines, named so that no reader of ``*.jsonl``
+takes it for a shard): a first line
+``{"sdwfilterBatch": 1, "settings": ...}`` and then, per input, its identity
+(name, path, how it was found, the size and modification time the search
+saw), its status and whether it has a line in the shard. A batch without a
+complete index was not finished and is converted again.
+
+A run keeps an earlier batch only for the inputs it still has with the same
+identity, each once: a batch whose inputs all still hold is kept as it is; one
+that holds some that changed, went away, are held by another batch, or are
+to be retried, is trimmed to the others (its files rewritten without them,
+no conversion). The inputs that no batch holds are converted in new batches
+of consecutive inputs, named by a digest of what they hold, so a new input
+costs its own batch and never moves the others.
+"""
+
+from __future__ import annotations
+
+import hashlib
+import json
+import os
+from dataclasses import dataclass, field
+from typing import Any, Dict, Iterable, Iterator, List, Optional, Sequence, Tuple
+
+from ._walk import Input
+
+SHARD_SUFFIX = ".jsonl"
+PART_SUFFIX = ".manifest.jsonl"
+INDEX_SUFFIX = ".index"
+INDEX_VERSION = 1
+
+# An input's identity and how many inputs with the same identity came
+# before it (the same file named twice is two inputs).
+Key = Tuple[Tuple[Any, ...], int]
+
+RETRIED = ("failed", "unreadable")
+
+
+def keys_of(inputs: Sequence[Input]) -> List[Key]:
+    seen: Dict[Tuple[Any, ...], int] = {}
+    keys = []
+    for item in inputs:
+        identity = item.identity()
+        keys.append((identity, seen.get(identity, 0)))
+        seen[identity] = seen.get(identity, 0) + 1
+    return keys
+
+
+def batch_name(first: int, settings: str, keys: Sequence[Key]) -> str:
+    """The name of a new batch: the position of its first input, then a
+    digest of the settings and of what it holds."""
+    digest = hashlib.sha256(settings.encode("utf-8", "surrogateescape"))
+    for key in keys:
+        digest.update(json.dumps(key).encode() + b"\n")
+    return f"{first:06d}-{digest.hexdigest()[:16]}"
+
+
+def index_lines(settings: str, keys: Sequence[Key], statuses: Sequence[str],
+                has_line: Sequence[bool], digests: Sequence[Optional[str]]) -> Iterator[str]:
+    yield json.dumps({"sdwfilterBatch": INDEX_VERSION, "settings": settings}) + "\n"
+    for key, status, line, digest in zip(keys, statuses, has_line, digests):
+        yield json.dumps({"input": list(key[0]), "occurrence": key[1], "status": status,
+                          "line": line, "sha256": digest}) + "\n"
+
+
+@dataclass
+class Batch:
+    """A batch finished by this run or an earlier one, as its index says."""
+
+    name: str
+    keys: List[Key]
+    statuses: List[str]
+    has_line: List[bool]
+    digests: List[Optional[str]]  # SHA-256 of what was converted, where it could be read
+
+
+def _lines(path: str) -> List[str]:
+    with open(path, encoding="utf-8", errors="surrogateescape", newline="\n") as file:
+        return file.readlines()
+
+
+def _line_count(path: str) -> Optional[int]:
+    """The number of lines of the file, or None when its last is cut."""
+    count, last = 0, b"\n"
+    with open(path, "rb") as file:
+        while chunk := file.read(1 << 20):
+            count += chunk.count(b"\n")
+            last = chunk[-1:]
+    return count if last == b"\n" else None
+
+
+def read_batch(shards: str, name: str, settings: str) -> Optional[Batch]:
+    """The finished batch of that name, or None when its files are not all
+    there, not whole, or made with other settings."""
+    try:
+        lines = _lines(os.path.join(shards, name + INDEX_SUFFIX))
+        header = json.loads(lines[0])
+        if header.get("sdwfilterBatch") != INDEX_VERSION or header.get("settings") != settings:
+            return None
+        batch = Batch(name, [], [], [], [])
+        for line in lines[1:]:
+            if not line.endswith("\n"):
+                return None
+            record = json.loads(line)
+            batch.keys.append((tuple(record["input"]), record["occurrence"]))
+            batch.statuses.append(record["status"])
+            batch.has_line.append(bool(record["line"]))
+            batch.digests.append(record["sha256"])
+        if len(_lines(os.path.join(shards, name + PART_SUFFIX))) != len(batch.keys):
+            return None
+        if _line_count(os.path.join(shards, name + SHARD_SUFFIX)) != sum(batch.has_line):
+            return None
+    except (OSError, ValueError, KeyError, IndexError, TypeError, AttributeError):
+        return None
+    return batch
+
+
+def finished_batches(shards: str, settings: str) -> List[Batch]:
+    """The batches earlier runs finished with these settings, by name."""
+    found = []
+    for file in sorted(os.listdir(shards)):
+        if file.endswith(INDEX_SUFFIX) and not file.startswith("."):
+            batch = read_batch(shards, file[: -len(INDEX_SUFFIX)], settings)
+            if batch is not None:
+                found.append(batch)
+    return found
+
+
+@dataclass
+class Plan:
+    kept: List[Batch] = field(default_factory=list)
+    # Earlier batches to trim, each with the positions (in the batch) of the
+    # inputs it goes on holding.
+    trimmed: List[Tuple[Batch, List[int]]] = field(default_factory=list)
+    # New batches: their names and their inputs' positions in the run.
+    new: List[Tuple[str, List[int]]] = field(default_factory=list)
+    not_retried: int = 0
+
+    def names(self) -> List[str]:
+        return ([batch.name for batch in self.kept] + [batch.name for batch, _ in self.trimmed]
+                + [name for name, _ in self.new])
+
+
+def plan(keys: Sequence[Key], finished: Sequence[Batch], batch_size: int, settings: str,
+         retry: bool, changed: Iterable[Key] = ()) -> Plan:
+    """Which earlier batches hold, and the new batches for the rest; changed
+    are inputs whose content is known to differ from what was converted.
+    Batches that hold whole claim their inputs first, so a batch rewritten by
+    a run that was stopped before it removed the one it replaced is not
+    trimmed."""
+    wanted = set(keys).difference(changed)
+    claimed: set = set()
+    result = Plan()
+
+    def holds(batch: Batch, index: int) -> bool:
+        key = batch.keys[index]
+        return (key in wanted and key not in claimed
+                and not (retry and batch.statuses[index] in RETRIED))
+
+    whole = [b for b in finished if all(holds(b, i) for i in range(len(b.keys))) and b.keys]
+    for batch in whole:
+        if all(holds(batch, i) for i in range(len(batch.keys))):
+            result.kept.append(batch)
+            claimed.update(batch.keys)
+    kept = {batch.name for batch in result.kept}
+    for batch in finished:
+        if batch.name in kept:
+            continue
+        positions = [i for i in range(len(batch.keys)) if holds(batch, i)]
+        if positions:
+            result.trimmed.append((batch, positions))
+            claimed.update(batch.keys[i] for i in positions)
+    if not retry:
+        for batch, positions in [(b, range(len(b.keys))) for b in result.kept] + result.trimmed:
+            result.not_retried += sum(batch.statuses[i] in RETRIED for i in positions)
+
+    remaining = [position for position, key in enumerate(keys) if key not in claimed]
+    for start in range(0, len(remaining), batch_size):
+        chunk = remaining[start : start + batch_size]
+        result.new.append((batch_name(chunk[0], settings, [keys[p] for p in chunk]), chunk))
+    return result
+
+
+def write_trimmed(shards: str, settings: str, batch: Batch, positions: Sequence[int],
+                  write_atomically) -> Batch:
+    """Rewrites the batch's files to hold only the inputs at those positions,
+    under the same name (its manifest lines name its shard). The index goes
+    first, so a run stopped half-way leaves a batch that is not finished,
+    never one whose index does not match its shard."""
+    shard_lines = _lines(os.path.join(shards, batch.name + SHARD_SUFFIX))
+    part_lines = _lines(os.path.join(shards, batch.name + PART_SUFFIX))
+    line_of: Dict[int, str] = {}
+    next_line = iter(shard_lines)
+    for index, has in enumerate(batch.has_line):
+        if has:
+            line_of[index] = next(next_line)
+    os.unlink(os.path.join(shards, batch.name + INDEX_SUFFIX))
+    write_atomically(shards, batch.name + SHARD_SUFFIX, (line_of[i] for i in positions if i in line_of))
+    write_atomically(shards, batch.name + PART_SUFFIX, (part_lines[i] for i in positions))
+    trimmed = Batch(batch.name, [batch.keys[i] for i in positions],
+                    [batch.statuses[i] for i in positions], [batch.has_line[i] for i in positions],
+                    [batch.digests[i] for i in positions])
+    write_atomically(shards, batch.name + INDEX_SUFFIX,
+                     index_lines(settings, trimmed.keys, trimmed.statuses, trimmed.has_line,
+                                 trimmed.digests))
+    return trimmed
+
+
+def digest_of(path: bytes) -> Optional[str]:
+    """The file's SHA-256, or None when it cannot be read."""
+    digest = hashlib.sha256()
+    try:
+        with open(path, "rb") as file:
+            while chunk := file.read(1 << 20):
+                digest.update(chunk)
+    except OSError:
+        return None
+    return digest.hexdigest()
+
+
+def changed_inputs(held: Sequence[Tuple[Key, str]]) -> List[Key]:
+    """Runs on a worker: those of the inputs (each with the digest taken
+    when it was converted) whose content is no longer that one."""
+    return [key for key, digest in held if digest_of(os.fsencode(key[0][1])) != digest]
+
+
+def tidy(shards: str, names: Iterable[str]) -> None:
+    """Removes what this run does not hold: the files of other batches
+    (their indexes first, so no half-removed batch looks finished) and the
+    temporary files of lost tasks."""
+    wanted = set()
+    for name in names:
+        wanted.update((name + SHARD_SUFFIX, name + PART_SUFFIX, name + INDEX_SUFFIX))
+    files = os.listdir(shards)
+    files.sort(key=lambda file: not file.endswith(INDEX_SUFFIX))
+    for file in files:
+        ours = (file.endswith(SHARD_SUFFIX) or file.endswith(INDEX_SUFFIX)
+                or (file.startswith(".") and file.endswith(".tmp")))
+        if ours and file not in wanted:
+            try:
+                os.unlink(os.path.join(shards, file))
+            except FileNotFoundError:
+                pass
+
+
+def manifest_lines(shards: str, batches: Sequence[Batch], keys: Sequence[Key]) -> Iterator[str]:
+    """The manifest: every input's line, in the run's order."""
+    line_of: Dict[Key, str] = {}
+    for batch in batches:
+        for key, line in zip(batch.keys, _lines(os.path.join(shards, batch.name + PART_SUFFIX))):
+            line_of[key] = line
+    for key in keys:
+        yield line_of[key]
+
+
+def counts(batches: Sequence[Batch]) -> Dict[str, int]:
+    statuses: Dict[str, int] = {}
+    for batch in batches:
+        for status in batch.statuses:
+            statuses[status] = statuses.get(status, 0) + 1
+    return statuses

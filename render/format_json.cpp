@@ -1,0 +1,219 @@
+// SPDX-License-Identifier: MIT
+#include <optional>
+
+#include "render/document_renderer.h"
+#include "render/json_metadata.h"
+#include "render/json_writer.h"
+#include "render/path_text.h"
+#include "render/span_texts.h"
+#include "sdwfilter.h"
+
+namespace sdwhost {
+
+namespace {
+
+void Strings(JsonWriter &json, const std::vector<std::string> &values) {
+    json.BeginArray();
+    for (const std::string &value : values) json.String(value);
+    json.EndArray();
+}
+
+void Properties(JsonWriter &json, const sdwhost::DocumentModel &model) {
+    json.BeginObject();
+    std::vector<std::string> userFields;
+    for (const sdwhost::Property &property : model.properties) {
+        if (property.id == VW_PROP_USER_FIELD)
+            userFields.push_back(property.value);
+        else
+            json.Key(property.name).String(property.value);
+    }
+    json.Key("userFields");
+    Strings(json, userFields);
+    json.EndObject();
+}
+
+// With extended delivery each entry says who saved it and when, in full.
+void Versions(JsonWriter &json, const sdwhost::DocumentModel &model, bool extended) {
+    json.BeginArray();
+    for (const sdwhost::Version &version : model.versions) {
+        json.BeginObject();
+        json.Key("text");
+        json.StringOrNull(version.text);
+        json.Key("comment");
+        json.StringOrNull(version.comment);
+        json.Key("date");
+        json.StringOrNull(version.date);
+        if (extended) {
+            json.Key("author");
+            json.StringOrNull(version.author);
+            json.Key("dateTime");
+            json.StringOrNull(version.dateTime);
+        }
+        json.EndObject();
+    }
+    json.EndArray();
+}
+
+void Owner(JsonWriter &json, const std::optional<sdwhost::OwnerObject> &owner) {
+    if (!owner) {
+        json.Null();
+        return;
+    }
+    json.BeginObject();
+    json.Key("id").Number(owner->id);
+    json.Key("kind").Number(owner->kind);
+    json.Key("info").BeginInlineArray();
+    for (int32_t field : owner->info) json.Number(field);
+    json.EndArray();
+    json.EndObject();
+}
+
+// With extended delivery a span says what it is and where it stands.
+void SpanFields(JsonWriter &json, const sdwhost::Span &span, bool extended) {
+    json.Key("tag").Number(span.tagId);
+    if (extended) {
+        json.Key("type").String(SpanType(span));
+        json.Key("anchor");
+        WriteAnchor(json, span);
+    }
+    json.Key("part").String(span.part == sdwhost::DocumentPart::Body ? "body" : "pageStyles");
+    json.Key("object");
+    Owner(json, span.owner);
+    json.Key("reference");
+    if (span.referenceKind)
+        json.Number(*span.referenceKind);
+    else
+        json.Null();
+    json.Key("closedByHost").Bool(span.closedByHost);
+}
+
+// Writes the object's head when the body begins, the body's paragraphs as
+// they come, and the rest at the end; page-style text and spans' paragraphs
+// wait in SpanTexts.
+class JsonRenderer final : public DocumentRenderer {
+public:
+    JsonRenderer(const RendererSettings &settings, bool oneLine, RenderSink &output)
+        : file_(settings.file), extended_(settings.extended), json_(!oneLine), output_(output) {}
+
+    void BodyBegins(const sdwhost::DocumentModel &model) override {
+        json_.BeginObject();
+        PathField(json_, "file", file_);
+        json_.Key("properties");
+        Properties(json_, model);
+        if (extended_) {
+            json_.Key("metadata");
+            WriteMetadata(json_, model);
+        }
+        json_.Key("versions");
+        Versions(json_, model, extended_);
+        json_.Key("statistics");
+        WriteStatistics(json_, model.statistics);
+        json_.Key("paragraphs");
+        json_.BeginArray();
+        for (const std::string &paragraph : model.paragraphs) json_.String(paragraph);
+        begun_ = true;
+        Drain(0);
+    }
+
+    void BodyParagraph(std::string_view text) override {
+        json_.String(text);
+        Drain(kPiece);
+    }
+
+    void SpanParagraph(size_t span, std::string_view text) override { spans_.Add(span, text); }
+    bool WantsSpanText() const override { return true; }
+    void PageStyleParagraph(std::string_view text) override {
+        spans_.Add(SpanTexts::kPageStyleText, text);
+    }
+    bool WantsPageStyleText() const override { return true; }
+    void TraceText(std::string_view) override {}
+
+    void Finish(const sdwhost::ConversionResult &result, DocumentStatus status) override {
+        const sdwhost::DocumentModel &model = result.model;
+        if (!begun_) BodyBegins(model);
+        json_.EndArray();
+        json_.Key("pageStyleParagraphs");
+        json_.BeginArray();
+        for (const std::string &paragraph : model.pageStyleParagraphs) json_.String(paragraph);
+        WriteKept(SpanTexts::kPageStyleText);
+        json_.EndArray();
+        json_.Key("spans");
+        json_.BeginArray();
+        for (size_t index = 0; index < model.spans.size(); ++index) {
+            const sdwhost::Span &span = model.spans[index];
+            json_.BeginObject();
+            SpanFields(json_, span, extended_);
+            json_.Key("paragraphs");
+            json_.BeginArray();
+            for (const std::string &paragraph : span.paragraphs) json_.String(paragraph);
+            WriteKept(index);
+            json_.EndArray();
+            json_.EndObject();
+        }
+        json_.EndArray();
+        json_.Key("warnings");
+        Strings(json_, result.warnings);
+        json_.Key("status").String(StatusName(status));
+        json_.EndObject();
+        Drain(0);
+        output_.Write("\n");
+    }
+
+    // A document that failed is an object too, so a reader of the stream
+    // meets every document: its file, status, error and warnings, after
+    // what was written of it before it failed.
+    void Failed(DocumentStatus status, std::string_view reason,
+                const std::vector<std::string> &warnings) override {
+        if (begun_) {
+            json_.EndArray();
+        } else {
+            json_.BeginObject();
+            PathField(json_, "file", file_);
+        }
+        json_.Key("status").String(StatusName(status));
+        json_.Key("error").String(reason);
+        json_.Key("warnings");
+        Strings(json_, warnings);
+        json_.EndObject();
+        Drain(0);
+        output_.Write("\n");
+    }
+
+private:
+    static constexpr size_t kPiece = 1 << 16;
+
+    // The paragraphs kept aside under key, as strings of the open array.
+    void WriteKept(size_t key) {
+        spans_.ForEach(key, [&](std::string_view paragraph) {
+            json_.String(paragraph);
+            Drain(kPiece);
+        });
+    }
+
+    void Drain(size_t atLeast) {
+        if (json_.Pending() < atLeast) return;
+        output_.Write(json_.Written());
+        json_.ClearWritten();
+    }
+
+    std::string file_;
+    bool extended_;
+    JsonWriter json_;
+    RenderSink &output_;
+    SpanTexts spans_;
+    bool begun_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<DocumentRenderer> MakeJsonRenderer(const RendererSettings &settings,
+                                                   RenderSink &output) {
+    return std::make_unique<JsonRenderer>(settings, false, output);
+}
+
+std::unique_ptr<DocumentRenderer> MakeJsonLinesRenderer(const RendererSettings &settings,
+                                                        RenderSink &output) {
+    return std::make_unique<JsonRenderer>(settings, true, output);
+}
+
+}  // namespace sdwhost

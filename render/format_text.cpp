@@ -1,0 +1,198 @@
+// SPDX-License-Identifier: MIT
+#include <algorithm>
+#include <deque>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "render/document_renderer.h"
+#include "render/render_sink.h"
+#include "render/span_texts.h"
+#include "sdwfilter.h"
+
+namespace sdwhost {
+
+namespace {
+
+void WriteLines(RenderSink &output, const std::vector<std::string> &lines) {
+    for (const std::string &line : lines) {
+        output.Write(line);
+        output.Write("\n");
+    }
+}
+
+// The byte at which character number offset of the UTF-8 text begins; the
+// text's end for an offset past it.
+size_t ByteOfCharacter(std::string_view text, uint64_t offset) {
+    size_t at = 0;
+    for (uint64_t characters = 0; at < text.size(); ++at) {
+        if ((static_cast<unsigned char>(text[at]) & 0xC0) == 0x80) continue;  // inside a character
+        if (characters++ == offset) return at;
+    }
+    return text.size();
+}
+
+bool IsNote(const sdwhost::Span &span) { return span.referenceKind.has_value(); }
+
+bool IsFrame(const sdwhost::Span &span) {
+    return span.owner && span.owner->kind == VW_OBJECT_TEXT_FRAME;
+}
+
+// With extended delivery the body's paragraphs hold its own text: the text
+// of a frame is written where the frame stands, as paragraphs of the body;
+// each footnote and endnote leaves its mark ("[1]", numbered in order) at
+// its anchor, and the notes follow the body after a blank line, each with
+// its mark before its first paragraph. A note's mark comes after the text
+// of its paragraph (after all the paragraphs of the same text record, and
+// the fields delivered after them), so the last paragraphs are held back, up
+// to kHeldParagraphs of them and kHeldBytes, before they are written; a
+// mark for a paragraph no longer held goes at the end of the oldest held.
+// Without extended delivery, the body as delivered, notes' text where it
+// stands.
+class TextRenderer final : public DocumentRenderer {
+public:
+    TextRenderer(const RendererSettings &settings, RenderSink &output)
+        : pageStyles_(settings.pageStyles), extended_(settings.extended), output_(output) {}
+
+    void BodyBegins(const sdwhost::DocumentModel &model) override { model_ = &model; }
+    void BodyParagraph(std::string_view text) override {
+        if (!extended_) {
+            WriteLine(text);
+            return;
+        }
+        held_.push_back(Held{nextIndex_++, std::string(text), {}});
+        heldBytes_ += text.size();
+        while (held_.size() > kHeldParagraphs || (held_.size() > 1 && heldBytes_ > kHeldBytes))
+            WriteOldest();
+    }
+    void SpanBegins(size_t index) override {
+        if (!extended_ || model_ == nullptr || !IsNote(model_->spans[index])) return;
+        const std::string mark = "[" + std::to_string(notes_.size() + 1) + "]";
+        notes_.push_back(index);
+        const auto &anchor = model_->spans[index].anchor;
+        if (held_.empty()) {
+            WriteLine(mark);  // no paragraph to stand in
+            return;
+        }
+        for (Held &paragraph : held_) {
+            if (anchor && paragraph.index == anchor->paragraph) {
+                paragraph.marks.emplace_back(ByteOfCharacter(paragraph.text, anchor->offset), mark);
+                return;
+            }
+        }
+        Held &oldest = held_.front();
+        oldest.marks.emplace_back(oldest.text.size(), mark);
+    }
+    // Page-style spans come here always, body spans with extended delivery.
+    void SpanParagraph(size_t span, std::string_view text) override {
+        const bool body = model_ != nullptr && span < model_->spans.size() &&
+                          model_->spans[span].part == sdwhost::DocumentPart::Body;
+        if (!body) {
+            if (pageStyles_) pageStyleTexts_.Add(span, text);
+            return;
+        }
+        if (IsNote(model_->spans[span])) {
+            noteTexts_.Add(span, text);
+        } else if (IsFrame(model_->spans[span])) {
+            while (!held_.empty()) WriteOldest();
+            WriteLine(text);
+        }
+    }
+    bool WantsSpanText() const override { return extended_; }
+    // Page styles come before the body but are written after it.
+    void PageStyleParagraph(std::string_view text) override {
+        if (pageStyles_) pageStyleTexts_.Add(SpanTexts::kPageStyleText, text);
+    }
+    bool WantsPageStyleText() const override { return true; }
+    void TraceText(std::string_view) override {}
+
+    void Finish(const sdwhost::ConversionResult &result, DocumentStatus) override {
+        const sdwhost::DocumentModel &model = result.model;
+        while (!held_.empty()) WriteOldest();
+        WriteLines(output_, model.paragraphs);  // empty unless delivered before the body
+        WriteNotes();
+        if (!pageStyles_) return;
+        WriteBlock(SpanTexts::kPageStyleText);
+        for (size_t index = 0; index < model.spans.size(); ++index)
+            if (model.spans[index].part == sdwhost::DocumentPart::PageStyles) WriteBlock(index);
+    }
+
+private:
+    void WriteLine(std::string_view text) {
+        output_.Write(text);
+        output_.Write("\n");
+    }
+
+    // The oldest held paragraph with its notes' marks, in the order of their
+    // places.
+    void WriteOldest() {
+        Held &paragraph = held_.front();
+        std::stable_sort(paragraph.marks.begin(), paragraph.marks.end(),
+                         [](const auto &a, const auto &b) { return a.first < b.first; });
+        const std::string_view text = paragraph.text;
+        size_t from = 0;
+        for (const auto &[at, mark] : paragraph.marks) {
+            output_.Write(text.substr(from, at - from));
+            output_.Write(mark);
+            from = at;
+        }
+        output_.Write(text.substr(from));
+        output_.Write("\n");
+        heldBytes_ -= text.size();
+        held_.pop_front();
+    }
+
+    void WriteNotes() {
+        if (notes_.empty()) return;
+        output_.Write("\n");
+        for (size_t number = 0; number < notes_.size(); ++number) {
+            const std::string mark = "[" + std::to_string(number + 1) + "]";
+            bool first = true;
+            noteTexts_.ForEach(notes_[number], [&](std::string_view line) {
+                if (first) {
+                    output_.Write(mark);
+                    if (!line.empty()) output_.Write(" ");
+                }
+                first = false;
+                WriteLine(line);
+            });
+            if (first) WriteLine(mark);
+        }
+    }
+
+    // A block of page-style text, after a blank line.
+    void WriteBlock(size_t key) {
+        if (!pageStyleTexts_.Has(key)) return;
+        output_.Write("\n");
+        pageStyleTexts_.ForEach(key, [&](std::string_view line) { WriteLine(line); });
+    }
+
+    bool pageStyles_;
+    bool extended_;
+    RenderSink &output_;
+    const sdwhost::DocumentModel *model_ = nullptr;  // the builder's, while the body is read
+    SpanTexts pageStyleTexts_;
+    SpanTexts noteTexts_;
+    struct Held {
+        uint64_t index;  // among the body's paragraphs
+        std::string text;
+        std::vector<std::pair<size_t, std::string>> marks;  // byte in text, mark
+    };
+    static constexpr size_t kHeldParagraphs = 1024;
+    static constexpr size_t kHeldBytes = 1 << 20;
+
+    std::deque<Held> held_;  // the last body paragraphs, not yet written
+    size_t heldBytes_ = 0;
+    uint64_t nextIndex_ = 0;
+    std::vector<size_t> notes_;  // the notes' spans, in the order of their numbers
+};
+
+}  // namespace
+
+std::unique_ptr<DocumentRenderer> MakeTextRenderer(const RendererSettings &settings,
+                                                   RenderSink &output) {
+    return std::make_unique<TextRenderer>(settings, output);
+}
+
+}  // namespace sdwhost

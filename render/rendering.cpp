@@ -1,0 +1,116 @@
+// SPDX-License-Identifier: MIT
+#include "render/rendering.h"
+
+#include <stdexcept>
+
+#include "host/document_error.h"
+
+namespace sdwhost {
+
+Rendering::Rendering(const sdwhost_output *outputs, size_t count, const RendererSettings &settings,
+                     bool keepTexts)
+    : keep_(keepTexts) {
+    for (size_t index = 0; index < count; ++index) {
+        sinks_.push_back(std::make_unique<RenderSink>(outputs[index].write, outputs[index].user));
+        std::unique_ptr<DocumentRenderer> renderer =
+            MakeRenderer(outputs[index].layout, settings, *sinks_.back());
+        if (!renderer) throw std::invalid_argument("unknown layout");
+        wantsTrace_ = wantsTrace_ || outputs[index].layout == SDWHOST_LAYOUT_TRACE;
+        wantsSpanText_ = wantsSpanText_ || renderer->WantsSpanText();
+        wantsPageStyleText_ = wantsPageStyleText_ || renderer->WantsPageStyleText();
+        renderers_.push_back(std::move(renderer));
+    }
+    wantsSpanText_ = wantsSpanText_ || keep_;
+}
+
+bool Rendering::Stopped() const {
+    for (const auto &sink : sinks_)
+        if (sink->Stopped()) return true;
+    return false;
+}
+
+void Rendering::FailIfStopped() {
+    if (failedConversion_ || !Stopped()) return;
+    failedConversion_ = true;
+    throw DocumentError(ProblemKind::HostFailure, "stopped by a callback");
+}
+
+void Rendering::BodyBegins(const DocumentModel &model) {
+    FailIfStopped();
+    for (auto &renderer : renderers_) renderer->BodyBegins(model);
+}
+
+void Rendering::BodyParagraph(std::string_view text) {
+    FailIfStopped();
+    for (auto &renderer : renderers_) renderer->BodyParagraph(text);
+    if (keep_) paragraphs_.emplace_back(text);
+}
+
+// Body spans' paragraphs go to the renderers that want them, page-style
+// spans' to those that want page-style text; the others find them in the
+// model.
+void Rendering::SpanParagraph(size_t span, std::string_view text) {
+    FailIfStopped();
+    const bool body = bodySpans_.count(span) != 0;
+    for (auto &renderer : renderers_)
+        if (body ? renderer->WantsSpanText() : renderer->WantsPageStyleText())
+            renderer->SpanParagraph(span, text);
+    if (keep_) spanParagraphs_[span].emplace_back(text);
+}
+
+void Rendering::PageStyleParagraph(std::string_view text) {
+    FailIfStopped();
+    for (auto &renderer : renderers_)
+        if (renderer->WantsPageStyleText()) renderer->PageStyleParagraph(text);
+    if (keep_) pageStyleParagraphs_.emplace_back(text);
+}
+
+void Rendering::TraceText(std::string_view lines) {
+    for (auto &renderer : renderers_) renderer->TraceText(lines);
+    FailIfStopped();
+}
+
+void Rendering::SpanBegins(size_t span) {
+    FailIfStopped();
+    bodySpans_.insert(span);
+    for (auto &renderer : renderers_) renderer->SpanBegins(span);
+}
+
+void Rendering::SpanEnds(size_t span) {
+    FailIfStopped();
+    for (auto &renderer : renderers_) renderer->SpanEnds(span);
+}
+
+void Rendering::End(ConversionResult &result, DocumentStatus status) {
+    for (auto &renderer : renderers_) {
+        if (!result.error)
+            renderer->Finish(result, status);
+        else if (status == DocumentStatus::Failed || status == DocumentStatus::Unreadable)
+            renderer->Failed(status, result.error->what(), result.warnings);
+    }
+    if (!keep_) return;
+    DocumentModel &model = result.model;
+    for (std::string &text : paragraphs_) model.paragraphs.push_back(std::move(text));
+    for (std::string &text : pageStyleParagraphs_)
+        model.pageStyleParagraphs.push_back(std::move(text));
+    for (auto &[span, texts] : spanParagraphs_)
+        if (span < model.spans.size())
+            for (std::string &text : texts) model.spans[span].paragraphs.push_back(std::move(text));
+    paragraphs_.clear();
+    pageStyleParagraphs_.clear();
+    spanParagraphs_.clear();
+}
+
+void RenderFailure(const sdwhost_output *outputs, size_t count, const RendererSettings &settings,
+                   DocumentStatus status, std::string_view reason,
+                   const std::vector<std::string> &warnings) {
+    for (size_t index = 0; index < count; ++index) {
+        RenderSink sink(outputs[index].write, outputs[index].user);
+        std::unique_ptr<DocumentRenderer> renderer =
+            MakeRenderer(outputs[index].layout, settings, sink);
+        if (!renderer) throw std::invalid_argument("unknown layout");
+        renderer->Failed(status, reason, warnings);
+    }
+}
+
+}  // namespace sdwhost

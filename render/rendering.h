@@ -1,0 +1,75 @@
+// SPDX-License-Identifier: MIT
+// One conversion rendered in several layouts at once: the conversion's
+// listener hands each event to every renderer that wants it, and, when the
+// caller keeps the texts, also keeps the paragraphs the renderers took, so
+// that the result's model holds the whole document afterwards.
+//
+// When a renderer's sink is stopped (its caller's callback answered
+// non-zero), the next listener call that can fail ends the conversion.
+#ifndef SDWHOST_RENDER_RENDERING_H
+#define SDWHOST_RENDER_RENDERING_H
+
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "render/document_renderer.h"
+#include "sdwhost.h"
+
+namespace sdwhost {
+
+class Rendering final : public ConversionListener {
+public:
+    // Throws std::invalid_argument for an unknown layout.
+    Rendering(const sdwhost_output *outputs, size_t count, const RendererSettings &settings,
+              bool keepTexts);
+
+    // A layout records the filter's calls.
+    bool WantsTrace() const { return wantsTrace_; }
+    // A sink was stopped by its caller.
+    bool Stopped() const;
+
+    // After the conversion: each renderer writes its end (or its failure
+    // object when the status says the document failed); then the texts kept
+    // go into the result's model.
+    void End(ConversionResult &result, DocumentStatus status);
+
+    void BodyBegins(const DocumentModel &model) override;
+    void BodyParagraph(std::string_view text) override;
+    void SpanParagraph(size_t span, std::string_view text) override;
+    bool WantsSpanText() const override { return wantsSpanText_; }
+    void PageStyleParagraph(std::string_view text) override;
+    bool WantsPageStyleText() const override { return wantsPageStyleText_; }
+    void TraceText(std::string_view lines) override;
+    void SpanBegins(size_t span) override;
+    void SpanEnds(size_t span) override;
+
+private:
+    void FailIfStopped();
+
+    std::vector<std::unique_ptr<RenderSink>> sinks_;
+    std::vector<std::unique_ptr<DocumentRenderer>> renderers_;
+    bool keep_;
+    bool wantsTrace_ = false;
+    bool wantsSpanText_ = false;
+    bool wantsPageStyleText_ = false;
+    bool failedConversion_ = false;
+    std::set<size_t> bodySpans_;  // spans that opened in the body
+    // Kept texts, with keep_.
+    std::vector<std::string> paragraphs_;
+    std::vector<std::string> pageStyleParagraphs_;
+    std::map<size_t, std::vector<std::string>> spanParagraphs_;
+};
+
+// The failure object alone, for an input that gave no conversion (its
+// worker died, it could not be opened): the layouts that write one write it.
+void RenderFailure(const sdwhost_output *outputs, size_t count, const RendererSettings &settings,
+                   DocumentStatus status, std::string_view reason,
+                   const std::vector<std::string> &warnings);
+
+}  // namespace sdwhost
+
+#endif

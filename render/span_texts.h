@@ -1,0 +1,48 @@
+// SPDX-License-Identifier: MIT
+// The paragraphs of a document's spans and its page-style text, kept until
+// they are written after the body. Each span collects its paragraphs in a
+// block of its own; a block that grows past 16 KiB moves to a temporary file
+// shared by the document's spans, so a span over much of a large body, or
+// page styles of any size, cost no memory.
+#ifndef SDWHOST_RENDER_SPAN_TEXTS_H
+#define SDWHOST_RENDER_SPAN_TEXTS_H
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "render/spill_file.h"
+
+namespace sdwhost {
+
+class SpanTexts {
+public:
+    // The key of the page-style text outside any span.
+    static constexpr size_t kPageStyleText = static_cast<size_t>(-1);
+
+    void Add(size_t span, std::string_view paragraph);
+    // The span has at least one paragraph.
+    bool Has(size_t span) const { return spans_.count(span) != 0; }
+    // Calls each with the span's paragraphs in order.
+    void ForEach(size_t span, const std::function<void(std::string_view)> &each) const;
+
+private:
+    struct Extent {
+        uint64_t offset;
+        size_t size;
+    };
+    struct Texts {
+        std::vector<Extent> spilled;
+        std::string block;  // length-prefixed paragraphs not yet spilled
+    };
+
+    std::map<size_t, Texts> spans_;
+    SpillFile spill_;
+};
+
+}  // namespace sdwhost
+
+#endif
