@@ -124,13 +124,15 @@ void AddSummaryInformation(const OleDocument &document, ConversionResult &result
 ConversionResult ConvertDocument(const OleDocument &document, const ConversionSettings &settings) {
     ConversionResult result;
     std::string charsetWarning;
-    const Charset &charset =
-        settings.charset
-            ? *settings.charset
-            : settings.documentCharsets->For(ReadCharsetByte(document.Body()), &charsetWarning);
+    const Charset &charset = settings.charset ? *settings.charset
+                                              : settings.documentCharsets->For(
+                                                    ReadCharsetByte(document), &charsetWarning);
     result.charset = charset.Name();
-    StorageStream storage(document.Root(), &document.Check());
-    storage.ServeOpened(kBodyStreamName, document.Body());
+    StorageStream storage(document.Plain() ? nullptr : document.Root(), &document.Check());
+    if (document.Plain())
+        storage.ServeFromBytes(&document.Bytes());
+    else
+        storage.ServeOpened(kBodyStreamName, document.Body());
     ConversionSession session(charset, settings.stopEveryParagraph, settings.recordTrace,
                               settings.listener);
     session.SetStorage(&storage);
@@ -165,7 +167,10 @@ ConversionResult ConvertDocument(const OleDocument &document, const ConversionSe
 
     result.model = session.TakeModel();
     result.trace = session.TakeTrace();
-    if (settings.readSideStorage) {
+    // The side streams are read through libgsf, whose allocations end the
+    // process when they fail: after a conversion that ran out of memory
+    // they are not read at all.
+    if (settings.readSideStorage && !session.OutOfMemoryFailure()) {
         AddSummaryInformation(document, result);
         result.model.pictures = ListPictures(document.Root(), &result.warnings);
         if (settings.picturesDirectory)

@@ -64,36 +64,35 @@ void ModelBuilder::AppendCode(char32_t code) { line_.Add(code); }
 
 void ModelBuilder::StoreSpanLine(OpenSpan &span) {
     const size_t from = span.from;
-    span.from = 0;  // the next paragraph's codes are all the span's
+    span.from = 0;  // the next paragraph's text is all the span's
     if (!span.collects) return;
-    decoded_.clear();
-    line_.DecodeInto(charset_, decoded_, nullptr, from);  // counted with the paragraph
+    const std::string_view text = line_.Text(from);
     Span &stored = model_.spans[span.index];
     if (listener_ && (stored.part == DocumentPart::Body || listener_->WantsPageStyleText()))
-        listener_->SpanParagraph(span.index, decoded_);
+        listener_->SpanParagraph(span.index, text);
     else
-        stored.paragraphs.push_back(decoded_);
+        stored.paragraphs.emplace_back(text);
 }
 
 void ModelBuilder::EndParagraph() {
-    decoded_.clear();
-    line_.DecodeInto(charset_, decoded_, &model_.unmappedBytes);
+    const std::string_view text = line_.Text();
+    model_.unmappedBytes += line_.Unmapped();
     model_.characters += line_.Count();
     if (part_ == DocumentPart::Body) {
         model_.bodyCharacters += line_.Count();
         if (!ownBodyText_ || !InNoteOrFrame()) {
             if (listener_)
-                listener_->BodyParagraph(decoded_);
+                listener_->BodyParagraph(text);
             else
-                model_.paragraphs.push_back(decoded_);
+                model_.paragraphs.emplace_back(text);
             ++bodyParagraphs_;
             lastBodyLength_ = line_.Count();
         }
     } else if (openSpans_.empty()) {
         if (listener_ && listener_->WantsPageStyleText())
-            listener_->PageStyleParagraph(decoded_);
+            listener_->PageStyleParagraph(text);
         else
-            model_.pageStyleParagraphs.push_back(decoded_);
+            model_.pageStyleParagraphs.emplace_back(text);
     }
     for (OpenSpan &span : openSpans_) StoreSpanLine(span);
     line_.Clear();
@@ -115,6 +114,7 @@ void ModelBuilder::TagBegin(uint32_t kind, uint32_t tagId, bool drop) {
     if (kind == VW_TAG_PROPERTY) {
         FinishProperty();
         property_ = OpenProperty{tagId, {}, drop};
+        line_.SetQuick(false);
         return;
     }
     if (kind != VW_TAG_EMBEDDED_TEXT) return;
@@ -137,7 +137,7 @@ void ModelBuilder::TagBegin(uint32_t kind, uint32_t tagId, bool drop) {
     model_.spans.push_back(std::move(span));
     const bool collects =
         !(listener_ && part_ == DocumentPart::Body && !listener_->WantsSpanText());
-    openSpans_.push_back(OpenSpan{model_.spans.size() - 1, collects, line_.Count()});
+    openSpans_.push_back(OpenSpan{model_.spans.size() - 1, collects, line_.Size()});
     if (listener_ && part_ == DocumentPart::Body) listener_->SpanBegins(model_.spans.size() - 1);
 }
 
@@ -149,7 +149,7 @@ void ModelBuilder::TagEnd(uint32_t kind) {
 void ModelBuilder::CloseInnermostSpan(bool byHost) {
     OpenSpan span = std::move(openSpans_.back());
     openSpans_.pop_back();
-    if (line_.Count() > span.from) StoreSpanLine(span);
+    if (line_.Size() > span.from) StoreSpanLine(span);
     model_.spans[span.index].closedByHost = byHost;
     if (listener_ && model_.spans[span.index].part == DocumentPart::Body)
         listener_->SpanEnds(span.index);
@@ -303,6 +303,7 @@ void ModelBuilder::FinishProperty() {
     if (!property_) return;
     OpenProperty property = std::move(*property_);
     property_.reset();
+    line_.SetQuick(true);
     if (property.dropped) return;
     switch (property.id) {
         case VW_PROP_VERSION_TEXT:

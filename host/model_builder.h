@@ -7,9 +7,9 @@
 // inside a span belongs to the span only. Spans still open at the end are
 // closed here and marked as closed by the host.
 //
-// A paragraph's character codes are collected as they come and decoded
-// through the character set's table when it ends; a span's share of the
-// paragraph is the codes from where it opened. With a listener, body
+// A paragraph's characters are decoded through the character set's table as
+// they come; a span's share of the paragraph is the text from where it
+// opened. With a listener, body
 // paragraphs and the paragraphs of body spans go to it instead of the model,
 // and page-style paragraphs too when it wants them.
 #ifndef SDWHOST_MODEL_BUILDER_H
@@ -32,7 +32,7 @@ namespace sdwhost {
 class ModelBuilder {
 public:
     explicit ModelBuilder(const Charset &charset, ConversionListener *listener = nullptr)
-        : charset_(charset), listener_(listener) {}
+        : charset_(charset), listener_(listener), line_(charset) {}
 
     void EnterPart(DocumentPart part);
     // On: the body's paragraphs hold its own text only; what footnotes,
@@ -43,9 +43,9 @@ public:
     }
     // The common case, inline and allocation-free: a byte outside
     // properties, with room in the buffer.
-    bool TryQuickChar(uint32_t code) noexcept {
-        return code <= 0xFF && !property_ && line_.TryAddByte(static_cast<uint8_t>(code));
-    }
+    bool TryQuickChar(uint32_t code) noexcept { return line_.TryAdd(code); }
+    // TryQuickChar declines every character from now on.
+    void StopQuickChars() noexcept { line_.SetQuick(false); }
     void Tab();
     // A special character: a tab, or with extended delivery a soft hyphen;
     // other kinds are not text.
@@ -72,7 +72,7 @@ private:
     struct OpenSpan {
         size_t index;   // into model_.spans
         bool collects;  // false: a body span whose text the listener does not want
-        size_t from;    // where its text begins in the current paragraph's codes
+        size_t from;    // where its text begins in the current paragraph's UTF-8
     };
     struct OpenProperty {
         uint32_t id;
@@ -98,8 +98,7 @@ private:
     ConversionListener *listener_;
     DocumentModel model_;
     DocumentPart part_ = DocumentPart::PageStyles;
-    LineCodes line_;       // every character of the paragraph
-    std::string decoded_;  // reused for each paragraph
+    LineCodes line_;  // every character of the paragraph, outside properties
     std::vector<OpenSpan> openSpans_;
     std::optional<OpenProperty> property_;
     int lastVersionSlot_ = kNoVersionSlot;
