@@ -56,7 +56,10 @@ void DeliverAttributeAnchor(const ProcContext *ctx, uint32_t headerAt, uint8_t c
     if (extended.countsBreaks == 0 || extended.inFrame != 0 || ctx->area.endWatch2 != 0) return;
     if (count < kOffsetBlockBytes || headerAt >= extended.run.recordEnd) return;
     const uint32_t storedOffset = data[4] | (static_cast<uint32_t>(data[5]) << 8);
-    const Anchor anchor = AnchorInRun(extended.run, storedOffset);
+    DeliverAnchor(ctx, AnchorInRun(extended.run, storedOffset));
+}
+
+void DeliverAnchor(const ProcContext *ctx, Anchor anchor) {
     DeliverNumberProperty(ctx, VW_PROP_ANCHOR_PARAGRAPH, anchor.paragraph);
     DeliverNumberProperty(ctx, VW_PROP_ANCHOR_OFFSET, anchor.offset);
 }

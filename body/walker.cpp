@@ -127,8 +127,9 @@ void HandleText(StreamReader *reader, ProcContext *ctx, uint32_t recordEnd, Walk
         ReadShortBlock(reader, state);
     }
     const bool marks = ctx->extended.countsBreaks != 0 && ctx->area.endWatch2 == 0;
-    uint16_t answer = marks ? DeliverMarkedTextRun(reader, ctx, recordEnd)
-                            : DeliverTextRun(reader, ctx, kBreakAlways);
+    uint16_t answer = marks                   ? DeliverMarkedTextRun(reader, ctx, recordEnd)
+                      : ctx->extended.on != 0 ? DeliverRecordTextRun(reader, ctx, recordEnd)
+                                              : DeliverTextRun(reader, ctx, kBreakAlways);
     // Only the end record ends a page-style walk: there is no later call
     // that could go on with the rest of the page styles.
     if (state->bodyMode) state->stop = answer;
@@ -204,6 +205,26 @@ void HandleFrameTable(StreamReader *reader, ProcContext *ctx, uint32_t bodyLengt
     if (state->bodyMode) state->stop = answer;
 }
 
+// Under extended delivery a frame record 'l' inside the body text record
+// whose run was delivered last is a frame kept in that paragraph: walked by
+// body/frame_table, which checks it against its own length and leaves the
+// reader at its end. Anywhere else 'l' is a container record.
+void HandleFrameRecord(StreamReader *reader, ProcContext *ctx, uint32_t header, uint32_t headerAt,
+                       WalkState *state) {
+    const RunMarks &run = ctx->extended.run;
+    if (ctx->extended.countsBreaks == 0 || ctx->area.endWatch2 != 0 || headerAt >= run.recordEnd) {
+        ReadShortBlock(reader, state);
+        return;
+    }
+    // A length below the header's own counts as the header alone, so the
+    // walk moves on by at least that.
+    const uint32_t length =
+        LengthOf(header) < kRecordHeaderSize ? kRecordHeaderSize : LengthOf(header);
+    ReaderSeek(reader, headerAt);
+    const uint16_t answer = DeliverParagraphFrame(reader, ctx, length, run.firstParagraph);
+    if (state->bodyMode) state->stop = answer;
+}
+
 void HandleRecord(StreamReader *reader, ProcContext *ctx, WalkState *state) {
     if (state->structure) EndTableRecordsBefore(ctx, ReaderTell(reader));
     const uint32_t header = ReaderGetU32(reader);
@@ -234,6 +255,9 @@ void HandleRecord(StreamReader *reader, ProcContext *ctx, WalkState *state) {
         case kTagContent:
             HandleContent(reader, ctx, bodyLength, state);
             break;
+        case kTagContainerLowL:
+            HandleFrameRecord(reader, ctx, header, headerAt, state);
+            break;
         case kTagContainerE:
         case kTagContainerL:
         case kTagContainerT:
@@ -241,7 +265,6 @@ void HandleRecord(StreamReader *reader, ProcContext *ctx, WalkState *state) {
             ReadShortBlock(reader, state);
             break;
         case kTagContainerP:
-        case kTagContainerLowL:
         case kTagContainerLowP:
             ReadShortBlock(reader, state);
             break;

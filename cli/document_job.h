@@ -35,6 +35,8 @@ struct JobSettings {
     const sdwhost_options *options;
     const OutputFormat *format;
     bool digests;  // the SHA-256 of each input, for the manifest
+    // With extended delivery: where each document's pictures are written.
+    std::optional<std::filesystem::path> picturesDir = std::nullopt;
     // The most of a stream input (standard input, a pipe, a device) read
     // into memory; one larger fails.
     uint64_t streamLimit = kLargestCompoundFile;

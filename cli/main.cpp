@@ -178,6 +178,16 @@ int Run(const sdwcat::Options &options) {
     }
 
     sdwcat::JobSettings settings{hostOptions.get(), options.format, manifest.has_value()};
+    if (options.picturesDir) {
+        std::error_code made;
+        std::filesystem::create_directories(*options.picturesDir, made);
+        if (made)
+            return BadUsage("--pictures: " + options.picturesDir->string() + ": " + made.message());
+        if (sdwhost_options_set_pictures(hostOptions.get(), options.picturesDir->c_str(),
+                                         nullptr) != SDWHOST_OK)
+            return BadUsage("--pictures: not taken");
+        settings.picturesDir = *options.picturesDir;
+    }
     if (options.maxMemoryMib &&
         (uint64_t(*options.maxMemoryMib) << 20) < sdwcat::kLargestCompoundFile) {
         settings.streamLimit = uint64_t(*options.maxMemoryMib) << 20;
@@ -192,6 +202,8 @@ int Run(const sdwcat::Options &options) {
     sdwcat::InputSearch search(arguments, std::move(list));
     // What this run writes is never read back as its input.
     if (options.outputDir) search.Exclude(*options.outputDir, "the output directory of this run");
+    if (options.picturesDir)
+        search.Exclude(*options.picturesDir, "the pictures directory of this run");
     if (options.manifest) search.Exclude(*options.manifest, "the manifest of this run");
     std::deque<sdwcat::Input> foundFirst;
     std::optional<size_t> total;

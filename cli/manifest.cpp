@@ -44,6 +44,10 @@ std::string ManifestLine(const Input &input, const DocumentRecord &record) {
     entry.warnings = warnings.data();
     entry.warning_count = warnings.size();
     entry.output = record.outputFile.c_str();
+    std::vector<const char *> pictures;
+    for (const std::string &file : record.pictureFiles) pictures.push_back(file.c_str());
+    entry.pictures = pictures.data();
+    entry.picture_count = pictures.size();
     std::string line;
     if (sdwhost_write_manifest_line(&entry, AppendTo, &line) != SDWHOST_OK) throw std::bad_alloc();
     return line;

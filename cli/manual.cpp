@@ -100,6 +100,18 @@ std::vector<ManualOption> Options() {
          "ask for extended delivery in the trace format too (the trace shows the classic "
          "calls by default)",
          {}},
+        {"--pictures DIR",
+         "write each document's pictures into DIR (with extended delivery): the image itself "
+         "where its container wraps a common format, else the picture as stored",
+         {"DIR is created if needed. A picture is written as NAME-PICTURE.EXT: NAME is the "
+          "input's base name as --output-dir makes it, PICTURE the picture's name in the "
+          "document, EXT gif, png, jpg, bmp, wmf or svm (StarView's metafile) for the image "
+          "its container wraps, sdwpic for a picture as stored. Characters other than letters, "
+          "digits, - and _ become _. Each file is written under a temporary name beginning "
+          "with a dot and renamed when complete; DIR is opened without following a symbolic "
+          "link, nothing is written outside it and no file in it is replaced: a name that is "
+          "taken gets a counter (NAME-PICTURE-2.gif). The manifest lists the files written "
+          "under `pictures`; a picture that could not be written is a warning."}},
         {"--output-dir DIR",
          "one file per document in DIR (NAME" + ExtensionList() +
              ") instead of standard output, in the folders the file was found in below its DIR "

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "frame/layout_family.h"
+#include "frame/run_placeholders.h"
 #include "sdwfilter.h"
 
 namespace sdw {
@@ -78,6 +79,8 @@ struct ExtendedState {
     // by VwStreamSeek to that position as the id counters are.
     uint32_t notedParagraphs;
     RunMarks notedRun;
+    // The placeholders of the text record whose run is being delivered.
+    RunPlaceholders placeholders;
 };
 
 // One place per routine id of the catalogue plus two spare ones.

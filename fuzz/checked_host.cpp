@@ -31,6 +31,7 @@ int32_t OnChar(uint32_t code, VwUser user, VwUser) {
 }
 
 int32_t OnSpecialChar(uint32_t kind, VwUser user, VwUser) {
+    Require(kind == 1 || kind == VW_SPECIAL_SOFT_HYPHEN, "OutSpecialChar of an unknown kind");
     CheckedHost *host = HostOf(user);
     Called(host, VW_OUT_SPECIAL_CHAR);
     Fold(host, kind);
@@ -55,7 +56,8 @@ int32_t AnswerBreak(CheckedHost *host) {
 
 int32_t OnBreak(uint32_t kind, uint32_t zero, VwUser user, VwUser) {
     CheckedHost *host = HostOf(user);
-    Require(kind == VW_BREAK_PARAGRAPH || kind == VW_BREAK_DOCUMENT, "OutBreak of an unknown kind");
+    Require(kind == VW_BREAK_PARAGRAPH || kind == VW_BREAK_DOCUMENT || kind == VW_BREAK_LINE,
+            "OutBreak of an unknown kind");
     Require(zero == 0, "OutBreak with a non-zero second argument");
     Called(host, VW_OUT_BREAK);
     Fold(host, kind);

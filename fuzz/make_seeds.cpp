@@ -96,6 +96,23 @@ void WriteDocuments(const std::filesystem::path &folder) {
         list};
     Write(folder, "extended-sections-stopping",
           sdwfuzz::JoinDocumentInput(extendedStopping, sections, {0xFF, 0x55}));
+    // Extended delivery over soft hyphens and line breaks in the body, a
+    // frame and a footnote's anchor.
+    const std::optional<Bytes> placeholders[sdwfuzz::kStreamCount] = {
+        sdwtest::PlaceholderBody(sdwtest::kWriter5Lead), PageStyles(sdwtest::kWriter5Lead), info,
+        list};
+    Write(folder, "extended-placeholders",
+          sdwfuzz::JoinDocumentInput(extendedPlain, placeholders, {}));
+    const std::optional<Bytes> comments[sdwfuzz::kStreamCount] = {
+        sdwtest::CommentBody(sdwtest::kWriter5Lead), PageStyles(sdwtest::kWriter5Lead), info, list};
+    Write(folder, "extended-comments", sdwfuzz::JoinDocumentInput(extendedPlain, comments, {}));
+    const std::optional<Bytes> paragraphFrames[sdwfuzz::kStreamCount] = {
+        sdwtest::ParagraphFrameBody(sdwtest::kWriter5Lead), PageStyles(sdwtest::kWriter5Lead), info,
+        list};
+    Write(folder, "extended-paragraph-frames",
+          sdwfuzz::JoinDocumentInput(extendedStopping, paragraphFrames, {0xFF, 0x55}));
+    Write(folder, "extended-placeholders-stopping",
+          sdwfuzz::JoinDocumentInput(extendedStopping, placeholders, {0xFF, 0x55}));
     // Storages that lack a stream: each one left out in turn.
     for (int missing = 0; missing < sdwfuzz::kStreamCount; ++missing) {
         std::optional<Bytes> streams[sdwfuzz::kStreamCount] = {

@@ -213,7 +213,7 @@ typedef struct VwSectionSetting {
 #define VW_ROUTINE_ID_MIN 1
 #define VW_ROUTINE_ID_MAX 145
 
-/* Break kinds of OutBreak. */
+/* Break kinds of OutBreak (extended delivery adds VW_BREAK_LINE, below). */
 #define VW_BREAK_PARAGRAPH 1 /* end of a paragraph or of a line of text */
 #define VW_BREAK_DOCUMENT  2 /* end of the document */
 
@@ -383,11 +383,50 @@ typedef struct VwSectionSetting {
 #define VW_PROP_HEADING_LEVEL   0x248
 #define VW_PROP_LIST_LEVEL      0x249
 
+/* Extended delivery: the characters of a paragraph.
+ *
+ * - A manual line break inside a paragraph (a line feed in a text record)
+ *   is OutBreak with kind VW_BREAK_LINE, whose answer is not looked at: the
+ *   paragraph goes on after it, and only VW_BREAK_PARAGRAPH ends it. The
+ *   anchors above count a line break as one character of its paragraph.
+ * - A soft hyphen, kept in a text record as a placeholder byte that the
+ *   classic delivery drops, is OutSpecialChar with kind
+ *   VW_SPECIAL_SOFT_HYPHEN at its place (U+00AD); the anchors count it as
+ *   one character.
+ */
+#define VW_BREAK_LINE          0x220 /* OutBreak: a line break in the paragraph */
+#define VW_SPECIAL_SOFT_HYPHEN 0x221 /* OutSpecialChar: U+00AD */
+
+/* Extended delivery: comments.
+ *
+ * A comment kept in a paragraph (a note shown beside the text, not part of
+ * it) is delivered right after its paragraph instead of as its text:
+ * a VW_PROP_COMMENT_DATE span with its date ("YYYY-MM-DD", left out when
+ * the stored date is not valid), a VW_PROP_COMMENT_AUTHOR span with its
+ * author's name (left out when empty), in the body its place as a
+ * VW_PROP_ANCHOR_PARAGRAPH and a VW_PROP_ANCHOR_OFFSET span (as for a
+ * footnote), then an object of kind VW_OBJECT_COMMENT (its 21 VwObjectInfo
+ * fields 0), OutEmbeddedTextOwner and an embedded text span whose
+ * paragraphs are the comment's lines. A host pairs the date and the
+ * author with the span that follows them. The comment's paragraphs are not
+ * counted as body paragraphs.
+ */
+/* Extended delivery: every date-time stamp span above (VW_PROP_*_STAMP)
+ * that has a time of day is followed right away by a
+ * VW_PROP_STAMP_HUNDREDTHS span holding the two digits ("00" to "99") of
+ * the hundredths of its second, as the document stores them. */
+#define VW_PROP_STAMP_HUNDREDTHS 0x224 /* the hundredths of the stamp before */
+
+#define VW_PROP_COMMENT_DATE   0x222 /* the next comment span's date ... */
+#define VW_PROP_COMMENT_AUTHOR 0x223 /* ... and its author */
+#define VW_OBJECT_COMMENT      50    /* OutObjectInfo: the owner of a comment's span */
+
 /* 1: one character; code is a 16-bit character code of the document's 8-bit
  * character set (0 to 255) or of a property's value text. */
 /* clang-format off */
 typedef int32_t (VW_CALL *VwOutCharRoutine)(uint32_t code, VwUser user1, VwUser user2);
-/* 2: a special character; the filter passes 1, a tab. */
+/* 2: a special character; the filter passes 1, a tab, and with extended
+ * delivery VW_SPECIAL_SOFT_HYPHEN. */
 typedef int32_t (VW_CALL *VwOutSpecialCharRoutine)(uint32_t kind, VwUser user1, VwUser user2);
 /* 5: a break of the given kind (VW_BREAK_*); zero is 0. For kind 1 closing a
  * paragraph, a non-zero answer (low 16 bits) makes VwStreamRead return after

@@ -76,6 +76,7 @@ void SpanFields(JsonWriter &json, const sdwhost::Span &span, bool extended) {
         json.Key("type").String(SpanType(span));
         json.Key("anchor");
         WriteAnchor(json, span);
+        if (span.comment) WriteComment(json, *span.comment);
     }
     json.Key("part").String(span.part == sdwhost::DocumentPart::Body ? "body" : "pageStyles");
     json.Key("object");
@@ -153,6 +154,7 @@ public:
         }
         json_.EndArray();
         if (extended_) {
+            WriteStorageParts(json_, model);
             json_.Key("blocks");
             WriteBlocks(json_, model, [&] { Drain(kPiece); });
             json_.Key("sections");

@@ -33,7 +33,11 @@ size_t ByteOfCharacter(std::string_view text, uint64_t offset) {
     return text.size();
 }
 
-bool IsNote(const sdwhost::Span &span) { return span.referenceKind.has_value(); }
+// Footnotes, endnotes and comments: marked at their anchor, their text
+// after the body.
+bool IsNote(const sdwhost::Span &span) {
+    return span.referenceKind.has_value() || (span.owner && span.owner->kind == VW_OBJECT_COMMENT);
+}
 
 // A note's mark, "[N]", appended piece by piece: GCC 12 warns (-Wrestrict,
 // falsely) on a literal put before a temporary string.

@@ -12,6 +12,7 @@
 #include "tests/support/memory_stream.h"
 #include "tests/support/record_builder.h"
 #include "tests/support/table_bodies.h"
+#include "tests/support/test_heap.h"
 
 namespace {
 
@@ -25,6 +26,18 @@ ConversionOptions Extended(bool stopping = false) {
     options.stopAfterEveryParagraph = stopping;
     options.maxReads = 10000;
     return options;
+}
+
+// The same conversion with extended delivery but without the structure:
+// its state is the conversion's second allocation (after the context's),
+// and refused, the document comes without the structure's spans.
+std::vector<std::string> WithoutStructure(const Bytes &body) {
+    sdwtest::FailAllocation(2);
+    ConversionOptions options;
+    options.extendedDelivery = 1;
+    const auto run = sdwtest::ConvertBody(body, options);
+    sdwtest::FailAllocation(0);
+    return run.lines;
 }
 
 // The calls without the property spans of the ids 0x246 to 0x249.
@@ -66,7 +79,7 @@ TEST(ParagraphKinds, EachParagraphIsPrecededByItsStyleAndKind) {
                   "[583:2]Plain\n"
                   "[583:0]Unnumbered\n"
                   "[583:9]Stranger\n<END>");
-        EXPECT_EQ(WithoutKindSpans(run.lines), sdwtest::ConvertBody(body).lines);
+        EXPECT_EQ(WithoutKindSpans(run.lines), WithoutStructure(body));
         EXPECT_EQ(sdwtest::ConvertBody(body, Extended(true)).lines, run.lines);
     }
 }
@@ -102,7 +115,7 @@ TEST(ParagraphKinds, CutAndChangedBodiesEndAndKeepTheirText) {
         const auto whole = sdwtest::ConvertBody(cut, Extended());
         ASSERT_TRUE(whole.ended);
         // A cut pool record ends where the stream does, as a skip does.
-        ASSERT_EQ(WithoutKindSpans(whole.lines), sdwtest::ConvertBody(cut).lines);
+        ASSERT_EQ(WithoutKindSpans(whole.lines), WithoutStructure(cut));
     }
     uint32_t seed = 2025;
     auto next = [&] { return seed = seed * 1103515245u + 12345u; };
@@ -114,7 +127,7 @@ TEST(ParagraphKinds, CutAndChangedBodiesEndAndKeepTheirText) {
         SCOPED_TRACE("variant " + std::to_string(variant));
         const auto whole = sdwtest::ConvertBody(changed, Extended());
         ASSERT_TRUE(whole.ended);
-        ASSERT_EQ(WithoutKindSpans(whole.lines), sdwtest::ConvertBody(changed).lines);
+        ASSERT_EQ(WithoutKindSpans(whole.lines), WithoutStructure(changed));
     }
 }
 

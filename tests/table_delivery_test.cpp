@@ -31,6 +31,18 @@ ConversionOptions Extended(bool stopping = false) {
     return options;
 }
 
+// The same conversion with extended delivery but without the structure:
+// its state is the conversion's second allocation (after the context's),
+// and refused, the document comes without the structure's spans.
+std::vector<std::string> WithoutStructure(const Bytes &body) {
+    sdwtest::FailAllocation(2);
+    ConversionOptions options;
+    options.extendedDelivery = 1;
+    const auto run = sdwtest::ConvertBody(body, options);
+    sdwtest::FailAllocation(0);
+    return run.lines;
+}
+
 // The table spans' property ids: 576 to 581.
 bool IsTableSpanBegin(const std::string &line) {
     for (uint32_t id = VW_PROP_TABLE_BEGIN; id <= VW_PROP_CELL_END; ++id)
@@ -141,8 +153,7 @@ TEST(TableDelivery, TablesRowsAndCellsStandBetweenTheirParagraphs) {
                   "[576:2][578:0][580:0]inner\n[581:0][579:0][577:2]"
                   "[581:1][579:1][577:1]After\n<END>");
         EXPECT_TRUE(NestsSoundly(run.lines));
-        EXPECT_EQ(WithoutTableSpans(run.lines),
-                  sdwtest::ConvertBody(sdwtest::TableBody(lead)).lines);
+        EXPECT_EQ(WithoutTableSpans(run.lines), WithoutStructure(sdwtest::TableBody(lead)));
     }
 }
 
@@ -329,7 +340,7 @@ TEST(SectionDelivery, ASectionIsNamedWhereItBeginsAndHoldsItsTables) {
         EXPECT_EQ(run.text,
                   "Before\n[586:Part one]Inside\n[576:1][578:0][580:0]cell\n[581:0][579:0][577:1]"
                   "[587:1]After\n<END>");
-        EXPECT_EQ(WithoutTableSpans(run.lines), sdwtest::ConvertBody(body).lines);
+        EXPECT_EQ(WithoutTableSpans(run.lines), WithoutStructure(body));
         EXPECT_EQ(sdwtest::ConvertBody(body, Extended(true)).lines, run.lines);
         for (size_t length = 0; length <= body.size(); ++length) {
             SCOPED_TRACE("cut at " + std::to_string(length));
@@ -337,7 +348,7 @@ TEST(SectionDelivery, ASectionIsNamedWhereItBeginsAndHoldsItsTables) {
             const auto whole = sdwtest::ConvertBody(cut, Extended());
             ASSERT_TRUE(whole.ended);
             ASSERT_TRUE(NestsSoundly(whole.lines));
-            ASSERT_EQ(WithoutTableSpans(whole.lines), sdwtest::ConvertBody(cut).lines);
+            ASSERT_EQ(WithoutTableSpans(whole.lines), WithoutStructure(cut));
             ASSERT_EQ(Count(whole.lines, "OutTagBegin 0xA0010004 586 586"),
                       Count(whole.lines, "OutTagBegin 0xA0010004 587 587"));
         }
@@ -354,7 +365,7 @@ TEST(TableDelivery, CutAndChangedTablesEndAndNest) {
         const auto whole = sdwtest::ConvertBody(cut, Extended());
         ASSERT_TRUE(whole.ended);
         ASSERT_TRUE(NestsSoundly(whole.lines));
-        ASSERT_EQ(WithoutTableSpans(whole.lines), sdwtest::ConvertBody(cut).lines);
+        ASSERT_EQ(WithoutTableSpans(whole.lines), WithoutStructure(cut));
         ASSERT_EQ(sdwtest::ConvertBody(cut, Extended(true)).lines, whole.lines);
     }
     uint32_t seed = 2512;
@@ -368,7 +379,7 @@ TEST(TableDelivery, CutAndChangedTablesEndAndNest) {
         const auto whole = sdwtest::ConvertBody(changed, Extended());
         ASSERT_TRUE(whole.ended);
         ASSERT_TRUE(NestsSoundly(whole.lines));
-        ASSERT_EQ(WithoutTableSpans(whole.lines), sdwtest::ConvertBody(changed).lines);
+        ASSERT_EQ(WithoutTableSpans(whole.lines), WithoutStructure(changed));
     }
 }
 

@@ -47,7 +47,7 @@ class Span:
     document holds apart from its body.
 
     ``kind`` says what it is ("header", "footer", "footnote", "endnote",
-    "frame", or "embedded" where nothing tells); ``anchor`` is where it
+    "frame", "comment", or "embedded" where nothing tells); ``anchor`` is where it
     stands in the body, (paragraph index, character offset), or None;
     ``text`` its paragraphs joined by newlines. The other fields are those of
     sdwcat's JSON: ``part`` ("pageStyles" or "body"), ``tag``, ``object``
