@@ -24,8 +24,12 @@ size_t ByteOfCharacter(std::string_view text, uint64_t offset) {
     return text.size();
 }
 
-bool OwnedBy(const Span &span, uint32_t kind) {
-    return span.owner && span.owner->kind == kind;
+bool OwnedBy(const Span &span, uint32_t kind) { return span.owner && span.owner->kind == kind; }
+
+// Footnotes, endnotes and comments: marked at their anchor, their text
+// after the body, as the text layout writes them.
+bool IsNote(const Span &span) {
+    return span.referenceKind.has_value() || OwnedBy(span, VW_OBJECT_COMMENT);
 }
 
 // The code point of the UTF-8 sequence at text[at] and its length; a byte
@@ -187,7 +191,7 @@ void StructuredRenderer::StructureEnds(StructureKind kind) {
 }
 
 void StructuredRenderer::SpanBegins(size_t index) {
-    if (model_ == nullptr || !model_->spans[index].referenceKind) return;
+    if (model_ == nullptr || !IsNote(model_->spans[index])) return;
     notes_.push_back(index);
     const size_t number = notes_.size();
     const auto &anchor = model_->spans[index].anchor;
@@ -219,7 +223,7 @@ void StructuredRenderer::SpanParagraph(size_t span, std::string_view text) {
     if (span >= model_->spans.size()) return;
     const Span &owner = model_->spans[span];
     if (owner.part != DocumentPart::Body) return;
-    if (owner.referenceKind) {
+    if (IsNote(owner)) {
         noteTexts_.Add(span, text);
     } else if (OwnedBy(owner, VW_OBJECT_TEXT_FRAME)) {
         Item item;

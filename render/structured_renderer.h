@@ -2,7 +2,8 @@
 // What the HTML and Markdown formats share: the body, as the conversion
 // delivers it, turned into calls of a markup (a paragraph of a kind, the
 // begin and end of tables, rows and cells, a frame's text, the notes), with
-// each footnote's and endnote's mark placed at its anchor, and the page
+// each footnote's, endnote's and comment's mark placed at its anchor, and
+// the page
 // styles' headers (objects of kind 14) and footers (kind 22) handed to the
 // markup's head and end.
 //
@@ -39,8 +40,7 @@ public:
     // paragraphs (empty with page styles off).
     virtual void Begin(std::string &out, const DocumentModel &model,
                        const std::vector<std::string> &headers) = 0;
-    virtual void Paragraph(std::string &out, const ParagraphKind &kind,
-                           const MarkedText &text) = 0;
+    virtual void Paragraph(std::string &out, const ParagraphKind &kind, const MarkedText &text) = 0;
     virtual void StructureBegins(std::string &out, StructureKind kind) = 0;
     virtual void StructureEnds(std::string &out, StructureKind kind) = 0;
     // A paragraph of a text frame, where the frame stands.
