@@ -3,9 +3,8 @@
 // delivers it, turned into calls of a markup (a paragraph of a kind, the
 // begin and end of tables, rows and cells, a frame's text, the notes), with
 // each footnote's, endnote's and comment's mark placed at its anchor, and
-// the page
-// styles' headers (objects of kind 14) and footers (kind 22) handed to the
-// markup's head and end.
+// the page styles' headers (objects of kind 14) and footers (kind 22)
+// handed to the markup's head and end.
 //
 // A note's mark comes after its paragraph was delivered, so the last body
 // items are held back (up to 1024 of them and 1 MiB of text), as the text
