@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "host/decimal_number.h"
 #include "host/property_names.h"
 
 namespace sdwhost {
@@ -288,21 +289,6 @@ void ModelBuilder::StoreHundredths(const std::string &hundredths) {
     lastStampId_ = 0;
 }
 
-namespace {
-
-// Digits only; anything else is no anchor.
-std::optional<uint64_t> AnchorNumber(const std::string &value) {
-    if (value.empty() || value.size() > 18) return std::nullopt;
-    uint64_t number = 0;
-    for (char c : value) {
-        if (c < '0' || c > '9') return std::nullopt;
-        number = number * 10 + static_cast<uint64_t>(c - '0');
-    }
-    return number;
-}
-
-}  // namespace
-
 void ModelBuilder::FinishProperty() {
     if (!property_) return;
     OpenProperty property = std::move(*property_);
@@ -318,10 +304,10 @@ void ModelBuilder::FinishProperty() {
             StoreVersionPart(property.id, std::move(property.value));
             break;
         case VW_PROP_ANCHOR_PARAGRAPH:
-            anchorParagraph_ = AnchorNumber(property.value);
+            anchorParagraph_ = DecimalNumber(property.value);
             break;
         case VW_PROP_ANCHOR_OFFSET:
-            anchorOffset_ = AnchorNumber(property.value);
+            anchorOffset_ = DecimalNumber(property.value);
             break;
         case VW_PROP_TABLE_BEGIN:
         case VW_PROP_TABLE_END:
@@ -376,7 +362,7 @@ void ModelBuilder::ParagraphSpan(uint32_t id, std::string value) {
         model_.styleNames.push_back(std::move(value));
         return;
     }
-    const std::optional<uint64_t> number = AnchorNumber(value);
+    const std::optional<uint64_t> number = DecimalNumber(value);
     if (!number || *number > UINT32_MAX) return;
     const uint32_t n = static_cast<uint32_t>(*number);
     if (id == VW_PROP_PARAGRAPH_STYLE) pendingKind_.style = n;

@@ -3,22 +3,12 @@
 
 #include <optional>
 
+#include "host/decimal_number.h"
 #include "sdwfilter.h"
 
 namespace sdwhost {
 
 namespace {
-
-// Digits only; anything else is no number.
-std::optional<uint64_t> NumberIn(const std::string &value) {
-    if (value.empty() || value.size() > 18) return std::nullopt;
-    uint64_t number = 0;
-    for (char c : value) {
-        if (c < '0' || c > '9') return std::nullopt;
-        number = number * 10 + static_cast<uint64_t>(c - '0');
-    }
-    return number;
-}
 
 StructureKind KindOf(uint32_t id) {
     if (id == VW_PROP_SECTION_BEGIN || id == VW_PROP_SECTION_END) return StructureKind::Section;
@@ -51,7 +41,7 @@ void TableTracker::Span(uint32_t id, const std::string &value, uint64_t paragrap
         End(kind, paragraphs, false, model, listener);
         return;
     }
-    if (kind != StructureKind::Section && !NumberIn(value)) return;
+    if (kind != StructureKind::Section && !DecimalNumber(value)) return;
     Begin(kind, value, paragraphs, outside, model, listener);
 }
 
@@ -75,7 +65,7 @@ void TableTracker::Begin(StructureKind kind, const std::string &value, uint64_t 
     }
     if (!placed) return;
     const bool kept = (inner == nullptr || inner->kept) && !outside;
-    const uint64_t number = kind == StructureKind::Section ? 0 : NumberIn(value).value_or(0);
+    const uint64_t number = kind == StructureKind::Section ? 0 : DecimalNumber(value).value_or(0);
     uint32_t value32 = number > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(number);
     Open level{kind, kept, inner != nullptr && inner->inTable, inner ? inner->table : 0, 0};
     if (kept) {

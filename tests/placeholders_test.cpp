@@ -11,6 +11,7 @@
 
 #include "body/placeholders.h"
 #include "tests/support/conversion.h"
+#include "tests/support/damage_sweep.h"
 #include "tests/support/memory_stream.h"
 #include "tests/support/record_builder.h"
 #include "tests/support/sample_bodies.h"
@@ -206,32 +207,10 @@ TEST(PlaceholderDamage, EveryTagWithShortLengthsEnds) {
 }
 
 // Every cut of the sample body, and random changes of it: the walk ends,
-// stops change nothing, and what is not a line break, a soft hyphen, an
-// anchor or a frame's span is the classic delivery's.
+// and stops change nothing.
 TEST(PlaceholderDamage, CutAndChangedBodiesEnd) {
-    const Bytes whole = sdwtest::PlaceholderBody(sdwtest::kWriter5Lead);
-    for (size_t length = 0; length <= whole.size(); ++length) {
-        SCOPED_TRACE("cut at " + std::to_string(length));
-        const Bytes cut(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(length));
-        const auto extended = sdwtest::ConvertBody(cut, Extended());
-        ASSERT_TRUE(extended.ended);
-        ConversionOptions stopping = Extended();
-        stopping.stopAfterEveryParagraph = true;
-        stopping.maxReads = 10000;
-        const auto stopped = sdwtest::ConvertBody(cut, stopping);
-        ASSERT_TRUE(stopped.ended);
-        ASSERT_EQ(stopped.lines, extended.lines);
-    }
-    uint32_t seed = 2411;
-    auto next = [&] { return seed = seed * 1103515245u + 12345u; };
-    for (int variant = 0; variant < 400; ++variant) {
-        Bytes changed = whole;
-        for (int k = 0; k < 3; ++k)
-            changed[10 + (next() >> 8) % (changed.size() - 10)] =
-                static_cast<uint8_t>(next() >> 16);
-        SCOPED_TRACE("variant " + std::to_string(variant));
-        ASSERT_TRUE(sdwtest::ConvertBody(changed, Extended()).ended);
-    }
+    sdwtest::ExpectCutsAndChangesEnd(sdwtest::PlaceholderBody(sdwtest::kWriter5Lead), Extended(),
+                                     2411);
 }
 
 }  // namespace
