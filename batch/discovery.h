@@ -10,8 +10,8 @@
 // reason it is not converted: passed over ("a FIFO", "a socket", "a
 // symbolic link to a directory, not followed", the run's own output
 // directory) or unreadable ("dangling symbolic link").
-#ifndef SDWCAT_DISCOVERY_H
-#define SDWCAT_DISCOVERY_H
+#ifndef SDWBATCH_DISCOVERY_H
+#define SDWBATCH_DISCOVERY_H
 
 #include <sys/types.h>
 
@@ -21,9 +21,9 @@
 #include <string>
 #include <vector>
 
-#include "cli/file_list.h"
+#include "batch/file_list.h"
 
-namespace sdwcat {
+namespace sdwbatch {
 
 struct Input {
     std::string display;         // the name in messages and JSON
@@ -99,6 +99,6 @@ private:
 // Every input at once.
 std::vector<Input> DiscoverInputs(const std::vector<std::string> &arguments);
 
-}  // namespace sdwcat
+}  // namespace sdwbatch
 
 #endif

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "cli/discovery.h"
+#include "batch/discovery.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -9,7 +9,7 @@
 #include <cstring>
 #include <system_error>
 
-namespace sdwcat {
+namespace sdwbatch {
 
 namespace fs = std::filesystem;
 
@@ -219,4 +219,4 @@ std::vector<Input> DiscoverInputs(const std::vector<std::string> &arguments) {
     return inputs;
 }
 
-}  // namespace sdwcat
+}  // namespace sdwbatch

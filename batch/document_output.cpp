@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
-#include "cli/document_output.h"
+#include "batch/document_output.h"
 
 #include <stdexcept>
 
-namespace sdwcat {
+namespace sdwbatch {
 
 std::unique_ptr<DocumentOutput> DocumentOutput::Direct(DestinationOpener open) {
     auto output = std::make_unique<DocumentOutput>();
@@ -104,4 +104,4 @@ std::optional<std::string> DocumentOutput::CopyTo(Destination &destination) {
     return destination.Close();
 }
 
-}  // namespace sdwcat
+}  // namespace sdwbatch
