@@ -4,6 +4,7 @@
 #ifndef SDWBATCH_BATCH_H
 #define SDWBATCH_BATCH_H
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -11,21 +12,30 @@
 #include <utility>
 #include <vector>
 
+#include "batch/discovery.h"
 #include "batch/file_list.h"
 #include "sdwhost.h"
 
 struct sdwhost_batch {
-    std::vector<std::string> inputs;                            // as added; "-" for standard input
+    // The inputs as added: paths to search ("-" for standard input), and
+    // inputs the caller found itself.
+    struct Source {
+        std::string path;
+        std::optional<sdwbatch::Input> found;
+    };
+    std::vector<Source> inputs;
     std::unique_ptr<sdwbatch::FileList> list;                   // more inputs, read after them
     std::vector<std::pair<std::string, std::string>> excluded;  // path, reason
     const sdwhost_options *options = nullptr;                   // the caller's; null: the defaults
     sdwhost_layout layout = SDWHOST_LAYOUT_TEXT;
     unsigned jobs = 1;
+    bool isolated = false;  // in worker processes even with one job
     unsigned timeoutSeconds = 60;
     uint64_t maxMemoryMib = 0;  // 0: no limit
     bool manifest = false;      // manifest lines and digests
     bool countFirst = false;
     bool ran = false;
+    std::atomic<bool> stopped{false};  // hand out no more inputs
     std::optional<std::string> listError;
 };
 

@@ -32,7 +32,20 @@ void sdwhost_batch_free(sdwhost_batch *batch) { delete batch; }
 sdwhost_status sdwhost_batch_add_input(sdwhost_batch *batch, const char *path) {
     if (!batch || !path || !*path || batch->ran) return SDWHOST_ERROR_INVALID_ARGUMENT;
     return Guarded([&] {
-        batch->inputs.emplace_back(path);
+        batch->inputs.push_back({path, {}});
+        return SDWHOST_OK;
+    });
+}
+
+sdwhost_status sdwhost_batch_add_found(sdwhost_batch *batch, const char *path, const char *name,
+                                       int from_directory) {
+    if (!batch || !path || !*path || batch->ran) return SDWHOST_ERROR_INVALID_ARGUMENT;
+    return Guarded([&] {
+        sdwbatch::Input input;
+        input.path = path;
+        input.display = name ? name : path;
+        input.fromDirectory = from_directory != 0;
+        batch->inputs.push_back({{}, std::move(input)});
         return SDWHOST_OK;
     });
 }
@@ -77,6 +90,12 @@ sdwhost_status sdwhost_batch_set_jobs(sdwhost_batch *batch, unsigned jobs) {
     return SDWHOST_OK;
 }
 
+sdwhost_status sdwhost_batch_set_isolated(sdwhost_batch *batch, int on) {
+    if (!batch) return SDWHOST_ERROR_INVALID_ARGUMENT;
+    batch->isolated = on != 0;
+    return SDWHOST_OK;
+}
+
 sdwhost_status sdwhost_batch_set_timeout(sdwhost_batch *batch, unsigned seconds) {
     if (!batch || seconds < 1) return SDWHOST_ERROR_INVALID_ARGUMENT;
     batch->timeoutSeconds = seconds;
@@ -115,6 +134,10 @@ sdwhost_status sdwhost_batch_run(sdwhost_batch *batch, const sdwhost_batch_callb
     }
     known.size = sizeof known;
     return Guarded([&] { return sdwbatch::RunBatch(*batch, known, user); });
+}
+
+void sdwhost_batch_stop(sdwhost_batch *batch) {
+    if (batch) batch->stopped.store(true, std::memory_order_relaxed);
 }
 
 const char *sdwhost_batch_list_error(const sdwhost_batch *batch) {

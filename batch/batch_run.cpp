@@ -82,10 +82,12 @@ std::string ManifestLine(const Input &input, const DocumentRecord &record,
 class Run final : public PoolWork {
 public:
     Run(sdwhost_batch &batch, const sdwhost_batch_callbacks &callbacks, void *user)
-        : batch_(batch),
-          callbacks_(callbacks),
-          user_(user),
-          search_(batch.inputs, std::move(batch.list)) {
+        : batch_(batch), callbacks_(callbacks), user_(user), search_({}, std::move(batch.list)) {
+        for (sdwhost_batch::Source &source : batch.inputs)
+            if (source.found)
+                search_.AddFound(std::move(*source.found));
+            else
+                search_.AddArgument(std::move(source.path));
         settings_.options = batch.options;
         settings_.layout = batch.layout;
         settings_.digests = batch.manifest;
@@ -103,7 +105,7 @@ public:
                 foundFirst_.push_back(std::move(*input));
             if (callbacks_.counted) callbacks_.counted(user_, foundFirst_.size());
         }
-        if (batch_.jobs <= 1) {
+        if (batch_.jobs <= 1 && !batch_.isolated) {
             ConvertInProcess();
         } else {
             PoolSettings pool;
@@ -118,6 +120,7 @@ public:
     std::optional<JobRequest> Next(int *waitFd) override {
         std::optional<Input> input;
         bool later = false;
+        if (batch_.stopped.load(std::memory_order_relaxed)) return std::nullopt;
         if (!foundFirst_.empty()) {
             input = std::move(foundFirst_.front());
             foundFirst_.pop_front();

@@ -181,7 +181,9 @@ std::optional<Input> InputSearch::Search(bool wait, bool *later) {
     for (;;) {
         if (std::optional<Input> found = NextInFolder()) return found;
         if (argument_ < arguments_.size()) {
-            if (std::optional<Input> taken = Take(arguments_[argument_++])) return taken;
+            Argument &argument = arguments_[argument_++];
+            if (argument.found) return std::move(argument.found);
+            if (std::optional<Input> taken = Take(argument.path)) return taken;
             continue;
         }
         if (!list_) return std::nullopt;

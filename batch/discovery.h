@@ -39,9 +39,17 @@ struct Input {
 class InputSearch {
 public:
     // The list, when given, is searched after the arguments.
-    explicit InputSearch(std::vector<std::string> arguments,
+    explicit InputSearch(const std::vector<std::string> &arguments,
                          std::unique_ptr<FileList> list = nullptr)
-        : arguments_(std::move(arguments)), list_(std::move(list)) {}
+        : list_(std::move(list)) {
+        for (const std::string &argument : arguments) AddArgument(argument);
+    }
+
+    // One more argument, searched after those before it.
+    void AddArgument(std::string argument) { arguments_.push_back({std::move(argument), {}}); }
+    // An input its caller found itself, taken as it is, in its turn among the
+    // arguments.
+    void AddFound(Input input) { arguments_.push_back({{}, std::move(input)}); }
 
     // The next input, or nullopt when there are no more; waits for the
     // list's writer to send the next entry.
@@ -88,7 +96,11 @@ private:
     // The reason path (of that inode number) is excluded, or null.
     const std::string *ExclusionOf(const std::filesystem::path &path, ino_t inode) const;
 
-    std::vector<std::string> arguments_;
+    struct Argument {
+        std::string path;
+        std::optional<Input> found;  // set: taken as it is
+    };
+    std::vector<Argument> arguments_;
     size_t argument_ = 0;
     std::unique_ptr<FileList> list_;
     std::optional<std::string> listError_;

@@ -634,6 +634,13 @@ SDWHOST_API void sdwhost_batch_free(sdwhost_batch *batch);
 /* Adds an input: a file, a directory to search, or "-" for standard input
  * (read as a stream, once). Inputs are converted in the order added. */
 SDWHOST_API sdwhost_status sdwhost_batch_add_input(sdwhost_batch *batch, const char *path);
+/* Adds an input the caller found itself (its own search, a list it holds):
+ * the file at path, converted as it is (not searched, and its size and
+ * digest taken from the open file as for any input), named name (NULL: the
+ * path) in the outputs, the messages and the manifest; from_directory 1
+ * when it was met in a directory (see sdwhost_outcome). */
+SDWHOST_API sdwhost_status sdwhost_batch_add_found(sdwhost_batch *batch, const char *path,
+                                                   const char *name, int from_directory);
 /* Reads more inputs from the list at path ("-": standard input) after those
  * added: one path a line (separator '\n') or NUL-separated ('\0'); empty
  * entries are skipped. At most one list. SDWHOST_ERROR_READ when it cannot
@@ -657,6 +664,10 @@ SDWHOST_API sdwhost_status sdwhost_batch_set_layout(sdwhost_batch *batch, sdwhos
 /* Worker processes, 1 to 1024 (1: in the calling process). Fewer run when
  * the limits of open files or processes allow no more; notice says so. */
 SDWHOST_API sdwhost_status sdwhost_batch_set_jobs(sdwhost_batch *batch, unsigned jobs);
+/* 1: convert in a worker process even with one job, so that a document
+ * that crashes or hangs fails alone under the timeout and memory limit,
+ * and nothing of a conversion stays in the calling process; 0 (default). */
+SDWHOST_API sdwhost_status sdwhost_batch_set_isolated(sdwhost_batch *batch, int on);
 /* The longest a worker may take on one document, and to begin the next it
  * holds, in seconds (1 or more; default 60). Workers only. */
 SDWHOST_API sdwhost_status sdwhost_batch_set_timeout(sdwhost_batch *batch, unsigned seconds);
@@ -750,6 +761,10 @@ typedef struct sdwhost_batch_callbacks {
  * started and the calling process cannot convert). A batch runs once. */
 SDWHOST_API sdwhost_status sdwhost_batch_run(sdwhost_batch *batch,
                                              const sdwhost_batch_callbacks *callbacks, void *user);
+/* Asks a run to hand out no more inputs: those under way are finished and
+ * their results handed over, then sdwhost_batch_run returns. Safe from any
+ * thread (the one place a batch may be touched during its run). */
+SDWHOST_API void sdwhost_batch_stop(sdwhost_batch *batch);
 /* Why the list could not be read to its end ("cannot read the list NAME:
  * CAUSE"), or NULL. */
 SDWHOST_API const char *sdwhost_batch_list_error(const sdwhost_batch *batch);
