@@ -595,8 +595,8 @@ SDWHOST_API sdwhost_status sdwhost_write_manifest_line(const sdwhost_manifest_en
  * the search ends, and memory does not grow with the number of inputs.
  *
  * With one job (the default) each document is converted in the calling
- * process and its output goes to the callbacks as it converts. With more,
- * the library starts worker processes with fork() (no exec) when the run
+ * process and its output goes to the callbacks as it converts. With more
+ * (or with sdwhost_batch_set_isolated), the library starts worker processes with fork() (no exec) when the run
  * begins and before any document is opened; a worker runs the library's own
  * conversion alone (never a callback, nor any code of the program's, such as
  * an interpreter), holds only its socket to the parent, and ends with
@@ -615,7 +615,9 @@ SDWHOST_API sdwhost_status sdwhost_write_manifest_line(const sdwhost_manifest_en
  *     sdwhost_batch_add_input(batch, "archive/");
  *     sdwhost_batch_set_layout(batch, SDWHOST_LAYOUT_JSONL);
  *     sdwhost_batch_set_jobs(batch, 8);
- *     sdwhost_batch_callbacks callbacks = {sizeof callbacks};
+ *     sdwhost_batch_callbacks callbacks;
+ *     memset(&callbacks, 0, sizeof callbacks);
+ *     callbacks.size = sizeof callbacks;
  *     callbacks.write = my_write;    (the JSONL lines, in input order)
  *     callbacks.result = my_result;  (each input's outcome)
  *     sdwhost_batch_run(batch, &callbacks, my_data);
