@@ -658,10 +658,11 @@ SDWHOST_API sdwhost_status sdwhost_batch_exclude(sdwhost_batch *batch, const cha
  * the run ends; NULL: the defaults). */
 SDWHOST_API sdwhost_status sdwhost_batch_set_options(sdwhost_batch *batch,
                                                      const sdwhost_options *options);
-/* The layout each input's output is written in. A failed document's trace
- * is kept (it records the calls up to the failure); the other layouts of a
- * failed document reach write only for a caller whose open refused nothing
- * and that writes all outputs to one stream (see place). */
+/* The layout each input's output is written in. What a failed document
+ * wrote (the text read so far, the JSON's failure object) is kept where the
+ * outputs go to the one stream, and abandoned where it goes to a file of its
+ * own (place), which would then stand for a complete document; a trace is
+ * kept either way (it records the calls up to the failure). */
 SDWHOST_API sdwhost_status sdwhost_batch_set_layout(sdwhost_batch *batch, sdwhost_layout layout);
 /* Worker processes, 1 to 1024 (1: in the calling process). Fewer run when
  * the limits of open files or processes allow no more; notice says so. */
