@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -18,12 +19,9 @@
 
 struct sdwhost_batch {
     // The inputs as added: paths to search ("-" for standard input), and
-    // inputs the caller found itself.
-    struct Source {
-        std::string path;
-        std::optional<sdwbatch::Input> found;
-    };
-    std::vector<Source> inputs;
+    // in found, by their place among them, inputs the caller found itself.
+    std::vector<std::string> inputs;
+    std::map<size_t, sdwbatch::Input> found;
     std::unique_ptr<sdwbatch::FileList> list;                   // more inputs, read after them
     std::vector<std::pair<std::string, std::string>> excluded;  // path, reason
     const sdwhost_options *options = nullptr;                   // the caller's; null: the defaults

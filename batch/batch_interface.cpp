@@ -32,7 +32,7 @@ void sdwhost_batch_free(sdwhost_batch *batch) { delete batch; }
 sdwhost_status sdwhost_batch_add_input(sdwhost_batch *batch, const char *path) {
     if (!batch || !path || !*path || batch->ran) return SDWHOST_ERROR_INVALID_ARGUMENT;
     return Guarded([&] {
-        batch->inputs.push_back({path, {}});
+        batch->inputs.emplace_back(path);
         return SDWHOST_OK;
     });
 }
@@ -45,7 +45,8 @@ sdwhost_status sdwhost_batch_add_found(sdwhost_batch *batch, const char *path, c
         input.path = path;
         input.display = name ? name : path;
         input.fromDirectory = from_directory != 0;
-        batch->inputs.push_back({{}, std::move(input)});
+        batch->found.emplace(batch->inputs.size(), std::move(input));
+        batch->inputs.emplace_back();
         return SDWHOST_OK;
     });
 }

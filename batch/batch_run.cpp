@@ -82,12 +82,10 @@ std::string ManifestLine(const Input &input, const DocumentRecord &record,
 class Run final : public PoolWork {
 public:
     Run(sdwhost_batch &batch, const sdwhost_batch_callbacks &callbacks, void *user)
-        : batch_(batch), callbacks_(callbacks), user_(user), search_({}, std::move(batch.list)) {
-        for (sdwhost_batch::Source &source : batch.inputs)
-            if (source.found)
-                search_.AddFound(std::move(*source.found));
-            else
-                search_.AddArgument(std::move(source.path));
+        : batch_(batch),
+          callbacks_(callbacks),
+          user_(user),
+          search_(batch.inputs, std::move(batch.list), std::move(batch.found)) {
         settings_.options = batch.options;
         settings_.layout = batch.layout;
         settings_.digests = batch.manifest;

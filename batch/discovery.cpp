@@ -181,9 +181,13 @@ std::optional<Input> InputSearch::Search(bool wait, bool *later) {
     for (;;) {
         if (std::optional<Input> found = NextInFolder()) return found;
         if (argument_ < arguments_.size()) {
-            Argument &argument = arguments_[argument_++];
-            if (argument.found) return std::move(argument.found);
-            if (std::optional<Input> taken = Take(argument.path)) return taken;
+            const size_t at = argument_++;
+            if (auto found = found_.find(at); found != found_.end()) {
+                Input input = std::move(found->second);
+                found_.erase(found);
+                return input;
+            }
+            if (std::optional<Input> taken = Take(arguments_[at])) return taken;
             continue;
         }
         if (!list_) return std::nullopt;

@@ -16,6 +16,7 @@
 #include <sys/types.h>
 
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -39,17 +40,12 @@ struct Input {
 class InputSearch {
 public:
     // The list, when given, is searched after the arguments.
-    explicit InputSearch(const std::vector<std::string> &arguments,
-                         std::unique_ptr<FileList> list = nullptr)
-        : list_(std::move(list)) {
-        for (const std::string &argument : arguments) AddArgument(argument);
-    }
-
-    // One more argument, searched after those before it.
-    void AddArgument(std::string argument) { arguments_.push_back({std::move(argument), {}}); }
-    // An input its caller found itself, taken as it is, in its turn among the
-    // arguments.
-    void AddFound(Input input) { arguments_.push_back({{}, std::move(input)}); }
+    // found: inputs the caller found itself, by their place among the
+    // arguments (whose entry there is not searched), taken as they are.
+    explicit InputSearch(std::vector<std::string> arguments,
+                         std::unique_ptr<FileList> list = nullptr,
+                         std::map<size_t, Input> found = {})
+        : arguments_(std::move(arguments)), list_(std::move(list)), found_(std::move(found)) {}
 
     // The next input, or nullopt when there are no more; waits for the
     // list's writer to send the next entry.
@@ -96,13 +92,10 @@ private:
     // The reason path (of that inode number) is excluded, or null.
     const std::string *ExclusionOf(const std::filesystem::path &path, ino_t inode) const;
 
-    struct Argument {
-        std::string path;
-        std::optional<Input> found;  // set: taken as it is
-    };
-    std::vector<Argument> arguments_;
+    std::vector<std::string> arguments_;
     size_t argument_ = 0;
     std::unique_ptr<FileList> list_;
+    std::map<size_t, Input> found_;
     std::optional<std::string> listError_;
     std::vector<Folder> folders_;  // innermost last
     std::vector<Excluded> excluded_;

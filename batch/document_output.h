@@ -62,6 +62,8 @@ public:
 
 private:
     void Flush();
+    // Direct: bytes written to the destination without the buffer.
+    void WriteThrough(std::string_view bytes);
 
     DestinationOpener open_;  // empty for a spool
     std::unique_ptr<Destination> destination_;

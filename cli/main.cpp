@@ -2,6 +2,7 @@
 // sdwcat: converts StarOffice Writer documents to text, JSON or a call trace.
 #include <fcntl.h>
 #include <malloc.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -287,7 +288,12 @@ int Show(const std::string &text) {
 // Each document allocates and frees about the same few megabytes. Fixed
 // thresholds keep that memory in the heap from one document to the next
 // instead of returning it to the kernel and faulting it in again each time.
+// Under a limit of the address space (ulimit -v) the heap is left to grow
+// as it needs: a pad of megabytes would take room the limit leaves for the
+// documents.
 void SettleHeap() {
+    rlimit space{};
+    if (::getrlimit(RLIMIT_AS, &space) == 0 && space.rlim_cur != RLIM_INFINITY) return;
     constexpr int kTrimThreshold = 64 << 20;
     constexpr int kTopPad = 4 << 20;
     mallopt(M_TRIM_THRESHOLD, kTrimThreshold);
