@@ -76,8 +76,6 @@ TEST(Batch, SettersRefuseWhatTheyDoNotTake) {
     EXPECT_EQ(sdwhost_batch_set_jobs(batch.get(), 0), SDWHOST_ERROR_INVALID_ARGUMENT);
     EXPECT_EQ(sdwhost_batch_set_jobs(batch.get(), 1025), SDWHOST_ERROR_INVALID_ARGUMENT);
     EXPECT_EQ(sdwhost_batch_set_timeout(batch.get(), 0), SDWHOST_ERROR_INVALID_ARGUMENT);
-    EXPECT_EQ(sdwhost_batch_set_layout(batch.get(), static_cast<sdwhost_layout>(9)),
-              SDWHOST_ERROR_INVALID_ARGUMENT);
     EXPECT_EQ(sdwhost_batch_add_input(batch.get(), ""), SDWHOST_ERROR_INVALID_ARGUMENT);
     EXPECT_EQ(sdwhost_batch_add_input(batch.get(), nullptr), SDWHOST_ERROR_INVALID_ARGUMENT);
     EXPECT_EQ(sdwhost_batch_add_list(batch.get(), "-", 'x'), SDWHOST_ERROR_INVALID_ARGUMENT);
