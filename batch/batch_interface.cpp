@@ -79,7 +79,7 @@ sdwhost_status sdwhost_batch_set_options(sdwhost_batch *batch, const sdwhost_opt
 }
 
 sdwhost_status sdwhost_batch_set_layout(sdwhost_batch *batch, sdwhost_layout layout) {
-    if (!batch || layout < SDWHOST_LAYOUT_TEXT || layout > SDWHOST_LAYOUT_TRACE)
+    if (!batch || layout < SDWHOST_LAYOUT_TEXT || layout > SDWHOST_LAYOUT_MARKDOWN)
         return SDWHOST_ERROR_INVALID_ARGUMENT;
     batch->layout = layout;
     return SDWHOST_OK;

@@ -16,6 +16,7 @@
 #include "batch/document_job.h"
 #include "batch/document_output.h"
 #include "batch/worker_pool.h"
+#include "host/options.h"
 #include "sdwhost.h"
 
 namespace sdwbatch {
@@ -74,6 +75,10 @@ std::string ManifestLine(const Input &input, const DocumentRecord &record,
     entry.warnings = warnings.data();
     entry.warning_count = warnings.size();
     entry.output = record.outputFile.c_str();
+    std::vector<const char *> pictures;
+    for (const std::string &file : record.pictureFiles) pictures.push_back(file.c_str());
+    entry.pictures = pictures.data();
+    entry.picture_count = pictures.size();
     std::string line;
     if (sdwhost_write_manifest_line(&entry, AppendTo, &line) != SDWHOST_OK) throw std::bad_alloc();
     return line;
@@ -89,6 +94,9 @@ public:
         settings_.options = batch.options;
         settings_.layout = batch.layout;
         settings_.digests = batch.manifest;
+        // The options write the pictures; their names go in the records.
+        if (batch.options && !batch.options->picturesDirectory.empty())
+            settings_.picturesDir = batch.options->picturesDirectory;
         if (batch.maxMemoryMib && (batch.maxMemoryMib << 20) < kLargestCompoundFile) {
             settings_.streamLimit = batch.maxMemoryMib << 20;
             settings_.streamLimitName =
@@ -242,6 +250,10 @@ private:
         result.sha256 = record.sha256.c_str();
         result.manifest_line = line.c_str();
         result.manifest_line_length = line.size();
+        std::vector<const char *> pictures;
+        for (const std::string &file : record.pictureFiles) pictures.push_back(file.c_str());
+        result.pictures = pictures.data();
+        result.picture_count = pictures.size();
         callbacks_.result(user_, &result);
     }
 

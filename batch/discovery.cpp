@@ -193,7 +193,13 @@ std::optional<Input> InputSearch::Search(bool wait, bool *later) {
         if (!list_) return std::nullopt;
         switch (list_->Next(&entry, wait)) {
             case FileList::Read::Entry:
-                if (std::optional<Input> taken = Take(entry)) return taken;
+                // A list is what a search wrote (find -print0): its files are
+                // taken as a directory's are, so one that is not a Writer
+                // document is passed over.
+                if (std::optional<Input> taken = Take(entry)) {
+                    if (!taken->standardInput && !taken->error) taken->fromDirectory = true;
+                    return taken;
+                }
                 continue;
             case FileList::Read::Later:
                 *later = true;

@@ -30,7 +30,7 @@ struct Input {
     std::string display;         // the name in messages and JSON
     std::filesystem::path path;  // empty for standard input
     bool standardInput = false;
-    bool fromDirectory = false;             // found by searching, so may be passed over
+    bool fromDirectory = false;             // found by searching or listed, so may be passed over
     std::optional<std::string> error;       // why it is not converted (a directory that could
                                             // not be searched, a dangling link, a FIFO, ...)
     bool passOver = false;                  // with error: passed over rather than unreadable

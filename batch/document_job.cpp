@@ -250,6 +250,16 @@ void RecordOutcome(const sdwhost_result *result, DocumentRecord &record) {
     record.characters = sdwhost_document_character_count(sdwhost_result_document(result));
 }
 
+// The pictures the conversion wrote, as paths below the pictures directory.
+void RecordPictures(const sdwhost_result *result, const JobSettings &settings,
+                    DocumentRecord &record) {
+    const sdwhost_document *document = sdwhost_result_document(result);
+    if (!settings.picturesDir || !document) return;
+    for (size_t i = 0, n = sdwhost_document_picture_count(document); i < n; ++i)
+        if (const char *file = sdwhost_document_picture_file(document, i))
+            record.pictureFiles.push_back((*settings.picturesDir / file).string());
+}
+
 }  // namespace
 
 JobResult FailedJob(const JobPlace &place, const Input &input, const JobSettings &settings,
@@ -304,6 +314,7 @@ JobResult RunDocumentJob(const JobPlace &place, const Input &input, const JobSet
         record.reason = "out of memory";
     } else {
         RecordOutcome(result.get(), record);
+        RecordPictures(result.get(), settings, record);
     }
     job.output = std::move(output);
     const bool traced = settings.layout == SDWHOST_LAYOUT_TRACE && job.output->WroteAnything();

@@ -6,7 +6,9 @@
 #define SDWBATCH_DOCUMENT_JOB_H
 
 #include <cstdint>
+#include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -33,6 +35,9 @@ struct JobSettings {
     const sdwhost_options *options = nullptr;
     sdwhost_layout layout = SDWHOST_LAYOUT_TEXT;
     bool digests = false;  // the SHA-256 of each input, for the manifest
+    // With extended delivery: where each document's pictures are written
+    // (the options' pictures directory), for the names the record gives.
+    std::optional<std::filesystem::path> picturesDir = std::nullopt;
     // The most of a stream input (standard input, a pipe, a device) read
     // into memory; one larger fails.
     uint64_t streamLimit = kLargestCompoundFile;

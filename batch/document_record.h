@@ -31,9 +31,10 @@ bool IsProblem(DocumentStatus status);
 
 struct DocumentRecord {
     DocumentStatus status = DocumentStatus::Failed;
-    std::string reason;                 // why it failed, was passed over or read in part
-    std::vector<std::string> warnings;  // in words, without the file name
-    std::string outputFile;             // the file written; empty for standard output or none
+    std::string reason;                     // why it failed, was passed over or read in part
+    std::vector<std::string> warnings;      // in words, without the file name
+    std::string outputFile;                 // the file written; empty for standard output or none
+    std::vector<std::string> pictureFiles;  // the pictures written (--pictures)
     uint64_t characters = 0;
     // The input file as it was found; unset when it could not be examined.
     std::optional<uint64_t> size;

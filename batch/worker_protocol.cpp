@@ -86,7 +86,7 @@ private:
 // Every field of the record and of the input crosses; a field added to
 // either changes its size and stops the build here until WriteRecord and
 // ReadRecord (or EncodeRequest and ReadRequest) send it too.
-static_assert(sizeof(void *) != 8 || sizeof(DocumentRecord) == 168,
+static_assert(sizeof(void *) != 8 || sizeof(DocumentRecord) == 192,
               "DocumentRecord changed: send its new fields to and from the workers");
 static_assert(sizeof(void *) != 8 || sizeof(Input) == 168,
               "Input changed: send its new fields to the workers");
@@ -97,6 +97,8 @@ void WriteRecord(Writer &out, const DocumentRecord &record) {
     out.U64(record.warnings.size());
     for (const std::string &warning : record.warnings) out.String(warning);
     out.String(record.outputFile);
+    out.U64(record.pictureFiles.size());
+    for (const std::string &file : record.pictureFiles) out.String(file);
     out.U64(record.characters);
     out.Optional(record.size);
     out.Optional(record.modifiedSeconds);
@@ -111,6 +113,8 @@ bool ReadRecord(Reader &in, DocumentRecord &record) {
     uint64_t warnings = in.U64();
     for (uint64_t i = 0; i < warnings && in.Ok(); ++i) record.warnings.push_back(in.String());
     record.outputFile = in.String();
+    uint64_t pictures = in.U64();
+    for (uint64_t i = 0; i < pictures && in.Ok(); ++i) record.pictureFiles.push_back(in.String());
     record.characters = in.U64();
     record.size = in.Optional<uint64_t>();
     record.modifiedSeconds = in.Optional<int64_t>();

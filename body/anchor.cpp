@@ -16,8 +16,8 @@ bool IsLineFeed(const RunMarks &run, uint16_t index) {
     return (run.lineFeed[index / 8] >> (index % 8) & 1) != 0;
 }
 
-// A property span holding value in decimal, as the document properties
-// deliver their counts.
+}  // namespace
+
 void DeliverNumberProperty(const ProcContext *ctx, uint32_t tagId, uint32_t value) {
     constexpr int kMaxDigits = 10;
     char digits[kMaxDigits];
@@ -31,8 +31,6 @@ void DeliverNumberProperty(const ProcContext *ctx, uint32_t tagId, uint32_t valu
     while (count > 0) OutChar(ctx, static_cast<uint8_t>(digits[--count]));
     OutTagEnd(ctx, VW_TAG_PROPERTY);
 }
-
-}  // namespace
 
 Anchor AnchorInRun(const RunMarks &run, uint32_t storedOffset) {
     if (storedOffset > run.runLength) storedOffset = run.runLength;
@@ -58,7 +56,10 @@ void DeliverAttributeAnchor(const ProcContext *ctx, uint32_t headerAt, uint8_t c
     if (extended.countsBreaks == 0 || extended.inFrame != 0 || ctx->area.endWatch2 != 0) return;
     if (count < kOffsetBlockBytes || headerAt >= extended.run.recordEnd) return;
     const uint32_t storedOffset = data[4] | (static_cast<uint32_t>(data[5]) << 8);
-    const Anchor anchor = AnchorInRun(extended.run, storedOffset);
+    DeliverAnchor(ctx, AnchorInRun(extended.run, storedOffset));
+}
+
+void DeliverAnchor(const ProcContext *ctx, Anchor anchor) {
     DeliverNumberProperty(ctx, VW_PROP_ANCHOR_PARAGRAPH, anchor.paragraph);
     DeliverNumberProperty(ctx, VW_PROP_ANCHOR_OFFSET, anchor.offset);
 }

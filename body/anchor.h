@@ -22,6 +22,13 @@ struct Anchor {
 // the noted ones count as characters.
 Anchor AnchorInRun(const RunMarks &run, uint32_t storedOffset);
 
+// A property span holding value in decimal, as the document properties
+// deliver their counts.
+void DeliverNumberProperty(const ProcContext *ctx, uint32_t tagId, uint32_t value);
+
+// Delivers an anchor as VW_PROP_ANCHOR_PARAGRAPH and VW_PROP_ANCHOR_OFFSET.
+void DeliverAnchor(const ProcContext *ctx, Anchor anchor);
+
 // Under extended delivery, an attribute record whose header stands at
 // headerAt and whose short block (count, data) gives its character offset
 // in the bytes 4 and 5 of its data: when it lies in the body text record

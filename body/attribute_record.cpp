@@ -3,6 +3,7 @@
 #include "body/attribute_record.h"
 
 #include "body/attribute_kinds.h"
+#include "body/comment_field.h"
 
 namespace sdw {
 
@@ -34,6 +35,9 @@ AttributeOutcome HandleAttributeRecord(StreamReader *reader, ProcContext *ctx, u
     switch (id) {
         case kTypedAttribute: {
             uint16_t stop = 0;
+            if (ctx->extended.on != 0 &&
+                DeliverCommentField(reader, ctx, bodyLength, count, data, &stop))
+                return {0, stop};
             if (DeliverTypedAttribute(reader, ctx, &stop)) return {0, stop};
             return {RestOfBody(bodyLength, afterBlock + kSubtypeSize), 0};
         }

@@ -24,7 +24,8 @@
 // one header inside the innermost open record and then either enters the
 // record (its fields read, all inside it) or moves to its end; a record
 // ends at least 4 bytes after its header, and nothing moves the reader back
-// but the look at a text run's count, which then reads on past it. So the
+// but the looks at a text run's count and at its record's placeholders,
+// after which the run is read on past. So the
 // position grows by at least 4 bytes every turn: the walk ends within
 // length / 4 turns and as many pops, and at most kMaxDepth records are open
 // at once, so nesting costs no more than that. The host's answers do not
@@ -32,6 +33,7 @@
 // the body walk after it.
 #include "body/frame_table.h"
 
+#include "body/anchor.h"
 #include "body/attribute_record.h"
 #include "body/record_tags.h"
 #include "body/text_run.h"
@@ -54,6 +56,8 @@ struct TableWalk {
     int frameDepth;                // depth of the frame being read; 0: none
     bool spanOpen;                 // the frame's span has been opened
     uint16_t answer;
+    bool anchored;       // a frame kept in a paragraph: its span is anchored ...
+    uint32_t paragraph;  // ... in this body paragraph
 };
 
 uint32_t EndOf(uint32_t start, uint32_t length) {
@@ -65,6 +69,7 @@ void OpenFrameSpan(ProcContext *ctx, TableWalk *walk) {
     FilterArea &area = ctx->area;
     const uint32_t objectId = area.save.nextObjectId;
     const uint32_t tagId = area.save.nextTagId;
+    if (walk->anchored) DeliverAnchor(ctx, Anchor{walk->paragraph, 0});
     OutObjectInfo(ctx, VW_OBJECT_TEXT_FRAME, objectId, &info);
     OutEmbeddedTextOwner(ctx, tagId, objectId);
     OutTagBegin(ctx, kEmbeddedTextTag, tagId, nullptr);
@@ -114,7 +119,7 @@ bool DeliverFrameText(StreamReader *reader, ProcContext *ctx, TableWalk *walk, u
     if (!ReaderGetWhole(reader, &count) || EndOf(runAt, kRunCountBytes + count) > end) return false;
     ReaderSeek(reader, runAt);
     if (!walk->spanOpen && walk->frameDepth != 0) OpenFrameSpan(ctx, walk);
-    const uint16_t answer = DeliverTextRun(reader, ctx, kBreakAlways);
+    const uint16_t answer = DeliverRecordTextRun(reader, ctx, end);
     if (answer != 0) walk->answer = answer;
     return true;
 }
@@ -148,10 +153,7 @@ bool HandleTableRecord(StreamReader *reader, ProcContext *ctx, TableWalk *walk, 
     }
 }
 
-}  // namespace
-
-uint16_t DeliverFrameTable(StreamReader *reader, ProcContext *ctx, uint32_t length) {
-    TableWalk walk{};
+uint16_t WalkTable(StreamReader *reader, ProcContext *ctx, uint32_t length, TableWalk &walk) {
     const uint32_t tableEnd = EndOf(ReaderTell(reader), length);
     walk.ends[0] = tableEnd;
     ctx->extended.inFrame = 1;
@@ -182,6 +184,21 @@ uint16_t DeliverFrameTable(StreamReader *reader, ProcContext *ctx, uint32_t leng
     ctx->extended.inFrame = 0;
     ReaderSeek(reader, tableEnd);
     return walk.answer;
+}
+
+}  // namespace
+
+uint16_t DeliverFrameTable(StreamReader *reader, ProcContext *ctx, uint32_t length) {
+    TableWalk walk{};
+    return WalkTable(reader, ctx, length, walk);
+}
+
+uint16_t DeliverParagraphFrame(StreamReader *reader, ProcContext *ctx, uint32_t length,
+                               uint32_t paragraph) {
+    TableWalk walk{};
+    walk.anchored = true;
+    walk.paragraph = paragraph;
+    return WalkTable(reader, ctx, length, walk);
 }
 
 }  // namespace sdw

@@ -19,6 +19,14 @@ namespace sdw {
 // breaks, or 0.
 uint16_t DeliverFrameTable(StreamReader *reader, ProcContext *ctx, uint32_t length);
 
+// A frame kept in a body paragraph: the frame record ('l', the same layout
+// as a frame of the table) whose header the reader stands at, length bytes
+// in all, walked as a table holding that frame alone. A frame with text
+// gets its anchor (paragraph, offset 0) right before its object. Leaves the
+// reader at the frame's end; the result is as DeliverFrameTable's.
+uint16_t DeliverParagraphFrame(StreamReader *reader, ProcContext *ctx, uint32_t length,
+                               uint32_t paragraph);
+
 }  // namespace sdw
 
 #endif

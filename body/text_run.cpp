@@ -2,6 +2,7 @@
 // Delivering a counted text run character by character.
 #include "body/text_run.h"
 
+#include "body/placeholders.h"
 #include "frame/routines.h"
 #include "reader/decoders.h"
 
@@ -28,21 +29,41 @@ void Mark(RunMarks *marks, uint32_t offset, bool lineFeed) {
         marks->lineFeed[at / 8] = static_cast<uint8_t>(marks->lineFeed[at / 8] | (1u << (at % 8)));
 }
 
-void DeliverCharacter(ProcContext *ctx, uint16_t byte, RunMarks *marks, uint32_t offset) {
+// How one run is delivered: marks, when the anchors need them; places, for
+// a text record's run under extended delivery, whose line feeds are then
+// line breaks and whose placeholders are their characters.
+struct RunOutput {
+    RunMarks *marks;
+    RunPlaceholders *places;
+};
+
+void DeliverCharacter(ProcContext *ctx, uint16_t byte, const RunOutput &out, uint32_t offset) {
     if (!NeedsLook(byte)) {
         OutChar(ctx, byte);
         return;
     }
+    RunMarks *const marks = out.marks;
     switch (byte) {
         case kTab:
             OutSpecialChar(ctx, kSpecialTab);
             break;
         case kLineFeed:
+            if (out.places != nullptr) {
+                OutBreak(ctx, VW_BREAK_LINE);  // answer not looked at
+                break;
+            }
             if (marks != nullptr) Mark(marks, offset, true);
             NoteParagraphBreak(ctx);
             OutBreak(ctx, VW_BREAK_PARAGRAPH);  // answer not looked at
             break;
         case kDropped:
+            if (out.places != nullptr) {
+                const uint16_t kind = PlaceholderKindAt(out.places, offset);
+                if (kind != 0) {
+                    OutSpecialChar(ctx, kind);
+                    break;
+                }
+            }
             if (marks != nullptr) Mark(marks, offset, false);
             break;
         default:
@@ -56,7 +77,7 @@ void DeliverCharacter(ProcContext *ctx, uint16_t byte, RunMarks *marks, uint32_t
 // so a plain byte costs one test and the call; a host that changes them
 // from inside a routine is heard from the next run of bytes on.
 void DeliverBufferedBytes(ProcContext *ctx, const uint8_t *bytes, const uint8_t *end,
-                          RunMarks *marks, uint32_t offset) {
+                          const RunOutput &out, uint32_t offset) {
     const VwOutCharRoutine outChar = OutCharRoutine(ctx);
     const VwUser user1 = ctx->user1;
     const VwUser user2 = ctx->user2;
@@ -64,7 +85,7 @@ void DeliverBufferedBytes(ProcContext *ctx, const uint8_t *bytes, const uint8_t 
     for (; bytes != end; ++bytes) {
         const uint8_t byte = *bytes;
         if (NeedsLook(byte)) {
-            DeliverCharacter(ctx, byte, marks, offset + static_cast<uint32_t>(bytes - first));
+            DeliverCharacter(ctx, byte, out, offset + static_cast<uint32_t>(bytes - first));
         } else if (outChar != nullptr) {
             outChar(byte, user1, user2);
         }
@@ -75,24 +96,25 @@ void DeliverBufferedBytes(ProcContext *ctx, const uint8_t *bytes, const uint8_t 
 // end, the rest of the buffer is taken at once, so the reader's state is not
 // written back per character. The end marker is never a character: a
 // document cut off inside a run delivers what it holds and no more.
-void DeliverRunBytes(StreamReader *reader, ProcContext *ctx, uint32_t count, RunMarks *marks) {
+void DeliverRunBytes(StreamReader *reader, ProcContext *ctx, uint32_t count, const RunOutput &out) {
     const uint32_t length = count;
     while (count > 0) {
         uint16_t first = ReaderGetByte(reader);
         if (first == kEndOfStream) return;
-        DeliverCharacter(ctx, first, marks, length - count);
+        DeliverCharacter(ctx, first, out, length - count);
         const uint8_t *bytes = nullptr;
         uint32_t taken = ReaderTakeBuffered(reader, count - 1, &bytes);
-        DeliverBufferedBytes(ctx, bytes, bytes + taken, marks, length - count + 1);
+        DeliverBufferedBytes(ctx, bytes, bytes + taken, out, length - count + 1);
         count -= 1 + taken;
     }
 }
 
-uint16_t DeliverRun(StreamReader *reader, ProcContext *ctx, RunBreak closing, RunMarks *marks) {
+uint16_t DeliverRun(StreamReader *reader, ProcContext *ctx, RunBreak closing,
+                    const RunOutput &out) {
     uint16_t count;  // 0xFFFF when cut short
     const bool whole = ReaderGetWhole(reader, &count);
-    if (marks != nullptr) marks->runLength = whole ? count : 0;
-    if (whole) DeliverRunBytes(reader, ctx, count, marks);
+    if (out.marks != nullptr) out.marks->runLength = whole ? count : 0;
+    if (whole) DeliverRunBytes(reader, ctx, count, out);
     if (count == 0 && closing == kBreakUnlessEmpty) return 0;
     NoteParagraphBreak(ctx);
     return static_cast<uint16_t>(OutBreak(ctx, VW_BREAK_PARAGRAPH));
@@ -107,7 +129,15 @@ void NoteParagraphBreak(ProcContext *ctx) {
 }
 
 uint16_t DeliverTextRun(StreamReader *reader, ProcContext *ctx, RunBreak closing) {
-    return DeliverRun(reader, ctx, closing, nullptr);
+    return DeliverRun(reader, ctx, closing, RunOutput{nullptr, nullptr});
+}
+
+uint16_t DeliverRecordTextRun(StreamReader *reader, ProcContext *ctx, uint32_t recordEnd) {
+    RunPlaceholders &places = ctx->extended.placeholders;
+    NotePlaceholders(reader, recordEnd, &places);
+    const uint16_t answer = DeliverRun(reader, ctx, kBreakAlways, RunOutput{nullptr, &places});
+    places.count = 0;
+    return answer;
 }
 
 uint16_t DeliverMarkedTextRun(StreamReader *reader, ProcContext *ctx, uint32_t recordEnd) {
@@ -116,7 +146,11 @@ uint16_t DeliverMarkedTextRun(StreamReader *reader, ProcContext *ctx, uint32_t r
     marks.firstParagraph = ctx->extended.bodyParagraphs;
     marks.markCount = 0;
     for (uint8_t &bits : marks.lineFeed) bits = 0;
-    return DeliverRun(reader, ctx, kBreakAlways, &marks);
+    RunPlaceholders &places = ctx->extended.placeholders;
+    NotePlaceholders(reader, recordEnd, &places);
+    const uint16_t answer = DeliverRun(reader, ctx, kBreakAlways, RunOutput{&marks, &places});
+    places.count = 0;
+    return answer;
 }
 
 }  // namespace sdw

@@ -23,9 +23,17 @@ enum RunBreak : int { kBreakUnlessEmpty = 0, kBreakAlways = 1 };
 // run stops at the first byte request that meets the end of the stream.
 uint16_t DeliverTextRun(StreamReader *reader, ProcContext *ctx, RunBreak closing);
 
-// The run of a body text record (force 1) under extended delivery: the same
-// calls, and ctx->extended.run notes where its characters fall, for the
-// anchors of the attributes the record (ending at recordEnd) holds.
+// The run of a text record ending at recordEnd (force 1) under extended
+// delivery: a line feed is a VW_BREAK_LINE break (its answer not looked
+// at), a byte 255 that one of the record's placeholder attributes names is
+// delivered as that special character (OutSpecialChar), everything else as
+// DeliverTextRun delivers it.
+uint16_t DeliverRecordTextRun(StreamReader *reader, ProcContext *ctx, uint32_t recordEnd);
+
+// The run of a body text record as DeliverRecordTextRun delivers it, and
+// ctx->extended.run notes where its characters fall, for the anchors of the
+// attributes the record holds: a line break and a placeholder's character
+// count one character each.
 uint16_t DeliverMarkedTextRun(StreamReader *reader, ProcContext *ctx, uint32_t recordEnd);
 
 // Counts a kind-1 break as a paragraph of the body's own text when the body

@@ -29,6 +29,13 @@
 // of the body's own paragraphs note where their characters fall. Without
 // it, 'F' is skipped like any record the walker does not know.
 //
+// Under extended delivery, too, the body walk notes the tables, rows and
+// cells it enters ('E', 'L', 't') and its sections ('I'), and delivers
+// where each begins and ends (body/table_structure), delivers the name
+// pool '!' and each text
+// record's style and kind before its run (body/name_pool); a repetition
+// delivers none of them.
+//
 // Some records hold other fields in files of Writer 3.x and 4.0 (the
 // region and 'r' records here, the attributes in their own files); the
 // document's layout family in the context says which.
@@ -44,7 +51,9 @@
 
 #include "body/attribute_record.h"
 #include "body/frame_table.h"
+#include "body/name_pool.h"
 #include "body/record_tags.h"
+#include "body/table_structure.h"
 #include "body/text_run.h"
 #include "body/watches.h"
 #include "frame/routines.h"
@@ -93,6 +102,7 @@ void ChargeRepetition(ProcContext *ctx, const StreamReader *reader, uint32_t sta
 // The walker's own state for one call.
 struct WalkState {
     bool bodyMode;
+    bool structure;            // tables and paragraph kinds are delivered (extended delivery)
     uint32_t rememberedStart;  // header of the last record read but a repeat record; 0: none
     uint16_t stop;             // non-zero: return after this record
     uint8_t blockCount;        // the last short block read
@@ -106,10 +116,20 @@ void ReadShortBlock(StreamReader *reader, WalkState *state) {
 // Under extended delivery a body paragraph's run notes where its
 // characters fall, for the anchors of the attributes its record holds.
 void HandleText(StreamReader *reader, ProcContext *ctx, uint32_t recordEnd, WalkState *state) {
-    ReadShortBlock(reader, state);
+    if (state->structure) {
+        const uint32_t at = ReaderTell(reader);
+        const uint16_t lead = ReaderGetByte(reader);
+        ReaderSeek(reader, at);
+        ReadShortBlock(reader, state);
+        if (lead != kEndOfStream)
+            DeliverParagraphKind(ctx, static_cast<uint8_t>(lead), state->blockCount, state->block);
+    } else {
+        ReadShortBlock(reader, state);
+    }
     const bool marks = ctx->extended.countsBreaks != 0 && ctx->area.endWatch2 == 0;
-    uint16_t answer = marks ? DeliverMarkedTextRun(reader, ctx, recordEnd)
-                            : DeliverTextRun(reader, ctx, kBreakAlways);
+    uint16_t answer = marks                   ? DeliverMarkedTextRun(reader, ctx, recordEnd)
+                      : ctx->extended.on != 0 ? DeliverRecordTextRun(reader, ctx, recordEnd)
+                                              : DeliverTextRun(reader, ctx, kBreakAlways);
     // Only the end record ends a page-style walk: there is no later call
     // that could go on with the rest of the page styles.
     if (state->bodyMode) state->stop = answer;
@@ -145,6 +165,7 @@ void HandleContent(StreamReader *reader, ProcContext *ctx, uint32_t bodyLength, 
 
 void HandleEnd(ProcContext *ctx, WalkState *state) {
     if (state->bodyMode) {
+        if (ctx->extended.structure != nullptr) EndAllTableRecords(ctx);
         OutBreak(ctx, VW_BREAK_DOCUMENT);
     } else if (ctx->area.spanOpen != 0) {
         OutTagEnd(ctx, kEmbeddedTextTag);
@@ -184,7 +205,28 @@ void HandleFrameTable(StreamReader *reader, ProcContext *ctx, uint32_t bodyLengt
     if (state->bodyMode) state->stop = answer;
 }
 
+// Under extended delivery a frame record 'l' inside the body text record
+// whose run was delivered last is a frame kept in that paragraph: walked by
+// body/frame_table, which checks it against its own length and leaves the
+// reader at its end. Anywhere else 'l' is a container record.
+void HandleFrameRecord(StreamReader *reader, ProcContext *ctx, uint32_t header, uint32_t headerAt,
+                       WalkState *state) {
+    const RunMarks &run = ctx->extended.run;
+    if (ctx->extended.countsBreaks == 0 || ctx->area.endWatch2 != 0 || headerAt >= run.recordEnd) {
+        ReadShortBlock(reader, state);
+        return;
+    }
+    // A length below the header's own counts as the header alone, so the
+    // walk moves on by at least that.
+    const uint32_t length =
+        LengthOf(header) < kRecordHeaderSize ? kRecordHeaderSize : LengthOf(header);
+    ReaderSeek(reader, headerAt);
+    const uint16_t answer = DeliverParagraphFrame(reader, ctx, length, run.firstParagraph);
+    if (state->bodyMode) state->stop = answer;
+}
+
 void HandleRecord(StreamReader *reader, ProcContext *ctx, WalkState *state) {
+    if (state->structure) EndTableRecordsBefore(ctx, ReaderTell(reader));
     const uint32_t header = ReaderGetU32(reader);
     const uint8_t tag = TagOf(header);
     const uint32_t bodyLength = RecordBodyLength(LengthOf(header));
@@ -200,18 +242,30 @@ void HandleRecord(StreamReader *reader, ProcContext *ctx, WalkState *state) {
         case kTagFrameTable:
             HandleFrameTable(reader, ctx, bodyLength, state);
             break;
+        case kTagNamePool:
+            if (state->structure)
+                DeliverNamePool(reader, ctx, bodyLength);
+            else
+                ReaderSkip(reader, static_cast<int32_t>(bodyLength));
+            break;
         case kTagRegion:
+            if (state->structure) BeginSectionRecord(reader, ctx, headerAt, LengthOf(header));
             HandleRegion(reader, ctx);
             break;
         case kTagContent:
             HandleContent(reader, ctx, bodyLength, state);
             break;
+        case kTagContainerLowL:
+            HandleFrameRecord(reader, ctx, header, headerAt, state);
+            break;
         case kTagContainerE:
         case kTagContainerL:
-        case kTagContainerP:
-        case kTagContainerLowL:
-        case kTagContainerLowP:
         case kTagContainerT:
+            if (state->structure) BeginTableRecord(ctx, tag, headerAt, LengthOf(header));
+            ReadShortBlock(reader, state);
+            break;
+        case kTagContainerP:
+        case kTagContainerLowP:
             ReadShortBlock(reader, state);
             break;
         case kTagContainerR:
@@ -242,6 +296,7 @@ void WalkRecords(StreamReader *reader, WalkMode mode, WalkExtent extent, ProcCon
     const bool keepsStart = bodyMode && extent == kWalkUntilStopped;
     WalkState state{};
     state.bodyMode = bodyMode;
+    state.structure = ctx->extended.structure != nullptr && bodyMode && extent == kWalkUntilStopped;
     // Under extended delivery the body walk counts the body's paragraphs,
     // which the anchors of footnotes and endnotes name; a repetition counts
     // as the walk it repeats for.

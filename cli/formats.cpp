@@ -13,6 +13,10 @@ constexpr OutputFormat kFormats[] = {
      "body paragraphs, one a line, then the notes and the page styles' texts (headers, footers)"},
     {"json", ".json", SDWHOST_LAYOUT_JSON, false, true, "one JSON object per document"},
     {"jsonl", ".json", SDWHOST_LAYOUT_JSONL, false, true, "one JSON object per line"},
+    {"html", ".html", SDWHOST_LAYOUT_HTML, false, true,
+     "one HTML5 file per document: headings, lists, tables, notes, headers and footers"},
+    {"markdown", ".md", SDWHOST_LAYOUT_MARKDOWN, false, true,
+     "CommonMark with GFM tables: headings, lists, tables, notes as footnotes"},
     // The trace shows the filter's classic calls unless --extended asks for more.
     {"trace", ".trace", SDWHOST_LAYOUT_TRACE, true, false, "the filter's calls, one a line"},
 };

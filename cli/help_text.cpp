@@ -77,7 +77,12 @@ std::string HelpText() {
     for (const std::string &paragraph : manual.helpIntroduction) text += Filled(paragraph) + "\n";
     for (const ManualOption &option : manual.options)
         text += OptionEntry(option.names, SummaryParagraphs(option.summary));
-    for (const std::string &paragraph : manual.helpClosing) text += "\n" + Filled(paragraph);
+    // Appended piece by piece: GCC 12 warns (-Wrestrict, falsely) on a
+    // literal put before a temporary string.
+    for (const std::string &paragraph : manual.helpClosing) {
+        text += '\n';
+        text += Filled(paragraph);
+    }
     return text;
 }
 

@@ -231,6 +231,19 @@ int Run(const sdwcat::Options &options) {
         return BadUsage(error.what());
     }
 
+    // The pictures go where --pictures says, written by the host library
+    // as each document converts; that folder is never read back as input.
+    if (options.picturesDir) {
+        std::error_code made;
+        std::filesystem::create_directories(*options.picturesDir, made);
+        if (made)
+            return BadUsage("--pictures: " + options.picturesDir->string() + ": " + made.message());
+        if (sdwhost_options_set_pictures(hostOptions.get(), options.picturesDir->c_str(),
+                                         nullptr) != SDWHOST_OK)
+            return BadUsage("--pictures: not taken");
+        sdwhost_batch_exclude(batch.get(), options.picturesDir->c_str(),
+                              "the pictures directory of this run");
+    }
     // The inputs are found as they are converted; the progress bar needs
     // their number first, which a list (perhaps still being written) does
     // not give.

@@ -29,8 +29,10 @@ std::vector<ManualOption> Options() {
           "order). Then, after a blank line, the notes, each with its mark before its first "
           "paragraph; then, each after a blank line, the texts of the page styles (headers and "
           "footers): each embedded text span as its own block. Page-style text outside any "
-          "span comes first, as one block. With --no-extended the notes' text stands in the "
-          "body where it was delivered, unmarked, and there is no frame text.",
+          "span comes first, as one block. A row of a table in the body is one line, its "
+          "cells' texts separated by tabs (a cell's paragraphs by spaces). With --no-extended "
+          "the notes' text stands in the body where it was delivered, unmarked, there is no "
+          "frame text and a table's cells are paragraphs like any other.",
           "* `json`: One indented JSON object per document with the keys `file`, `properties` "
           "(by name: `title`, `subject`, `comment`, `keywords`, `creationAuthor`, "
           "`creationDate`, `changeAuthor`, `changeDate`, `printDate`, `editingTime`, "
@@ -58,7 +60,26 @@ std::vector<ManualOption> Options() {
           "too, with its `status` and `error`; files passed over have none. The output is "
           "always valid UTF-8: a file name that is not is shown with U+FFFD in `file` and "
           "given whole, in base64, in `fileBytes`.",
-          "* `jsonl`: The same object on one line per document, for batches.",
+          "* `jsonl`: The same object on one line per document, for batches. Besides, "
+          "`blocks` (before `warnings`) holds the body as a tree: each paragraph as an object "
+          "with `type` (`paragraph`, `heading` or `listItem`), `paragraph` (its index in "
+          "`paragraphs`), `style` (its style's name, or null) and, for headings and list "
+          "items, `level`; each table as an object with `type` `table`, `level` (1, or 2 for "
+          "a table kept in a cell, ...) and `rows`, each with `cells`, each with `column` "
+          "and its own `blocks`; and `sections`, each with `name`, `level`, `firstParagraph` and "
+          "`endParagraph` (the paragraphs it holds, the last not included). There is no "
+          "`blocks` or `sections` with --no-extended.",
+          "* `html`: One self-contained HTML5 file per document: the title and the metadata "
+          "as `meta` elements by Dublin Core names, the headers in `header`, the body in "
+          "`main` (`section`, `h1` to `h6`, `p`, nested `ul` lists, `table`, frames' text in "
+          "`aside`, "
+          "each note's number linking to the note), the notes in a list at the end linking "
+          "back, the footers in `footer`. Every text and attribute is escaped. See "
+          "docs/structure.md.",
+          "* `markdown`: CommonMark with GitHub's tables and footnotes: headings, "
+          "paragraphs, lists, tables (the first row as the header row), frames' text as "
+          "paragraphs, notes as footnotes. Every character Markdown reads as markup is "
+          "escaped. The page styles and the metadata are left out.",
           "* `trace`: Every call between host and filter, one a line: `call NAME` before each "
           "of VwStreamOpen, VwStreamSection, VwStreamRead and VwStreamClose, `status NAME N` "
           "after each that returns a status, and each output routine call with its own "
@@ -69,14 +90,28 @@ std::vector<ManualOption> Options() {
         {"--no-extended",
          "ask the filter for its classic delivery only: exactly the calls and the output of "
          "a filter without extended delivery",
-         {"By default the text, json and jsonl formats ask the filter for extended delivery "
-          "(its global option 113): full date-times, the user fields' names, the template, "
-          "the text of frames and the places of footnotes and endnotes. --no-extended leaves "
+         {"By default the text, json, jsonl, html and markdown formats ask the filter for "
+          "extended delivery (its global option 113): full date-times, the user fields' "
+          "names, the template, the text of frames, the places of footnotes and endnotes, "
+          "the body's tables and sections and its paragraphs' styles, headings and list levels. "
+          "--no-extended leaves "
           "the option unset; the output is then what it was before the filter had it."}},
         {"--extended",
          "ask for extended delivery in the trace format too (the trace shows the classic "
          "calls by default)",
          {}},
+        {"--pictures DIR",
+         "write each document's pictures into DIR (with extended delivery): the image itself "
+         "where its container wraps a common format, else the picture as stored",
+         {"DIR is created if needed. A picture is written as NAME-PICTURE.EXT: NAME is the "
+          "input's base name as --output-dir makes it, PICTURE the picture's name in the "
+          "document, EXT gif, png, jpg, bmp, wmf or svm (StarView's metafile) for the image "
+          "its container wraps, sdwpic for a picture as stored. Characters other than letters, "
+          "digits, - and _ become _. Each file is written under a temporary name beginning "
+          "with a dot and renamed when complete; DIR is opened without following a symbolic "
+          "link, nothing is written outside it and no file in it is replaced: a name that is "
+          "taken gets a counter (NAME-PICTURE-2.gif). The manifest lists the files written "
+          "under `pictures`; a picture that could not be written is a warning."}},
         {"--output-dir DIR",
          "one file per document in DIR (NAME" + ExtensionList() +
              ") instead of standard output, in the folders the file was found in below its DIR "
@@ -145,7 +180,9 @@ std::vector<ManualOption> Options() {
         {"--files-from FILE",
          "also convert the paths listed in FILE, one a line ('-': standard input), after "
          "those given",
-         {"Empty lines are skipped; a listed directory is searched as a named one is. The "
+         {"Empty lines are skipped; a listed directory is searched as a named one is, and a "
+          "listed file is taken as a directory's files are: one that is not a Writer document "
+          "is passed over. The "
           "list is read as it comes: each path is converted as soon as it is read, and its "
           "output written as soon as it and every input before it are done, so a job runner "
           "can write one path and wait for its output."}},
@@ -206,7 +243,8 @@ std::vector<ManualSection> SectionsBefore() {
           "be converted, or whose output could not be written.",
           "* `unreadable`: a file or directory that cannot be read, or, in a directory, a "
           "compound file whose structure is damaged.",
-          "* `passed over`: in a directory, a file that is not a Writer document; with "
+          "* `passed over`: in a directory or a --files-from list, a file that is not a "
+          "Writer document; with "
           "--skip-existing, an input whose output file is already there."}},
     };
 }
@@ -236,6 +274,7 @@ std::vector<ManualSection> SectionsAfter() {
         {"EXAMPLES",
          {"    sdwcat letter.sdw\n"
           "    sdwcat --format json letter.sdw\n"
+          "    sdwcat --format html --output-dir site/ archive/\n"
           "    sdwcat --format jsonl --jobs 8 archive/ > archive.jsonl\n"
           "    sdwcat --output-dir out/ --manifest run.jsonl archive/\n"
           "    sdwcat --charset ISO-8859-7 - < greek.sdw\n"
@@ -246,11 +285,13 @@ std::vector<ManualSection> SectionsAfter() {
 Manual Build() {
     Manual manual;
     manual.name = "sdwcat";
-    manual.purpose = "convert StarOffice Writer documents to text, JSON or a call trace";
+    manual.purpose =
+        "convert StarOffice Writer documents to text, JSON, HTML, Markdown or a call trace";
     manual.synopsis = {"sdwcat [OPTION]... FILE|DIR|-...", "sdwcat --help", "sdwcat --version"};
     manual.helpUsage =
         "Usage: sdwcat [OPTION]... FILE|DIR...\n"
-        "Convert StarOffice Writer documents (.sdw, .vor) to text, JSON or a call trace.";
+        "Convert StarOffice Writer documents (.sdw, .vor) to text, JSON, HTML, Markdown\n"
+        "or a call trace.";
     manual.helpIntroduction = {
         "Directories are searched recursively; their files are taken by content (an OLE2 "
         "storage holding \"StarWriterDocument\"), others are passed over; symbolic links to "

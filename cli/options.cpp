@@ -48,6 +48,7 @@ enum OptionId : int {
     kFormat,
     kNoPageStyles,
     kOutputDir,
+    kPictures,
     kJobs,
     kTimeout,
     kMaxMemory,
@@ -69,6 +70,7 @@ const option kLongOptions[] = {
     {"format", required_argument, nullptr, kFormat},
     {"no-page-styles", no_argument, nullptr, kNoPageStyles},
     {"output-dir", required_argument, nullptr, kOutputDir},
+    {"pictures", required_argument, nullptr, kPictures},
     {"jobs", required_argument, nullptr, kJobs},
     {"timeout", required_argument, nullptr, kTimeout},
     {"max-memory", required_argument, nullptr, kMaxMemory},
@@ -142,6 +144,9 @@ void ApplyOption(Options &options, int id, const std::string &value) {
         case kOutputDir:
             options.outputDir = value;
             break;
+        case kPictures:
+            options.picturesDir = value;
+            break;
         case kJobs:
             options.jobs = ParseCount("--jobs", value, kMaxJobs);
             break;
@@ -212,6 +217,8 @@ Options ParseOptions(const std::vector<std::string> &arguments) {
         throw UsageError("--null applies to the list of --files-from");
     if (options.outputDir && options.outputDir->empty())
         throw UsageError("--output-dir needs a directory name");
+    if (options.picturesDir && options.picturesDir->empty())
+        throw UsageError("--pictures needs a directory name");
     if (options.manifest && options.manifest->empty())
         throw UsageError("--manifest needs a file name");
     if (options.skipExisting && !options.outputDir)

@@ -18,9 +18,10 @@ struct Options {
     const OutputFormat *format = &DefaultFormat();
     bool pageStyles = true;
     std::optional<std::filesystem::path> outputDir;
-    unsigned jobs = 1;                     // above 1: in as many worker processes
-    uint32_t timeoutSeconds = 60;          // per document, in a worker
-    std::optional<uint32_t> maxMemoryMib;  // each worker's address space
+    std::optional<std::filesystem::path> picturesDir;  // --pictures: each document's pictures
+    unsigned jobs = 1;                                 // above 1: in as many worker processes
+    uint32_t timeoutSeconds = 60;                      // per document, in a worker
+    std::optional<uint32_t> maxMemoryMib;              // each worker's address space
     bool stopEveryParagraph = false;
     // --extended / --no-extended; unset: the format's own choice.
     std::optional<bool> extended;

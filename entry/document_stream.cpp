@@ -10,6 +10,7 @@
 #include "entry/identity.h"
 #include "frame/context.h"
 #include "frame/extended_option.h"
+#include "frame/structure_state.h"
 #include "frame/substream.h"
 #include "reader/decoders.h"
 
@@ -29,14 +30,18 @@ void FillFileInfo(VwFileInfo *info) {
 }
 
 // A fresh document: no readers, counters and walker state 0, nothing
-// remembered to repeat. A body reader left open is not released here.
+// remembered to repeat. A body reader left open is not released here. With
+// extended delivery the structure gets its state; when there is no memory
+// for it, the document is read without its structure.
 void ResetDocumentState(ProcContext *ctx) {
     ctx->area = sdw::FilterArea{};
     ctx->resume = sdw::BodyResume{};
     ctx->repeatedBytes = 0;
     ctx->family = sdw::LayoutFamily::kWriter5;
+    sdw::StructureStateRelease(ctx->extended.structure);
     ctx->extended = sdw::ExtendedState{};
     ctx->extended.on = sdw::ExtendedDeliveryAsked() ? 1 : 0;
+    if (ctx->extended.on != 0) ctx->extended.structure = sdw::StructureStateCreate();
 }
 
 }  // namespace
@@ -89,6 +94,8 @@ VW_API uint16_t VW_CALL VwStreamTell(VwHostStream *, VwProc *proc) {
     ctx->resume.noted = 1;
     ctx->extended.notedParagraphs = ctx->extended.bodyParagraphs;
     ctx->extended.notedRun = ctx->extended.run;
+    if (sdw::StructureState *structure = ctx->extended.structure)
+        structure->notedTables = structure->tables;
     return VW_STATUS_OK;
 }
 
@@ -105,15 +112,21 @@ VW_API uint16_t VW_CALL VwStreamSeek(VwHostStream *, VwProc *proc) {
     if (backToNoted) {
         ctx->extended.bodyParagraphs = ctx->extended.notedParagraphs;
         ctx->extended.run = ctx->extended.notedRun;
+        if (sdw::StructureState *structure = ctx->extended.structure)
+            structure->tables = structure->notedTables;
     } else {
         ctx->extended.run.recordEnd = 0;
+        if (sdw::StructureState *structure = ctx->extended.structure) structure->tables.depth = 0;
     }
     return VW_STATUS_OK;
 }
 
 VW_API void VW_CALL VwStreamClose(VwHostStream *, VwProc *proc) {
     ProcContext *ctx = ContextOf(proc);
-    if (ctx == nullptr || ctx->area.bodyReader == nullptr) return;
+    if (ctx == nullptr) return;
+    sdw::StructureStateRelease(ctx->extended.structure);
+    ctx->extended.structure = nullptr;
+    if (ctx->area.bodyReader == nullptr) return;
     sdw::ReleaseSubStream(ctx->area.bodyReader);
     ctx->area.bodyReader = nullptr;
 }

@@ -4,6 +4,7 @@
 
 #include "frame/context.h"
 #include "frame/routines.h"
+#include "frame/structure_state.h"
 #include "platform/heap.h"
 
 using sdw::ContextOf;
@@ -23,6 +24,7 @@ VW_API VwProc *VW_CALL VwAllocProc(void) {
 VW_API void VW_CALL VwFreeProc(VwProc *proc) {
     ProcContext *ctx = ContextOf(proc);
     if (ctx == nullptr || ctx->self == nullptr) return;
+    sdw::StructureStateRelease(ctx->extended.structure);  // a document left open
     sdw::PlatformHeapFree(sdw::PlatformGetProcessHeap(), ctx->self);
 }
 

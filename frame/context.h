@@ -7,11 +7,13 @@
 #include <cstdint>
 
 #include "frame/layout_family.h"
+#include "frame/run_placeholders.h"
 #include "sdwfilter.h"
 
 namespace sdw {
 
 struct StreamReader;
+struct StructureState;
 
 // What VwGetData and VwSetData copy: exactly 12 bytes, three u32 in order.
 struct SaveBlock {
@@ -67,15 +69,18 @@ struct RunMarks {
 
 // Extended delivery (global option 113), and what it keeps per document.
 struct ExtendedState {
-    uint8_t on;               // the host asked for it when the document opened
-    uint8_t countsBreaks;     // the body walk is delivering body paragraphs
-    uint8_t inFrame;          // a frame's text is being delivered
-    uint32_t bodyParagraphs;  // kind-1 breaks of the body's own text so far
-    RunMarks run;             // the last body text run outside spans
+    uint8_t on;                 // the host asked for it when the document opened
+    uint8_t countsBreaks;       // the body walk is delivering body paragraphs
+    uint8_t inFrame;            // a frame's text is being delivered
+    uint32_t bodyParagraphs;    // kind-1 breaks of the body's own text so far
+    RunMarks run;               // the last body text run outside spans
+    StructureState *structure;  // tables and name pool; null unless asked for and made
     // Both as they stood when VwStreamTell noted its position, brought back
     // by VwStreamSeek to that position as the id counters are.
     uint32_t notedParagraphs;
     RunMarks notedRun;
+    // The placeholders of the text record whose run is being delivered.
+    RunPlaceholders placeholders;
 };
 
 // One place per routine id of the catalogue plus two spare ones.

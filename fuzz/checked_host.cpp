@@ -31,6 +31,7 @@ int32_t OnChar(uint32_t code, VwUser user, VwUser) {
 }
 
 int32_t OnSpecialChar(uint32_t kind, VwUser user, VwUser) {
+    Require(kind == 1 || kind == VW_SPECIAL_SOFT_HYPHEN, "OutSpecialChar of an unknown kind");
     CheckedHost *host = HostOf(user);
     Called(host, VW_OUT_SPECIAL_CHAR);
     Fold(host, kind);
@@ -55,11 +56,13 @@ int32_t AnswerBreak(CheckedHost *host) {
 
 int32_t OnBreak(uint32_t kind, uint32_t zero, VwUser user, VwUser) {
     CheckedHost *host = HostOf(user);
-    Require(kind == VW_BREAK_PARAGRAPH || kind == VW_BREAK_DOCUMENT, "OutBreak of an unknown kind");
+    Require(kind == VW_BREAK_PARAGRAPH || kind == VW_BREAK_DOCUMENT || kind == VW_BREAK_LINE,
+            "OutBreak of an unknown kind");
     Require(zero == 0, "OutBreak with a non-zero second argument");
     Called(host, VW_OUT_BREAK);
     Fold(host, kind);
     if (kind == VW_BREAK_DOCUMENT) {
+        Require(host->openTables.empty(), "a table is open at the end of the document");
         host->ended = true;
         return 0;
     }
@@ -82,8 +85,25 @@ int32_t OnError(uint32_t code, VwUser user, VwUser) {
     return 0;
 }
 
+// A table span begins (even ids) or ends (odd ids).
+void CheckTableSpan(CheckedHost *host, uint32_t id) {
+    std::vector<uint32_t> &open = host->openTables;
+    if ((id - VW_PROP_TABLE_BEGIN) % 2 == 0) {
+        const uint32_t inner = open.empty() ? 0 : open.back();
+        const bool placed =
+            id == VW_PROP_TABLE_BEGIN ? inner == 0 || inner == VW_PROP_CELL_BEGIN : inner + 2 == id;
+        Require(placed, "a table, row or cell begins where its kind does not belong");
+        open.push_back(id);
+        return;
+    }
+    Require(!open.empty() && open.back() + 1 == id, "a table, row or cell end closes another");
+    open.pop_back();
+}
+
 int32_t OnTagBegin(uint32_t kind, uint32_t tagId, const VwTagInfo *info, VwUser user, VwUser) {
     CheckedHost *host = HostOf(user);
+    if (kind == VW_TAG_PROPERTY && tagId >= VW_PROP_TABLE_BEGIN && tagId <= VW_PROP_CELL_END)
+        CheckTableSpan(host, tagId);
     Called(host, VW_OUT_TAG_BEGIN);
     Fold(host, kind);
     Fold(host, tagId);

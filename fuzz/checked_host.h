@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "sdwfilter.h"
 
@@ -27,6 +28,14 @@ struct CheckedHost {
     uint64_t calls = 0;  // output routine calls
     uint64_t hash = 0xcbf29ce484222325u;
     bool ended = false;  // a kind-2 break since the last ClearEnded
+
+    // The tables, rows and cells open (extended delivery's table spans, by
+    // their begin ids): each begin must stand where its kind belongs, each
+    // end close the innermost, and none be open at the document's end.
+    std::vector<uint32_t> openTables;
+    std::vector<uint32_t> notedTables;  // as they stood at VwStreamTell
+    void NoteTables() { notedTables = openTables; }
+    void BackToNotedTables() { openTables = notedTables; }
 
     // VwLocalUp, every routine the filter calls, VwSetUser(this, 0).
     void Attach(VwProc *proc);

@@ -123,6 +123,7 @@ void ReadToEnd(const BodyReading &r, int recordAfter, unsigned char *point, bool
         if (reads == recordAfter) {
             VwStreamTell(r.storage->Handle(), r.proc);
             VwGetData(point, r.proc);
+            r.host->NoteTables();
             *recorded = true;
         }
     }
@@ -178,6 +179,7 @@ RunResult Convert(const DocumentInput &input, const RunPlan &plan) {
         if (recorded) {
             VwSetData(point, proc);
             VwStreamSeek(storage->Handle(), proc);
+            host.BackToNotedTables();
             ReadToEnd(reading, -1, point, &recorded);
         }
     }

@@ -13,6 +13,7 @@
 #include "tests/support/property_builder.h"
 #include "tests/support/record_builder.h"
 #include "tests/support/sample_bodies.h"
+#include "tests/support/table_bodies.h"
 
 namespace {
 
@@ -79,6 +80,39 @@ void WriteDocuments(const std::filesystem::path &folder) {
           sdwfuzz::JoinDocumentInput(extendedStopping, frames, {0xFF, 0x55}));
     Write(folder, "frames-not-extended",
           sdwfuzz::JoinDocumentInput(kVariants[0].control, frames, {}));
+    // Extended delivery over nested tables, whole and one paragraph a call.
+    const std::optional<Bytes> tables[sdwfuzz::kStreamCount] = {
+        sdwtest::TableBody(sdwtest::kWriter5Lead), PageStyles(sdwtest::kWriter5Lead), info, list};
+    Write(folder, "extended-tables", sdwfuzz::JoinDocumentInput(extendedPlain, tables, {}));
+    Write(folder, "extended-tables-stopping",
+          sdwfuzz::JoinDocumentInput(extendedStopping, tables, {0xFF, 0x55}));
+    // Extended delivery over a name pool and paragraphs of every kind.
+    const std::optional<Bytes> kinds[sdwfuzz::kStreamCount] = {
+        sdwtest::ParagraphKindBody(sdwtest::kWriter4Lead), PageStyles(sdwtest::kWriter4Lead), info,
+        list};
+    Write(folder, "extended-paragraph-kinds", sdwfuzz::JoinDocumentInput(extendedPlain, kinds, {}));
+    const std::optional<Bytes> sections[sdwfuzz::kStreamCount] = {
+        sdwtest::SectionBody(sdwtest::kWriter5Lead, true), PageStyles(sdwtest::kWriter5Lead), info,
+        list};
+    Write(folder, "extended-sections-stopping",
+          sdwfuzz::JoinDocumentInput(extendedStopping, sections, {0xFF, 0x55}));
+    // Extended delivery over soft hyphens and line breaks in the body, a
+    // frame and a footnote's anchor.
+    const std::optional<Bytes> placeholders[sdwfuzz::kStreamCount] = {
+        sdwtest::PlaceholderBody(sdwtest::kWriter5Lead), PageStyles(sdwtest::kWriter5Lead), info,
+        list};
+    Write(folder, "extended-placeholders",
+          sdwfuzz::JoinDocumentInput(extendedPlain, placeholders, {}));
+    const std::optional<Bytes> comments[sdwfuzz::kStreamCount] = {
+        sdwtest::CommentBody(sdwtest::kWriter5Lead), PageStyles(sdwtest::kWriter5Lead), info, list};
+    Write(folder, "extended-comments", sdwfuzz::JoinDocumentInput(extendedPlain, comments, {}));
+    const std::optional<Bytes> paragraphFrames[sdwfuzz::kStreamCount] = {
+        sdwtest::ParagraphFrameBody(sdwtest::kWriter5Lead), PageStyles(sdwtest::kWriter5Lead), info,
+        list};
+    Write(folder, "extended-paragraph-frames",
+          sdwfuzz::JoinDocumentInput(extendedStopping, paragraphFrames, {0xFF, 0x55}));
+    Write(folder, "extended-placeholders-stopping",
+          sdwfuzz::JoinDocumentInput(extendedStopping, placeholders, {0xFF, 0x55}));
     // Storages that lack a stream: each one left out in turn.
     for (int missing = 0; missing < sdwfuzz::kStreamCount; ++missing) {
         std::optional<Bytes> streams[sdwfuzz::kStreamCount] = {

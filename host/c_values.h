@@ -22,7 +22,7 @@ int RawValue(const Enum &value) {
 
 inline bool IsLayout(const sdwhost_layout &layout) {
     const int raw = RawValue(layout);
-    return raw >= SDWHOST_LAYOUT_TEXT && raw <= SDWHOST_LAYOUT_TRACE;
+    return raw >= SDWHOST_LAYOUT_TEXT && raw <= SDWHOST_LAYOUT_MARKDOWN;
 }
 
 inline bool IsOutcome(const sdwhost_outcome &outcome) {

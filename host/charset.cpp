@@ -4,7 +4,6 @@
 #include <iconv.h>
 
 #include <algorithm>
-#include <cstring>
 #include <stdexcept>
 
 namespace sdwhost {
@@ -43,46 +42,18 @@ Charset::Charset(const std::string &name) : name_(name) {
     IconvHandle converter(name);
     for (int byte = 0; byte < 256; ++byte) {
         table_[byte] = converter.DecodeByte(static_cast<unsigned char>(byte));
-        std::string text;
-        if (table_[byte] && table_[byte]->size() <= sizeof entries_[byte].bytes)
-            text = *table_[byte];
-        else if (table_[byte])
+        if (table_[byte] && table_[byte]->size() > 7)
             table_[byte].reset();  // no single byte set decodes so long
-        if (!table_[byte]) AppendUtf8(text, kReplacementCharacter);
-        entries_[byte].size = static_cast<uint8_t>(text.size());
-        text.copy(entries_[byte].bytes, text.size());
-        if (byte < 0x80 && text != std::string(1, static_cast<char>(byte))) asciiAsIs_ = false;
+        if (!table_[byte] || table_[byte]->empty() || table_[byte]->size() > 3) continue;
+        const std::string &text = *table_[byte];
+        if (std::any_of(text.begin() + 1, text.end(),
+                        [](char c) { return (static_cast<uint8_t>(c) & 0xC0) != 0x80; }))
+            continue;  // more than one character
+        uint32_t entry = static_cast<uint32_t>(text.size()) << 24;
+        for (size_t i = 0; i < text.size(); ++i)
+            entry |= static_cast<uint32_t>(static_cast<uint8_t>(text[i])) << (8 * i);
+        quick_[byte] = entry;
     }
-}
-
-void Charset::DecodeBytes(std::string &out, const uint8_t *bytes, size_t count,
-                          uint64_t *unmapped) const {
-    // Room for the longest entry per byte, written through a pointer and cut
-    // back after: no growth check per character. Eight bytes below 128 at a
-    // time are copied as they are when the set keeps ASCII.
-    constexpr size_t kRoom = sizeof(Entry::bytes);
-    const size_t start = out.size();
-    out.resize(start + count * kRoom + kRoom);
-    char *at = out.data() + start;
-    size_t i = 0;
-    while (i < count) {
-        if (asciiAsIs_ && count - i >= 8) {
-            uint64_t eight;
-            std::memcpy(&eight, bytes + i, 8);
-            if ((eight & 0x8080808080808080u) == 0) {
-                std::memcpy(at, &eight, 8);
-                at += 8;
-                i += 8;
-                continue;
-            }
-        }
-        const uint8_t byte = bytes[i++];
-        const Entry &entry = entries_[byte];
-        std::memcpy(at, entry.bytes, sizeof entry.bytes);
-        at += entry.size;
-        if (unmapped && !table_[byte]) ++*unmapped;
-    }
-    out.resize(static_cast<size_t>(at - out.data()));
 }
 
 void AppendUtf8(std::string &out, char32_t c) {

@@ -23,21 +23,15 @@ public:
     // The UTF-8 text of a byte, or nullopt when the set does not map it.
     const std::optional<std::string> &Decode(unsigned char byte) const { return table_[byte]; }
 
-    // Appends the UTF-8 text of bytes, through the table: U+FFFD for those
-    // the set does not map, counted into *unmapped when it is given.
-    void DecodeBytes(std::string &out, const uint8_t *bytes, size_t count,
-                     uint64_t *unmapped) const;
+    // The same, ready to copy: per byte its UTF-8 text in the low three
+    // bytes (first byte lowest) and its length in the top one; 0 for a byte
+    // the set does not map or that is not one character of at most three.
+    const uint32_t *QuickTable() const { return quick_.data(); }
 
 private:
-    struct Entry {
-        uint8_t size;
-        char bytes[7];
-    };
-
     std::string name_;
     std::array<std::optional<std::string>, 256> table_;
-    std::array<Entry, 256> entries_;  // the same, ready to copy
-    bool asciiAsIs_ = true;           // bytes below 128 decode to themselves
+    std::array<uint32_t, 256> quick_{};
 };
 
 // Stands for a tab among a paragraph's character codes; above every code.

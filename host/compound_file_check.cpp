@@ -64,6 +64,8 @@ Chain Follow(const std::vector<uint32_t> &table, uint32_t start, uint64_t count,
              std::optional<uint64_t> wanted) {
     Chain chain;
     std::vector<bool> seen(std::min<uint64_t>(table.size(), count), false);
+    chain.sectors.reserve(
+        static_cast<size_t>(std::min<uint64_t>(wanted.value_or(16), seen.size())));
     uint32_t sector = start;
     while (!wanted || chain.sectors.size() < *wanted) {
         if (sector == kEndOfChain) {
@@ -91,6 +93,7 @@ Chain Follow(const std::vector<uint32_t> &table, uint32_t start, uint64_t count,
 
 struct Entry {
     std::string name;  // the low bytes of its UTF-16 name (the names here are ASCII)
+    bool asciiName;    // every code unit of the name in 1-127
     uint8_t type;
     uint32_t left, right, child;
     uint32_t start;
@@ -99,7 +102,8 @@ struct Entry {
 
 class Checker {
 public:
-    Checker(uint64_t fileSize, const ReadAt &read) : fileSize_(fileSize), read_(read) {}
+    Checker(uint64_t fileSize, const ReadAt &read, bool keepChains)
+        : fileSize_(fileSize), read_(read), keepChains_(keepChains) {}
 
     CompoundFileCheck Run() {
         try {
@@ -117,6 +121,10 @@ public:
         } catch (const Damage &damage) {
             if (!result_.damage) result_.damage = damage.text;
         }
+        result_.plain = keepChains_ && plain_ && !result_.damage && sectorSize_ == 512 &&
+                        cutoff_ == 4096 && fileSize_ % sectorSize_ == 0 && TablesArePlain();
+        if (keepChains_) result_.smallArea = smallArea_;
+        result_.sectorSize = sectorSize_;
         return std::move(result_);
     }
 
@@ -146,15 +154,14 @@ private:
     }
 
     bool ReadSector(uint32_t sector, std::vector<uint8_t> &out) {
-        out.assign(sectorSize_, 0);
+        out.assign(sectorSize_, 0);  // no allocation once it has held a sector
         return Present(sector) == sectorSize_ && read_(Offset(sector), out.data(), sectorSize_);
     }
 
     void AppendTableSector(uint32_t sector, std::vector<uint32_t> &table, const char *what) {
-        std::vector<uint8_t> bytes;
-        if (sector >= sectorCount_ || !ReadSector(sector, bytes))
+        if (sector >= sectorCount_ || !ReadSector(sector, sectorBytes_))
             throw Damage{std::string(what) + " lies past the end of the file"};
-        for (size_t at = 0; at < sectorSize_; at += 4) table.push_back(U32(&bytes[at]));
+        for (size_t at = 0; at < sectorSize_; at += 4) table.push_back(U32(&sectorBytes_[at]));
     }
 
     // The sector table's own sectors come from the header's first 109
@@ -181,6 +188,7 @@ private:
                 places.push_back(U32(&bytes[4 * i]));
             index = U32(&bytes[4 * perIndex]);
         }
+        table_.reserve(places.size() * (sectorSize_ / 4));
         for (uint32_t place : places)
             AppendTableSector(place, table_, "an allocation table sector");
     }
@@ -204,7 +212,13 @@ private:
     static Entry ParseEntry(const uint8_t *p) {
         Entry entry;
         const uint16_t nameBytes = std::min<uint16_t>(U16(p + 64), 64);
-        for (size_t i = 0; i + 2 < nameBytes; i += 2) entry.name += static_cast<char>(p[i]);
+        // Plain: a length that counts whole code units and the terminator.
+        entry.asciiName =
+            nameBytes >= 2 && nameBytes % 2 == 0 && p[nameBytes - 2] == 0 && p[nameBytes - 1] == 0;
+        for (size_t i = 0; i + 2 < nameBytes; i += 2) {
+            entry.name += static_cast<char>(p[i]);
+            if (p[i] == 0 || p[i] > 0x7F || p[i + 1] != 0) entry.asciiName = false;
+        }
         entry.type = p[66];
         entry.left = U32(p + 68);
         entry.right = U32(p + 72);
@@ -270,6 +284,48 @@ private:
                 NoteDamage(Describe(id) + " is not linked into the directory");
     }
 
+    // What libgsf checks beyond this check, where it refuses a file or
+    // warns: every entry of both tables a sector, or a mark; unused header
+    // slots of the table's index unused; no stream entry with children or
+    // larger than the file; each chain followed here (streams at the top,
+    // the small-sector table, the small-sector area) ending with the end
+    // mark just after its last sector; small streams within the area.
+    bool TablesArePlain() const {
+        constexpr uint32_t kLowestMark = 0xFFFFFFFC;
+        for (uint32_t next : table_)
+            if (next >= sectorCount_ && next < kLowestMark) return false;
+        const uint64_t smallCount = entries_[0].size / 64;
+        for (uint32_t next : smallTable_)
+            if (next >= smallCount && next < kLowestMark) return false;
+        const uint32_t tableSectors = U32(header_ + 44);
+        // An index of table sectors beyond the header's: left to libgsf.
+        if (tableSectors > kHeaderFatEntries || U32(header_ + 72) != 0) return false;
+        for (size_t i = tableSectors; i < kHeaderFatEntries; ++i)
+            if (U32(header_ + 76 + 4 * i) != kNoStream) return false;
+        if (entries_[0].left != kNoStream || entries_[0].right != kNoStream) return false;
+        for (uint32_t id = 0; id < entries_.size(); ++id) {
+            const Entry &entry = entries_[id];
+            if (entry.type == 0) continue;
+            if (id != 0 && entry.type == kTypeRoot) return false;
+            if (entry.size > fileSize_) return false;
+            if (entry.type == kTypeStream && entry.child != kNoStream) return false;
+        }
+        auto endsThere = [](const std::vector<uint32_t> &table,
+                            const std::vector<uint32_t> &chain) {
+            return chain.empty() ||
+                   (chain.back() < table.size() && table[chain.back()] == kEndOfChain);
+        };
+        if (!endsThere(table_, smallArea_) || !endsThere(table_, smallTableChain_)) return false;
+        for (const auto &[name, stream] : result_.streams) {
+            if (stream.size == 0) return false;  // how libgsf takes its start: left to it
+            if (!endsThere(stream.small ? smallTable_ : table_, stream.sectors)) return false;
+            if (stream.small)
+                for (uint32_t small : stream.sectors)
+                    if (small >= smallCount) return false;
+        }
+        return true;
+    }
+
     void NoteDamage(std::string text) {
         if (!result_.damage) result_.damage = std::move(text);
     }
@@ -284,6 +340,7 @@ private:
                          ChainEndWords(chain.end)};
         for (uint32_t sector : chain.sectors)
             AppendTableSector(sector, smallTable_, "a small-sector allocation table sector");
+        smallTableChain_ = std::move(chain.sectors);
         const Entry &root = entries_[0];
         Chain area =
             Follow(table_, root.start, sectorCount_, (root.size + sectorSize_ - 1) / sectorSize_);
@@ -301,6 +358,8 @@ private:
                     "CompObj" &&
                 stream.damage.empty() && entry.size <= kCompObjLimit)
                 result_.compObj = ReadSmall(entry);
+            if (!stream.damage.empty() || !entry.asciiName || result_.streams.count(entry.name))
+                plain_ = false;
             result_.streams[entry.name] = std::move(stream);
         }
     }
@@ -329,6 +388,8 @@ private:
         }
         stream.readable = std::min(covered, entry.size);
         stream.damage = ChainEndWords(chain.end);
+        stream.small = IsSmall(entry);
+        if (keepChains_) stream.sectors = std::move(chain.sectors);
         return stream;
     }
 
@@ -350,6 +411,7 @@ private:
 
     const uint64_t fileSize_;
     const ReadAt &read_;
+    const bool keepChains_;
     uint8_t header_[kHeaderSize] = {};
     size_t sectorSize_ = 512;
     uint32_t cutoff_ = 4096;
@@ -360,13 +422,45 @@ private:
     std::vector<Entry> entries_;
     std::vector<bool> reached_;
     std::vector<uint32_t> topStreams_;
+    bool plain_ = true;                 // see CompoundFileCheck::plain
+    std::vector<uint8_t> sectorBytes_;  // AppendTableSector's, reused
+    std::vector<uint32_t> smallTableChain_;
     CompoundFileCheck result_;
 };
 
 }  // namespace
 
-CompoundFileCheck CheckCompoundFile(uint64_t fileSize, const ReadAt &read) {
-    return Checker(fileSize, read).Run();
+CompoundFileCheck CheckCompoundFile(uint64_t fileSize, const ReadAt &read, bool keepChains) {
+    return Checker(fileSize, read, keepChains).Run();
+}
+
+bool ReadStreamBytes(const CompoundFileCheck &check, const StreamChain &stream, const uint8_t *file,
+                     uint64_t fileSize, uint64_t at, void *into, size_t count) {
+    if (at > stream.size || count > stream.size - at) return false;
+    const uint64_t unit = stream.small ? 64 : check.sectorSize;
+    const uint64_t perSector = check.sectorSize / 64;
+    auto *out = static_cast<uint8_t *>(into);
+    while (count) {
+        const uint64_t index = at / unit, within = at % unit;
+        if (index >= stream.sectors.size()) return false;
+        uint64_t offset = 0;
+        if (stream.small) {
+            const uint32_t small = stream.sectors[index];
+            if (small / perSector >= check.smallArea.size()) return false;
+            offset = (uint64_t{check.smallArea[small / perSector]} + 1) * check.sectorSize +
+                     (small % perSector) * 64;
+        } else {
+            offset = (uint64_t{stream.sectors[index]} + 1) * check.sectorSize;
+        }
+        const size_t piece = static_cast<size_t>(std::min<uint64_t>(unit - within, count));
+        offset += within;
+        if (offset > fileSize || piece > fileSize - offset) return false;
+        std::memcpy(out, file + offset, piece);
+        out += piece;
+        at += piece;
+        count -= piece;
+    }
+    return true;
 }
 
 bool CompObjNamesWriter(const std::vector<uint8_t> &compObj) {

@@ -29,6 +29,10 @@ struct StreamChain {
     // How its sector chain breaks: "loops", "ends early", "runs past the
     // end of the file" or "reaches an unallocated sector"; empty when whole.
     std::string damage;
+    // The chain itself: sectors, or small sectors when small is set (kept
+    // only when asked for, see CheckCompoundFile).
+    std::vector<uint32_t> sectors;
+    bool small = false;
 };
 
 struct CompoundFileCheck {
@@ -42,14 +46,29 @@ struct CompoundFileCheck {
     std::set<std::string> names;
     // The bytes of the "\1CompObj" stream, when its chain is whole.
     std::vector<uint8_t> compObj;
+    // Where the small sectors lie: the sectors of the small-sector area.
+    std::vector<uint32_t> smallArea;
+    size_t sectorSize = 512;
+    // Nothing unusual (told only when the chains are kept): no damage anywhere, 512-byte sectors,
+    // the standard small-stream cutoff, and streams at the top with ASCII names, each name once,
+    // each chain whole. Such a file's streams can be read straight from its bytes (see
+    // ReadStreamBytes) as libgsf would read them, and libgsf would say nothing about it.
+    bool plain = false;
 };
+
+// Reads count bytes at offset `at` of a stream of a plain file through its
+// chain, from the file's bytes; false when they are not all there.
+bool ReadStreamBytes(const CompoundFileCheck &check, const StreamChain &stream, const uint8_t *file,
+                     uint64_t fileSize, uint64_t at, void *into, size_t count);
 
 // Reads count bytes at offset into the buffer; false when they cannot all
 // be read.
 using ReadAt = std::function<bool(uint64_t offset, void *into, size_t count)>;
 
-// Checks a file of fileSize bytes that begins with the OLE2 signature.
-CompoundFileCheck CheckCompoundFile(uint64_t fileSize, const ReadAt &read);
+// Checks a file of fileSize bytes that begins with the OLE2 signature. The
+// streams' chains (StreamChain::sectors) are kept only with keepChains, for
+// a file whose bytes are in memory: a large file's would grow with it.
+CompoundFileCheck CheckCompoundFile(uint64_t fileSize, const ReadAt &read, bool keepChains = false);
 
 // True when a "\1CompObj" stream names a StarOffice Writer document (its
 // clipboard format is "StarWriter 3.0", "StarWriter 5.0", ...).

@@ -5,8 +5,12 @@
 #include <memory>
 
 #include "host/conversion_session.h"
+#include "host/drawing_layer.h"
+#include "host/embedded_pictures.h"
+#include "host/picture_files.h"
 #include "host/log_capture.h"
 #include "host/storage_stream.h"
+#include "host/summary_information.h"
 #include "sdwhostutil.h"
 
 namespace sdwhost {
@@ -105,18 +109,30 @@ std::vector<std::string> Warnings(const DocumentModel &model, const Charset &cha
     return warnings;
 }
 
+// The summary information's stamps and items, and its warnings.
+void AddSummaryInformation(const OleDocument &document, ConversionResult &result) {
+    std::string problem;
+    std::optional<SummaryInformation> summary = ReadSummaryInformation(document.Root(), &problem);
+    if (!problem.empty()) result.warnings.push_back(problem);
+    if (!summary) return;
+    for (std::string &warning : MergeSummaryInformation(*summary, result.model.metadata))
+        result.warnings.push_back(std::move(warning));
+}
+
 }  // namespace
 
 ConversionResult ConvertDocument(const OleDocument &document, const ConversionSettings &settings) {
     ConversionResult result;
     std::string charsetWarning;
-    const Charset &charset =
-        settings.charset
-            ? *settings.charset
-            : settings.documentCharsets->For(ReadCharsetByte(document.Body()), &charsetWarning);
+    const Charset &charset = settings.charset ? *settings.charset
+                                              : settings.documentCharsets->For(
+                                                    ReadCharsetByte(document), &charsetWarning);
     result.charset = charset.Name();
-    StorageStream storage(document.Root(), &document.Check());
-    storage.ServeOpened(kBodyStreamName, document.Body());
+    StorageStream storage(document.Plain() ? nullptr : document.Root(), &document.Check());
+    if (document.Plain())
+        storage.ServeFromBytes(&document.Bytes());
+    else
+        storage.ServeOpened(kBodyStreamName, document.Body());
     ConversionSession session(charset, settings.stopEveryParagraph, settings.recordTrace,
                               settings.listener);
     session.SetStorage(&storage);
@@ -151,6 +167,18 @@ ConversionResult ConvertDocument(const OleDocument &document, const ConversionSe
 
     result.model = session.TakeModel();
     result.trace = session.TakeTrace();
+    // The side streams are read through libgsf, whose allocations end the
+    // process when they fail: after a conversion that ran out of memory
+    // they are not read at all.
+    if (settings.readSideStorage && !session.OutOfMemoryFailure()) {
+        AddSummaryInformation(document, result);
+        result.model.pictures = ListPictures(document.Root(), &result.warnings);
+        if (settings.picturesDirectory)
+            WritePictures(document.Root(), result.model.pictures, *settings.picturesDirectory,
+                          settings.picturePrefix, &result.warnings);
+        if (auto drawing = DrawingLayerWarning(document.Root()))
+            result.warnings.push_back(std::move(*drawing));
+    }
     if (!charsetWarning.empty()) result.warnings.push_back(charsetWarning);
     result.warnings.insert(result.warnings.end(), storage.Problems().begin(),
                            storage.Problems().end());

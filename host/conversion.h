@@ -29,6 +29,16 @@ struct ConversionSettings {
     // and text frames hold (delivered with extended delivery) is in their
     // spans alone.
     bool ownBodyText = false;
+    // What the host reads of the storage itself for extended delivery: the
+    // stamps' UTC offsets and instants from the "\005SummaryInformation"
+    // property set and what the set holds besides (summary_information.h),
+    // the list of "EmbeddedPictures" (embedded_pictures.h), and a warning
+    // for a "DrawingLayer" that holds text (drawing_layer.h).
+    bool readSideStorage = false;
+    // With readSideStorage: the pictures are written into this directory,
+    // each file's name beginning with picturePrefix (picture_files.h).
+    std::optional<std::filesystem::path> picturesDirectory;
+    std::string picturePrefix;
 };
 
 // What became of one document. With an error the document was not

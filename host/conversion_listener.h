@@ -23,6 +23,9 @@ public:
     virtual void BodyBegins(const DocumentModel &model) = 0;
     // A body paragraph, UTF-8.
     virtual void BodyParagraph(std::string_view text) = 0;
+    // With extended delivery, right before each BodyParagraph: its style
+    // (named in model.styleNames) and kind.
+    virtual void BodyParagraphKind(const ParagraphKind &kind) { (void)kind; }
     // A paragraph of the span model.spans[span]: of a body span only when
     // WantsSpanText says so, of a page-style span only when
     // WantsPageStyleText does (else it stays in the span).
@@ -39,6 +42,16 @@ public:
     // set), or closed (closedByHost is set).
     virtual void SpanBegins(size_t span) { (void)span; }
     virtual void SpanEnds(size_t span) { (void)span; }
+    // With extended delivery, a table, row, cell or section of the body
+    // begins (number: a table's or a section's level, from 1, a row's
+    // number in its table or a cell's column, from 0) or the one open
+    // innermost ends; they nest, and the paragraphs handed over in between
+    // are theirs.
+    virtual void StructureBegins(StructureKind kind, uint32_t number) {
+        (void)kind;
+        (void)number;
+    }
+    virtual void StructureEnds(StructureKind kind) { (void)kind; }
 };
 
 }  // namespace sdwhost

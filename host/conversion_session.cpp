@@ -65,22 +65,21 @@ ConversionSession *SessionOf(VwUser user1) {
     return 0;
 }
 
-// OutChar straight to the session: the common case without a call or a
-// frame, the rest out of line.
+// OutChar straight to the session (registered with it as user1): the
+// common case without a call or a frame, the rest out of line.
 int32_t VW_CALL SessionChar(uint32_t code, VwUser user1, VwUser) {
-    ConversionSession *session = SessionOf(user1);
-    if (!session || session->TryQuickChar(code)) return 0;
+    if (SessionOf(user1)->TryQuickChar(code)) return 0;
     return SessionCharSlowly(code, user1);
 }
 
 }  // namespace
 
-VwOutCharRoutine ConversionSession::CharRoutine() const { return SessionChar; }
+VwOutCharRoutine ConversionSession::CharRoutine() const { return trace_ ? nullptr : SessionChar; }
 
 void ConversionSession::OnSpecialChar(uint32_t kind) {
     if (failed_) return;
     if (trace_) trace_->SpecialChar(kind);
-    if (kind == 1) model_.Tab();
+    model_.SpecialChar(kind);
 }
 
 int32_t ConversionSession::OnBreak(uint32_t kind, uint32_t zero) {
@@ -152,6 +151,7 @@ void ConversionSession::OutOfMemory() noexcept {
 
 void ConversionSession::Fail(const char *what) noexcept {
     failed_ = true;
+    model_.StopQuickChars();
     try {
         if (!failure_) failure_ = what ? what : "unknown failure";
     } catch (...) {

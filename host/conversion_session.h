@@ -49,9 +49,9 @@ public:
         model_.Char(code);
     }
     // OnChar's common case, inline and allocation-free; false: call OnChar.
-    bool TryQuickChar(uint32_t code) noexcept {
-        return !trace_ && (failed_ || model_.TryQuickChar(code));
-    }
+    // (With a trace, every character goes through OnChar: see CharRoutine.)
+    // After a failure it declines: OnChar then ignores the character.
+    bool TryQuickChar(uint32_t code) noexcept { return model_.TryQuickChar(code); }
     void OnSpecialChar(uint32_t kind) override;
     int32_t OnBreak(uint32_t kind, uint32_t zero) override;
     void OnSectionInfo(uint32_t a, uint32_t b, uint32_t c) override;

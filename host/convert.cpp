@@ -97,10 +97,20 @@ bool Readable(const sdwhost_rendering *rendering) {
     return true;
 }
 
+// The pictures' prefix for a document of this name: its base name without
+// its extension, and '-' ("stdin-" for standard input).
+std::string PicturePrefixOf(const std::string &name) {
+    if (name == "-") return "stdin-";
+    std::string base = std::filesystem::path(name).filename().string();
+    const size_t dot = base.rfind('.');
+    if (dot != std::string::npos && dot > 0) base.resize(dot);
+    return (base.empty() ? std::string("document") : base) + "-";
+}
+
 template <typename Open>
 sdwhost_status Convert(Open &&open, const sdwhost_options *given, const sdwhost_events *events,
                        void *user, sdwhost_result **result,
-                       const sdwhost_rendering *rendering = nullptr) {
+                       const sdwhost_rendering *rendering = nullptr, const char *name = nullptr) {
     if (result) *result = nullptr;
     if (events && events->size < sizeof(size_t))
         return Stored(SDWHOST_ERROR_INVALID_ARGUMENT, "the events record has no size", result);
@@ -110,6 +120,16 @@ sdwhost_status Convert(Open &&open, const sdwhost_options *given, const sdwhost_
         ConversionSettings settings;
         settings.charset = given->charset.get();
         settings.ownBodyText = given->extended;  // as sdwcat writes it
+        settings.readSideStorage = given->extended;
+        if (given->extended && !given->picturesDirectory.empty()) {
+            settings.picturesDirectory = given->picturesDirectory;
+            settings.picturePrefix = given->picturePrefix;
+            if (given->picturePrefixFromName)
+                settings.picturePrefix =
+                    PicturePrefixOf(rendering && rendering->file ? rendering->file
+                                    : name                       ? name
+                                                                 : "-");
+        }
         settings.stopEveryParagraph = given->stopEveryParagraph;
         if (!settings.charset) settings.documentCharsets = &given->DocumentCharsets();
         std::optional<EventRelay> relay;
@@ -156,7 +176,8 @@ sdwhost_status Convert(Open &&open, const sdwhost_options *given, const sdwhost_
         stored->outcome = static_cast<sdwhost_outcome>(outcome);
         if (!stored->charset.empty()) {
             if (!given->pageStyles) DropPageStyles(converted.model);
-            stored->document.emplace(sdwhost_document{std::move(converted.model)});
+            stored->document.emplace(sdwhost_document{std::move(converted.model), {}, {}});
+            sdwhost_lib::MakeBlocks(*stored->document);
         }
         *result = stored.release();
         return status;
@@ -222,7 +243,7 @@ sdwhost_status sdwhost_convert_path(const char *path, const sdwhost_options *opt
         [&](const sdwhost::ConversionSettings &settings) {
             return sdwhost::ConvertFile(path, settings);
         },
-        options, events, user, result);
+        options, events, user, result, nullptr, path);
 }
 
 sdwhost_status sdwhost_convert_memory(const void *bytes, size_t size,

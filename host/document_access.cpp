@@ -35,6 +35,11 @@ const sdwhost::Property *PropertyAt(const sdwhost_document *document, size_t ind
     return &document->model.properties[index];
 }
 
+const sdwhost::Picture *PictureAt(const sdwhost_document *document, size_t index) {
+    if (!document || index >= document->model.pictures.size()) return nullptr;
+    return &document->model.pictures[index];
+}
+
 }  // namespace
 
 extern "C" {
@@ -149,6 +154,71 @@ const char *sdwhost_document_metadata(const sdwhost_document *document, const ch
     return nullptr;
 }
 
+const char *sdwhost_document_stamp(const sdwhost_document *document, const char *name) {
+    if (!document || !name) return nullptr;
+    const sdwhost::Metadata &metadata = document->model.metadata;
+    const std::pair<const char *, const std::optional<sdwhost::PreciseStamp> *> stamps[] = {
+        {"creationStamp", &metadata.creationPrecise},
+        {"changeStamp", &metadata.changePrecise},
+        {"printStamp", &metadata.printPrecise},
+    };
+    const std::string wanted(name);
+    for (const auto &[prefix, stamp] : stamps) {
+        if (!*stamp) continue;
+        if (wanted == std::string(prefix) + "Precise") return (*stamp)->zoned.c_str();
+        if (wanted == std::string(prefix) + "Utc") return Optional((*stamp)->utc);
+    }
+    return nullptr;
+}
+
+size_t sdwhost_document_picture_count(const sdwhost_document *document) {
+    return document ? document->model.pictures.size() : 0;
+}
+
+const char *sdwhost_document_picture_name(const sdwhost_document *document, size_t index) {
+    const sdwhost::Picture *picture = PictureAt(document, index);
+    return picture ? picture->name.c_str() : nullptr;
+}
+
+uint64_t sdwhost_document_picture_size(const sdwhost_document *document, size_t index) {
+    const sdwhost::Picture *picture = PictureAt(document, index);
+    return picture ? picture->size : 0;
+}
+
+const char *sdwhost_document_picture_container(const sdwhost_document *document, size_t index) {
+    const sdwhost::Picture *picture = PictureAt(document, index);
+    return picture ? picture->container.c_str() : nullptr;
+}
+
+const char *sdwhost_document_picture_format(const sdwhost_document *document, size_t index) {
+    const sdwhost::Picture *picture = PictureAt(document, index);
+    return picture ? Optional(picture->format) : nullptr;
+}
+
+uint64_t sdwhost_document_picture_image_offset(const sdwhost_document *document, size_t index) {
+    const sdwhost::Picture *picture = PictureAt(document, index);
+    return picture ? picture->imageOffset : 0;
+}
+
+const char *sdwhost_document_picture_file(const sdwhost_document *document, size_t index) {
+    const sdwhost::Picture *picture = PictureAt(document, index);
+    return picture ? Optional(picture->file) : nullptr;
+}
+
+size_t sdwhost_document_summary_item_count(const sdwhost_document *document) {
+    return document ? document->model.metadata.summaryItems.size() : 0;
+}
+
+const char *sdwhost_document_summary_item_name(const sdwhost_document *document, size_t index) {
+    if (!document || index >= document->model.metadata.summaryItems.size()) return nullptr;
+    return document->model.metadata.summaryItems[index].name.c_str();
+}
+
+const char *sdwhost_document_summary_item_value(const sdwhost_document *document, size_t index) {
+    if (!document || index >= document->model.metadata.summaryItems.size()) return nullptr;
+    return document->model.metadata.summaryItems[index].value.c_str();
+}
+
 size_t sdwhost_document_user_field_count(const sdwhost_document *document) {
     return document ? document->model.metadata.userFields.size() : 0;
 }
@@ -179,6 +249,14 @@ int sdwhost_span_anchor(const sdwhost_span *span, uint64_t *paragraph, uint64_t 
     if (paragraph) *paragraph = SpanOf(span).anchor->paragraph;
     if (offset) *offset = SpanOf(span).anchor->offset;
     return 1;
+}
+
+const char *sdwhost_span_comment_author(const sdwhost_span *span) {
+    return span && SpanOf(span).comment ? Optional(SpanOf(span).comment->author) : nullptr;
+}
+
+const char *sdwhost_span_comment_date(const sdwhost_span *span) {
+    return span && SpanOf(span).comment ? Optional(SpanOf(span).comment->date) : nullptr;
 }
 
 uint32_t sdwhost_span_tag_id(const sdwhost_span *span) { return span ? SpanOf(span).tagId : 0; }

@@ -45,6 +45,17 @@ std::optional<uint8_t> ReadCharsetByte(GsfInput *body) {
     return value;
 }
 
+std::optional<uint8_t> ReadCharsetByte(const OleDocument &document) {
+    if (!document.Plain()) return ReadCharsetByte(document.Body());
+    const StreamChain &body = document.Check().streams.at(kBodyStreamName);
+    uint8_t header[kCharsetByteOffset + 1];
+    if (body.size < sizeof header ||
+        !ReadStreamBytes(document.Check(), body, document.Bytes().data(), document.Bytes().size(),
+                         0, header, sizeof header))
+        return std::nullopt;
+    return CharsetByteOf(header, sizeof header);
+}
+
 std::optional<std::string> CharsetNameOf(uint8_t value) {
     for (const auto &[byte, name] : kNames)
         if (byte == value) return name;

@@ -28,6 +28,9 @@ std::optional<uint8_t> ReadCharsetByte(GsfInfile *root);
 // The same, read from the start of that stream, opened; it is left at its
 // start for the filter.
 std::optional<uint8_t> ReadCharsetByte(GsfInput *body);
+// The same, from a document's body stream, plain (see OleDocument) or not.
+class OleDocument;
+std::optional<uint8_t> ReadCharsetByte(const OleDocument &document);
 
 // The iconv name of a character-set byte, or nullopt for a value without one.
 std::optional<std::string> CharsetNameOf(uint8_t value);

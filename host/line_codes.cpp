@@ -2,34 +2,114 @@
 #include "host/line_codes.h"
 
 #include <algorithm>
-#include <cstring>
+
+#if defined(__SSE2__)
+#  include <emmintrin.h>
+#endif
 
 namespace sdwhost {
 
-void LineCodes::Add(char32_t code) {
-    if (size_ == capacity_) {
-        size_t capacity = std::max<size_t>(256, 2 * capacity_);
-        auto bytes = std::make_unique<uint8_t[]>(capacity);
-        if (size_) std::memcpy(bytes.get(), bytes_.get(), size_);
-        bytes_ = std::move(bytes);
-        capacity_ = capacity;
-    }
-    if (code > 0xFF) specials_.emplace_back(size_, code);
-    bytes_[size_++] = code > 0xFF ? 0 : static_cast<uint8_t>(code);
+void LineCodes::Reserve(size_t more) {
+    const size_t size = Size();
+    const size_t capacity = buffer_ ? static_cast<size_t>(limit_ - buffer_.get()) + 3 : 0;
+    if (capacity - size >= more + 4) return;
+    const size_t grown = std::max<size_t>({1024, 2 * capacity, size + more + 4});
+    auto buffer = std::make_unique<uint8_t[]>(grown);
+    if (size) std::memcpy(buffer.get(), buffer_.get(), size);
+    buffer_ = std::move(buffer);
+    at_ = buffer_.get() + size;
+    limit_ = buffer_.get() + grown - 3;
 }
 
-void LineCodes::DecodeInto(const Charset &charset, std::string &out, uint64_t *unmapped,
-                           size_t from) const {
-    for (const auto &[at, code] : specials_) {
-        if (at < from) continue;
-        charset.DecodeBytes(out, bytes_.get() + from, at - from, unmapped);
-        if (code == kTabCode)
-            out += '\t';
-        else
-            AppendUtf8(out, code);
-        from = at + 1;
+namespace {
+
+// The UTF-8 form of a code point below 0x10000 (surrogates: U+FFFD).
+size_t EncodeUtf8(char32_t c, uint8_t *out) {
+    if (c >= 0xD800 && c <= 0xDFFF) c = kReplacementCharacter;
+    if (c < 0x80) {
+        out[0] = static_cast<uint8_t>(c);
+        return 1;
     }
-    charset.DecodeBytes(out, bytes_.get() + from, size_ - from, unmapped);
+    if (c < 0x800) {
+        out[0] = static_cast<uint8_t>(0xC0 | (c >> 6));
+        out[1] = static_cast<uint8_t>(0x80 | (c & 0x3F));
+        return 2;
+    }
+    out[0] = static_cast<uint8_t>(0xE0 | (c >> 12));
+    out[1] = static_cast<uint8_t>(0x80 | ((c >> 6) & 0x3F));
+    out[2] = static_cast<uint8_t>(0x80 | (c & 0x3F));
+    return 3;
+}
+
+// The bytes that begin a UTF-8 character (all but 10xxxxxx). With SSE2,
+// sixteen bytes at a time: each continuation byte's compare gives -1, summed
+// per byte lane for up to 255 blocks, then added across the lanes; then
+// eight at a time, a continuation byte marked in its lowest bit.
+size_t LeadBytes(const uint8_t *bytes, size_t size) {
+    size_t continuations = 0, i = 0;
+#if defined(__SSE2__)
+    const __m128i top = _mm_set1_epi8(static_cast<char>(0xC0));
+    const __m128i continuation = _mm_set1_epi8(static_cast<char>(0x80));
+    while (size - i >= 16) {
+        __m128i lanes = _mm_setzero_si128();
+        for (int block = 0; block < 255 && size - i >= 16; ++block, i += 16) {
+            const __m128i sixteen = _mm_loadu_si128(reinterpret_cast<const __m128i *>(bytes + i));
+            lanes = _mm_sub_epi8(lanes, _mm_cmpeq_epi8(_mm_and_si128(sixteen, top), continuation));
+        }
+        const __m128i sums = _mm_sad_epu8(lanes, _mm_setzero_si128());
+        continuations += static_cast<size_t>(_mm_cvtsi128_si32(sums)) +
+                         static_cast<size_t>(_mm_extract_epi16(sums, 4));
+    }
+#endif
+    for (; size - i >= 8; i += 8) {  // the same, eight bytes in a word
+        uint64_t eight;
+        std::memcpy(&eight, bytes + i, sizeof eight);
+        const uint64_t marks = (eight & ~(eight << 1) & 0x8080808080808080u) >> 7;
+        continuations += static_cast<size_t>((marks * 0x0101010101010101u) >> 56);
+    }
+    for (; i < size; ++i) continuations += (bytes[i] & 0xC0) == 0x80;
+    return size - continuations;
+}
+
+}  // namespace
+
+void LineCodes::Add(char32_t code) {
+    uint8_t encoded[4];
+    const uint8_t *text = encoded;
+    size_t size = 0;
+    if (code == kTabCode) {
+        encoded[0] = '\t';
+        size = 1;
+    } else if (code > 0xFF) {
+        size = EncodeUtf8(code & 0xFFFF, encoded);
+    } else if (const std::optional<std::string> &decoded =
+                   charset_.Decode(static_cast<unsigned char>(code))) {
+        text = reinterpret_cast<const uint8_t *>(decoded->data());
+        size = decoded->size();
+    } else {
+        ++unmapped_;
+        size = EncodeUtf8(kReplacementCharacter, encoded);
+    }
+    Reserve(size);
+    if (size) std::memcpy(at_, text, size);
+    at_ += size;
+    ptrdiff_t leads = 0;  // a few bytes: one by one
+    for (size_t i = 0; i < size; ++i) leads += (text[i] & 0xC0) != 0x80;
+    extra_ += 1 - leads;
+}
+
+void LineCodes::AddUnicode(char32_t code) {
+    uint8_t encoded[4];
+    const size_t size = EncodeUtf8(code & 0xFFFF, encoded);
+    Reserve(size);
+    std::memcpy(at_, encoded, size);
+    at_ += size;  // one lead byte: the count needs no correction
+}
+
+void LineCodes::CountNewBytes() const {
+    const size_t size = Size();
+    countedLeads_ += LeadBytes(buffer_.get() + counted_, size - counted_);
+    counted_ = size;
 }
 
 }  // namespace sdwhost

@@ -1,49 +1,93 @@
 // SPDX-License-Identifier: MIT
-// One paragraph's character codes as the filter delivers them: the bytes in
-// a buffer of their own, and the rare codes that are not bytes (codes above
-// 255, tabs) by position. Decoded through the character set's table when the
-// paragraph ends.
+// One paragraph's text as the filter delivers it, decoded to UTF-8 as each
+// character comes: a byte through the character set's ready table (one load
+// and one store), the rare rest (codes above 255, tabs, bytes the set does
+// not map, a full buffer) out of line. A span's share of the paragraph is
+// the text from where it opened, so it is a view into the same buffer.
+//
+// The fast path keeps no count: its bytes decode to one character each, so
+// the characters are the UTF-8 text's lead bytes, counted when asked (from
+// where the last count stopped), corrected by what the slow path added.
 #ifndef SDWHOST_LINE_CODES_H
 #define SDWHOST_LINE_CODES_H
 
+#include <bit>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
-#include <string>
-#include <utility>
-#include <vector>
+#include <string_view>
 
 #include "host/charset.h"
 
 namespace sdwhost {
 
+// The quick table's entries are copied as they lie in memory.
+static_assert(std::endian::native == std::endian::little);
+
 class LineCodes {
 public:
-    // The fast path: false when the buffer is full (Add then grows it).
-    bool TryAddByte(uint8_t byte) noexcept {
-        if (size_ == capacity_) return false;
-        bytes_[size_++] = byte;
+    explicit LineCodes(const Charset &charset) : charset_(charset) { SetQuick(true); }
+
+    // The fast path, allocation-free: false for anything but a byte the
+    // set maps to one character of at most three bytes of UTF-8 with room
+    // left, and while the fast path is off (then Add takes it).
+    bool TryAdd(uint32_t code) noexcept {
+        if (code > 0xFF) return false;
+        const uint32_t entry = quick_[code];
+        if (entry == 0 || at_ >= limit_) return false;
+        std::memcpy(at_, &entry, sizeof entry);  // the fourth byte is cut off below
+        at_ += entry >> 24;
         return true;
     }
-    // Any code: a byte, a code above 255 or kTabCode.
+    // Any code: a byte, a code above 255 (its low 16 bits) or kTabCode.
     void Add(char32_t code);
+    // A Unicode character that is not decoded through the character set,
+    // whatever its value (a line break, a soft hyphen).
+    void AddUnicode(char32_t code);
+    // Off: TryAdd declines every code.
+    void SetQuick(bool on) noexcept { quick_ = on ? charset_.QuickTable() : kNone; }
 
-    size_t Count() const { return size_; }
-    bool Empty() const { return size_ == 0; }
+    // The characters delivered, and the bytes of their UTF-8 text.
+    size_t Count() const {
+        if (counted_ != Size()) CountNewBytes();
+        return static_cast<size_t>(static_cast<ptrdiff_t>(countedLeads_) + extra_);
+    }
+    size_t Size() const { return static_cast<size_t>(at_ - buffer_.get()); }
+    bool Empty() const { return Size() == 0 && extra_ == 0; }
+    // The bytes of the paragraph the set does not map (shown as U+FFFD).
+    uint64_t Unmapped() const { return unmapped_; }
     void Clear() {
-        size_ = 0;
-        specials_.clear();
+        at_ = buffer_.get();
+        extra_ = 0;
+        counted_ = 0;
+        countedLeads_ = 0;
+        unmapped_ = 0;
     }
 
-    // Appends the UTF-8 text of the codes from position `from` on; counts
-    // into *unmapped (when given) the bytes the set does not map.
-    void DecodeInto(const Charset &charset, std::string &out, uint64_t *unmapped,
-                    size_t from = 0) const;
+    // The UTF-8 text from byte `from` (a Size() taken earlier) on; valid
+    // until the next Add or Clear.
+    std::string_view Text(size_t from = 0) const {
+        return {reinterpret_cast<const char *>(buffer_.get()) + from, Size() - from};
+    }
 
 private:
-    std::unique_ptr<uint8_t[]> bytes_;  // a special's place holds 0
-    size_t size_ = 0;
-    size_t capacity_ = 0;
-    std::vector<std::pair<size_t, char32_t>> specials_;
+    static constexpr uint32_t kNone[256] = {};
+
+    void Reserve(size_t more);
+    void CountNewBytes() const;
+
+    const Charset &charset_;
+    const uint32_t *quick_ = kNone;
+    std::unique_ptr<uint8_t[]> buffer_;
+    uint8_t *at_ = nullptr;     // the end of the text
+    uint8_t *limit_ = nullptr;  // four bytes fit below it (null: no buffer yet)
+    // Characters less lead bytes that the slow path added (a set may decode
+    // a byte to no character or to several).
+    ptrdiff_t extra_ = 0;
+    mutable size_t counted_ = 0;       // the bytes whose lead bytes are counted
+    mutable size_t countedLeads_ = 0;  // and their lead bytes
+    uint64_t unmapped_ = 0;
 };
 
 }  // namespace sdwhost

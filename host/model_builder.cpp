@@ -46,41 +46,58 @@ void ModelBuilder::Tab() {
     AppendCode(kTabCode);
 }
 
+void ModelBuilder::SpecialChar(uint32_t kind) {
+    if (kind == 1) {
+        Tab();
+        return;
+    }
+    if (kind != VW_SPECIAL_SOFT_HYPHEN) return;
+    constexpr char32_t kSoftHyphen = 0xAD;
+    if (property_) {
+        if (!property_->dropped) AppendUtf8(property_->value, kSoftHyphen);
+        return;
+    }
+    line_.AddUnicode(kSoftHyphen);
+}
+
 void ModelBuilder::AppendCode(char32_t code) { line_.Add(code); }
 
 void ModelBuilder::StoreSpanLine(OpenSpan &span) {
     const size_t from = span.from;
-    span.from = 0;  // the next paragraph's codes are all the span's
+    span.from = 0;  // the next paragraph's text is all the span's
     if (!span.collects) return;
-    decoded_.clear();
-    line_.DecodeInto(charset_, decoded_, nullptr, from);  // counted with the paragraph
+    const std::string_view text = line_.Text(from);
     Span &stored = model_.spans[span.index];
     if (listener_ && (stored.part == DocumentPart::Body || listener_->WantsPageStyleText()))
-        listener_->SpanParagraph(span.index, decoded_);
+        listener_->SpanParagraph(span.index, text);
     else
-        stored.paragraphs.push_back(decoded_);
+        stored.paragraphs.emplace_back(text);
 }
 
 void ModelBuilder::EndParagraph() {
-    decoded_.clear();
-    line_.DecodeInto(charset_, decoded_, &model_.unmappedBytes);
+    const std::string_view text = line_.Text();
+    model_.unmappedBytes += line_.Unmapped();
     model_.characters += line_.Count();
     if (part_ == DocumentPart::Body) {
         model_.bodyCharacters += line_.Count();
         if (!ownBodyText_ || !InNoteOrFrame()) {
-            if (listener_)
-                listener_->BodyParagraph(decoded_);
-            else
-                model_.paragraphs.push_back(decoded_);
+            AddParagraphKind(model_.paragraphKinds, bodyParagraphs_, pendingKind_);
+            if (listener_) {
+                if (ownBodyText_) listener_->BodyParagraphKind(pendingKind_);
+                listener_->BodyParagraph(text);
+            } else {
+                model_.paragraphs.emplace_back(text);
+            }
             ++bodyParagraphs_;
             lastBodyLength_ = line_.Count();
         }
     } else if (openSpans_.empty()) {
         if (listener_ && listener_->WantsPageStyleText())
-            listener_->PageStyleParagraph(decoded_);
+            listener_->PageStyleParagraph(text);
         else
-            model_.pageStyleParagraphs.push_back(decoded_);
+            model_.pageStyleParagraphs.emplace_back(text);
     }
+    if (part_ == DocumentPart::Body) pendingKind_ = {};
     for (OpenSpan &span : openSpans_) StoreSpanLine(span);
     line_.Clear();
 }
@@ -92,6 +109,7 @@ void ModelBuilder::FlushPendingLine() {
 
 void ModelBuilder::Break(uint32_t kind) {
     if (property_) return;
+    if (kind == VW_BREAK_LINE) line_.AddUnicode(U'\n');
     if (kind == VW_BREAK_PARAGRAPH) EndParagraph();
     if (kind == VW_BREAK_DOCUMENT) FlushPendingLine();
 }
@@ -100,10 +118,11 @@ void ModelBuilder::TagBegin(uint32_t kind, uint32_t tagId, bool drop) {
     if (kind == VW_TAG_PROPERTY) {
         FinishProperty();
         property_ = OpenProperty{tagId, {}, drop};
+        line_.SetQuick(false);
         return;
     }
     if (kind != VW_TAG_EMBEDDED_TEXT) return;
-    Span span{tagId, part_, std::nullopt, std::nullopt, false, {}, std::nullopt};
+    Span span{tagId, part_, std::nullopt, std::nullopt, false, {}, std::nullopt, std::nullopt};
     if (auto owner = pendingOwners_.find(tagId); owner != pendingOwners_.end()) {
         auto object = objects_.find(owner->second);
         span.owner = object != objects_.end() ? object->second : OwnerObject{owner->second, 0, {}};
@@ -113,13 +132,16 @@ void ModelBuilder::TagBegin(uint32_t kind, uint32_t tagId, bool drop) {
         span.referenceKind = reference->second;
         pendingReferences_.erase(reference);
     }
+    if (span.owner && span.owner->kind == VW_OBJECT_COMMENT)
+        span.comment = std::move(pendingComment_);
+    pendingComment_ = {};
     if (part_ == DocumentPart::Body) span.anchor = AnchorOf(span);
     anchorParagraph_.reset();
     anchorOffset_.reset();
     model_.spans.push_back(std::move(span));
     const bool collects =
         !(listener_ && part_ == DocumentPart::Body && !listener_->WantsSpanText());
-    openSpans_.push_back(OpenSpan{model_.spans.size() - 1, collects, line_.Count()});
+    openSpans_.push_back(OpenSpan{model_.spans.size() - 1, collects, line_.Size()});
     if (listener_ && part_ == DocumentPart::Body) listener_->SpanBegins(model_.spans.size() - 1);
 }
 
@@ -131,7 +153,7 @@ void ModelBuilder::TagEnd(uint32_t kind) {
 void ModelBuilder::CloseInnermostSpan(bool byHost) {
     OpenSpan span = std::move(openSpans_.back());
     openSpans_.pop_back();
-    if (line_.Count() > span.from) StoreSpanLine(span);
+    if (line_.Size() > span.from) StoreSpanLine(span);
     model_.spans[span.index].closedByHost = byHost;
     if (listener_ && model_.spans[span.index].part == DocumentPart::Body)
         listener_->SpanEnds(span.index);
@@ -153,7 +175,8 @@ bool ModelBuilder::InNoteOrFrame() const {
     for (const OpenSpan &open : openSpans_) {
         const Span &span = model_.spans[open.index];
         if (span.part != DocumentPart::Body) continue;
-        if (span.referenceKind || (span.owner && span.owner->kind == VW_OBJECT_TEXT_FRAME))
+        if (span.referenceKind || (span.owner && (span.owner->kind == VW_OBJECT_TEXT_FRAME ||
+                                                  span.owner->kind == VW_OBJECT_COMMENT)))
             return true;
     }
     return false;
@@ -204,6 +227,11 @@ void ModelBuilder::StoreVersionPart(uint32_t id, std::string value) {
 // other id. A user field's value pairs with the name before it.
 bool ModelBuilder::StoreMetadata(uint32_t id, std::string &value) {
     Metadata &metadata = model_.metadata;
+    if (id == VW_PROP_STAMP_HUNDREDTHS) {
+        StoreHundredths(value);
+        return true;
+    }
+    lastStampId_ = id;
     switch (id) {
         case VW_PROP_CREATION_STAMP:
             metadata.creationDate = std::move(value);
@@ -241,6 +269,25 @@ bool ModelBuilder::StoreMetadata(uint32_t id, std::string &value) {
     }
 }
 
+// The hundredths that follow a stamp make its precise form; those of the
+// template's stamp and of the versions' are not kept.
+void ModelBuilder::StoreHundredths(const std::string &hundredths) {
+    Metadata &metadata = model_.metadata;
+    const std::pair<uint32_t, std::optional<PreciseStamp> *> stamps[] = {
+        {VW_PROP_CREATION_STAMP, &metadata.creationPrecise},
+        {VW_PROP_CHANGE_STAMP, &metadata.changePrecise},
+        {VW_PROP_PRINT_STAMP, &metadata.printPrecise},
+    };
+    const std::optional<std::string> *const values[] = {&metadata.creationDate,
+                                                        &metadata.changeDate, &metadata.printDate};
+    for (size_t i = 0; i < 3; ++i) {
+        if (stamps[i].first != lastStampId_ || !*values[i] || hundredths.size() != 2) continue;
+        const std::string local = **values[i] + "." + hundredths;
+        *stamps[i].second = PreciseStamp{local, std::nullopt, std::nullopt, local};
+    }
+    lastStampId_ = 0;
+}
+
 namespace {
 
 // Digits only; anything else is no anchor.
@@ -260,6 +307,7 @@ void ModelBuilder::FinishProperty() {
     if (!property_) return;
     OpenProperty property = std::move(*property_);
     property_.reset();
+    line_.SetQuick(true);
     if (property.dropped) return;
     switch (property.id) {
         case VW_PROP_VERSION_TEXT:
@@ -274,6 +322,28 @@ void ModelBuilder::FinishProperty() {
             break;
         case VW_PROP_ANCHOR_OFFSET:
             anchorOffset_ = AnchorNumber(property.value);
+            break;
+        case VW_PROP_TABLE_BEGIN:
+        case VW_PROP_TABLE_END:
+        case VW_PROP_ROW_BEGIN:
+        case VW_PROP_ROW_END:
+        case VW_PROP_CELL_BEGIN:
+        case VW_PROP_CELL_END:
+        case VW_PROP_SECTION_BEGIN:
+        case VW_PROP_SECTION_END:
+            TableSpan(property.id, property.value);
+            break;
+        case VW_PROP_STYLE_NAME:
+        case VW_PROP_PARAGRAPH_STYLE:
+        case VW_PROP_HEADING_LEVEL:
+        case VW_PROP_LIST_LEVEL:
+            ParagraphSpan(property.id, std::move(property.value));
+            break;
+        case VW_PROP_COMMENT_DATE:
+            pendingComment_.date = std::move(property.value);
+            break;
+        case VW_PROP_COMMENT_AUTHOR:
+            pendingComment_.author = std::move(property.value);
             break;
         case VW_PROP_PAGES:
             model_.statistics.pages = std::move(property.value);
@@ -291,10 +361,35 @@ void ModelBuilder::FinishProperty() {
     }
 }
 
+// A table span ends the paragraph delivered without its break, so the
+// paragraphs before it are not the table's.
+void ModelBuilder::TableSpan(uint32_t id, const std::string &value) {
+    if (part_ != DocumentPart::Body) return;
+    FlushPendingLine();
+    tables_.Span(id, value, bodyParagraphs_, ownBodyText_ && InNoteOrFrame(), model_, listener_);
+}
+
+// The body's names, and what the next paragraph is.
+void ModelBuilder::ParagraphSpan(uint32_t id, std::string value) {
+    if (part_ != DocumentPart::Body) return;
+    if (id == VW_PROP_STYLE_NAME) {
+        model_.styleNames.push_back(std::move(value));
+        return;
+    }
+    const std::optional<uint64_t> number = AnchorNumber(value);
+    if (!number || *number > UINT32_MAX) return;
+    const uint32_t n = static_cast<uint32_t>(*number);
+    if (id == VW_PROP_PARAGRAPH_STYLE) pendingKind_.style = n;
+    if (id == VW_PROP_HEADING_LEVEL) pendingKind_.headingLevel = n;
+    if (id == VW_PROP_LIST_LEVEL) pendingKind_.listLevel = n;
+}
+
 DocumentModel ModelBuilder::Finish() {
     FinishProperty();
     FlushPendingLine();
     while (!openSpans_.empty()) CloseInnermostSpan(true);
+    tables_.Finish(bodyParagraphs_, model_, listener_);
+    model_.bodyParagraphCount = bodyParagraphs_;
     return std::move(model_);
 }
 

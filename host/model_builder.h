@@ -7,9 +7,9 @@
 // inside a span belongs to the span only. Spans still open at the end are
 // closed here and marked as closed by the host.
 //
-// A paragraph's character codes are collected as they come and decoded
-// through the character set's table when it ends; a span's share of the
-// paragraph is the codes from where it opened. With a listener, body
+// A paragraph's characters are decoded through the character set's table as
+// they come; a span's share of the paragraph is the text from where it
+// opened. With a listener, body
 // paragraphs and the paragraphs of body spans go to it instead of the model,
 // and page-style paragraphs too when it wants them.
 #ifndef SDWHOST_MODEL_BUILDER_H
@@ -25,6 +25,7 @@
 #include "host/conversion_listener.h"
 #include "host/document_model.h"
 #include "host/line_codes.h"
+#include "host/table_tracker.h"
 #include "sdwfilter.h"
 
 namespace sdwhost {
@@ -32,7 +33,7 @@ namespace sdwhost {
 class ModelBuilder {
 public:
     explicit ModelBuilder(const Charset &charset, ConversionListener *listener = nullptr)
-        : charset_(charset), listener_(listener) {}
+        : charset_(charset), listener_(listener), line_(charset) {}
 
     void EnterPart(DocumentPart part);
     // On: the body's paragraphs hold its own text only; what footnotes,
@@ -43,10 +44,15 @@ public:
     }
     // The common case, inline and allocation-free: a byte outside
     // properties, with room in the buffer.
-    bool TryQuickChar(uint32_t code) noexcept {
-        return code <= 0xFF && !property_ && line_.TryAddByte(static_cast<uint8_t>(code));
-    }
+    bool TryQuickChar(uint32_t code) noexcept { return line_.TryAdd(code); }
+    // TryQuickChar declines every character from now on.
+    void StopQuickChars() noexcept { line_.SetQuick(false); }
     void Tab();
+    // A special character: a tab, or with extended delivery a soft hyphen;
+    // other kinds are not text.
+    void SpecialChar(uint32_t kind);
+    // A paragraph break ends the paragraph, a line break is a newline in
+    // it, the end of the document ends what is still open.
     void Break(uint32_t kind);
     // A property begun with drop set is read and then left out.
     void TagBegin(uint32_t kind, uint32_t tagId, bool drop = false);
@@ -67,7 +73,7 @@ private:
     struct OpenSpan {
         size_t index;   // into model_.spans
         bool collects;  // false: a body span whose text the listener does not want
-        size_t from;    // where its text begins in the current paragraph's codes
+        size_t from;    // where its text begins in the current paragraph's UTF-8
     };
     struct OpenProperty {
         uint32_t id;
@@ -84,16 +90,18 @@ private:
     void CloseInnermostSpan(bool byHost);
     void FinishProperty();
     bool StoreMetadata(uint32_t id, std::string &value);
+    void StoreHundredths(const std::string &hundredths);
     void StoreVersionPart(uint32_t id, std::string value);
     bool InNoteOrFrame() const;
+    void TableSpan(uint32_t id, const std::string &value);
+    void ParagraphSpan(uint32_t id, std::string value);
     Anchor AnchorOf(const Span &span);
 
     const Charset &charset_;
     ConversionListener *listener_;
     DocumentModel model_;
     DocumentPart part_ = DocumentPart::PageStyles;
-    LineCodes line_;       // every character of the paragraph
-    std::string decoded_;  // reused for each paragraph
+    LineCodes line_;  // every character of the paragraph, outside properties
     std::vector<OpenSpan> openSpans_;
     std::optional<OpenProperty> property_;
     int lastVersionSlot_ = kNoVersionSlot;
@@ -103,9 +111,13 @@ private:
     std::optional<uint64_t> anchorParagraph_;  // delivered for the next span
     std::optional<uint64_t> anchorOffset_;
     std::optional<std::string> userFieldName_;  // waiting for its value
+    CommentInfo pendingComment_;                // for the next comment span
+    uint32_t lastStampId_ = 0;                  // the stamp the next hundredths belong to
     std::map<uint32_t, OwnerObject> objects_;
     std::map<uint32_t, uint32_t> pendingOwners_;      // tag id -> object id
     std::map<uint32_t, uint32_t> pendingReferences_;  // tag id -> reference kind
+    TableTracker tables_;
+    ParagraphKind pendingKind_;  // for the next paragraph
 };
 
 }  // namespace sdwhost

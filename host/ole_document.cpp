@@ -55,23 +55,31 @@ struct Descriptor {
 };
 
 // Reads to the end of the input, stopping early when its first bytes show
-// it is not a compound file (a device such as /dev/zero has no end).
+// it is not a compound file (a device such as /dev/zero has no end). The
+// bytes go straight into the vector. A file expected to hold `expected`
+// bytes is asked for one more; once that many have come in a read that left
+// room, it is at its end without a further call (a file that grew is told
+// by the caller's second fstat).
 std::vector<uint8_t> ReadAll(int fd, size_t expected) {
-    std::vector<uint8_t> bytes;
-    bytes.reserve(expected);
-    uint8_t buffer[1 << 16];
+    std::vector<uint8_t> bytes(expected ? expected + 1 : 1 << 16);
+    size_t size = 0;
     bool signatureSeen = false;
     for (;;) {
-        ssize_t count = ::read(fd, buffer, sizeof buffer);
+        if (size == bytes.size()) bytes.resize(2 * bytes.size());
+        const size_t room = bytes.size() - size;
+        ssize_t count = ::read(fd, bytes.data() + size, room);
         if (count < 0 && errno == EINTR) continue;
         if (count < 0) ThrowReadError("read error", errno);
-        if (count == 0) return bytes;
-        bytes.insert(bytes.end(), buffer, buffer + count);
-        if (!signatureSeen && bytes.size() >= sizeof kOle2Signature) {
-            RequireSignature(bytes.data(), bytes.size());
+        if (count == 0) break;
+        size += static_cast<size_t>(count);
+        if (!signatureSeen && size >= sizeof kOle2Signature) {
+            RequireSignature(bytes.data(), size);
             signatureSeen = true;
         }
+        if (expected && size == expected && static_cast<size_t>(count) < room) break;
     }
+    bytes.resize(size);
+    return bytes;
 }
 
 bool SameFile(const struct stat &before, const struct stat &after) {
@@ -202,12 +210,21 @@ OleDocument OleDocument::Open(Source source) {
         uint8_t prefix[sizeof kOle2Signature] = {};
         RequireSignature(prefix, read(0, prefix, sizeof prefix) ? sizeof prefix : 0);
     }
-    document.check_ = std::make_shared<CompoundFileCheck>(CheckCompoundFile(size, read));
+    document.check_ =
+        std::make_shared<CompoundFileCheck>(CheckCompoundFile(size, read, source.bytes != nullptr));
     const CompoundFileCheck &check = *document.check_;
     const bool marked = source.nameMarksWriter || CheckMarksWriter(check);
     if (check.damage)
         throw DocumentError(ProblemKind::DamagedOle2,
                             "damaged OLE2 compound file (" + *check.damage + ")", marked);
+
+    if (source.bytes && check.plain && check.streams.count(kBodyStreamName)) {
+        document.plain_ = true;
+        document.bytes_ = std::move(source.bytes);
+        document.opened_ = source.opened;
+        document.changedWhileRead_ = std::move(source.changedWhileRead);
+        return document;
+    }
 
     EnsureGsfReady();
     GObjectPtr<GsfInput> input;
@@ -253,6 +270,22 @@ OleDocument OleDocument::Open(Source source) {
     document.root_ = std::move(root);
     document.body_ = std::move(body);
     return document;
+}
+
+GsfInfile *OleDocument::Root() const {
+    if (!root_ && plain_) {
+        EnsureGsfReady();
+        GObjectPtr<GsfInput> input(
+            gsf_input_memory_new(bytes_->data(), static_cast<gsf_off_t>(bytes_->size()), FALSE));
+        if (input) root_.reset(gsf_infile_msole_new(input.get(), nullptr));
+    }
+    return root_.get();
+}
+
+GsfInput *OleDocument::Body() const {
+    if (!body_ && plain_ && Root())
+        body_.reset(gsf_infile_child_by_name(root_.get(), kBodyStreamName));
+    return body_.get();
 }
 
 std::optional<std::string> OleDocument::Changed() const {

@@ -9,6 +9,12 @@
 // that memory does not grow with the document. Before libgsf reads it the
 // file's own structure is checked (see compound_file_check.h), so that
 // damage is named rather than taken for a file that is not a document.
+//
+// A file in memory that the check finds plain (see CompoundFileCheck::plain)
+// and that holds a "StarWriterDocument" stream is not handed to libgsf at
+// all: its streams are read straight from its bytes through the chains the
+// check followed (Plain, Bytes). Root and Body then open it with libgsf the
+// first time they are asked for.
 #ifndef SDWHOST_OLE_DOCUMENT_H
 #define SDWHOST_OLE_DOCUMENT_H
 
@@ -43,11 +49,14 @@ public:
     static OleDocument FromDescriptor(int fd, const std::filesystem::path &path);
     static OleDocument FromBytes(std::vector<uint8_t> bytes);
 
-    GsfInfile *Root() const { return root_.get(); }
+    GsfInfile *Root() const;
     // The "StarWriterDocument" stream, opened once when the file was checked
     // to be a Writer document, at its start; the conversion reads it from
     // there.
-    GsfInput *Body() const { return body_.get(); }
+    GsfInput *Body() const;
+    // Read without libgsf: the streams come from Bytes through Check's chains.
+    bool Plain() const { return plain_; }
+    const std::vector<uint8_t> &Bytes() const { return *bytes_; }
     // What the structure check found: each top-level stream's chain.
     const CompoundFileCheck &Check() const { return *check_; }
 
@@ -72,8 +81,10 @@ private:
     struct stat opened_ {};
     std::optional<std::string> changedWhileRead_;
     std::shared_ptr<CompoundFileCheck> check_;
-    GObjectPtr<GsfInfile> root_;
-    GObjectPtr<GsfInput> body_;
+    bool plain_ = false;
+    // Opened at once, or for a plain file when first asked for.
+    mutable GObjectPtr<GsfInfile> root_;
+    mutable GObjectPtr<GsfInput> body_;
 };
 
 // True when the bytes begin with the OLE2 compound file signature.

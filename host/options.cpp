@@ -65,6 +65,15 @@ sdwhost_status sdwhost_options_set_extended(sdwhost_options *options, int on) {
     return SDWHOST_OK;
 }
 
+sdwhost_status sdwhost_options_set_pictures(sdwhost_options *options, const char *directory,
+                                            const char *prefix) {
+    if (!options) return SDWHOST_ERROR_INVALID_ARGUMENT;
+    options->picturesDirectory = directory ? directory : "";
+    options->picturePrefix = prefix ? prefix : "";
+    options->picturePrefixFromName = prefix == nullptr;
+    return SDWHOST_OK;
+}
+
 sdwhost_status sdwhost_options_set_stop_every_paragraph(sdwhost_options *options, int on) {
     if (!options || (on != 0 && on != 1)) return SDWHOST_ERROR_INVALID_ARGUMENT;
     options->stopEveryParagraph = on == 1;

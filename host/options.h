@@ -17,6 +17,9 @@ struct sdwhost_options {
     bool pageStyles = true;
     uint32_t bufferKib = 2;
     bool extended = false;
+    std::string picturesDirectory;  // empty: the pictures are not written
+    std::string picturePrefix;
+    bool picturePrefixFromName = false;  // prefix: the document's base name and '-'
     bool stopEveryParagraph = false;
 
     // The tables of the sets documents name, built on the first conversion

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The outcomes of inputs, their names and the manifest line: the C entry
 // points over the renderers' rules (render/).
+#include <cstddef>
 #include <cstring>
 #include <new>
 #include <string>
@@ -42,7 +43,7 @@ const char *sdwhost_span_type(const sdwhost_span *span) {
 
 sdwhost_status sdwhost_write_manifest_line(const sdwhost_manifest_entry *entry,
                                            sdwhost_writer write, void *user) {
-    if (!entry || entry->size < sizeof(sdwhost_manifest_entry) || !write ||
+    if (!entry || entry->size < offsetof(sdwhost_manifest_entry, pictures) || !write ||
         (!entry->warnings && entry->warning_count != 0) || !sdwhost_lib::IsOutcome(entry->outcome))
         return SDWHOST_ERROR_INVALID_ARGUMENT;
     try {

@@ -14,7 +14,16 @@
 
 struct sdwhost_document {
     sdwhost::DocumentModel model;
+    // Made with the document when it holds tables (else the blocks are its
+    // paragraphs): the body's blocks and each cell's, [table][row][cell].
+    std::vector<sdwhost::Block> blocks;
+    std::vector<std::vector<std::vector<std::vector<sdwhost::Block>>>> cellBlocks;
 };
+
+namespace sdwhost_lib {
+// Fills the document's blocks from its model.
+void MakeBlocks(sdwhost_document &document);
+}  // namespace sdwhost_lib
 
 struct sdwhost_result {
     sdwhost_status status = SDWHOST_OK;

@@ -19,13 +19,15 @@ constexpr int32_t kNo = 1;
 constexpr gsf_off_t kReadWholeLimit = 16 << 20;
 
 // A sub-stream record comes first, so its address is the stream's handle.
-// It reads through libgsf (input set) or from bytes read before (the side
-// streams, and the stand-ins, which hold none).
+// It reads through libgsf (input set), from a plain file's bytes through the
+// stream's chain (chain set) or from bytes read before (the side streams,
+// and the stand-ins, which hold none).
 struct SubStreamRecord {
     VwHostStream slots;
     StorageStream *storage;
     std::string name;
     GObjectPtr<GsfInput> input;
+    const StreamChain *chain = nullptr;
     std::vector<uint8_t> bytes;
     uint64_t position = 0;  // in bytes
     uint64_t size = 0;
@@ -68,7 +70,10 @@ int32_t VW_CALL SubRead(VwHostStream *stream, void *buffer, uint32_t wanted, uin
         }
         return kOk;
     }
-    if (!record.input) {
+    if (record.chain) {
+        if (!record.storage->ReadFromBytes(*record.chain, position, buffer, count)) return kNo;
+        record.position += count;
+    } else if (!record.input) {
         std::memcpy(buffer, record.bytes.data() + position, count);
         record.position += count;
     } else if (!gsf_input_read(record.input.get(), count, static_cast<guint8 *>(buffer))) {
@@ -227,7 +232,39 @@ void StorageStream::ServeOpened(const char *name, GsfInput *input) {
     openedInput_.reset(GSF_INPUT(g_object_ref(input)));
 }
 
+// A plain file's stream: as below, but found in the check and read from the
+// bytes. Nothing can fail to be read, so only a missing stream is served by
+// a stand-in.
+VwHostStream *StorageStream::OpenFromBytes(const char *name) {
+    const bool side = IsSideStream(name);
+    const StreamChain *chain = ChainOf(name);
+    if (!chain) {
+        if (side && SideStreamExpected(name))
+            return StandIn(name, std::string("no ") + name + " stream");
+        return nullptr;
+    }
+    auto record = std::make_unique<SubStreamRecord>();
+    record->name = name;
+    record->size = record->readable = chain->size;
+    record->chain = chain;
+    if (side && chain->size <= static_cast<uint64_t>(kReadWholeLimit)) {
+        record->bytes.resize(static_cast<size_t>(chain->size));
+        if (!ReadFromBytes(*chain, 0, record->bytes.data(), record->bytes.size())) return nullptr;
+        if (auto damage = SideStreamDamage(name, record->bytes))
+            return StandIn(name,
+                           "the " + std::string(name) + " stream is damaged (" + *damage + ")");
+        record->chain = nullptr;
+    }
+    return Add(std::move(record));
+}
+
+bool StorageStream::ReadFromBytes(const StreamChain &chain, uint64_t at, void *into,
+                                  size_t count) const {
+    return ReadStreamBytes(*check_, chain, file_->data(), file_->size(), at, into, count);
+}
+
 VwHostStream *StorageStream::OpenChild(const char *name) {
+    if (file_ && check_) return OpenFromBytes(name);
     const bool side = IsSideStream(name);
     GObjectPtr<GsfInput> child;
     if (openedInput_ && openedName_ == name && !gsf_input_seek(openedInput_.get(), 0, G_SEEK_SET))

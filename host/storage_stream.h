@@ -50,6 +50,10 @@ public:
     // by the host (and held here with a reference of its own) instead of a
     // second look-up; later opens look it up.
     void ServeOpened(const char *name, GsfInput *input);
+    // Every stream is read from the bytes of a plain file (which must
+    // outlive the storage) through the check's chains, not through libgsf;
+    // see CompoundFileCheck::plain.
+    void ServeFromBytes(const std::vector<uint8_t> *file) { file_ = file; }
     GsfInfile *Root() const { return root_; }
 
     int OpenedCount() const { return opened_; }
@@ -68,6 +72,7 @@ public:
     void Forget(SubStreamRecord *stream);
     // A read of the stream failed at byte `at`; recorded once per stream.
     void ReadFailed(SubStreamRecord &stream, uint64_t at, const std::string &cause) noexcept;
+    bool ReadFromBytes(const StreamChain &chain, uint64_t at, void *into, size_t count) const;
 
 private:
     // The record comes first, so its address is the storage's handle.
@@ -78,11 +83,13 @@ private:
 
     VwHostStream *Add(std::unique_ptr<SubStreamRecord> record);
     VwHostStream *StandIn(const std::string &name, const std::string &why);
+    VwHostStream *OpenFromBytes(const char *name);
     const StreamChain *ChainOf(const std::string &name) const;
 
     Record record_;
     GsfInfile *root_;
     const CompoundFileCheck *check_;
+    const std::vector<uint8_t> *file_ = nullptr;
     std::string openedName_;
     GObjectPtr<GsfInput> openedInput_;
     std::set<SubStreamRecord *> open_;

@@ -213,7 +213,7 @@ typedef struct VwSectionSetting {
 #define VW_ROUTINE_ID_MIN 1
 #define VW_ROUTINE_ID_MAX 145
 
-/* Break kinds of OutBreak. */
+/* Break kinds of OutBreak (extended delivery adds VW_BREAK_LINE, below). */
 #define VW_BREAK_PARAGRAPH 1 /* end of a paragraph or of a line of text */
 #define VW_BREAK_DOCUMENT  2 /* end of the document */
 
@@ -301,11 +301,132 @@ typedef struct VwSectionSetting {
 /* The object kind of a text frame's embedded text (OutObjectInfo). */
 #define VW_OBJECT_TEXT_FRAME 40
 
+/* Tables, with extended delivery.
+ *
+ * The body's tables come as property spans (VW_TAG_PROPERTY, like the
+ * document properties) that stand between the paragraphs they enclose,
+ * each holding one decimal number:
+ *
+ *   VW_PROP_TABLE_BEGIN  the table's level: 1 for a table in the body's
+ *                        text, 2 for one kept in a cell of such a table, ...
+ *     VW_PROP_ROW_BEGIN    the row's number in its table, from 0
+ *       VW_PROP_CELL_BEGIN   the cell's number in its row, from 0
+ *         the cell's paragraphs (and any table kept in it)
+ *       VW_PROP_CELL_END     the same number
+ *     VW_PROP_ROW_END      the same number
+ *   VW_PROP_TABLE_END    the same level
+ *
+ * Every begin has its end, and they nest as shown, whether the document is
+ * whole or damaged: a table, row or cell whose record is cut short ends
+ * where the record holding it ends, or with the document, before the
+ * OutBreak of kind 2. A cell's number counts the cells before it in its
+ * row: a document does not say in a way the filter can rely on which cells
+ * span several columns or rows, so a host that lays the cells out on a grid
+ * puts cell n of a row in column n. Tables of the page styles and of frames
+ * kept in the frame table give no spans (their text comes as before). A
+ * return to the point VwStreamTell noted last (VwSetData, VwStreamSeek)
+ * finds the tables open that were open there; a return anywhere else finds
+ * none open, and ends that belong to tables opened before are not
+ * delivered. Tables nested more than eight deep give no spans below the
+ * eighth level; their text comes as the cell's text. VwStreamOpen takes a
+ * block of memory for following tables and styles; when the heap refuses
+ * it, the document is delivered without any of the spans of this part and
+ * the next.
+ */
+#define VW_PROP_TABLE_BEGIN 0x240
+#define VW_PROP_TABLE_END   0x241
+#define VW_PROP_ROW_BEGIN   0x242
+#define VW_PROP_ROW_END     0x243
+#define VW_PROP_CELL_BEGIN  0x244
+#define VW_PROP_CELL_END    0x245
+
+/* Paragraphs' styles and kinds, with extended delivery.
+ *
+ * The body's names come first, where the document keeps them (before its
+ * text): one VW_PROP_STYLE_NAME span per name, in the document's order,
+ * each holding the name's characters (a name may be empty, and the span is
+ * delivered all the same, so that a host numbers them from 0 as it gets
+ * them). The list holds the names of paragraph styles, character styles,
+ * frame formats and others alike.
+ *
+ * Right before the characters of each paragraph of the body's text (and of
+ * the notes' and cells' text, which the walk delivers the same way; not of
+ * the page styles nor of frames in the frame table), in this order:
+ *
+ *   VW_PROP_PARAGRAPH_STYLE  the number of the paragraph's style among the
+ *                            VW_PROP_STYLE_NAME spans, from 0
+ *   VW_PROP_HEADING_LEVEL    only for a heading: its level, 1 to 10, when
+ *                            the style is one of StarOffice's own heading
+ *                            styles ("Heading 1" to "Heading 10", by
+ *                            whatever name the document's language gives it)
+ *   VW_PROP_LIST_LEVEL       only for a numbered or bulleted paragraph of a
+ *                            Writer 3.x or 4.0 document: its list level, 1
+ *                            to 10; a paragraph of a list that shows no
+ *                            number of its own gives none
+ *
+ * Each holds a decimal number and belongs to the paragraph whose
+ * characters follow (the first, when its text holds line breaks). The
+ * label a list item shows and whether it is numbered or bulleted are not
+ * delivered, nor the list items of Writer 5 documents.
+ */
+/* Sections, with extended delivery: a section of the body (a named region
+ * of its text) begins with a VW_PROP_SECTION_BEGIN span holding the
+ * section's name, and ends with a VW_PROP_SECTION_END span holding its level
+ * (1 for a section in the body's text, 2 for one inside it, ...). They stand
+ * between paragraphs like the table spans and nest with them: a section may
+ * hold tables, and a cell may hold sections. */
+#define VW_PROP_SECTION_BEGIN 0x24A
+#define VW_PROP_SECTION_END   0x24B
+
+#define VW_PROP_STYLE_NAME      0x246
+#define VW_PROP_PARAGRAPH_STYLE 0x247
+#define VW_PROP_HEADING_LEVEL   0x248
+#define VW_PROP_LIST_LEVEL      0x249
+
+/* Extended delivery: the characters of a paragraph.
+ *
+ * - A manual line break inside a paragraph (a line feed in a text record)
+ *   is OutBreak with kind VW_BREAK_LINE, whose answer is not looked at: the
+ *   paragraph goes on after it, and only VW_BREAK_PARAGRAPH ends it. The
+ *   anchors above count a line break as one character of its paragraph.
+ * - A soft hyphen, kept in a text record as a placeholder byte that the
+ *   classic delivery drops, is OutSpecialChar with kind
+ *   VW_SPECIAL_SOFT_HYPHEN at its place (U+00AD); the anchors count it as
+ *   one character.
+ */
+#define VW_BREAK_LINE          0x220 /* OutBreak: a line break in the paragraph */
+#define VW_SPECIAL_SOFT_HYPHEN 0x221 /* OutSpecialChar: U+00AD */
+
+/* Extended delivery: comments.
+ *
+ * A comment kept in a paragraph (a note shown beside the text, not part of
+ * it) is delivered right after its paragraph instead of as its text:
+ * a VW_PROP_COMMENT_DATE span with its date ("YYYY-MM-DD", left out when
+ * the stored date is not valid), a VW_PROP_COMMENT_AUTHOR span with its
+ * author's name (left out when empty), in the body its place as a
+ * VW_PROP_ANCHOR_PARAGRAPH and a VW_PROP_ANCHOR_OFFSET span (as for a
+ * footnote), then an object of kind VW_OBJECT_COMMENT (its 21 VwObjectInfo
+ * fields 0), OutEmbeddedTextOwner and an embedded text span whose
+ * paragraphs are the comment's lines. A host pairs the date and the
+ * author with the span that follows them. The comment's paragraphs are not
+ * counted as body paragraphs.
+ */
+/* Extended delivery: every date-time stamp span above (VW_PROP_*_STAMP)
+ * that has a time of day is followed right away by a
+ * VW_PROP_STAMP_HUNDREDTHS span holding the two digits ("00" to "99") of
+ * the hundredths of its second, as the document stores them. */
+#define VW_PROP_STAMP_HUNDREDTHS 0x224 /* the hundredths of the stamp before */
+
+#define VW_PROP_COMMENT_DATE   0x222 /* the next comment span's date ... */
+#define VW_PROP_COMMENT_AUTHOR 0x223 /* ... and its author */
+#define VW_OBJECT_COMMENT      50    /* OutObjectInfo: the owner of a comment's span */
+
 /* 1: one character; code is a 16-bit character code of the document's 8-bit
  * character set (0 to 255) or of a property's value text. */
 /* clang-format off */
 typedef int32_t (VW_CALL *VwOutCharRoutine)(uint32_t code, VwUser user1, VwUser user2);
-/* 2: a special character; the filter passes 1, a tab. */
+/* 2: a special character; the filter passes 1, a tab, and with extended
+ * delivery VW_SPECIAL_SOFT_HYPHEN. */
 typedef int32_t (VW_CALL *VwOutSpecialCharRoutine)(uint32_t kind, VwUser user1, VwUser user2);
 /* 5: a break of the given kind (VW_BREAK_*); zero is 0. For kind 1 closing a
  * paragraph, a non-zero answer (low 16 bits) makes VwStreamRead return after

@@ -157,6 +157,24 @@ SDWHOST_API sdwhost_status sdwhost_options_set_buffer_kib(sdwhost_options *optio
  * alone. A filter that does not know the option delivers the classic calls. */
 SDWHOST_API sdwhost_status sdwhost_options_set_extended(sdwhost_options *options, int on);
 
+/* With extended delivery: each conversion writes the document's pictures
+ * (sdwhost_document_picture_*) into directory, which must exist. A picture
+ * whose container wraps an image of a common format is written as that
+ * image (NAME.gif, .png, .jpg, .bmp, .wmf, .svm), any other as the stream
+ * is stored (NAME.sdwpic); NAME is prefix and the picture's stream name,
+ * each character but letters, digits, '-' and '_' made '_'. A NULL prefix
+ * is the document's base name without its extension and '-' (the
+ * rendering's file, or the path; "stdin-" for standard input).
+ * Each file is written under a temporary name beginning with a dot and
+ * renamed when complete; the directory is opened without following a
+ * symbolic link, so nothing is written outside it, and no file there is
+ * replaced: a name that is taken gets "-2", "-3", ... before its extension.
+ * sdwhost_document_picture_file names the file written; a picture that
+ * could not be written is named in a warning. NULL or "" writes none (the
+ * default). */
+SDWHOST_API sdwhost_status sdwhost_options_set_pictures(sdwhost_options *options,
+                                                        const char *directory,
+                                                        const char *prefix);
 /* 1: the host answers 1 (stop) to every paragraph break the filter delivers,
  * as a host that reads a document in steps does; the filter goes on with
  * the next call. 0 (the default): it answers 0. For testing filters. */
@@ -385,9 +403,13 @@ SDWHOST_API uint64_t sdwhost_document_record_error_count(const sdwhost_document 
  *
  * What the filter delivers besides when the options ask for extended
  * delivery (sdwhost_options_set_extended); without it these give NULL and 0.
+ * A "DrawingLayer" stream that holds text boxes or form controls is not read:
+ * a warning of the result names it and what it holds.
  * With it, the body's paragraphs also hold the body's own text only: the text
- * of footnotes, endnotes and text frames is in their spans alone, which are
- * anchored where they stand (sdwhost_span_anchor).
+ * of footnotes, endnotes, text frames and comments is in their spans alone,
+ * which are anchored where they stand (sdwhost_span_anchor). A paragraph's
+ * manual line breaks are newlines (U+000A) in its text, its soft hyphens
+ * U+00AD.
  */
 
 /* An item of the document information by name: "creationStamp",
@@ -398,6 +420,30 @@ SDWHOST_API uint64_t sdwhost_document_record_error_count(const sdwhost_document 
  * none, and for any other name. */
 SDWHOST_API const char *sdwhost_document_metadata(const sdwhost_document *document,
                                                   const char *name);
+
+/* The three stamps as precisely as the document gives them, by name:
+ * "creationStampPrecise", "changeStampPrecise", "printStampPrecise" give
+ * the local date-time with the hundredths of its second and, where the
+ * storage's "\005SummaryInformation" property set holds the same instant in
+ * UTC, its offset from UTC (YYYY-MM-DDTHH:MM:SS.hh or
+ * YYYY-MM-DDTHH:MM:SS.hh+HH:MM); "creationStampUtc", "changeStampUtc",
+ * "printStampUtc" the UTC instant (YYYY-MM-DDTHH:MM:SS.hhZ) where it is
+ * known. A set whose stamp is no time zone's reading of the document's is
+ * named in a warning, and the document's stamp is kept. NULL when the
+ * document holds none, and for any other name. These are not delivered
+ * through the events' property callback. */
+SDWHOST_API const char *sdwhost_document_stamp(const sdwhost_document *document,
+                                               const char *name);
+
+/* What "\005SummaryInformation" holds that the document information has no
+ * counterpart for, by libgsf's names ("meta:editing-duration" as an ISO 8601
+ * duration where the document information has no editing time,
+ * "meta:generator", "gsf:security", ...), with its value as text. */
+SDWHOST_API size_t sdwhost_document_summary_item_count(const sdwhost_document *document);
+SDWHOST_API const char *sdwhost_document_summary_item_name(const sdwhost_document *document,
+                                                           size_t index);
+SDWHOST_API const char *sdwhost_document_summary_item_value(const sdwhost_document *document,
+                                                            size_t index);
 
 /* The user-defined fields with their names, in stream order. A name may be
  * empty. */
@@ -414,6 +460,102 @@ SDWHOST_API const char *sdwhost_document_version_author(const sdwhost_document *
 SDWHOST_API const char *sdwhost_document_version_date_time(const sdwhost_document *document,
                                                            size_t index);
 
+/* The pictures of the storage's "EmbeddedPictures", one stream each, in
+ * libgsf's order: the stream's name and size, its container ("GRF5", the
+ * newer form; "graphic", the older one; "unknown"), the format of the image
+ * it wraps ("PNG", "JPEG", "GIF", "BMP", "WMF", "SVM" for StarView's own
+ * metafile; NULL where the container wraps none of these or its lengths do
+ * not fit) and where in the stream that image begins (it runs to the
+ * stream's end; 0 without a format). NULL and 0 past the end. */
+SDWHOST_API size_t sdwhost_document_picture_count(const sdwhost_document *document);
+SDWHOST_API const char *sdwhost_document_picture_name(const sdwhost_document *document,
+                                                      size_t index);
+SDWHOST_API uint64_t sdwhost_document_picture_size(const sdwhost_document *document,
+                                                   size_t index);
+SDWHOST_API const char *sdwhost_document_picture_container(const sdwhost_document *document,
+                                                           size_t index);
+SDWHOST_API const char *sdwhost_document_picture_format(const sdwhost_document *document,
+                                                        size_t index);
+SDWHOST_API uint64_t sdwhost_document_picture_image_offset(const sdwhost_document *document,
+                                                           size_t index);
+/* The name of the file the picture was written to in the pictures
+ * directory (sdwhost_options_set_pictures); NULL when none was written. */
+SDWHOST_API const char *sdwhost_document_picture_file(const sdwhost_document *document,
+                                                      size_t index);
+
+/* ---------------------------------------------------------------------------
+ * Structure (extended delivery)
+ *
+ * The body as a tree of blocks: a block is a paragraph of the body (named by
+ * its index among the body's paragraphs, sdwhost_document_paragraph or the
+ * order the paragraph callback got them) or a table; a table has rows of
+ * cells, and each cell holds blocks in turn. Without extended delivery, and
+ * in a document without tables, the blocks are the body's paragraphs in
+ * order. Each paragraph has a style (one of the document's names) and may be
+ * a heading or a list item with its level. Tables, rows and cells are
+ * numbered from 0; a cell's column is its number in its row (the filter
+ * does not deliver cells that span columns or rows).
+ */
+
+/* What a block is. */
+typedef enum sdwhost_block_kind {
+    SDWHOST_BLOCK_PARAGRAPH = 0,
+    SDWHOST_BLOCK_TABLE = 1
+} sdwhost_block_kind;
+
+/* The body's blocks, in order. sdwhost_document_block writes the
+ * paragraph's or the table's index to *item (when not NULL); past the end
+ * it gives SDWHOST_BLOCK_PARAGRAPH and writes nothing. */
+SDWHOST_API size_t sdwhost_document_block_count(const sdwhost_document *document);
+SDWHOST_API sdwhost_block_kind sdwhost_document_block(const sdwhost_document *document,
+                                                      size_t index, uint64_t *item);
+
+/* The tables, in the order they begin (a table kept in a cell comes after
+ * the table holding it); their level: 1 for a table in the body's text, 2
+ * for one in a cell of such a table, ...; 0 past the end. */
+SDWHOST_API size_t sdwhost_document_table_count(const sdwhost_document *document);
+SDWHOST_API uint32_t sdwhost_document_table_level(const sdwhost_document *document, size_t table);
+SDWHOST_API size_t sdwhost_document_table_row_count(const sdwhost_document *document, size_t table);
+SDWHOST_API size_t sdwhost_document_table_cell_count(const sdwhost_document *document, size_t table,
+                                                     size_t row);
+/* A cell's column; 0 past the end. */
+SDWHOST_API uint32_t sdwhost_document_table_cell_column(const sdwhost_document *document,
+                                                        size_t table, size_t row, size_t cell);
+/* A cell's blocks, as sdwhost_document_block gives the body's. */
+SDWHOST_API size_t sdwhost_document_table_cell_block_count(const sdwhost_document *document,
+                                                           size_t table, size_t row, size_t cell);
+SDWHOST_API sdwhost_block_kind sdwhost_document_table_cell_block(const sdwhost_document *document,
+                                                                 size_t table, size_t row,
+                                                                 size_t cell, size_t index,
+                                                                 uint64_t *item);
+
+/* The body's sections, in the order they begin: the name, the level (1 in
+ * the body's text, 2 in a section, ...; 0 past the end) and the body
+ * paragraphs [*first, *end) they hold. sdwhost_document_section_paragraphs
+ * returns 1 and fills those that are not NULL, or 0 past the end. */
+SDWHOST_API size_t sdwhost_document_section_count(const sdwhost_document *document);
+SDWHOST_API const char *sdwhost_document_section_name(const sdwhost_document *document,
+                                                      size_t section);
+SDWHOST_API uint32_t sdwhost_document_section_level(const sdwhost_document *document,
+                                                    size_t section);
+SDWHOST_API int sdwhost_document_section_paragraphs(const sdwhost_document *document,
+                                                    size_t section, uint64_t *first,
+                                                    uint64_t *end);
+
+/* The document's names (of its paragraph styles, character styles, frame
+ * formats, ...), in the document's order; a name may be empty. */
+SDWHOST_API size_t sdwhost_document_style_name_count(const sdwhost_document *document);
+SDWHOST_API const char *sdwhost_document_style_name(const sdwhost_document *document, size_t index);
+/* Body paragraph index's style name; NULL when it has none. */
+SDWHOST_API const char *sdwhost_document_paragraph_style(const sdwhost_document *document,
+                                                         uint64_t paragraph);
+/* Body paragraph index's heading level (1 to 10) or list level (1 to 10);
+ * 0 when it is no heading or no list item. */
+SDWHOST_API uint32_t sdwhost_document_heading_level(const sdwhost_document *document,
+                                                    uint64_t paragraph);
+SDWHOST_API uint32_t sdwhost_document_list_level(const sdwhost_document *document,
+                                                 uint64_t paragraph);
+
 /* ---------------------------------------------------------------------------
  * Spans
  */
@@ -426,8 +568,9 @@ SDWHOST_API sdwhost_part sdwhost_span_part(const sdwhost_span *span);
  * other frame-like object), else 0. */
 SDWHOST_API int sdwhost_span_has_object(const sdwhost_span *span);
 /* The owning object's id, and its kind: 14 a header, 22 a footer, 40
- * (VW_OBJECT_TEXT_FRAME, with extended delivery) a text frame; 0 when the
- * filter named an owner it did not describe, or without an object. */
+ * (VW_OBJECT_TEXT_FRAME, with extended delivery) a text frame, 50
+ * (VW_OBJECT_COMMENT, with extended delivery) a comment; 0 when the filter
+ * named an owner it did not describe, or without an object. */
 SDWHOST_API uint32_t sdwhost_span_object_id(const sdwhost_span *span);
 SDWHOST_API uint32_t sdwhost_span_object_kind(const sdwhost_span *span);
 /* Field index (0 to 20) of the owning object's description; 0 without one
@@ -449,6 +592,11 @@ SDWHOST_API int sdwhost_span_closed_by_host(const sdwhost_span *span);
  * fills those that are not NULL; 0 for a page-style span. */
 SDWHOST_API int sdwhost_span_anchor(const sdwhost_span *span, uint64_t *paragraph,
                                     uint64_t *offset);
+/* With extended delivery, for a comment's span (object kind 50,
+ * VW_OBJECT_COMMENT): its author's name and its date (YYYY-MM-DD). NULL
+ * when the document stores none, and for any other span. */
+SDWHOST_API const char *sdwhost_span_comment_author(const sdwhost_span *span);
+SDWHOST_API const char *sdwhost_span_comment_date(const sdwhost_span *span);
 /* The span's paragraphs (for a body span with events: none; they went to
  * span_paragraph). */
 SDWHOST_API size_t sdwhost_span_paragraph_count(const sdwhost_span *span);
@@ -478,14 +626,22 @@ typedef enum sdwhost_layout {
      * text as a block after a blank line */
     SDWHOST_LAYOUT_TEXT = 0,
     /* one JSON object (file, properties, metadata with extended delivery,
-     * versions, statistics, paragraphs, pageStyleParagraphs, spans,
-     * warnings, status), indented by two spaces, and a newline; a document
+     * versions, statistics, paragraphs, pageStyleParagraphs, spans, blocks
+     * with extended delivery, warnings, status), indented by two spaces, and
+     * a newline; a document
      * that failed gives {file, status, error, warnings} */
     SDWHOST_LAYOUT_JSON = 1,
     /* the same object on one line, and a newline */
     SDWHOST_LAYOUT_JSONL = 2,
     /* the filter's calls and the host's answers, one a line */
-    SDWHOST_LAYOUT_TRACE = 3
+    SDWHOST_LAYOUT_TRACE = 3,
+    /* one self-contained HTML5 file: metadata, headers, the body's
+     * headings, paragraphs, lists and tables, frames, notes, footers (see
+     * docs/structure.md) */
+    SDWHOST_LAYOUT_HTML = 4,
+    /* CommonMark with GFM tables and footnotes: the body's headings,
+     * paragraphs, lists, tables and notes, every markup character escaped */
+    SDWHOST_LAYOUT_MARKDOWN = 5
 } sdwhost_layout;
 
 /* Takes length bytes of a layout. Non-zero stops: nothing more is written
@@ -571,12 +727,18 @@ typedef struct sdwhost_manifest_entry {
     const char *const *warnings; /* warning_count texts */
     size_t warning_count;
     const char *output; /* the file its output went to; NULL or "": null */
+    /* The picture files written of it (sdwhost_options_set_pictures), as
+     * paths; the line's "pictures" lists them, and has none when there are
+     * none. A caller compiled before these members gives a size without
+     * them, and its lines list no pictures. */
+    const char *const *pictures;
+    size_t picture_count;
 } sdwhost_manifest_entry;
 
 /* Writes the entry's manifest line, with its newline, in one call of write:
  *   {"path":...,"size":N|null,"mtime":"YYYY-MM-DDTHH:MM:SSZ"|null,
  *    "sha256":hex|null,"status":...,"reason":text|null,"warnings":[...],
- *    "output":path|null}
+ *    "output":path|null[,"pictures":[path,...]]}
  * with "pathBytes" and "outputBytes" besides for names that are not UTF-8.
  * Returns SDWHOST_ERROR_STOPPED when write answers non-zero. */
 SDWHOST_API sdwhost_status sdwhost_write_manifest_line(const sdwhost_manifest_entry *entry,
@@ -727,6 +889,10 @@ typedef struct sdwhost_batch_result {
      * "" with manifest lines off. */
     const char *manifest_line;
     size_t manifest_line_length;
+    /* The picture files written of it (sdwhost_options_set_pictures), as
+     * paths. */
+    const char *const *pictures;
+    size_t picture_count;
 } sdwhost_batch_result;
 
 /* The caller's side of a run. Every member may be NULL. Callbacks returning

@@ -2,6 +2,8 @@
 // Delivery of one tagged document property.
 #include "properties/property_tag.h"
 
+#include "properties/two_digits.h"
+
 #include "frame/routines.h"
 #include "properties/property_text.h"
 #include "reader/decoders.h"
@@ -78,8 +80,13 @@ void DeliverStoredStamp(const ProcContext *ctx, StreamReader *reader, uint32_t t
     char *end = dateWhole ? WriteIsoDate(date, text) : nullptr;
     if (end == nullptr) return;
     *end = 'T';
-    if (!timeWhole || WriteIsoTime(time, end + 1) == nullptr) *end = '\0';
+    const bool withTime = timeWhole && WriteIsoTime(time, end + 1) != nullptr;
+    if (!withTime) *end = '\0';
     DeliverValueText(ctx, tagId, text);
+    if (!withTime) return;
+    char hundredths[3];
+    *WriteTwoDigits(hundredths, time % 100) = '\0';
+    DeliverValueText(ctx, VW_PROP_STAMP_HUNDREDTHS, hundredths);
 }
 
 void DeliverStoredDuration(const ProcContext *ctx, StreamReader *reader, uint32_t tagId) {

@@ -43,7 +43,8 @@ void DeliverStoredText(const ProcContext *ctx, StreamReader *reader, uint32_t ta
 // Extended delivery. A stamp: a packed date and a packed time (8 bytes),
 // delivered as one ISO 8601 date-time, or as the date alone when the time is
 // cut short or no time of day; nothing when the date is cut short or not
-// valid.
+// valid. A date-time is followed by a VW_PROP_STAMP_HUNDREDTHS span with
+// the two digits of its hundredths of a second.
 void DeliverStoredStamp(const ProcContext *ctx, StreamReader *reader, uint32_t tagId);
 // A packed time delivered as an ISO 8601 duration, unless cut short or
 // invalid.

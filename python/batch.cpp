@@ -282,7 +282,7 @@ public:
     Batch(const std::vector<py::bytes> &inputs, const std::string &charset, bool extended,
           bool pageStyles, unsigned jobs, unsigned timeout, uint64_t maxMemoryMib, int layout)
         : options_(HostOptions(charset, extended, pageStyles)) {
-        if (layout < SDWHOST_LAYOUT_TEXT || layout > SDWHOST_LAYOUT_TRACE)
+        if (layout < SDWHOST_LAYOUT_TEXT || layout > SDWHOST_LAYOUT_MARKDOWN)
             throw py::value_error("unknown layout");
         RunSettings settings;
         settings.jobs = jobs;

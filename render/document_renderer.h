@@ -50,6 +50,12 @@ std::unique_ptr<DocumentRenderer> MakeJsonRenderer(const RendererSettings &setti
                                                    RenderSink &output);
 std::unique_ptr<DocumentRenderer> MakeJsonLinesRenderer(const RendererSettings &settings,
                                                         RenderSink &output);
+// html: one HTML5 file per document (see docs/structure.md).
+std::unique_ptr<DocumentRenderer> MakeHtmlRenderer(const RendererSettings &settings,
+                                                   RenderSink &output);
+// markdown: CommonMark with GFM tables and footnotes (see docs/structure.md).
+std::unique_ptr<DocumentRenderer> MakeMarkdownRenderer(const RendererSettings &settings,
+                                                       RenderSink &output);
 // trace: the filter's calls as the conversion recorded them.
 std::unique_ptr<DocumentRenderer> MakeTraceRenderer(const RendererSettings &settings,
                                                     RenderSink &output);

@@ -2,6 +2,7 @@
 #include <optional>
 
 #include "render/document_renderer.h"
+#include "render/json_blocks.h"
 #include "render/json_metadata.h"
 #include "render/json_writer.h"
 #include "render/path_text.h"
@@ -75,6 +76,7 @@ void SpanFields(JsonWriter &json, const sdwhost::Span &span, bool extended) {
         json.Key("type").String(SpanType(span));
         json.Key("anchor");
         WriteAnchor(json, span);
+        if (span.comment) WriteComment(json, *span.comment);
     }
     json.Key("part").String(span.part == sdwhost::DocumentPart::Body ? "body" : "pageStyles");
     json.Key("object");
@@ -151,6 +153,13 @@ public:
             json_.EndObject();
         }
         json_.EndArray();
+        if (extended_) {
+            WriteStorageParts(json_, model);
+            json_.Key("blocks");
+            WriteBlocks(json_, model, [&] { Drain(kPiece); });
+            json_.Key("sections");
+            WriteSections(json_, model);
+        }
         json_.Key("warnings");
         Strings(json_, result.warnings);
         json_.Key("status").String(StatusName(status));

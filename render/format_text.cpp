@@ -33,7 +33,20 @@ size_t ByteOfCharacter(std::string_view text, uint64_t offset) {
     return text.size();
 }
 
-bool IsNote(const sdwhost::Span &span) { return span.referenceKind.has_value(); }
+// Footnotes, endnotes and comments: marked at their anchor, their text
+// after the body.
+bool IsNote(const sdwhost::Span &span) {
+    return span.referenceKind.has_value() || (span.owner && span.owner->kind == VW_OBJECT_COMMENT);
+}
+
+// A note's mark, "[N]", appended piece by piece: GCC 12 warns (-Wrestrict,
+// falsely) on a literal put before a temporary string.
+std::string NoteMark(size_t number) {
+    std::string mark = "[";
+    mark += std::to_string(number);
+    mark += ']';
+    return mark;
+}
 
 bool IsFrame(const sdwhost::Span &span) {
     return span.owner && span.owner->kind == VW_OBJECT_TEXT_FRAME;
@@ -48,8 +61,8 @@ bool IsFrame(const sdwhost::Span &span) {
 // the fields delivered after them), so the last paragraphs are held back, up
 // to kHeldParagraphs of them and kHeldBytes, before they are written; a
 // mark for a paragraph no longer held goes at the end of the oldest held.
-// Without extended delivery, the body as delivered, notes' text where it
-// stands.
+// A table's row is one line, its cells separated by tabs. Without extended
+// delivery, the body as delivered, notes' text where it stands.
 class TextRenderer final : public DocumentRenderer {
 public:
     TextRenderer(const RendererSettings &settings, RenderSink &output)
@@ -61,14 +74,15 @@ public:
             WriteLine(text);
             return;
         }
-        held_.push_back(Held{nextIndex_++, std::string(text), {}});
+        held_.push_back(Held{nextIndex_++, std::string(text), {}, cellLevels_ > 0 ? " " : "\n"});
+        if (cellLevels_ > 0) rowHasText_ = cellHasText_ = true;
         heldBytes_ += text.size();
         while (held_.size() > kHeldParagraphs || (held_.size() > 1 && heldBytes_ > kHeldBytes))
             WriteOldest();
     }
     void SpanBegins(size_t index) override {
         if (!extended_ || model_ == nullptr || !IsNote(model_->spans[index])) return;
-        const std::string mark = "[" + std::to_string(notes_.size() + 1) + "]";
+        const std::string mark = NoteMark(notes_.size() + 1);
         notes_.push_back(index);
         const auto &anchor = model_->spans[index].anchor;
         if (held_.empty()) {
@@ -100,6 +114,22 @@ public:
         }
     }
     bool WantsSpanText() const override { return extended_; }
+    // A row of a table in the body's text is one line: its cells' texts
+    // separated by tabs, the paragraphs of a cell (and of the tables kept in
+    // it) by spaces.
+    void StructureBegins(sdwhost::StructureKind kind, uint32_t) override {
+        if (kind != sdwhost::StructureKind::Cell) return;
+        if (cellLevels_++ == 0) cellHasText_ = false;
+    }
+    void StructureEnds(sdwhost::StructureKind kind) override {
+        if (kind == sdwhost::StructureKind::Cell && cellLevels_ > 0 && --cellLevels_ == 0 &&
+            cellHasText_ && !held_.empty())
+            held_.back().joiner = "\t";
+        if (kind == sdwhost::StructureKind::Row && cellLevels_ == 0 && rowHasText_) {
+            if (!held_.empty()) held_.back().joiner = "\n";
+            rowHasText_ = false;
+        }
+    }
     // Page styles come before the body but are written after it.
     void PageStyleParagraph(std::string_view text) override {
         if (pageStyles_) pageStyleTexts_.Add(SpanTexts::kPageStyleText, text);
@@ -138,7 +168,7 @@ private:
             from = at;
         }
         output_.Write(text.substr(from));
-        output_.Write("\n");
+        output_.Write(paragraph.joiner);
         heldBytes_ -= text.size();
         held_.pop_front();
     }
@@ -147,7 +177,7 @@ private:
         if (notes_.empty()) return;
         output_.Write("\n");
         for (size_t number = 0; number < notes_.size(); ++number) {
-            const std::string mark = "[" + std::to_string(number + 1) + "]";
+            const std::string mark = NoteMark(number + 1);
             bool first = true;
             noteTexts_.ForEach(notes_[number], [&](std::string_view line) {
                 if (first) {
@@ -178,6 +208,7 @@ private:
         uint64_t index;  // among the body's paragraphs
         std::string text;
         std::vector<std::pair<size_t, std::string>> marks;  // byte in text, mark
+        const char *joiner;  // what follows it: a line's end, or a table's tab or space
     };
     static constexpr size_t kHeldParagraphs = 1024;
     static constexpr size_t kHeldBytes = 1 << 20;
@@ -186,6 +217,9 @@ private:
     size_t heldBytes_ = 0;
     uint64_t nextIndex_ = 0;
     std::vector<size_t> notes_;  // the notes' spans, in the order of their numbers
+    int cellLevels_ = 0;         // cells open, of tables nested in one another
+    bool cellHasText_ = false;   // the outermost open cell has a paragraph
+    bool rowHasText_ = false;    // the outermost open row has a paragraph
 };
 
 }  // namespace

@@ -103,11 +103,62 @@ const char *SpanType(const sdwhost::Span &span) {
                 return "footer";
             case VW_OBJECT_TEXT_FRAME:
                 return "frame";
+            case VW_OBJECT_COMMENT:
+                return "comment";
             default:
                 break;
         }
     }
     return "embedded";
+}
+
+namespace {
+
+void WritePrecise(JsonWriter &json, const std::optional<sdwhost::PreciseStamp> &stamp) {
+    if (!stamp) {
+        json.Null();
+        return;
+    }
+    json.BeginObject();
+    json.Key("local").String(stamp->zoned);
+    json.Key("utc").StringOrNull(stamp->utc);
+    json.EndObject();
+}
+
+}  // namespace
+
+void WriteStorageParts(JsonWriter &json, const sdwhost::DocumentModel &model) {
+    json.Key("pictures").BeginArray();
+    for (const sdwhost::Picture &picture : model.pictures) {
+        json.BeginObject();
+        json.Key("name").String(picture.name);
+        json.Key("size").Number(static_cast<int64_t>(picture.size));
+        json.Key("container").String(picture.container);
+        json.Key("format").StringOrNull(picture.format);
+        json.Key("offset").Number(static_cast<int64_t>(picture.imageOffset));
+        json.EndObject();
+    }
+    json.EndArray();
+    const sdwhost::Metadata &metadata = model.metadata;
+    json.Key("stamps").BeginObject();
+    json.Key("creation");
+    WritePrecise(json, metadata.creationPrecise);
+    json.Key("change");
+    WritePrecise(json, metadata.changePrecise);
+    json.Key("print");
+    WritePrecise(json, metadata.printPrecise);
+    json.EndObject();
+    json.Key("summaryInformation").BeginObject();
+    for (const sdwhost::SummaryItem &item : metadata.summaryItems)
+        json.Key(item.name).String(item.value);
+    json.EndObject();
+}
+
+void WriteComment(JsonWriter &json, const sdwhost::CommentInfo &comment) {
+    json.Key("comment").BeginObject();
+    json.Key("author").StringOrNull(comment.author);
+    json.Key("date").StringOrNull(comment.date);
+    json.EndObject();
 }
 
 void WriteAnchor(JsonWriter &json, const sdwhost::Span &span) {

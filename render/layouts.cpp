@@ -14,6 +14,10 @@ std::unique_ptr<DocumentRenderer> MakeRenderer(sdwhost_layout layout,
             return MakeJsonLinesRenderer(settings, sink);
         case SDWHOST_LAYOUT_TRACE:
             return MakeTraceRenderer(settings, sink);
+        case SDWHOST_LAYOUT_HTML:
+            return MakeHtmlRenderer(settings, sink);
+        case SDWHOST_LAYOUT_MARKDOWN:
+            return MakeMarkdownRenderer(settings, sink);
     }
     return nullptr;
 }

@@ -58,6 +58,14 @@ std::string ManifestLine(const sdwhost_manifest_entry &entry) {
         json.Key("output").Null();
     else
         PathField(json, "output", entry.output);
+    const bool listsPictures = entry.size >= sizeof(sdwhost_manifest_entry) &&
+                               entry.picture_count != 0 && entry.pictures != nullptr;
+    if (listsPictures) {
+        json.Key("pictures").BeginArray();
+        for (size_t index = 0; index < entry.picture_count; ++index)
+            json.String(entry.pictures[index] ? entry.pictures[index] : "");
+        json.EndArray();
+    }
     json.EndObject();
     return json.Take() + "\n";
 }

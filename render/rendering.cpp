@@ -81,6 +81,20 @@ void Rendering::SpanEnds(size_t span) {
     for (auto &renderer : renderers_) renderer->SpanEnds(span);
 }
 
+void Rendering::BodyParagraphKind(const ParagraphKind &kind) {
+    for (auto &renderer : renderers_) renderer->BodyParagraphKind(kind);
+}
+
+void Rendering::StructureBegins(StructureKind kind, uint32_t number) {
+    FailIfStopped();
+    for (auto &renderer : renderers_) renderer->StructureBegins(kind, number);
+}
+
+void Rendering::StructureEnds(StructureKind kind) {
+    FailIfStopped();
+    for (auto &renderer : renderers_) renderer->StructureEnds(kind);
+}
+
 void Rendering::End(ConversionResult &result, DocumentStatus status) {
     for (auto &renderer : renderers_) {
         if (!result.error)

@@ -46,6 +46,9 @@ public:
     void TraceText(std::string_view lines) override;
     void SpanBegins(size_t span) override;
     void SpanEnds(size_t span) override;
+    void BodyParagraphKind(const ParagraphKind &kind) override;
+    void StructureBegins(StructureKind kind, uint32_t number) override;
+    void StructureEnds(StructureKind kind) override;
 
 private:
     void FailIfStopped();

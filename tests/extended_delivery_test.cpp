@@ -61,14 +61,16 @@ std::string PropertiesOf(const sdwtest::Conversion &run) {
     return run.text.substr(0, run.text.find("Page\n"));
 }
 
-// The spans of the extended property ids (0x201 on), in order.
-std::string ExtendedPropertiesOf(const sdwtest::Conversion &run) {
+// The spans of the extended property ids (0x201 on), in order; the
+// hundredths of the stamps only when asked for.
+std::string ExtendedPropertiesOf(const sdwtest::Conversion &run, bool hundredths = false) {
     const std::string all = PropertiesOf(run);
     std::string out;
     for (size_t at = all.find('['); at != std::string::npos; at = all.find('[', at + 1)) {
         const size_t colon = all.find(':', at);
         const size_t end = all.find(']', colon);
-        if (std::stoul(all.substr(at + 1, colon - at - 1)) >= 0x201)
+        const unsigned long id = std::stoul(all.substr(at + 1, colon - at - 1));
+        if (id >= 0x201 && (hundredths || id != VW_PROP_STAMP_HUNDREDTHS))
             out += all.substr(at, end - at + 1);
     }
     return out;
@@ -110,8 +112,22 @@ TEST(ExtendedDeliveryOff, AShortValueIsItsBytes) {
     }
 }
 
-// Set, the option adds calls and changes none of the others: without the
-// extended spans a document with no frame table gives today's calls.
+// The calls the classic delivery makes where extended delivery makes these:
+// a line break is a paragraph break there, a soft hyphen nothing.
+std::vector<std::string> AsClassicCalls(const std::vector<std::string> &lines) {
+    const std::string lineBreak = "OutBreak " + std::to_string(VW_BREAK_LINE) + " 0";
+    const std::string softHyphen = "OutSpecialChar " + std::to_string(VW_SPECIAL_SOFT_HYPHEN);
+    std::vector<std::string> classic;
+    for (const std::string &line : lines) {
+        if (line == softHyphen) continue;
+        classic.push_back(line == lineBreak ? "OutBreak 1 0" : line);
+    }
+    return classic;
+}
+
+// Set, the option adds calls and changes none of the others but the line
+// breaks and soft hyphens: without the extended spans a document with no
+// frame table gives today's calls.
 TEST(ExtendedDeliveryOn, AddsToTheCallsOfTheDocumentWithoutChangingThem) {
     const Bytes info = sdwtest::BuildDocumentInfo({});
     const Bytes versions =
@@ -128,7 +144,7 @@ TEST(ExtendedDeliveryOn, AddsToTheCallsOfTheDocumentWithoutChangingThem) {
         if (inExtended && line.starts_with("OutTagEnd 0xA0010004")) inExtended = false;
     }
     EXPECT_NE(kept.size(), extended.lines.size());
-    EXPECT_EQ(kept, plain.lines);
+    EXPECT_EQ(AsClassicCalls(kept), plain.lines);
 }
 
 // ---------------------------------------------------------------------------
@@ -221,6 +237,20 @@ INSTANTIATE_TEST_SUITE_P(
         InfoCase{"Empty", nullptr, "", 1}),
     [](const auto &info) { return std::string(info.param.name); });
 
+// Each date-time stamp is followed by its hundredths; a date alone by none.
+TEST(ExtendedStamps, EachDateTimeGivesItsHundredths) {
+    sdwtest::DocumentInfoFields fields;
+    fields.created.time = 10203057;
+    fields.changed.time = 24000000;  // no time of day: the date alone
+    fields.printed.time = 9080700;
+    const auto run = ConvertDocument(PlainBody(), sdwtest::BuildDocumentInfo(fields), Extended());
+    const std::string all = ExtendedPropertiesOf(run, true);
+    EXPECT_EQ(all.substr(0, all.find("[518:")),
+              "[513:2015-06-03T10:20:30][548:57][514:2015-06-04][516:Cy Printer]"
+              "[515:2015-06-05T09:08:07][548:00]");
+    EXPECT_NE(all.find("[522:2014-01-01T08:00:00][548:00]"), std::string::npos) << all;
+}
+
 // Files of Writer 3.x hold a list before the editing time; the duration is
 // read after it.
 TEST(ExtendedInfoFamilies, TheOlderLayoutGivesTheSame) {
@@ -244,7 +274,7 @@ TEST(ExtendedVersions, EachEntryGivesWhoSavedItAndWhen) {
         ConvertDocument(PlainBody(), sdwtest::BuildDocumentInfo({}), Extended(), versions);
     const std::string text = PropertiesOf(run);
     EXPECT_NE(text.find("[57:Version 1][58:First draft][56:06/03/15][523:Ada Author]"
-                        "[524:2015-06-03T10:20:30][57:Version 2][58:First draft][56:06/03/15]"
+                        "[524:2015-06-03T10:20:30][548:40][57:Version 2][58:First draft][56:06/03/15]"
                         "[524:2015-06-03]"),
               std::string::npos)
         << text;
@@ -258,8 +288,8 @@ TEST(ExtendedFrames, EachTextFrameIsASpanOfItsOwnWhereTheTableStands) {
         sdwtest::ConvertBody(sdwtest::FrameTableBody(sdwtest::kWriter5Lead), Extended());
     EXPECT_EQ(run.text,
               "[0:Frame one\nsecond line\n][1:Outer frame\nkept in its text\n]Before\n"
-              "A\tnote here\nand there\n"
-              "[525:1][526:6][2:The footnote\n][525:2][526:3][3:The endnote\n]After\n<END>");
+              "A\tnote here<LB>and there\n"
+              "[525:1][526:6][2:The footnote\n][525:1][526:15][3:The endnote\n]After\n<END>");
     const std::vector<std::string> frameCalls = {"OutObjectInfo 40 0", "OutEmbeddedTextOwner 0 0 0",
                                                  "OutTagBegin 0xA00A0000 0 -"};
     auto first =
@@ -382,7 +412,7 @@ std::vector<std::string> WithoutFrameSpans(const std::vector<std::string> &lines
     std::vector<std::string> kept;
     int depth = 0;
     bool inAnchor = false;
-    for (std::string line : lines) {
+    for (std::string line : AsClassicCalls(lines)) {
         if (line.starts_with("OutTagBegin 0xA0010004 52")) inAnchor = true;
         if (inAnchor) {
             inAnchor = !line.starts_with("OutTagEnd 0xA0010004");

@@ -21,7 +21,7 @@ __all__ = ["BatchResult", "Shard", "convert_many", "convert_shard"]
 PathLike = Union[str, bytes, "os.PathLike[Any]"]
 
 # sdwcat's --format names, by the host library's layouts.
-_LAYOUTS = {"text": 0, "json": 1, "jsonl": 2, "trace": 3}
+_LAYOUTS = {"text": 0, "json": 1, "jsonl": 2, "trace": 3, "html": 4, "markdown": 5}
 
 
 @dataclass(frozen=True)

@@ -47,7 +47,7 @@ class Span:
     document holds apart from its body.
 
     ``kind`` says what it is ("header", "footer", "footnote", "endnote",
-    "frame", or "embedded" where nothing tells); ``anchor`` is where it
+    "frame", "comment", or "embedded" where nothing tells); ``anchor`` is where it
     stands in the body, (paragraph index, character offset), or None;
     ``text`` its paragraphs joined by newlines. The other fields are those of
     sdwcat's JSON: ``part`` ("pageStyles" or "body"), ``tag``, ``object``
@@ -167,13 +167,21 @@ class Document:
     text is what could be read and a warning says where reading stopped.
     ``to_json()`` gives sdwcat's JSON object of the document.
 
+    ``blocks`` (with extended delivery, else None) is the body as a tree, as
+    sdwcat's JSON gives it: paragraphs (``type`` "paragraph", "heading" or
+    "listItem", ``paragraph`` their index in ``paragraphs``, ``style``,
+    ``level``) and tables (``rows`` of ``cells``, each with its ``column``
+    and its own ``blocks``); ``sections`` the body's sections (``name``,
+    ``level``, and the paragraphs from ``firstParagraph`` up to
+    ``endParagraph``), likewise.
+
     Two documents are equal when their content is: the same JSON object
     (but for the name they were read under) and the same text.
     """
 
     __slots__ = ("_path", "_paragraphs", "_page_style_paragraphs", "_spans", "_properties",
                  "_versions", "_statistics", "_warnings", "_charset", "_status", "_extended",
-                 "_page_styles", "_json", "_text", "_metadata")
+                 "_page_styles", "_json", "_text", "_metadata", "_blocks", "_sections")
 
     def __init__(self, *args: Any, **kwargs: Any) -> None:
         raise TypeError("a Document is made by sdwfilter.convert()")
@@ -228,6 +236,18 @@ class Document:
         if self._metadata is None and self._extended:
             self._metadata = json.loads(self._json).get("metadata")
         return self._metadata
+
+    @property
+    def blocks(self) -> Optional[List[Dict[str, Any]]]:
+        if self._blocks is None and self._extended:
+            self._blocks = json.loads(self._json).get("blocks")
+        return self._blocks
+
+    @property
+    def sections(self) -> Optional[List[Dict[str, Any]]]:
+        if self._sections is None and self._extended:
+            self._sections = json.loads(self._json).get("sections")
+        return self._sections
 
     @property
     def created(self) -> Optional[When]:
@@ -299,4 +319,6 @@ def build_document(name: Optional[str], raw: Dict[str, Any], page_styles: bool,
     document._json = raw["json"][:-1]  # without the newline
     document._text = raw["text"]
     document._metadata = None
+    document._blocks = None
+    document._sections = None
     return document

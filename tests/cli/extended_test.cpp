@@ -155,8 +155,9 @@ TEST(ExtendedJson, GeneratedDocumentNamesItsParts) {
     sdwcattest::ScratchDir scratch;
     const std::string frames = Generated(scratch, "frames.sdw").string();
     const std::string json = RunSdwcat({"--format=jsonl", frames}).out;
-    // The body holds its own paragraphs only.
-    EXPECT_NE(json.find("\"paragraphs\":[\"Before\",\"A\\tnote here\",\"and there\",\"After\"]"),
+    // The body holds its own paragraphs only; a line break stays inside its
+    // paragraph.
+    EXPECT_NE(json.find("\"paragraphs\":[\"Before\",\"A\\tnote here\\nand there\",\"After\"]"),
               std::string::npos)
         << json;
     for (const char *span :
@@ -166,7 +167,7 @@ TEST(ExtendedJson, GeneratedDocumentNamesItsParts) {
           "\"body\"",
           "{\"tag\":4,\"type\":\"footnote\",\"anchor\":{\"paragraph\":1,\"offset\":6},\"part\":"
           "\"body\"",
-          "{\"tag\":5,\"type\":\"endnote\",\"anchor\":{\"paragraph\":2,\"offset\":3},\"part\":"
+          "{\"tag\":5,\"type\":\"endnote\",\"anchor\":{\"paragraph\":1,\"offset\":15},\"part\":"
           "\"body\"",
           "{\"tag\":0,\"type\":\"header\",\"anchor\":null,\"part\":\"pageStyles\"",
           "{\"tag\":1,\"type\":\"footer\",\"anchor\":null,\"part\":\"pageStyles\""})
@@ -219,14 +220,20 @@ TEST(ExtendedCorpus, TestAnchorGivesItsFrameAndItsFootnote) {
     EXPECT_NE(
         json.find("{\"tag\":3,\"type\":\"footnote\",\"anchor\":{\"paragraph\":0,\"offset\":14}"),
         std::string::npos);
-    EXPECT_NE(json.find("\"paragraphs\":[\"Il était une fois un char \",\"\",\"the note\""),
+    // The comment "the note" is a span of its own, not a body paragraph.
+    EXPECT_NE(json.find("\"paragraphs\":[\"Il était une fois un char \",\"\",\"\""),
               std::string::npos);
+    EXPECT_NE(json.find("\"type\":\"comment\",\"anchor\":{\"paragraph\":1,\"offset\":0},"
+                        "\"comment\":{\"author\":null,\"date\":\"2017-11-27\"}"),
+              std::string::npos)
+        << json;
+    EXPECT_NE(json.find("\"paragraphs\":[\"the note\"]"), std::string::npos);
     EXPECT_NE(json.find("\"meta:creation-date\":\"2017-11-27T15:16:43\""), std::string::npos);
     EXPECT_NE(json.find("\"meta:editing-duration\":\"PT0H46M24S\""), std::string::npos);
     const std::string text = RunSdwcat({file}).out;
-    EXPECT_EQ(text.rfind("Une textbox\nIl était une f[1]ois un char \n\nthe note\n", 0), 0u)
+    EXPECT_EQ(text.rfind("Une textbox\nIl était une f[1]ois un char \n[2]\n", 0), 0u) << text;
+    EXPECT_NE(text.find("\n\n[1] The footnote \n[2] the note\n\nThe headeapr\n"), std::string::npos)
         << text;
-    EXPECT_NE(text.find("\n\n[1] The footnote \n\nThe headeapr\n"), std::string::npos) << text;
 }
 
 // The go-oox documents name their user fields; the older ones give full

@@ -167,7 +167,10 @@ TEST_F(FilesFromTest, NewlineListFromAFileAfterTheNamedInputs) {
     EXPECT_EQ(RunSdwcat({"--files-from", list}).out, RunSdwcat(listed).out);
 }
 
-TEST_F(FilesFromTest, EveryListedFileGivesOneJsonLineInListOrder) {
+// A listed file is taken as a directory's is: a document gives its object,
+// a file that cannot be read its record, and a file that is not a Writer
+// document is passed over (find -print0 lists whatever the folder holds).
+TEST_F(FilesFromTest, ListedFilesAreAnsweredInListOrderAndNonDocumentsPassedOver) {
     std::string missing = (dir_.Path() / "missing.sdw").string();
     std::string random = dir_.Write("random.sdw", Bytes(3000, 0x5A)).string();
     std::string empty = dir_.Write("empty.sdw", Bytes()).string();
@@ -177,24 +180,37 @@ TEST_F(FilesFromTest, EveryListedFileGivesOneJsonLineInListOrder) {
         ToolRun run =
             RunSdwcat({"--format", "jsonl", "--jobs", jobs, "--files-from", "-", "--null"},
                       Join(listed, '\0'));
-        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.status, 1);  // the missing file
         std::vector<std::string> lines = Lines(run.out);
-        ASSERT_EQ(lines.size(), listed.size()) << run.out;
+        ASSERT_EQ(lines.size(), 4u) << run.out;
         std::vector<std::string> documents = Expected({paths_[0], paths_[2], paths_[1]});
         EXPECT_EQ(lines[0] + "\n", documents[0]);
-        EXPECT_EQ(lines[3] + "\n", documents[1]);
-        EXPECT_EQ(lines[5] + "\n", documents[2]);
-        const struct {
-            size_t line;
-            std::string path, status, error;
-        } failures[] = {{1, missing, "unreadable", "no such file"},
-                        {2, random, "failed", "not an OLE2 compound file"},
-                        {4, empty, "failed", "empty file, not an OLE2 compound file"}};
-        for (const auto &failure : failures)
-            EXPECT_EQ(lines[failure.line], "{\"file\":\"" + failure.path + "\",\"status\":\"" +
-                                               failure.status + "\",\"error\":\"" + failure.error +
-                                               "\",\"warnings\":[]}");
+        EXPECT_EQ(lines[1], "{\"file\":\"" + missing +
+                                "\",\"status\":\"unreadable\",\"error\":\"no such "
+                                "file\",\"warnings\":[]}");
+        EXPECT_EQ(lines[2] + "\n", documents[1]);
+        EXPECT_EQ(lines[3] + "\n", documents[2]);
+        EXPECT_TRUE(Contains(run.err, "0 failed, 2 passed over, 1 unreadable")) << run.err;
     }
+}
+
+// The list a search of a folder writes gives what sdwcat's own search of it
+// gives: the same objects and the same counts.
+TEST_F(FilesFromTest, AListOfAFoldersFilesGivesWhatTheFoldersSearchGives) {
+    ScratchDir archive;
+    Bytes letter = sdwcattest::SampleLetterBytes();
+    std::vector<std::string> files = {
+        archive.Write("a.sdw", letter).string(),
+        archive.Write("notes.txt", AsBytes("not a document\n")).string(),
+        archive.Write("z.sdw", letter).string()};
+    ToolRun walk = RunSdwcat({"--format", "jsonl", archive.Path().string()});
+    ToolRun list =
+        RunSdwcat({"--format", "jsonl", "--files-from", "-", "--null"}, Join(files, '\0'));
+    EXPECT_EQ(walk.status, 0) << walk.err;
+    EXPECT_EQ(list.status, 0) << list.err;
+    EXPECT_EQ(list.out, walk.out);
+    EXPECT_TRUE(Contains(list.err, "2 documents, 0 failed, 1 passed over")) << list.err;
+    EXPECT_TRUE(Contains(walk.err, "2 documents, 0 failed, 1 passed over")) << walk.err;
 }
 
 // A runner that writes one path and waits for its line before it writes the

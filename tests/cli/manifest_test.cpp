@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -80,8 +81,11 @@ std::string Field(const std::string &object, const std::string &key) {
 }
 
 Bytes Ole2SignatureThenNoise() {
-    Bytes bytes = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
-    bytes.resize(3000, 0x5A);
+    // Made at full size, then signed: growing an initialised vector makes
+    // GCC 12 warn falsely at -O3 (-Wstringop-overread).
+    const unsigned char signature[] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
+    Bytes bytes(3000, 0x5A);
+    std::copy(std::begin(signature), std::end(signature), bytes.begin());
     return bytes;
 }
 

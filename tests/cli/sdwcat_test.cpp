@@ -169,8 +169,9 @@ TEST_F(SdwcatTest, HelpNamesEveryOption) {
 
 TEST_F(SdwcatTest, HelpListsEveryFormatWithinTheLineWidth) {
     ToolRun run = RunSdwcat({"--help"});
-    for (const char *entry : {"text (default): ", "json: ", "jsonl: ", "trace: ",
-                              "(NAME.txt, .json or\n                          .trace)"})
+    for (const char *entry :
+         {"text (default): ", "json: ", "jsonl: ", "html: ", "markdown: ", "trace: ",
+          "(NAME.txt, .json,\n                          .html, .md or .trace)"})
         EXPECT_TRUE(Contains(run.out, entry)) << entry;
     for (const std::string &line : Lines(run.out)) EXPECT_LE(line.size(), 79u) << line;
 }

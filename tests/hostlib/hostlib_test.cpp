@@ -111,6 +111,9 @@ sdwhost::DocumentModel ReadBack(const sdwhost_document *document) {
         uint64_t paragraph = 0, offset = 0;
         if (sdwhost_span_anchor(handle, &paragraph, &offset))
             span.anchor = sdwhost::Anchor{paragraph, offset};
+        if (span.owner && span.owner->kind == VW_OBJECT_COMMENT)
+            span.comment = sdwhost::CommentInfo{Maybe(sdwhost_span_comment_author(handle)),
+                                                Maybe(sdwhost_span_comment_date(handle))};
         for (size_t p = 0; p < sdwhost_span_paragraph_count(handle); ++p) {
             const char *text = sdwhost_span_paragraph(handle, p, &length);
             span.paragraphs.push_back(Str(text, length));
@@ -177,6 +180,11 @@ void ExpectSameModel(const sdwhost::DocumentModel &got, const sdwhost::DocumentM
             EXPECT_EQ(a.anchor->paragraph, b.anchor->paragraph);
             EXPECT_EQ(a.anchor->offset, b.anchor->offset);
         }
+        EXPECT_EQ(a.comment.has_value(), b.comment.has_value());
+        if (a.comment && b.comment) {
+            EXPECT_EQ(a.comment->author, b.comment->author);
+            EXPECT_EQ(a.comment->date, b.comment->date);
+        }
     }
     EXPECT_EQ(got.characters, want.characters);
     EXPECT_EQ(got.unmappedBytes, want.unmappedBytes);
@@ -191,6 +199,7 @@ sdwhost::ConversionResult HostConversion(const std::string &path, bool extended 
     sdwhost::ConversionSettings settings;
     settings.documentCharsets = &charsets;
     settings.ownBodyText = extended;
+    settings.readSideStorage = extended;
     uint32_t on = extended ? 1 : 0;
     UTSetGlobalOption(UT_OPTION_EXTENDED_DELIVERY, &on, sizeof on);
     return sdwhost::ConvertFile(path, settings);

@@ -104,10 +104,10 @@ struct LayoutCase {
     sdwhost_layout layout;
     const char *format;  // sdwcat's --format
 };
-constexpr LayoutCase kLayouts[] = {{SDWHOST_LAYOUT_TEXT, "text"},
-                                   {SDWHOST_LAYOUT_JSON, "json"},
-                                   {SDWHOST_LAYOUT_JSONL, "jsonl"},
-                                   {SDWHOST_LAYOUT_TRACE, "trace"}};
+constexpr LayoutCase kLayouts[] = {
+    {SDWHOST_LAYOUT_TEXT, "text"},   {SDWHOST_LAYOUT_JSON, "json"},
+    {SDWHOST_LAYOUT_JSONL, "jsonl"}, {SDWHOST_LAYOUT_TRACE, "trace"},
+    {SDWHOST_LAYOUT_HTML, "html"},   {SDWHOST_LAYOUT_MARKDOWN, "markdown"}};
 
 TEST(RenderTest, EveryLayoutIsSdwcatsWithEverySetting) {
     TempDir dir;

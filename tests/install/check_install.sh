@@ -4,12 +4,12 @@
 # show the install does not depend on where it was put; then, from the moved
 # prefix: runs the installed sdwcat on a generated document, builds and runs a
 # small C program with pkg-config and again with find_package, builds the
-# README's examples with the commands the README prints, and lints the
-# installed manual page.
+# examples (examples/*.c) with the commands examples/README.md prints, and
+# lints the installed manual page.
 #
-#   check_install.sh BUILD WORK CONSUMER_SOURCE README LETTER WRITE_STREAMS
+#   check_install.sh BUILD WORK CONSUMER_SOURCE EXAMPLES LETTER MAKE_STREAMS
 set -euo pipefail
-build=$1 work=$2 source=$3 readme=$4 letter=$5 write_streams=$6
+build=$1 work=$2 source=$3 examples=$4 letter=$5 write_streams=$6
 fail() { echo "FAIL: $*" >&2; exit 1; }
 rm -rf "$work" && mkdir -p "$work"
 cmake --install "$build" --prefix "$work/first" > /dev/null || fail "install failed"
@@ -46,28 +46,25 @@ cmake --build "$work/consumer-cmake" > /dev/null || fail "the consumer does not 
 got=$("$work/consumer-cmake/consumer" "$letter") || fail "the find_package consumer fails"
 [ "$got" = "$expected" ] || fail "the find_package consumer says '$got', not '$expected'"
 
-# The README's examples, built with the commands the README prints.
+# The examples, built with the commands examples/README.md prints.
+mkdir -p "$work/examples"
 readme_example() {
-  awk -v marker="<!-- example: $1 -->" '
-    $0 == marker { found = 1; next }
-    found == 1 && /^```c$/ { found = 2; next }
-    found == 2 && /^```$/ { exit }
-    found == 2 { print }' "$readme" > "$work/$1"
+  cp "$examples/$1" "$work/examples/$1"
   local command
-  command=$(grep -m1 "^    cc .* $1 " "$readme" | sed 's/^    //')
-  [ -n "$command" ] || fail "the README prints no command that builds $1"
-  (cd "$work" && eval "$command") || fail "the README's command fails: $command"
+  command=$(grep -m1 "^cc .* examples/$1 " "$examples/README.md")
+  [ -n "$command" ] || fail "examples/README.md prints no command that builds $1"
+  (cd "$work" && eval "$command") || fail "the examples' command fails: $command"
 }
 readme_example sdwtext.c
-got=$(LD_LIBRARY_PATH=$libdir "$work/sdwtext" "$letter") || fail "the README's sdwtext fails"
+got=$(LD_LIBRARY_PATH=$libdir "$work/sdwtext" "$letter") || fail "the example sdwtext fails"
 [ "$(head -n 1 <<< "$got")" = "Title: Letter to the Harbour Board" ] ||
-  fail "the README's sdwtext does not print the title first"
+  fail "the example sdwtext does not print the title first"
 readme_example sdwfolder.c
 "$write_streams" "$work/letter-streams"
 got=$(LD_LIBRARY_PATH=$libdir "$work/sdwfolder" "$work/letter-streams") ||
-  fail "the README's sdwfolder fails"
+  fail "the example sdwfolder fails"
 [ "$(head -n 1 <<< "$got")" = "Marstrand, 14 April 1999" ] ||
-  fail "the README's sdwfolder does not begin with the letter's first line: $(head -n 1 <<< "$got")"
+  fail "the example sdwfolder does not begin with the letter's first line: $(head -n 1 <<< "$got")"
 
 # The manual page, where man looks for it.
 page=$prefix/share/man/man1/sdwcat.1

@@ -1,33 +1,24 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# The README's C examples, taken from README.md as printed, compiled as
-# strict C99 against the build tree and run on the sample letter; their
-# output is what sdwcat makes of the same document.
+# The C examples (examples/*.c), compiled as strict C99 against the build
+# tree and run on the sample letter and on its streams as a folder (made by
+# make_letter_streams); their output is what sdwcat makes of the same
+# document.
 #
-#   readme_examples.sh README WORK CC INCLUDES LIBDIR SDWCAT LETTER WRITE_STREAMS [FLAGS LINKER]
+#   readme_examples.sh EXAMPLES WORK CC INCLUDES LIBDIR SDWCAT LETTER MAKE_STREAMS [FLAGS LINKER]
 #
 # FLAGS are added to compiling and linking; LINKER, when given, links
 # (the sanitizer builds link as C++ for the runtime's C++ parts).
 set -euo pipefail
-readme=$1 work=$2 cc=$3 includes=$4 libdir=$5 sdwcat=$6 letter=$7 write_streams=$8
+examples=$1 work=$2 cc=$3 includes=$4 libdir=$5 sdwcat=$6 letter=$7 write_streams=$8
 extra_flags=${9:-}
 linker=${10:-$cc}
 rm -rf "$work" && mkdir -p "$work"
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
-# The fenced block after "<!-- example: NAME -->".
-extract() {
-  awk -v marker="<!-- example: $1 -->" '
-    $0 == marker { found = 1; next }
-    found == 1 && /^```c$/ { found = 2; next }
-    found == 2 && /^```$/ { exit }
-    found == 2 { print }' "$readme"
-}
-
 build() {
   local name=$1 library=$2
-  extract "$name.c" > "$work/$name.c"
-  [ -s "$work/$name.c" ] || fail "README.md has no example $name.c"
+  cp "$examples/$name.c" "$work/$name.c" || fail "no example $name.c"
   local flags=($extra_flags)
   for dir in $includes; do flags+=(-I"$dir"); done
   "$cc" -std=c99 -pedantic-errors -Wall -Wextra -Werror "${flags[@]}" -c -o "$work/$name.o" \
@@ -65,4 +56,4 @@ if "$work/sdwfolder" "$work/letter-streams" > /dev/null 2> "$work/refused.err"; 
   fail "sdwfolder converted a storage without its page styles"
 fi
 grep -q "not converted" "$work/refused.err" || fail "sdwfolder's message: $(cat "$work/refused.err")"
-echo "README examples ok"
+echo "examples ok"

@@ -138,11 +138,13 @@ std::string Recorder::Text() const {
                 text += buf;
             }
         } else if (routine == "OutSpecialChar") {
-            text += '\t';
+            unsigned kind = 0;
+            in >> kind;
+            text += kind == VW_SPECIAL_SOFT_HYPHEN ? "<SHY>" : "\t";
         } else if (routine == "OutBreak") {
             unsigned kind = 0;
             in >> kind;
-            text += kind == 1 ? "\n" : "<END>";
+            text += kind == VW_BREAK_PARAGRAPH ? "\n" : kind == VW_BREAK_LINE ? "<LB>" : "<END>";
         } else if (routine == "OutTagBegin") {
             std::string kind, id;
             in >> kind >> id;

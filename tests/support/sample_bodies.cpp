@@ -84,6 +84,86 @@ void AppendDrawingObject(RecordBuilder &b) {
     b.End();
 }
 
+void AppendSoftHyphen(RecordBuilder &b, uint16_t offset) {
+    b.Begin('A')
+        .ShortBlock({0x03, 0x30, 0x00, 0x00, static_cast<uint8_t>(offset & 0xFF),
+                     static_cast<uint8_t>(offset >> 8)})
+        .End();
+}
+
+void AppendComment(RecordBuilder &b, uint16_t offset, uint32_t date, std::string_view author,
+                   std::string_view text) {
+    b.Begin('A').ShortBlock({0x00, 0x30, 0x00, 0x00, static_cast<uint8_t>(offset & 0xFF),
+                             static_cast<uint8_t>(offset >> 8)});
+    b.U16(14).U32(0).U16(0).U32(date).Run(author).Run(text);
+    b.End();
+}
+
+Bytes CommentBody(std::string_view lead) {
+    RecordBuilder b;
+    b.StreamHeader(2, lead);
+    b.Begin('N').ShortBlock({});
+    b.Text("Before");
+    b.Begin('T').ShortBlock({}).Run(
+        "Ver\xff"
+        "ein\xff hier\xff.");
+    AppendSoftHyphen(b, 3);
+    AppendComment(b, 7, 20171127, "Ada Author", "the note\nsecond line\n");
+    ReferenceAt(b, 13, false, "The footnote");
+    b.End();
+    b.Text("After");
+    b.End();
+    b.EndRecord();
+    return b.Build();
+}
+
+Bytes ParagraphFrameBody(std::string_view lead) {
+    RecordBuilder b;
+    b.StreamHeader(2, lead);
+    b.Begin('N').ShortBlock({});
+    b.Text("Before");
+    b.Begin('T').ShortBlock({}).Run("");
+    AppendTextFrame(b, {"Frame text", "its second line"});
+    b.End();
+    b.Begin('T').ShortBlock({}).Run("Picture:");
+    AppendPictureFrame(b);
+    b.End();
+    b.Begin('T').ShortBlock({}).Run("A note\xff.");
+    ReferenceAt(b, 6, false, "The footnote");
+    b.End();
+    b.End();
+    b.EndRecord();
+    return b.Build();
+}
+
+Bytes PlaceholderBody(std::string_view lead) {
+    RecordBuilder b;
+    b.StreamHeader(2, lead);
+    b.Begin('F');
+    BeginFrame(b);
+    b.Begin('T').ShortBlock({}).Run("Rah\xffmen\nzwei");
+    AppendSoftHyphen(b, 3);
+    b.End();
+    EndFrame(b);
+    b.End();
+    b.Begin('N').ShortBlock({});
+    b.Begin('T')
+        .ShortBlock({0x03, 0x00, 0xfe, 0xff})
+        .Run("Sch\xfc\xfflerinnen\nund mit\xffgestalten");
+    b.Begin('S').BeginAttribute(0x1007).Raw({0xb4, 0x00, 0x64, 0x00, 0x0d, 0x00}).End().End();
+    AppendSoftHyphen(b, 4);
+    AppendSoftHyphen(b, 21);
+    b.End();
+    b.Begin('T').ShortBlock({}).Run("Ge\xffgen\xff\nNote\xff here");
+    AppendSoftHyphen(b, 2);
+    ReferenceAt(b, 12, false, "Fu\xff\xdfnote");
+    b.End();
+    b.Text("After");
+    b.End();
+    b.EndRecord();
+    return b.Build();
+}
+
 Bytes FrameTableBody(std::string_view lead) {
     RecordBuilder b;
     b.StreamHeader(2, lead);

@@ -31,6 +31,30 @@ void AppendDrawingObject(RecordBuilder &b);
 // paragraphs with a footnote and an endnote at known places.
 Bytes FrameTableBody(std::string_view lead = {});
 
+// Appends a soft hyphen attribute (0x3003) whose short block names the
+// byte 255 at offset of the text record it stands in.
+void AppendSoftHyphen(RecordBuilder &b, uint16_t offset);
+
+// Appends a comment (typed attribute 0x3000, subtype 14) standing at
+// offset of its text record: its date as the number YYYYMMDD, its author
+// and its text as stored.
+void AppendComment(RecordBuilder &b, uint16_t offset, uint32_t date, std::string_view author,
+                   std::string_view text);
+
+// A body whose second paragraph holds a comment of two lines after a soft
+// hyphen, and a footnote after it.
+Bytes CommentBody(std::string_view lead = {});
+
+// A body with a text frame kept in its second paragraph, a picture frame
+// kept in its third, then a paragraph with a footnote.
+Bytes ParagraphFrameBody(std::string_view lead = {});
+
+// A body whose paragraphs hold soft hyphens and manual line breaks: one
+// with both and the paragraph attributes a group 'S' holds, one with a
+// placeholder no attribute names and a footnote after a soft hyphen and a
+// line break, and a frame table whose frame holds them too.
+Bytes PlaceholderBody(std::string_view lead = {});
+
 }  // namespace sdwtest
 
 #endif

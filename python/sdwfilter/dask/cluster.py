@@ -63,6 +63,10 @@ class LocalClient:
     def __init__(self, workers: Optional[int] = None, certificates: Optional[Certificates] = None):
         from distributed import Client, LocalCluster
 
+        from ._main_guard import refuse_unguarded_main
+
+        refuse_unguarded_main()
+
         security = certificates.security() if certificates else _run_security()
         self.cluster = LocalCluster(
             n_workers=workers or os.cpu_count() or 1,

@@ -1,0 +1,30 @@
+// SPDX-License-Identifier: MIT
+// What extended delivery keeps of a document's structure: the tables, rows
+// and cells the body walk is in (and as they stood when VwStreamTell noted
+// its position) and the body's name pool. A heap block of its own, made by
+// VwStreamOpen only when extended delivery is asked for, so that the
+// classic delivery's context stays as small as it was.
+#ifndef SDWFILTER_FRAME_STRUCTURE_STATE_H
+#define SDWFILTER_FRAME_STRUCTURE_STATE_H
+
+#include "frame/name_pool.h"
+#include "frame/table_nesting.h"
+
+namespace sdw {
+
+struct StructureState {
+    TableNesting tables;
+    TableNesting notedTables;
+    NamePool names;
+    StructureState *self;  // the heap block StructureStateRelease returns
+};
+
+// A zero-filled state from the platform heap; null when there is no memory.
+StructureState *StructureStateCreate();
+
+// Returns the state's block; null is ignored.
+void StructureStateRelease(StructureState *state);
+
+}  // namespace sdw
+
+#endif

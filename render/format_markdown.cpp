@@ -1,0 +1,204 @@
+// SPDX-License-Identifier: MIT
+// The Markdown format: CommonMark with GitHub's tables and footnotes.
+//
+// Headings as "#" to "######", paragraphs, list items as "- " indented two
+// spaces a level, tables as GFM tables (the first row is the header row;
+// a cell's paragraphs, and any table kept in it, joined by spaces), a text
+// frame's paragraphs as paragraphs, each note's mark as "[^N]" and its text
+// as a footnote at the end. Every ASCII punctuation character of the text
+// is escaped with a backslash and leading white space is written as
+// character references, so nothing of the text reads as markup. The page
+// styles and the metadata are left out.
+#include <algorithm>
+
+#include "render/structured_renderer.h"
+
+namespace sdwhost {
+
+namespace {
+
+constexpr std::string_view kAsciiPunctuation = "!\"#$%&'()*+,-./:;<=>?@[\\]^_`{|}~";
+
+bool IsAsciiPunctuation(char c) {
+    return (c >= '!' && c <= '/') || (c >= ':' && c <= '@') || (c >= '[' && c <= '`') ||
+           (c >= '{' && c <= '~');
+}
+
+void AppendMarkdownAscii(std::string &out, char c) {
+    if (c == '\n' || c == '\r') {
+        out += ' ';
+        return;
+    }
+    if (IsAsciiPunctuation(c)) out += '\\';
+    out += c;
+}
+
+void AppendEscaped(std::string &out, std::string_view text, bool atStart) {
+    if (atStart) {
+        // White space that would begin the paragraph: an indented code block
+        // or nothing at all to Markdown; as character references it stays.
+        size_t blank = 0;
+        while (blank < text.size() && (text[blank] == ' ' || text[blank] == '\t'))
+            out += text[blank++] == ' ' ? "&#32;" : "&#9;";
+        text.remove_prefix(blank);
+    }
+    AppendCleanText(out, text, AppendMarkdownAscii, kAsciiPunctuation);
+}
+
+void AppendMarked(std::string &out, const MarkedText &text) {
+    for (size_t i = 0; i < text.pieces.size(); ++i) {
+        AppendEscaped(out, text.pieces[i], i == 0);
+        if (i < text.marks.size()) out += "[^" + std::to_string(text.marks[i]) + "]";
+    }
+}
+
+bool IsEmpty(const MarkedText &text) {
+    if (!text.marks.empty()) return false;
+    return std::all_of(text.pieces.begin(), text.pieces.end(),
+                       [](std::string_view piece) { return piece.empty(); });
+}
+
+class MarkdownMarkup final : public Markup {
+public:
+    void Begin(std::string &, const DocumentModel &,
+               const std::vector<std::string> &) override {}
+
+    void Paragraph(std::string &out, const ParagraphKind &kind,
+                   const MarkedText &text) override {
+        if (tableDepth_ > 0) {
+            AddToCell(text);
+            return;
+        }
+        if (kind.headingLevel == 0 && kind.listLevel != 0) {
+            ListItem(out, kind.listLevel, text);
+            return;
+        }
+        EndList(out);
+        if (kind.headingLevel != 0) {
+            out += std::string(std::min<uint32_t>(kind.headingLevel, 6), '#');
+            if (!IsEmpty(text)) out += ' ';
+            AppendMarked(out, text);
+            out += "\n\n";
+            return;
+        }
+        if (IsEmpty(text)) return;  // Markdown has no empty paragraph
+        AppendMarked(out, text);
+        out += "\n\n";
+    }
+
+    void StructureBegins(std::string &out, StructureKind kind) override {
+        EndList(out);
+        if (kind == StructureKind::Table) {
+            if (tableDepth_++ == 0) rows_.clear();
+            return;
+        }
+        if (tableDepth_ != 1) return;  // a table kept in a cell: its text joins the cell's
+        if (kind == StructureKind::Row) rows_.emplace_back();
+        if (kind == StructureKind::Cell && !rows_.empty()) rows_.back().emplace_back();
+    }
+
+    void StructureEnds(std::string &out, StructureKind kind) override {
+        if (kind != StructureKind::Table || tableDepth_ == 0) return;
+        if (--tableDepth_ == 0) WriteTable(out);
+    }
+
+    void FrameParagraph(std::string &out, std::string_view text) override {
+        if (tableDepth_ > 0) {
+            AddToCell(MarkedText{{text}, {}});
+            return;
+        }
+        EndList(out);
+        if (text.empty()) return;
+        AppendEscaped(out, text, true);
+        out += "\n\n";
+    }
+
+    void End(std::string &out, const std::vector<std::vector<std::string>> &notes,
+             const std::vector<std::string> &) override {
+        EndList(out);
+        for (size_t n = 0; n < notes.size(); ++n) {
+            out += "[^" + std::to_string(n + 1) + "]: ";
+            bool first = true;
+            for (const std::string &paragraph : notes[n]) {
+                if (paragraph.empty()) continue;
+                if (!first) out += "\n    ";
+                AppendEscaped(out, paragraph, true);
+                out += '\n';
+                first = false;
+            }
+            if (first) out += "&#160;\n";
+            out += '\n';
+        }
+    }
+
+private:
+    // Items deeper than the level before get the levels between as empty
+    // items, as the HTML format nests them. An empty item cannot interrupt
+    // the text of the item before, so a blank line comes first.
+    void ListItem(std::string &out, uint32_t level, const MarkedText &text) {
+        for (uint32_t between = listDepth_ + 1; between < level; ++between)
+            out += "\n" + std::string(2 * (between - 1), ' ') + "-\n";
+        out += std::string(2 * (level - 1), ' ') + "- ";
+        AppendMarked(out, text);
+        out += '\n';
+        listDepth_ = level;
+    }
+
+    void EndList(std::string &out) {
+        if (listDepth_ == 0) return;
+        out += '\n';
+        listDepth_ = 0;
+    }
+
+    void AddToCell(const MarkedText &text) {
+        if (rows_.empty() || rows_.back().empty() || IsEmpty(text)) return;
+        std::string &cell = rows_.back().back();
+        if (!cell.empty()) cell += ' ';
+        AppendMarked(cell, text);
+    }
+
+    void WriteTable(std::string &out) {
+        size_t columns = 0;
+        for (const auto &row : rows_) columns = std::max(columns, row.size());
+        if (columns == 0) return;
+        auto line = [&](const std::vector<std::string> &cells) {
+            out += '|';
+            for (size_t c = 0; c < columns; ++c) {
+                out += ' ';
+                if (c < cells.size()) out += cells[c];
+                out += " |";
+            }
+            out += '\n';
+        };
+        line(rows_.front());
+        out += '|';
+        for (size_t c = 0; c < columns; ++c) out += " --- |";
+        out += '\n';
+        for (size_t r = 1; r < rows_.size(); ++r) line(rows_[r]);
+        out += '\n';
+        rows_.clear();
+    }
+
+    uint32_t listDepth_ = 0;
+    int tableDepth_ = 0;
+    std::vector<std::vector<std::string>> rows_;  // of the table being read: its cells' text
+};
+
+class MarkdownRenderer final : public StructuredRenderer {
+public:
+    MarkdownRenderer(const RendererSettings &settings, RenderSink &output,
+                     std::unique_ptr<MarkdownMarkup> markup)
+        : StructuredRenderer(settings, output, *markup), markup_(std::move(markup)) {}
+
+private:
+    std::unique_ptr<MarkdownMarkup> markup_;
+};
+
+}  // namespace
+
+std::unique_ptr<DocumentRenderer> MakeMarkdownRenderer(const RendererSettings &settings,
+                                                       RenderSink &output) {
+    return std::make_unique<MarkdownRenderer>(settings, output, std::make_unique<MarkdownMarkup>());
+}
+
+}  // namespace sdwhost

@@ -1,0 +1,290 @@
+// SPDX-License-Identifier: MIT
+#include "render/structured_renderer.h"
+
+#include <algorithm>
+
+#include "sdwfilter.h"
+
+namespace sdwhost {
+
+namespace {
+
+constexpr size_t kHeldItems = 1024;
+constexpr size_t kHeldBytes = 1 << 20;
+constexpr size_t kPiece = 1 << 16;
+
+// The byte at which character number offset of the UTF-8 text begins; the
+// text's end for an offset past it.
+size_t ByteOfCharacter(std::string_view text, uint64_t offset) {
+    size_t at = 0;
+    for (uint64_t characters = 0; at < text.size(); ++at) {
+        if ((static_cast<unsigned char>(text[at]) & 0xC0) == 0x80) continue;
+        if (characters++ == offset) return at;
+    }
+    return text.size();
+}
+
+bool OwnedBy(const Span &span, uint32_t kind) { return span.owner && span.owner->kind == kind; }
+
+// Footnotes, endnotes and comments: marked at their anchor, their text
+// after the body, as the text layout writes them.
+bool IsNote(const Span &span) {
+    return span.referenceKind.has_value() || OwnedBy(span, VW_OBJECT_COMMENT);
+}
+
+// The code point of the UTF-8 sequence at text[at] and its length; a byte
+// that begins no valid sequence is U+FFFD of length 1.
+char32_t DecodeAt(std::string_view text, size_t at, size_t *length) {
+    const unsigned char lead = static_cast<unsigned char>(text[at]);
+    *length = 1;
+    if (lead < 0x80) return lead;
+    size_t extra = 0;
+    char32_t code = 0;
+    if ((lead & 0xE0) == 0xC0) {
+        extra = 1;
+        code = lead & 0x1F;
+    } else if ((lead & 0xF0) == 0xE0) {
+        extra = 2;
+        code = lead & 0x0F;
+    } else if ((lead & 0xF8) == 0xF0) {
+        extra = 3;
+        code = lead & 0x07;
+    } else {
+        return 0xFFFD;
+    }
+    if (text.size() - at <= extra) return 0xFFFD;
+    for (size_t i = 1; i <= extra; ++i) {
+        const unsigned char next = static_cast<unsigned char>(text[at + i]);
+        if ((next & 0xC0) != 0x80) return 0xFFFD;
+        code = code << 6 | (next & 0x3F);
+    }
+    *length = extra + 1;
+    return code;
+}
+
+bool AllowedInHtml(char32_t code) {
+    if (code == '\t' || code == '\n') return true;
+    if (code < 0x20 || (code >= 0x7F && code <= 0x9F)) return false;
+    if (code >= 0xD800 && code <= 0xDFFF) return false;
+    if ((code >= 0xFDD0 && code <= 0xFDEF) || (code & 0xFFFE) == 0xFFFE) return false;
+    return code <= 0x10FFFF;
+}
+
+}  // namespace
+
+void AppendCleanText(std::string &out, std::string_view text,
+                     void (*ascii)(std::string &out, char c), std::string_view special) {
+    bool isSpecial[128] = {};
+    for (char c : special) isSpecial[static_cast<unsigned char>(c) & 0x7F] = true;
+    for (size_t at = 0; at < text.size();) {
+        // A stretch of printable ASCII the format writes as it is, at once.
+        size_t plain = at;
+        while (plain < text.size()) {
+            const unsigned char byte = static_cast<unsigned char>(text[plain]);
+            if (byte < 0x20 || byte >= 0x7F || isSpecial[byte]) break;
+            ++plain;
+        }
+        out.append(text.substr(at, plain - at));
+        at = plain;
+        if (at >= text.size()) break;
+        size_t length = 1;
+        const char32_t code = DecodeAt(text, at, &length);
+        if (code == 0xFFFD || !AllowedInHtml(code))
+            out += "\xEF\xBF\xBD";
+        else if (code < 0x80)
+            ascii(out, static_cast<char>(code));
+        else
+            out.append(text.substr(at, length));
+        at += length;
+    }
+}
+
+std::string CleanText(std::string_view text) {
+    std::string clean;
+    clean.reserve(text.size());
+    AppendCleanText(clean, text, [](std::string &out, char c) { out += c; }, {});
+    return clean;
+}
+
+namespace {
+
+void AppendHtmlAscii(std::string &out, char c) {
+    switch (c) {
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        case '"':
+            out += "&quot;";
+            break;
+        case '\'':
+            out += "&#39;";
+            break;
+        default:
+            out += c;
+    }
+}
+
+}  // namespace
+
+void AppendHtmlEscaped(std::string &out, std::string_view text) {
+    AppendCleanText(out, text, AppendHtmlAscii, "&<>\"'");
+}
+
+void StructuredRenderer::BodyBegins(const DocumentModel &model) {
+    model_ = &model;
+    // The page styles were read before the body: their spans' paragraphs
+    // came here already (or stayed in the model, when the conversion kept
+    // them there).
+    if (pageStyles_) {
+        for (size_t index = 0; index < model.spans.size(); ++index) {
+            const Span &span = model.spans[index];
+            if (span.part != DocumentPart::PageStyles) continue;
+            if (!OwnedBy(span, 14) && !OwnedBy(span, 22)) continue;
+            std::vector<std::string> &into = OwnedBy(span, 22) ? footers_ : headers_;
+            into.insert(into.end(), span.paragraphs.begin(), span.paragraphs.end());
+            for (const auto &[owner, text] : earlyPageStyleText_)
+                if (owner == index) into.push_back(text);
+        }
+    }
+    earlyPageStyleText_.clear();
+    markup_.Begin(out_, model, headers_);
+    begun_ = true;
+    Drain();
+}
+
+void StructuredRenderer::Hold(Item item) {
+    heldBytes_ += item.text.size();
+    held_.push_back(std::move(item));
+    while (held_.size() > kHeldItems || (held_.size() > 1 && heldBytes_ > kHeldBytes))
+        WriteOldest();
+    Drain();
+}
+
+void StructuredRenderer::BodyParagraph(std::string_view text) {
+    Item item;
+    item.type = Item::Type::Paragraph;
+    item.index = nextIndex_++;
+    item.text = std::string(text);
+    item.kind = kind_;
+    kind_ = {};
+    Hold(std::move(item));
+}
+
+void StructuredRenderer::StructureBegins(StructureKind kind, uint32_t) {
+    Item item;
+    item.type = Item::Type::Begins;
+    item.structure = kind;
+    Hold(std::move(item));
+}
+
+void StructuredRenderer::StructureEnds(StructureKind kind) {
+    Item item;
+    item.type = Item::Type::Ends;
+    item.structure = kind;
+    Hold(std::move(item));
+}
+
+void StructuredRenderer::SpanBegins(size_t index) {
+    if (model_ == nullptr || !IsNote(model_->spans[index])) return;
+    notes_.push_back(index);
+    const size_t number = notes_.size();
+    const auto &anchor = model_->spans[index].anchor;
+    Item *last = nullptr;
+    for (Item &item : held_) {
+        if (item.type != Item::Type::Paragraph) continue;
+        if (!last) last = &item;  // the oldest held
+        if (anchor && item.index == anchor->paragraph) {
+            item.marks.emplace_back(ByteOfCharacter(item.text, anchor->offset), number);
+            return;
+        }
+    }
+    if (last) {
+        last->marks.emplace_back(last->text.size(), number);
+    } else {
+        Item item;
+        item.type = Item::Type::Paragraph;
+        item.index = UINT64_MAX;  // no paragraph to stand in
+        item.marks.emplace_back(0, number);
+        Hold(std::move(item));
+    }
+}
+
+void StructuredRenderer::SpanParagraph(size_t span, std::string_view text) {
+    if (model_ == nullptr) {
+        earlyPageStyleText_.emplace_back(span, std::string(text));  // a page style's
+        return;
+    }
+    if (span >= model_->spans.size()) return;
+    const Span &owner = model_->spans[span];
+    if (owner.part != DocumentPart::Body) return;
+    if (IsNote(owner)) {
+        noteTexts_.Add(span, text);
+    } else if (OwnedBy(owner, VW_OBJECT_TEXT_FRAME)) {
+        Item item;
+        item.type = Item::Type::Frame;
+        item.text = std::string(text);
+        Hold(std::move(item));
+    }
+}
+
+void StructuredRenderer::WriteOldest() {
+    Item item = std::move(held_.front());
+    held_.pop_front();
+    heldBytes_ -= item.text.size();
+    switch (item.type) {
+        case Item::Type::Paragraph: {
+            std::stable_sort(item.marks.begin(), item.marks.end(),
+                             [](const auto &a, const auto &b) { return a.first < b.first; });
+            MarkedText marked;
+            const std::string_view text = item.text;
+            size_t from = 0;
+            for (const auto &[at, number] : item.marks) {
+                marked.pieces.push_back(text.substr(from, at - from));
+                marked.marks.push_back(number);
+                from = at;
+            }
+            marked.pieces.push_back(text.substr(from));
+            markup_.Paragraph(out_, item.kind, marked);
+            break;
+        }
+        case Item::Type::Begins:
+            markup_.StructureBegins(out_, item.structure);
+            break;
+        case Item::Type::Ends:
+            markup_.StructureEnds(out_, item.structure);
+            break;
+        case Item::Type::Frame:
+            markup_.FrameParagraph(out_, item.text);
+            break;
+    }
+}
+
+void StructuredRenderer::Drain() {
+    if (!begun_ || out_.size() < kPiece) return;
+    output_.Write(out_);
+    out_.clear();
+}
+
+void StructuredRenderer::Finish(const ConversionResult &result, DocumentStatus) {
+    const DocumentModel &model = result.model;
+    if (!begun_) BodyBegins(model);
+    // Paragraphs the model kept (delivered before the body began).
+    for (const std::string &paragraph : model.paragraphs) BodyParagraph(paragraph);
+    while (!held_.empty()) WriteOldest();
+    std::vector<std::vector<std::string>> notes;
+    for (size_t span : notes_) {
+        std::vector<std::string> &lines = notes.emplace_back();
+        noteTexts_.ForEach(span, [&](std::string_view line) { lines.emplace_back(line); });
+    }
+    markup_.End(out_, notes, footers_);
+    output_.Write(out_);
+    out_.clear();
+}
+
+}  // namespace sdwhost

@@ -1,0 +1,119 @@
+// SPDX-License-Identifier: MIT
+// What the HTML and Markdown formats share: the body, as the conversion
+// delivers it, turned into calls of a markup (a paragraph of a kind, the
+// begin and end of tables, rows and cells, a frame's text, the notes), with
+// each footnote's, endnote's and comment's mark placed at its anchor, and
+// the page styles' headers (objects of kind 14) and footers (kind 22)
+// handed to the markup's head and end.
+//
+// A note's mark comes after its paragraph was delivered, so the last body
+// items are held back (up to 1024 of them and 1 MiB of text), as the text
+// format does; a mark for a paragraph no longer held goes at the end of the
+// oldest held one.
+#ifndef SDWHOST_RENDER_STRUCTURED_RENDERER_H
+#define SDWHOST_RENDER_STRUCTURED_RENDERER_H
+
+#include <deque>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "render/document_renderer.h"
+#include "render/span_texts.h"
+
+namespace sdwhost {
+
+// A paragraph's text in pieces, with the note marks between them: text[0],
+// mark[0], text[1], ..., text[n]; marks are note numbers from 1.
+struct MarkedText {
+    std::vector<std::string_view> pieces;
+    std::vector<size_t> marks;
+};
+
+// What a markup writes; each call appends to out.
+class Markup {
+public:
+    virtual ~Markup() = default;
+    // The head, before the body: the document's metadata and the headers'
+    // paragraphs (empty with page styles off).
+    virtual void Begin(std::string &out, const DocumentModel &model,
+                       const std::vector<std::string> &headers) = 0;
+    virtual void Paragraph(std::string &out, const ParagraphKind &kind, const MarkedText &text) = 0;
+    virtual void StructureBegins(std::string &out, StructureKind kind) = 0;
+    virtual void StructureEnds(std::string &out, StructureKind kind) = 0;
+    // A paragraph of a text frame, where the frame stands.
+    virtual void FrameParagraph(std::string &out, std::string_view text) = 0;
+    // The end: the notes (number from 1, paragraphs) and the footers.
+    virtual void End(std::string &out, const std::vector<std::vector<std::string>> &notes,
+                     const std::vector<std::string> &footers) = 0;
+};
+
+class StructuredRenderer : public DocumentRenderer {
+public:
+    StructuredRenderer(const RendererSettings &settings, RenderSink &output, Markup &markup)
+        : pageStyles_(settings.pageStyles), output_(output), markup_(markup) {}
+
+    void BodyBegins(const DocumentModel &model) override;
+    void BodyParagraphKind(const ParagraphKind &kind) override { kind_ = kind; }
+    void BodyParagraph(std::string_view text) override;
+    void SpanBegins(size_t index) override;
+    void SpanParagraph(size_t span, std::string_view text) override;
+    bool WantsSpanText() const override { return true; }
+    // The page styles' span paragraphs come before the body, kept for the
+    // head and the end; their text outside spans is left out.
+    bool WantsPageStyleText() const override { return true; }
+    void PageStyleParagraph(std::string_view) override {}
+    void TraceText(std::string_view) override {}
+    void StructureBegins(StructureKind kind, uint32_t number) override;
+    void StructureEnds(StructureKind kind) override;
+    void Finish(const ConversionResult &result, DocumentStatus status) override;
+
+private:
+    struct Item {
+        enum class Type { Paragraph, Begins, Ends, Frame } type = Type::Paragraph;
+        uint64_t index = 0;  // a paragraph's among the body's
+        std::string text;
+        ParagraphKind kind;
+        StructureKind structure = StructureKind::Table;
+        std::vector<std::pair<size_t, size_t>> marks;  // byte in text, note number
+    };
+    void Hold(Item item);
+    void WriteOldest();
+    void Drain();
+
+    bool pageStyles_;
+    RenderSink &output_;
+    Markup &markup_;
+    const DocumentModel *model_ = nullptr;
+    bool begun_ = false;
+    ParagraphKind kind_;
+    std::vector<std::pair<size_t, std::string>> earlyPageStyleText_;  // before the body
+    std::vector<std::string> headers_;
+    std::vector<std::string> footers_;
+    std::vector<size_t> notes_;  // the notes' spans, by number
+    SpanTexts noteTexts_;
+    std::deque<Item> held_;
+    size_t heldBytes_ = 0;
+    uint64_t nextIndex_ = 0;
+    std::string out_;
+};
+
+// Appends text to out with the characters HTML does not allow in text
+// (controls other than tab and line feed, surrogates, noncharacters) and
+// bytes that are not UTF-8 as U+FFFD. The ASCII characters in special, and
+// tab and line feed, go through ascii, which appends each as the format
+// writes it; the others are appended as they are.
+void AppendCleanText(std::string &out, std::string_view text,
+                     void (*ascii)(std::string &out, char c), std::string_view special);
+// The same, every ASCII character as it is.
+std::string CleanText(std::string_view text);
+
+// Appends text to out with every character HTML gives a meaning escaped
+// (& < > " '), and the characters HTML does not allow in text (controls
+// other than tab and line feed, noncharacters) as U+FFFD.
+void AppendHtmlEscaped(std::string &out, std::string_view text);
+
+}  // namespace sdwhost
+
+#endif

@@ -1,0 +1,229 @@
+// SPDX-License-Identifier: MIT
+// The document's structure as sdwcat writes it: the corpus documents' tables,
+// headings and list items in the JSON's blocks and in the HTML, every HTML
+// file valid for a strict HTML5 parser (html5lib), every Markdown file
+// rendered by cmark-gfm to the same blocks as the HTML, and a builder-made
+// document whose blocks, text and escaping are known exactly. Corpus
+// documents are skipped when the corpus is absent.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <string>
+
+#include "fixtures/ole_writer.h"
+#include "fixtures/writer_document.h"
+#include "tests/cli/corpus_files.h"
+#include "tests/cli/tool_runner.h"
+#include "tests/support/record_builder.h"
+#include "tests/support/table_bodies.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using sdwcattest::Contains;
+using sdwcattest::RunSdwcat;
+using sdwcattest::ScratchDir;
+using sdwcattest::ToolRun;
+
+// Runs the checker script; its exit status and what it printed.
+std::pair<int, std::string> Check(const std::vector<std::string> &arguments) {
+    std::string command = std::string("/usr/bin/python3 ") + HTML_STRUCTURE_SCRIPT;
+    for (const std::string &argument : arguments) command += " '" + argument + "'";
+    command += " 2>&1";
+    std::string out;
+    FILE *pipe = popen(command.c_str(), "r");
+    if (!pipe) return {-1, "popen failed"};
+    char buffer[4096];
+    for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
+    const int status = pclose(pipe);
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
+}
+
+size_t Count(const std::string &text, const std::string &what) {
+    size_t count = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        ++count;
+    return count;
+}
+
+struct Expected {
+    size_t tables, rows, cells, headings, listItems;
+};
+
+// What the documents hold, by an independent reading; the list items of
+// Writer 5 documents (so5-*) are not delivered, and of the handout's 47 the
+// 3 in a text frame come as the frame's paragraphs, without their kind.
+const std::map<std::string, Expected> kCorpus = {
+    {"so31-begrvw1.sdw", {1, 42, 210, 0, 0}}, {"so31-rousseau.sdw", {0, 0, 0, 0, 0}},
+    {"so31-testText1.sdw", {0, 0, 0, 0, 11}}, {"so4-Lutherreferat-handout.sdw", {0, 0, 0, 5, 44}},
+    {"so4-go-oox-4.sdw", {11, 32, 74, 0, 0}}, {"so5-go-oox-5.sdw", {11, 32, 74, 0, 0}},
+};
+
+class CorpusStructure : public ::testing::Test {
+protected:
+    void SetUp() override {
+        files_ = sdwcattest::CorpusFiles();
+        if (files_.empty())
+            GTEST_SKIP() << "no corpus: set SDW_CORPUS to a directory of .sdw files";
+    }
+    std::vector<std::string> files_;
+};
+
+TEST_F(CorpusStructure, TablesHeadingsAndListItemsAreWhereTheDocumentsHaveThem) {
+    for (const std::string &file : files_) {
+        const auto expected = kCorpus.find(fs::path(file).filename().string());
+        if (expected == kCorpus.end()) continue;
+        SCOPED_TRACE(file);
+        ToolRun json = RunSdwcat({"--format", "jsonl", "-q", file});
+        ASSERT_EQ(json.status, 0) << json.err;
+        const Expected &e = expected->second;
+        EXPECT_EQ(Count(json.out, "{\"type\":\"table\""), e.tables);
+        EXPECT_EQ(Count(json.out, "{\"cells\":"), e.rows);
+        EXPECT_EQ(Count(json.out, "{\"column\":"), e.cells);
+        EXPECT_EQ(Count(json.out, "{\"type\":\"heading\""), e.headings);
+        EXPECT_EQ(Count(json.out, "{\"type\":\"listItem\""), e.listItems);
+        ScratchDir out;
+        const std::string written = RunSdwcat({"--format", "html", "-q", file}).out;
+        const fs::path html =
+            out.Write("document.html", sdwfixture::Bytes(written.begin(), written.end()));
+        const auto [status, counts] = Check({"count", html.string()});
+        ASSERT_EQ(status, 0) << counts;
+        EXPECT_TRUE(Contains(
+            counts, "table=" + std::to_string(e.tables) + " tr=" + std::to_string(e.rows) +
+                        " td=" + std::to_string(e.cells) + " h=" + std::to_string(e.headings)))
+            << counts;
+    }
+}
+
+TEST_F(CorpusStructure, EveryHtmlIsValidAndItsMarkdownRendersToTheSameBlocks) {
+    for (const char *extended : {"--extended", "--no-extended"}) {
+        for (const std::string &file : files_) {
+            SCOPED_TRACE(file + " " + extended);
+            ScratchDir out;
+            ToolRun html = RunSdwcat({"--format", "html", extended, "-q", file});
+            ToolRun markdown = RunSdwcat({"--format", "markdown", extended, "-q", file});
+            ASSERT_EQ(html.status, 0) << html.err;
+            ASSERT_EQ(markdown.status, 0) << markdown.err;
+            const fs::path h =
+                out.Write("d.html", sdwfixture::Bytes(html.out.begin(), html.out.end()));
+            const fs::path m =
+                out.Write("d.md", sdwfixture::Bytes(markdown.out.begin(), markdown.out.end()));
+            const auto valid = Check({"valid", h.string()});
+            EXPECT_EQ(valid.first, 0) << valid.second;
+            const auto same = Check({"same", h.string(), m.string()});
+            EXPECT_EQ(same.first, 0) << same.second;
+        }
+    }
+}
+
+// The corpus documents' sections, by name, in the JSON.
+TEST_F(CorpusStructure, SectionsAreNamedInTheJson) {
+    const std::map<std::string, std::vector<std::string>> kSections = {
+        {"so31-testText1.sdw", {"section1", "section2"}},
+        {"so5-echo.sdw", {"Section1"}},
+        {"so5-xml-merge.sdw", {"Section1"}},
+        {"so4-go-oox-4.sdw", {}},
+    };
+    for (const std::string &file : files_) {
+        const auto expected = kSections.find(fs::path(file).filename().string());
+        if (expected == kSections.end()) continue;
+        SCOPED_TRACE(file);
+        ToolRun json = RunSdwcat({"--format", "jsonl", "-q", file});
+        EXPECT_EQ(Count(json.out, "\"firstParagraph\":"), expected->second.size());
+        for (const std::string &name : expected->second)
+            EXPECT_TRUE(Contains(json.out, "{\"name\":\"" + name + "\",\"level\":1,")) << name;
+        ToolRun html = RunSdwcat({"--format", "html", "-q", file});
+        EXPECT_EQ(Count(html.out, "<section>\n"), expected->second.size());
+    }
+}
+
+TEST_F(CorpusStructure, ATablesRowIsALineOfTheText) {
+    for (const std::string &file : files_) {
+        if (fs::path(file).filename() != "so31-begrvw1.sdw") continue;
+        ToolRun text = RunSdwcat({"-q", file});
+        EXPECT_TRUE(Contains(text.out, "\n\tFeld\tBedeutung\tStellen\tBemerkung\n")) << text.out;
+        ToolRun classic = RunSdwcat({"--no-extended", "-q", file});
+        EXPECT_FALSE(Contains(classic.out, "\tFeld\tBedeutung"));
+    }
+}
+
+// A document made here: a heading, a list, a table with a table in a cell,
+// and texts full of characters HTML and Markdown give a meaning.
+sdwfixture::Bytes StructuredDocument() {
+    sdwtest::RecordBuilder b;
+    b.StreamHeader(2, sdwtest::kWriter4Lead);
+    sdwtest::AppendNamePool(b, {{0x0800, "Standard"}, {0x080A, "Heading 1"}});
+    b.Begin('N').ShortBlock({0xFF, 0xFF, 0x20, 0});
+    b.Begin('T').Raw({0x24, 1, 0, 0xFE, 0xFF}).Run("Title <b> & \"q\"").End();
+    b.Begin('T').Raw({0x35, 0, 0, 0, 0xFE, 0xFF}).Run("*not emphasis* [x](y)").End();
+    b.Begin('T').Raw({0x35, 0, 0, 1, 0xFE, 0xFF}).Run("# not a heading | pipe").End();
+    b.Begin('T').Raw({0x24, 0, 0, 0xFE, 0xFF}).Run("    four spaces `code`").End();
+    sdwtest::AppendTableOf(
+        b, {{sdwtest::CellContent{{"A1"}, {}}, sdwtest::CellContent{{"B1 | x"}, {}}},
+            {sdwtest::CellContent{{"A2"}, {}}, sdwtest::CellContent{{"B2", "more"}, {{"inner"}}}}});
+    b.Begin('T').Raw({0x24, 0, 0, 0xFE, 0xFF}).Run("1. After").End();
+    b.End();
+    b.EndRecord();
+    sdwfixture::WriterDocument document;
+    std::vector<sdwfixture::NamedStream> streams = sdwfixture::Streams(document);
+    for (sdwfixture::NamedStream &stream : streams)
+        if (stream.name == "StarWriterDocument") stream.bytes = b.Build();
+    return sdwfixture::BuildOle2(streams);
+}
+
+TEST(BuiltStructure, TheBlocksTextHtmlAndMarkdownOfAKnownDocument) {
+    ScratchDir dir;
+    const fs::path file = dir.Write("structured.sdw", StructuredDocument());
+    ToolRun json = RunSdwcat({"--format", "jsonl", "-q", file.string()});
+    ASSERT_EQ(json.status, 0) << json.err;
+    const auto p = [](int index, const char *type, const char *style, int level) {
+        std::string block = std::string("{\"type\":\"") + type +
+                            "\",\"paragraph\":" + std::to_string(index) + ",\"style\":" + style;
+        if (level) block += ",\"level\":" + std::to_string(level);
+        return block + "}";
+    };
+    const std::string cell = "{\"column\":";
+    EXPECT_TRUE(Contains(
+        json.out,
+        "\"blocks\":[" + p(0, "heading", "\"Heading 1\"", 1) + "," +
+            p(1, "listItem", "\"Standard\"", 1) + "," + p(2, "listItem", "\"Standard\"", 2) + "," +
+            p(3, "paragraph", "\"Standard\"", 0) +
+            ",{\"type\":\"table\",\"level\":1,\"rows\":[{\"cells\":[" + cell + "0,\"blocks\":[" +
+            p(4, "paragraph", "null", 0) + "]}," + cell + "1,\"blocks\":[" +
+            p(5, "paragraph", "null", 0) + "]}]},{\"cells\":[" + cell + "0,\"blocks\":[" +
+            p(6, "paragraph", "null", 0) + "]}," + cell + "1,\"blocks\":[" +
+            p(7, "paragraph", "null", 0) + "," + p(8, "paragraph", "null", 0) +
+            ",{\"type\":\"table\",\"level\":2,\"rows\":[{\"cells\":[" + cell + "0,\"blocks\":[" +
+            p(9, "paragraph", "null", 0) + "]}]}]}]}]}]}," + p(10, "paragraph", "\"Standard\"", 0) +
+            "]"))
+        << json.out;
+
+    ToolRun text = RunSdwcat({"-q", "--no-page-styles", file.string()});
+    EXPECT_EQ(text.out,
+              "Title <b> & \"q\"\n*not emphasis* [x](y)\n# not a heading | pipe\n"
+              "    four spaces `code`\nA1\tB1 | x\nA2\tB2 more inner\n1. After\n");
+
+    ToolRun html = RunSdwcat({"--format", "html", "-q", file.string()});
+    ToolRun markdown = RunSdwcat({"--format", "markdown", "-q", file.string()});
+    const fs::path h = dir.Write("s.html", sdwfixture::Bytes(html.out.begin(), html.out.end()));
+    const fs::path m =
+        dir.Write("s.md", sdwfixture::Bytes(markdown.out.begin(), markdown.out.end()));
+    EXPECT_EQ(Check({"valid", h.string()}).first, 0) << html.out;
+    EXPECT_TRUE(Contains(html.out, "<h1>Title &lt;b&gt; &amp; &quot;q&quot;</h1>")) << html.out;
+    EXPECT_TRUE(Contains(html.out, "<ul>\n<li>*not emphasis* [x](y)<ul>\n<li># not a heading"))
+        << html.out;
+    EXPECT_TRUE(Contains(html.out, "<td>\n<p>B2</p>\n<p>more</p>\n<table>\n<tr>\n<td>\n<p>inner"))
+        << html.out;
+    // Rendered, the Markdown has the HTML's blocks with the very same texts:
+    // no character of them was read as markup.
+    const auto same = Check({"same", h.string(), m.string()});
+    EXPECT_EQ(same.first, 0) << same.second << markdown.out;
+    EXPECT_TRUE(Contains(markdown.out, "| A1 | B1 \\| x |\n| --- | --- |\n| A2 | B2 more inner |"))
+        << markdown.out;
+}
+
+}  // namespace

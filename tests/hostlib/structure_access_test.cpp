@@ -1,0 +1,230 @@
+// SPDX-License-Identifier: MIT
+// The body's structure through the C interface: the blocks tree, tables,
+// style names and paragraph kinds of a builder-made document, the same
+// whether the body is kept in the model or handed to events, and nothing of
+// it without extended delivery; indexes past the end give 0 and NULL.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "fixtures/ole_writer.h"
+#include "fixtures/writer_document.h"
+#include "sdwhost.h"
+#include "tests/support/record_builder.h"
+#include "tests/support/table_bodies.h"
+
+namespace {
+
+struct ResultFree {
+    void operator()(sdwhost_result *result) const { sdwhost_result_free(result); }
+};
+using ResultPtr = std::unique_ptr<sdwhost_result, ResultFree>;
+struct OptionsFree {
+    void operator()(sdwhost_options *options) const { sdwhost_options_free(options); }
+};
+using OptionsPtr = std::unique_ptr<sdwhost_options, OptionsFree>;
+
+// "Top" (a heading), a list item, a table of two rows whose last cell holds
+// a second paragraph and a table, "End".
+sdwfixture::Bytes Document() {
+    sdwtest::RecordBuilder b;
+    b.StreamHeader(2, sdwtest::kWriter4Lead);
+    sdwtest::AppendNamePool(b, {{0x0800, "Standard"}, {0x080B, "Heading 2"}});
+    b.Begin('N').ShortBlock({0xFF, 0xFF, 0x20, 0});
+    b.Begin('T').Raw({0x24, 1, 0, 0xFE, 0xFF}).Run("Top").End();
+    b.Begin('T').Raw({0x35, 0, 0, 2, 0xFE, 0xFF}).Run("Item").End();
+    sdwtest::AppendTableOf(
+        b, {{sdwtest::CellContent{{"A1"}, {}}, sdwtest::CellContent{{"B1"}, {}}},
+            {sdwtest::CellContent{{"A2"}, {}}, sdwtest::CellContent{{"B2", "more"}, {{"inner"}}}}});
+    b.Begin('T').Raw({0x24, 0, 0, 0xFE, 0xFF}).Run("End").End();
+    b.End();
+    b.EndRecord();
+    std::vector<sdwfixture::NamedStream> streams =
+        sdwfixture::Streams(sdwfixture::WriterDocument{});
+    for (sdwfixture::NamedStream &stream : streams)
+        if (stream.name == "StarWriterDocument") stream.bytes = b.Build();
+    return sdwfixture::BuildOle2(streams);
+}
+
+int OnParagraph(void *user, sdwhost_part part, const char *, size_t) {
+    if (part == SDWHOST_PART_BODY) ++*static_cast<size_t *>(user);
+    return 0;
+}
+
+ResultPtr Convert(bool extended, bool events, size_t *paragraphs) {
+    const sdwfixture::Bytes bytes = Document();
+    OptionsPtr options(sdwhost_options_new());
+    sdwhost_options_set_extended(options.get(), extended ? 1 : 0);
+    sdwhost_events callbacks{};
+    callbacks.size = sizeof callbacks;
+    callbacks.paragraph = OnParagraph;
+    sdwhost_result *raw = nullptr;
+    sdwhost_convert_memory(bytes.data(), bytes.size(), options.get(), events ? &callbacks : nullptr,
+                           paragraphs, &raw);
+    return ResultPtr(raw);
+}
+
+// The blocks as a string: P<index> for a paragraph, T<level>[rows|...] with
+// cells {column:blocks} for a table.
+std::string CellText(const sdwhost_document *document, size_t table);
+
+std::string BlockText(const sdwhost_document *document, sdwhost_block_kind kind, uint64_t item) {
+    if (kind == SDWHOST_BLOCK_PARAGRAPH) return "P" + std::to_string(item);
+    return CellText(document, static_cast<size_t>(item));
+}
+
+std::string CellText(const sdwhost_document *document, size_t table) {
+    std::string out = "T" + std::to_string(sdwhost_document_table_level(document, table)) + "[";
+    for (size_t row = 0; row < sdwhost_document_table_row_count(document, table); ++row) {
+        if (row) out += "|";
+        for (size_t cell = 0; cell < sdwhost_document_table_cell_count(document, table, row);
+             ++cell) {
+            out += "{" +
+                   std::to_string(sdwhost_document_table_cell_column(document, table, row, cell)) +
+                   ":";
+            for (size_t i = 0;
+                 i < sdwhost_document_table_cell_block_count(document, table, row, cell); ++i) {
+                uint64_t item = 0;
+                const sdwhost_block_kind kind =
+                    sdwhost_document_table_cell_block(document, table, row, cell, i, &item);
+                out += (i ? " " : "") + BlockText(document, kind, item);
+            }
+            out += "}";
+        }
+    }
+    return out + "]";
+}
+
+std::string Blocks(const sdwhost_document *document) {
+    std::string out;
+    for (size_t i = 0; i < sdwhost_document_block_count(document); ++i) {
+        uint64_t item = 0;
+        const sdwhost_block_kind kind = sdwhost_document_block(document, i, &item);
+        out += (i ? " " : "") + BlockText(document, kind, item);
+    }
+    return out;
+}
+
+TEST(StructureAccess, TheBlocksTablesAndKindsOfADocument) {
+    for (bool events : {false, true}) {
+        SCOPED_TRACE(events ? "events" : "model");
+        size_t paragraphs = 0;
+        ResultPtr result = Convert(true, events, &paragraphs);
+        ASSERT_EQ(sdwhost_result_status(result.get()), SDWHOST_OK);
+        const sdwhost_document *document = sdwhost_result_document(result.get());
+        EXPECT_EQ(Blocks(document), "P0 P1 T1[{0:P2}{1:P3}|{0:P4}{1:P5 P6 T2[{0:P7}]}] P8");
+        EXPECT_EQ(sdwhost_document_table_count(document), 2u);
+        ASSERT_EQ(sdwhost_document_style_name_count(document), 2u);
+        EXPECT_STREQ(sdwhost_document_style_name(document, 1), "Heading 2");
+        EXPECT_STREQ(sdwhost_document_paragraph_style(document, 0), "Heading 2");
+        EXPECT_EQ(sdwhost_document_heading_level(document, 0), 2u);
+        EXPECT_EQ(sdwhost_document_list_level(document, 0), 0u);
+        EXPECT_STREQ(sdwhost_document_paragraph_style(document, 1), "Standard");
+        EXPECT_EQ(sdwhost_document_list_level(document, 1), 3u);
+        EXPECT_EQ(sdwhost_document_paragraph_style(document, 2), nullptr);  // a cell's, no style
+        EXPECT_STREQ(sdwhost_document_paragraph_style(document, 8), "Standard");
+        if (events) EXPECT_EQ(paragraphs, 9u);
+    }
+}
+
+TEST(StructureAccess, WithoutExtendedDeliveryTheBlocksAreTheParagraphs) {
+    ResultPtr result = Convert(false, false, nullptr);
+    const sdwhost_document *document = sdwhost_result_document(result.get());
+    EXPECT_EQ(Blocks(document), "P0 P1 P2 P3 P4 P5 P6 P7 P8");
+    EXPECT_EQ(sdwhost_document_table_count(document), 0u);
+    EXPECT_EQ(sdwhost_document_style_name_count(document), 0u);
+    EXPECT_EQ(sdwhost_document_paragraph_style(document, 0), nullptr);
+    EXPECT_EQ(sdwhost_document_heading_level(document, 0), 0u);
+}
+
+TEST(StructureAccess, IndexesPastTheEndAndNullGiveNothing) {
+    ResultPtr result = Convert(true, false, nullptr);
+    const sdwhost_document *document = sdwhost_result_document(result.get());
+    uint64_t item = 77;
+    EXPECT_EQ(sdwhost_document_block(document, 99, &item), SDWHOST_BLOCK_PARAGRAPH);
+    EXPECT_EQ(item, 77u);
+    EXPECT_EQ(sdwhost_document_table_level(document, 9), 0u);
+    EXPECT_EQ(sdwhost_document_table_row_count(document, 9), 0u);
+    EXPECT_EQ(sdwhost_document_table_cell_count(document, 0, 9), 0u);
+    EXPECT_EQ(sdwhost_document_table_cell_column(document, 0, 0, 9), 0u);
+    EXPECT_EQ(sdwhost_document_table_cell_block_count(document, 0, 9, 0), 0u);
+    EXPECT_EQ(sdwhost_document_table_cell_block(document, 0, 0, 0, 9, &item),
+              SDWHOST_BLOCK_PARAGRAPH);
+    EXPECT_EQ(sdwhost_document_style_name(document, 9), nullptr);
+    EXPECT_EQ(sdwhost_document_paragraph_style(document, 999), nullptr);
+    EXPECT_EQ(sdwhost_document_block_count(nullptr), 0u);
+    EXPECT_EQ(sdwhost_document_table_count(nullptr), 0u);
+    EXPECT_EQ(sdwhost_document_heading_level(nullptr, 0), 0u);
+    EXPECT_EQ(sdwhost_document_list_level(nullptr, 0), 0u);
+    EXPECT_EQ(sdwhost_document_style_name_count(nullptr), 0u);
+}
+
+TEST(StructureAccess, SectionsWithTheirNamesAndParagraphs) {
+    const sdwfixture::Bytes body = sdwtest::SectionBody(sdwtest::kWriter5Lead, true);
+    std::vector<sdwfixture::NamedStream> streams =
+        sdwfixture::Streams(sdwfixture::WriterDocument{});
+    for (sdwfixture::NamedStream &stream : streams)
+        if (stream.name == "StarWriterDocument") stream.bytes = body;
+    const sdwfixture::Bytes bytes = sdwfixture::BuildOle2(streams);
+    OptionsPtr options(sdwhost_options_new());
+    sdwhost_options_set_extended(options.get(), 1);
+    sdwhost_result *raw = nullptr;
+    sdwhost_convert_memory(bytes.data(), bytes.size(), options.get(), nullptr, nullptr, &raw);
+    ResultPtr result(raw);
+    const sdwhost_document *document = sdwhost_result_document(raw);
+    ASSERT_EQ(sdwhost_document_section_count(document), 1u);
+    EXPECT_STREQ(sdwhost_document_section_name(document, 0), "Part one");
+    EXPECT_EQ(sdwhost_document_section_level(document, 0), 1u);
+    uint64_t first = 0, end = 0;
+    ASSERT_EQ(sdwhost_document_section_paragraphs(document, 0, &first, &end), 1);
+    EXPECT_EQ(first, 1u);  // "Inside" and the table's cell
+    EXPECT_EQ(end, 3u);
+    EXPECT_EQ(Blocks(document), "P0 P1 T1[{0:P2}] P3");
+    EXPECT_EQ(sdwhost_document_section_name(document, 1), nullptr);
+    EXPECT_EQ(sdwhost_document_section_level(document, 1), 0u);
+    EXPECT_EQ(sdwhost_document_section_paragraphs(document, 1, &first, &end), 0);
+    EXPECT_EQ(sdwhost_document_section_count(nullptr), 0u);
+}
+
+int Take(void *user, const char *bytes, size_t length) {
+    static_cast<std::string *>(user)->append(bytes, length);
+    return 0;
+}
+
+// Each layout over one conversion of a letter with a header and a footer,
+// alone and with all the others: the same bytes either way (page-style text
+// goes to the layouts that take it as it comes and stays in the model for
+// the HTML's head).
+TEST(StructureAccess, HtmlAndMarkdownAreTheSameAloneAndBesideOtherLayouts) {
+    const sdwfixture::Bytes letter =
+        sdwfixture::BuildOle2(sdwfixture::Streams(sdwfixture::SampleLetter()));
+    const sdwhost_layout layouts[] = {SDWHOST_LAYOUT_HTML, SDWHOST_LAYOUT_MARKDOWN,
+                                      SDWHOST_LAYOUT_TEXT, SDWHOST_LAYOUT_JSONL};
+    OptionsPtr options(sdwhost_options_new());
+    sdwhost_options_set_extended(options.get(), 1);
+    auto render = [&](const std::vector<sdwhost_layout> &which) {
+        std::vector<std::string> written(which.size());
+        std::vector<sdwhost_output> outputs;
+        for (size_t i = 0; i < which.size(); ++i) outputs.push_back({which[i], Take, &written[i]});
+        sdwhost_rendering rendering{};
+        rendering.size = sizeof rendering;
+        rendering.file = "letter.sdw";
+        rendering.outputs = outputs.data();
+        rendering.output_count = outputs.size();
+        sdwhost_result *raw = nullptr;
+        sdwhost_render_memory(letter.data(), letter.size(), options.get(), &rendering, &raw);
+        ResultPtr result(raw);
+        return written;
+    };
+    const std::vector<std::string> together = render({std::begin(layouts), std::end(layouts)});
+    for (size_t i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(render({layouts[i]})[0], together[i]);
+    }
+    EXPECT_NE(together[0].find("<header>\n<p>"), std::string::npos) << together[0];
+    EXPECT_NE(together[0].find("<footer>\n<p>"), std::string::npos) << together[0];
+}
+
+}  // namespace

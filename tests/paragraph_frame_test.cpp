@@ -1,0 +1,100 @@
+// SPDX-License-Identifier: MIT
+// Text frames kept in a body paragraph under extended delivery: a frame
+// span anchored in that paragraph, not body text; pictures give nothing;
+// damaged frames end inside their record.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "tests/support/conversion.h"
+#include "tests/support/memory_stream.h"
+#include "tests/support/record_builder.h"
+#include "tests/support/sample_bodies.h"
+
+namespace {
+
+using sdwtest::Bytes;
+using sdwtest::ConversionOptions;
+using sdwtest::RecordBuilder;
+
+ConversionOptions Extended() {
+    ConversionOptions options;
+    options.extendedDelivery = 1;
+    return options;
+}
+
+TEST(ParagraphFrame, IsAFrameSpanAnchoredInItsParagraph) {
+    const Bytes body = sdwtest::ParagraphFrameBody(sdwtest::kWriter5Lead);
+    const auto run = sdwtest::ConvertBody(body, Extended());
+    ASSERT_TRUE(run.ended);
+    // The picture frame gives nothing, and leaves no anchor behind: the
+    // footnote's is its own.
+    EXPECT_EQ(run.text,
+              "Before\n\n[525:1][526:0][0:Frame text\nits second line\n]Picture:\nA note.\n"
+              "[525:3][526:6][1:The footnote\n]<END>");
+    EXPECT_NE(std::find(run.lines.begin(), run.lines.end(),
+                        "OutObjectInfo 40 0 0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0"),
+              run.lines.end());
+    // Classic delivery: the frame's text is body text.
+    const auto classic = sdwtest::ConvertBody(body);
+    EXPECT_EQ(classic.text,
+              "Before\n\nFrame text\nits second line\nPicture:\nA note.\n[0:The footnote\n]<END>");
+}
+
+// Frames in a paragraph of a footnote, or after the body text record they
+// follow, are containers as before.
+TEST(ParagraphFrame, OnlyAFrameInsideTheLastBodyTextRecordIsOne) {
+    RecordBuilder b;
+    b.StreamHeader(0, sdwtest::kWriter5Lead);
+    b.Begin('N').ShortBlock({});
+    b.Text("Text");
+    sdwtest::AppendTextFrame(b, {"outside"});
+    b.End().EndRecord();
+    const auto run = sdwtest::ConvertBody(b.Build(), Extended());
+    EXPECT_EQ(run.text.find("[525:"), std::string::npos) << run.text;
+    for (const std::string &line : run.lines) EXPECT_FALSE(line.starts_with("OutObjectInfo 40"));
+}
+
+TEST(ParagraphFrame, CutAndChangedBodiesEnd) {
+    const Bytes whole = sdwtest::ParagraphFrameBody(sdwtest::kWriter5Lead);
+    for (size_t length = 0; length <= whole.size(); ++length) {
+        SCOPED_TRACE("cut at " + std::to_string(length));
+        const Bytes cut(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(length));
+        const auto extended = sdwtest::ConvertBody(cut, Extended());
+        ASSERT_TRUE(extended.ended);
+        ConversionOptions stopping = Extended();
+        stopping.stopAfterEveryParagraph = true;
+        stopping.maxReads = 10000;
+        const auto stopped = sdwtest::ConvertBody(cut, stopping);
+        ASSERT_TRUE(stopped.ended);
+        ASSERT_EQ(stopped.lines, extended.lines);
+    }
+    uint32_t seed = 1521;
+    auto next = [&] { return seed = seed * 1103515245u + 12345u; };
+    for (int variant = 0; variant < 400; ++variant) {
+        Bytes changed = whole;
+        for (int k = 0; k < 3; ++k)
+            changed[10 + (next() >> 8) % (changed.size() - 10)] =
+                static_cast<uint8_t>(next() >> 16);
+        SCOPED_TRACE("variant " + std::to_string(variant));
+        ASSERT_TRUE(sdwtest::ConvertBody(changed, Extended()).ended);
+    }
+}
+
+// Every tag with short lengths in the frame's place.
+TEST(ParagraphFrame, ShortRecordsInAParagraphEnd) {
+    for (uint32_t length : {0u, 1u, 3u, 4u, 5u, 9u}) {
+        SCOPED_TRACE(length);
+        RecordBuilder b;
+        b.StreamHeader(0, sdwtest::kWriter5Lead);
+        b.Begin('T').ShortBlock({}).Run("x");
+        b.Header('l', length);
+        sdwtest::AppendTextFrame(b, {"kept"});
+        b.End().Text("next").EndRecord();
+        ASSERT_TRUE(sdwtest::ConvertBody(b.Build(), Extended()).ended);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,134 @@
+// SPDX-License-Identifier: MIT
+// Paragraph styles and kinds under extended delivery: the body's name pool,
+// then before each paragraph its style's number, its heading level and its
+// list level; nothing of it without the option, and a damaged pool or short
+// block never reads past its record.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/support/conversion.h"
+#include "tests/support/memory_stream.h"
+#include "tests/support/record_builder.h"
+#include "tests/support/table_bodies.h"
+#include "tests/support/test_heap.h"
+
+namespace {
+
+using sdwtest::Bytes;
+using sdwtest::ConversionOptions;
+using sdwtest::RecordBuilder;
+
+ConversionOptions Extended(bool stopping = false) {
+    ConversionOptions options;
+    options.extendedDelivery = 1;
+    options.stopAfterEveryParagraph = stopping;
+    options.maxReads = 10000;
+    return options;
+}
+
+// The same conversion with extended delivery but without the structure:
+// its state is the conversion's second allocation (after the context's),
+// and refused, the document comes without the structure's spans.
+std::vector<std::string> WithoutStructure(const Bytes &body) {
+    sdwtest::FailAllocation(2);
+    ConversionOptions options;
+    options.extendedDelivery = 1;
+    const auto run = sdwtest::ConvertBody(body, options);
+    sdwtest::FailAllocation(0);
+    return run.lines;
+}
+
+// The calls without the property spans of the ids 0x246 to 0x249.
+std::vector<std::string> WithoutKindSpans(const std::vector<std::string> &lines) {
+    std::vector<std::string> kept;
+    bool inSpan = false;
+    for (const std::string &line : lines) {
+        if (!inSpan) {
+            for (int id = VW_PROP_STYLE_NAME; id <= VW_PROP_LIST_LEVEL; ++id)
+                if (line.starts_with("OutTagBegin 0xA0010004 " + std::to_string(id) + " "))
+                    inSpan = true;
+        }
+        if (inSpan) {
+            inSpan = !line.starts_with("OutTagEnd 0xA0010004");
+            continue;
+        }
+        kept.push_back(line);
+    }
+    return kept;
+}
+
+TEST(ParagraphKinds, WithoutTheOptionNothingChanges) {
+    const Bytes body = sdwtest::ParagraphKindBody(sdwtest::kWriter4Lead);
+    const auto plain = sdwtest::ConvertBody(body);
+    EXPECT_EQ(plain.text, "Title\nOne\nTwo\nPlain\nUnnumbered\nStranger\n<END>");
+}
+
+TEST(ParagraphKinds, EachParagraphIsPrecededByItsStyleAndKind) {
+    for (std::string_view lead :
+         {sdwtest::kWriter5Lead, sdwtest::kWriter4Lead, sdwtest::kWriter3Lead}) {
+        SCOPED_TRACE(std::string(lead.data()));
+        const Bytes body = sdwtest::ParagraphKindBody(lead);
+        const auto run = sdwtest::ConvertBody(body, Extended());
+        EXPECT_EQ(run.text,
+                  "[582:Standard][582:Heading 2][582:Mine]"
+                  "[583:1][584:2]Title\n"
+                  "[583:0][585:1]One\n"
+                  "[583:0][585:2]Two\n"
+                  "[583:2]Plain\n"
+                  "[583:0]Unnumbered\n"
+                  "[583:9]Stranger\n<END>");
+        EXPECT_EQ(WithoutKindSpans(run.lines), WithoutStructure(body));
+        EXPECT_EQ(sdwtest::ConvertBody(body, Extended(true)).lines, run.lines);
+    }
+}
+
+// An empty name still takes its place, so the numbers stay right.
+TEST(ParagraphKinds, AnEmptyNameIsASpanToo) {
+    RecordBuilder b;
+    b.StreamHeader(0, sdwtest::kWriter5Lead);
+    sdwtest::AppendNamePool(b, {{0xFFFF, ""}, {0x080A, "H1"}});
+    b.Begin('T').Raw({0x04, 1, 0, 0xFE, 0xFF}).Run("Top").End();
+    b.EndRecord();
+    EXPECT_EQ(sdwtest::ConvertBody(b.Build(), Extended()).text,
+              "[582:][582:H1][583:1][584:1]Top\n<END>");
+}
+
+// A pool that claims more names than its record holds, or a name longer
+// than what is left: the names that fit, and the walk goes on after it.
+TEST(ParagraphKinds, APoolClaimingMoreThanItsRecordEndsThere) {
+    RecordBuilder b;
+    b.StreamHeader(0, sdwtest::kWriter5Lead);
+    b.Begin('!').U8(1).U16(40).U16(0x0800).Run("Standard").U16(0x080A).U16(500).Raw({'H', '1'});
+    b.End();
+    b.Text("After");
+    b.EndRecord();
+    EXPECT_EQ(sdwtest::ConvertBody(b.Build(), Extended()).text, "[582:Standard]After\n<END>");
+}
+
+TEST(ParagraphKinds, CutAndChangedBodiesEndAndKeepTheirText) {
+    const Bytes kinds = sdwtest::ParagraphKindBody(sdwtest::kWriter4Lead);
+    for (size_t length = 0; length <= kinds.size(); ++length) {
+        SCOPED_TRACE("cut at " + std::to_string(length));
+        const Bytes cut(kinds.begin(), kinds.begin() + static_cast<std::ptrdiff_t>(length));
+        const auto whole = sdwtest::ConvertBody(cut, Extended());
+        ASSERT_TRUE(whole.ended);
+        // A cut pool record ends where the stream does, as a skip does.
+        ASSERT_EQ(WithoutKindSpans(whole.lines), WithoutStructure(cut));
+    }
+    uint32_t seed = 2025;
+    auto next = [&] { return seed = seed * 1103515245u + 12345u; };
+    for (int variant = 0; variant < 400; ++variant) {
+        Bytes changed = kinds;
+        for (int k = 0; k < 3; ++k)
+            changed[10 + (next() >> 8) % (changed.size() - 10)] =
+                static_cast<uint8_t>(next() >> 16);
+        SCOPED_TRACE("variant " + std::to_string(variant));
+        const auto whole = sdwtest::ConvertBody(changed, Extended());
+        ASSERT_TRUE(whole.ended);
+        ASSERT_EQ(WithoutKindSpans(whole.lines), WithoutStructure(changed));
+    }
+}
+
+}  // namespace
