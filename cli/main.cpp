@@ -2,29 +2,28 @@
 // sdwcat: converts StarOffice Writer documents to text, JSON or a call trace.
 #include <fcntl.h>
 #include <malloc.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <deque>
 #include <exception>
 #include <filesystem>
 #include <memory>
 #include <new>
 #include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "cli/checked_write.h"
-#include "cli/discovery.h"
-#include "cli/document_job.h"
-#include "cli/file_list.h"
 #include "cli/manifest.h"
 #include "cli/options.h"
 #include "cli/output_sink.h"
 #include "cli/progress.h"
 #include "cli/summary.h"
-#include "cli/worker_pool.h"
 #include "sdwhost.h"
 
 namespace {
@@ -39,47 +38,85 @@ int BadUsage(const std::string &message) {
     return kBadUsage;
 }
 
-// Hands each result, in input order, to the output, the messages, the
-// manifest and the counts.
-class ResultReporter {
+// The batch's callbacks: each input's output to the sink, and each result,
+// in input order, to the messages, the manifest and the counts.
+class RunReporter {
 public:
-    ResultReporter(sdwcat::OutputSink &sink, sdwcat::Manifest *manifest, sdwcat::Progress &progress)
-        : sink_(sink), manifest_(manifest), progress_(progress) {}
+    RunReporter(sdwcat::OutputSink &sink, sdwcat::Manifest *manifest, sdwcat::Progress &progress,
+                bool skipExisting)
+        : sink_(sink), manifest_(manifest), progress_(progress), skipExisting_(skipExisting) {}
 
-    void operator()(const sdwcat::JobRequest &request, sdwcat::JobResult &result) {
-        const sdwcat::Input &input = request.input;
-        const size_t index = request.place.index;
-        sdwcat::DocumentRecord &record = result.record;
-        if (result.hasOutput && result.output) WriteSpooled(index, *result.output, record);
-        for (const std::string &warning : record.warnings)
-            progress_.Message("sdwcat: " + input.display + ": warning: " + warning);
-        if (record.status == sdwcat::DocumentStatus::Failed ||
-            record.status == sdwcat::DocumentStatus::Unreadable)
-            progress_.Message("sdwcat: " + input.display + ": " + record.reason);
-        if (manifest_)
-            if (auto error = manifest_->Add(input, record)) sdwcat::EndRunAtOnce(*error);
-        tally_.Count(record);
-        problems_ = problems_ || sdwcat::IsProblem(record.status);
-        progress_.Step(record.size.value_or(0));
+    sdwhost_batch_callbacks Callbacks() {
+        sdwhost_batch_callbacks callbacks{};
+        callbacks.size = sizeof callbacks;
+        callbacks.place = [](void *user, const sdwhost_batch_input *input,
+                             sdwhost_batch_place *place) { Of(user).Place(*input, *place); };
+        callbacks.open = [](void *user, size_t index) { return Of(user).Open(index); };
+        callbacks.write = [](void *user, size_t, const char *bytes, size_t length) {
+            return Of(user).Failure(Of(user).destination_->Write({bytes, length}));
+        };
+        callbacks.close = [](void *user, size_t) {
+            return Of(user).Failure(std::exchange(Of(user).destination_, nullptr)->Close());
+        };
+        callbacks.abandon = [](void *user, size_t) {
+            std::exchange(Of(user).destination_, nullptr)->Abandon();
+        };
+        callbacks.result = [](void *user, const sdwhost_batch_result *result) {
+            Of(user).Take(*result);
+        };
+        callbacks.notice = [](void *user, const char *message) {
+            Of(user).progress_.Message(std::string("sdwcat: ") + message);
+        };
+        callbacks.counted = [](void *user, size_t inputs) { Of(user).progress_.Total(inputs); };
+        return callbacks;
     }
 
     const sdwcat::Tally &Totals() const { return tally_; }
     bool Problems() const { return problems_; }
 
 private:
-    void WriteSpooled(size_t index, sdwcat::DocumentOutput &output,
-                      sdwcat::DocumentRecord &record) {
-        if (auto error = sink_.Write(index, output)) {
-            record.status = sdwcat::DocumentStatus::Failed;
-            record.reason = *error;
-        } else {
-            record.outputFile = sink_.PathOf(index);
-        }
+    static RunReporter &Of(void *user) { return *static_cast<RunReporter *>(user); }
+
+    void Place(const sdwhost_batch_input &input, sdwhost_batch_place &place) {
+        const size_t index = sink_.Plan(input);
+        output_ = sink_.PathOf(index);
+        place.output = output_.c_str();
+        place.output_exists = skipExisting_ && sink_.OutputExists(index) ? 1 : 0;
+    }
+
+    const char *Open(size_t index) {
+        destination_ = sink_.Open(index, &error_);
+        return destination_ ? nullptr : error_.c_str();
+    }
+
+    const char *Failure(std::optional<std::string> error) {
+        if (!error) return nullptr;
+        error_ = std::move(*error);
+        return error_.c_str();
+    }
+
+    void Take(const sdwhost_batch_result &result) {
+        const std::string display = result.input->path;
+        for (size_t i = 0; i < result.warning_count; ++i)
+            progress_.Message("sdwcat: " + display + ": warning: " + result.warnings[i]);
+        if (result.outcome == SDWHOST_OUTCOME_FAILED ||
+            result.outcome == SDWHOST_OUTCOME_UNREADABLE)
+            progress_.Message("sdwcat: " + display + ": " + result.reason);
+        if (manifest_)
+            if (auto error = manifest_->Add({result.manifest_line, result.manifest_line_length}))
+                sdwcat::EndRunAtOnce(*error);
+        tally_.Count(result);
+        problems_ = problems_ || sdwhost_outcome_is_problem(result.outcome);
+        progress_.Step(result.has_file_size ? result.file_size : 0);
     }
 
     sdwcat::OutputSink &sink_;
     sdwcat::Manifest *manifest_;
     sdwcat::Progress &progress_;
+    bool skipExisting_;
+    std::unique_ptr<sdwcat::Destination> destination_;  // the output being written
+    std::string output_;                                // the last input's output file
+    std::string error_;                                 // the last failure told
     sdwcat::Tally tally_;
     bool problems_ = false;
 };
@@ -91,25 +128,6 @@ bool ConvertsInProcess(const sdwcat::Options &options, const std::vector<std::st
     std::error_code code;
     return arguments.size() == 1 && !options.filesFrom && arguments[0] != "-" &&
            !std::filesystem::is_directory(arguments[0], code);
-}
-
-// One document after the other, each written straight to its destination.
-void ConvertInProcess(const sdwcat::NextJob &next, const sdwcat::JobSettings &settings,
-                      sdwcat::OutputSink &sink, const sdwcat::TakeResult &take) {
-    while (std::optional<sdwcat::JobRequest> request = next(nullptr)) {
-        const size_t index = request->place.index;
-        auto output = sdwcat::DocumentOutput::Direct(
-            [&sink, index](std::string *error) { return sink.Open(index, error); });
-        sdwcat::JobResult result;
-        try {
-            result =
-                sdwcat::RunDocumentJob(request->place, request->input, settings, std::move(output));
-        } catch (const std::exception &error) {
-            result = sdwcat::JobResult{};
-            result.record.reason = std::string("host failure: ") + error.what();
-        }
-        take(*request, result);
-    }
 }
 
 // Standard output is closed at the end, so that an error only the close
@@ -153,21 +171,57 @@ HostOptions MakeHostOptions(const sdwcat::Options &options, std::string *problem
     return host;
 }
 
+struct BatchFree {
+    void operator()(sdwhost_batch *batch) const { sdwhost_batch_free(batch); }
+};
+using Batch = std::unique_ptr<sdwhost_batch, BatchFree>;
+
+// The batch of the command line's inputs and settings; a message for what
+// it does not take.
+Batch MakeBatch(const sdwcat::Options &options, const sdwhost_options *hostOptions,
+                std::string *problem) {
+    Batch batch(sdwhost_batch_new());
+    if (!batch) throw std::bad_alloc();
+    for (const std::string &input : options.inputs)
+        if (sdwhost_batch_add_input(batch.get(), input.c_str()) != SDWHOST_OK) {
+            *problem = "the host library refused the input " + input;
+            return nullptr;
+        }
+    // The list is read as its entries are converted, never ahead.
+    if (options.filesFrom &&
+        sdwhost_batch_add_list(batch.get(), options.filesFrom->c_str(),
+                               options.nullSeparated ? '\0' : '\n') != SDWHOST_OK) {
+        const char *error = sdwhost_batch_list_error(batch.get());
+        *problem = error ? error : "the host library refused the list";
+        return nullptr;
+    }
+    // What this run writes is never read back as its input.
+    if (options.outputDir)
+        sdwhost_batch_exclude(batch.get(), options.outputDir->c_str(),
+                              "the output directory of this run");
+    if (options.manifest)
+        sdwhost_batch_exclude(batch.get(), options.manifest->c_str(), "the manifest of this run");
+    const unsigned jobs = ConvertsInProcess(options, options.inputs) ? 1 : options.jobs;
+    if (sdwhost_batch_set_options(batch.get(), hostOptions) != SDWHOST_OK ||
+        sdwhost_batch_set_layout(batch.get(), options.format->layout) != SDWHOST_OK ||
+        sdwhost_batch_set_jobs(batch.get(), jobs) != SDWHOST_OK ||
+        sdwhost_batch_set_timeout(batch.get(), options.timeoutSeconds) != SDWHOST_OK ||
+        sdwhost_batch_set_max_memory(batch.get(), options.maxMemoryMib.value_or(0)) != SDWHOST_OK ||
+        sdwhost_batch_set_manifest(batch.get(), options.manifest ? 1 : 0) != SDWHOST_OK) {
+        *problem = "the host library refused the run's settings";
+        return nullptr;
+    }
+    return batch;
+}
+
 int Run(const sdwcat::Options &options) {
     auto started = std::chrono::steady_clock::now();
     std::string problem;
     HostOptions hostOptions = MakeHostOptions(options, &problem);
     if (!hostOptions) return BadUsage(problem);
+    Batch batch = MakeBatch(options, hostOptions.get(), &problem);
+    if (!batch) return BadUsage(problem);
 
-    const std::vector<std::string> &arguments = options.inputs;
-    // The list is read as its entries are converted, never ahead.
-    std::unique_ptr<sdwcat::FileList> list;
-    if (options.filesFrom) {
-        std::string error;
-        list =
-            sdwcat::FileList::Open(*options.filesFrom, options.nullSeparated ? '\0' : '\n', &error);
-        if (!list) return BadUsage(error);
-    }
     std::optional<sdwcat::OutputSink> sink;
     std::optional<sdwcat::Manifest> manifest;
     try {
@@ -177,7 +231,8 @@ int Run(const sdwcat::Options &options) {
         return BadUsage(error.what());
     }
 
-    sdwcat::JobSettings settings{hostOptions.get(), options.format, manifest.has_value()};
+    // The pictures go where --pictures says, written by the host library
+    // as each document converts; that folder is never read back as input.
     if (options.picturesDir) {
         std::error_code made;
         std::filesystem::create_directories(*options.picturesDir, made);
@@ -186,78 +241,21 @@ int Run(const sdwcat::Options &options) {
         if (sdwhost_options_set_pictures(hostOptions.get(), options.picturesDir->c_str(),
                                          nullptr) != SDWHOST_OK)
             return BadUsage("--pictures: not taken");
-        settings.picturesDir = *options.picturesDir;
-    }
-    if (options.maxMemoryMib &&
-        (uint64_t(*options.maxMemoryMib) << 20) < sdwcat::kLargestCompoundFile) {
-        settings.streamLimit = uint64_t(*options.maxMemoryMib) << 20;
-        settings.streamLimitName =
-            "--max-memory (" + std::to_string(*options.maxMemoryMib) + " MiB)";
+        sdwhost_batch_exclude(batch.get(), options.picturesDir->c_str(),
+                              "the pictures directory of this run");
     }
     // The inputs are found as they are converted; the progress bar needs
     // their number first, which a list (perhaps still being written) does
     // not give.
     const bool showProgress = !options.quiet && sdwcat::StandardErrorIsTerminal();
-    const bool inProcess = ConvertsInProcess(options, arguments);
-    sdwcat::InputSearch search(arguments, std::move(list));
-    // What this run writes is never read back as its input.
-    if (options.outputDir) search.Exclude(*options.outputDir, "the output directory of this run");
-    if (options.picturesDir)
-        search.Exclude(*options.picturesDir, "the pictures directory of this run");
-    if (options.manifest) search.Exclude(*options.manifest, "the manifest of this run");
-    std::deque<sdwcat::Input> foundFirst;
-    std::optional<size_t> total;
-    if (showProgress && !options.filesFrom) {
-        while (std::optional<sdwcat::Input> input = search.Next())
-            foundFirst.push_back(std::move(*input));
-        total = foundFirst.size();
-    }
-    sdwcat::Progress progress(total, showProgress);
+    if (showProgress && !options.filesFrom) sdwhost_batch_set_count_first(batch.get(), 1);
+    sdwcat::Progress progress(std::nullopt, showProgress);
     sdwcat::AtEarlyEnd([&] { progress.Clear(); });
-    ResultReporter reporter(*sink, manifest ? &*manifest : nullptr, progress);
-
-    bool listFailureShown = false;
-    const sdwcat::NextJob next = [&](int *waitFd) -> std::optional<sdwcat::JobRequest> {
-        std::optional<sdwcat::Input> input;
-        bool later = false;
-        if (!foundFirst.empty()) {
-            input = std::move(foundFirst.front());
-            foundFirst.pop_front();
-        } else if (waitFd) {
-            input = search.NextReady(&later);
-        } else {
-            input = search.Next();
-        }
-        if (later) *waitFd = search.ListDescriptor();
-        if (search.ListError() && !listFailureShown) {
-            progress.Message("sdwcat: " + *search.ListError());
-            listFailureShown = true;
-        }
-        if (!input) return std::nullopt;
-        const size_t index = sink->Plan(*input);
-        return sdwcat::JobRequest{sdwcat::PlaceOf(index, *sink, options.skipExisting),
-                                  std::move(*input)};
-    };
-    const sdwcat::TakeResult take = [&](const sdwcat::JobRequest &request,
-                                        sdwcat::JobResult &result) { reporter(request, result); };
-    if (inProcess) {
-        ConvertInProcess(next, settings, *sink, take);
-    } else {
-        const sdwcat::WorkerJob work = [&](const sdwcat::JobRequest &request) {
-            return sdwcat::RunDocumentJob(
-                request.place, request.input, settings,
-                sdwcat::DocumentOutput::Spooled(sdwcat::kWorkerSpoolMemory));
-        };
-        const sdwcat::LostJob lost = [&](const sdwcat::JobRequest &request,
-                                         const std::string &reason) {
-            return sdwcat::FailedJob(request.place, request.input, settings, reason);
-        };
-        const sdwcat::PoolSettings pool{
-            options.jobs, options.timeoutSeconds, options.maxMemoryMib,
-            [&progress](const std::string &notice) { progress.Message("sdwcat: " + notice); }};
-        sdwcat::RunInWorkers(pool, next, work, lost, take);
-    }
+    RunReporter reporter(*sink, manifest ? &*manifest : nullptr, progress, options.skipExisting);
+    const sdwhost_batch_callbacks callbacks = reporter.Callbacks();
+    const sdwhost_status ran = sdwhost_batch_run(batch.get(), &callbacks, &reporter);
     progress.Clear();
+    if (ran == SDWHOST_ERROR_OUT_OF_MEMORY) throw std::bad_alloc();
 
     bool written = CloseStandardOutput();
     if (auto error = sink->Flush()) {
@@ -273,7 +271,7 @@ int Run(const sdwcat::Options &options) {
         std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     if (!options.quiet)
         std::fprintf(stderr, "%s\n", sdwcat::SummaryLine(reporter.Totals(), seconds).c_str());
-    return reporter.Problems() || !written || search.ListError() ? kSomeFailed : kAllConverted;
+    return reporter.Problems() || !written || ran != SDWHOST_OK ? kSomeFailed : kAllConverted;
 }
 
 // A standard stream closed by the caller is held by /dev/null opened the
@@ -303,7 +301,12 @@ int Show(const std::string &text) {
 // Each document allocates and frees about the same few megabytes. Fixed
 // thresholds keep that memory in the heap from one document to the next
 // instead of returning it to the kernel and faulting it in again each time.
+// Under a limit of the address space (ulimit -v) the heap is left to grow
+// as it needs: a pad of megabytes would take room the limit leaves for the
+// documents.
 void SettleHeap() {
+    rlimit space{};
+    if (::getrlimit(RLIMIT_AS, &space) == 0 && space.rlim_cur != RLIM_INFINITY) return;
     constexpr int kTrimThreshold = 64 << 20;
     constexpr int kTopPad = 4 << 20;
     mallopt(M_TRIM_THRESHOLD, kTrimThreshold);

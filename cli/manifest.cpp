@@ -18,41 +18,6 @@
 
 namespace sdwcat {
 
-namespace {
-
-int AppendTo(void *user, const char *bytes, size_t length) {
-    static_cast<std::string *>(user)->append(bytes, length);
-    return 0;
-}
-
-}  // namespace
-
-// The host library writes the line.
-std::string ManifestLine(const Input &input, const DocumentRecord &record) {
-    std::vector<const char *> warnings;
-    for (const std::string &warning : record.warnings) warnings.push_back(warning.c_str());
-    sdwhost_manifest_entry entry{};
-    entry.size = sizeof entry;
-    entry.path = input.display.c_str();
-    entry.has_file_size = record.size.has_value();
-    entry.file_size = record.size.value_or(0);
-    entry.has_modified = record.modifiedSeconds.has_value();
-    entry.modified = record.modifiedSeconds.value_or(0);
-    entry.sha256 = record.sha256.c_str();
-    entry.outcome = static_cast<sdwhost_outcome>(record.status);
-    entry.reason = record.reason.c_str();
-    entry.warnings = warnings.data();
-    entry.warning_count = warnings.size();
-    entry.output = record.outputFile.c_str();
-    std::vector<const char *> pictures;
-    for (const std::string &file : record.pictureFiles) pictures.push_back(file.c_str());
-    entry.pictures = pictures.data();
-    entry.picture_count = pictures.size();
-    std::string line;
-    if (sdwhost_write_manifest_line(&entry, AppendTo, &line) != SDWHOST_OK) throw std::bad_alloc();
-    return line;
-}
-
 // The file is locked (flock) before it is emptied, so a second run given
 // the same manifest stops at once instead of writing its lines among the
 // first run's. A file that cannot be locked at all (a pipe, a file system
@@ -90,8 +55,7 @@ std::string Manifest::Failure(int error) const {
 // of every input reported so far. A line that cannot be written whole (a
 // full disk) is cut off again, so the file ends with a whole line, and the
 // message says the manifest is incomplete.
-std::optional<std::string> Manifest::Add(const Input &input, const DocumentRecord &record) {
-    const std::string line = ManifestLine(input, record);
+std::optional<std::string> Manifest::Add(std::string_view line) {
     if (int error = WriteAll(fd_, line)) {
         if (regular_ && ::ftruncate(fd_, static_cast<off_t>(whole_)) != 0) {
             // The cut line stays; the message says the manifest is incomplete.

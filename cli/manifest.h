@@ -4,8 +4,8 @@
 //   {"path": ..., "size": N|null, "mtime": "YYYY-MM-DDTHH:MM:SSZ"|null,
 //    "sha256": hex|null, "status": ..., "reason": text|null,
 //    "warnings": [...], "output": path|null}
-// Paths that are not UTF-8 get "pathBytes" / "outputBytes" besides (see
-// path_text.h).
+// Paths that are not UTF-8 get "pathBytes" / "outputBytes" besides. The
+// host library's batch writes each line.
 #ifndef SDWCAT_MANIFEST_H
 #define SDWCAT_MANIFEST_H
 
@@ -13,14 +13,9 @@
 #include <filesystem>
 #include <optional>
 #include <string>
-
-#include "cli/discovery.h"
-#include "cli/document_record.h"
+#include <string_view>
 
 namespace sdwcat {
-
-// The manifest's line for one input, with its newline.
-std::string ManifestLine(const Input &input, const DocumentRecord &record);
 
 class Manifest {
 public:
@@ -32,7 +27,7 @@ public:
     Manifest &operator=(const Manifest &) = delete;
 
     // Each returns "cannot write manifest PATH: CAUSE" on failure.
-    std::optional<std::string> Add(const Input &input, const DocumentRecord &record);
+    std::optional<std::string> Add(std::string_view line);
     std::optional<std::string> Close();
 
 private:

@@ -160,41 +160,36 @@ int CreateTemporary(int folderFd, const std::string &name, std::string *temporar
 
 }  // namespace
 
-OutputSink::OutputSink(const std::optional<fs::path> &directory, const std::string &extension,
-                       const std::vector<Input> &inputs)
+OutputSink::OutputSink(const std::optional<fs::path> &directory, const std::string &extension)
     : directory_(directory), extension_(extension) {
-    if (!directory_) {
-        inputs_ = inputs.size();
-        return;
-    }
+    if (!directory_) return;
     std::error_code code;
     fs::create_directories(*directory_, code);
     directoryFd_ = ::open(directory_->c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (directoryFd_ < 0)
         throw UsageError("cannot make output directory " + directory_->string() + ": " +
                          (code ? code.message() : Cause(errno)));
-    for (const Input &input : inputs) Plan(input);
     GuardPendingFiles();
 }
 
-size_t OutputSink::Plan(const Input &input) {
+size_t OutputSink::Plan(const sdwhost_batch_input &input) {
     if (!directory_) return inputs_++;
     Planned planned;
     // A name the walk met that is not a file to convert (a FIFO, a dangling
     // link) takes no output name, so the documents' names do not depend on
     // it.
-    if (input.error && input.fromDirectory) {
+    if (input.not_converted && input.from_directory) {
         planned_.push_back(std::move(planned));
         return inputs_++;
     }
     std::string folder;
-    for (const fs::path &part : input.folderBelowRoot) {
+    for (const fs::path &part : fs::path(input.folder)) {
         planned.folders.push_back(SafeFolderName(part.string()));
         folder += '/' + planned.folders.back();
     }
-    planned.name = names_.Assign(input.display, extension_, folder);
+    planned.name = names_.Assign(input.path, extension_, folder);
     struct stat status {};
-    if (!input.standardInput && ::stat(input.path.c_str(), &status) == 0 && S_ISREG(status.st_mode))
+    if (!input.standard_input && ::stat(input.path, &status) == 0 && S_ISREG(status.st_mode))
         planned.sourceTime = status.st_mtim;
     planned_.push_back(std::move(planned));
     return inputs_++;
@@ -257,13 +252,6 @@ std::unique_ptr<Destination> OutputSink::Open(size_t index, std::string *error) 
     }
     return std::make_unique<OutputFile>(folderFd, fd, std::move(temporaryName), planned.name,
                                         PathOf(index), planned.sourceTime);
-}
-
-std::optional<std::string> OutputSink::Write(size_t index, DocumentOutput &output) {
-    std::string error;
-    std::unique_ptr<Destination> destination = Open(index, &error);
-    if (!destination) return error;
-    return output.CopyTo(*destination);
 }
 
 }  // namespace sdwcat

@@ -22,30 +22,42 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
-#include "cli/discovery.h"
-#include "cli/document_output.h"
 #include "cli/formats.h"
 #include "cli/options.h"
 #include "cli/output_names.h"
+#include "sdwhost.h"
 
 namespace sdwcat {
+
+// A document's place on standard output or its file.
+class Destination {
+public:
+    virtual ~Destination() = default;
+    // Each returns why it failed, or nullopt.
+    virtual std::optional<std::string> Write(std::string_view bytes) = 0;
+    // The document is complete: an output file gets its name.
+    virtual std::optional<std::string> Close() = 0;
+    // The document is given up: an output file is removed.
+    virtual void Abandon() = 0;
+};
 
 class OutputSink {
 public:
     // Makes the directory if needed and plans each input's output file;
     // throws UsageError, naming the cause, when the directory cannot be made.
-    OutputSink(const std::optional<std::filesystem::path> &directory, const std::string &extension,
-               const std::vector<Input> &inputs = {});
+    OutputSink(const std::optional<std::filesystem::path> &directory, const std::string &extension);
     ~OutputSink();
     OutputSink(const OutputSink &) = delete;
     OutputSink &operator=(const OutputSink &) = delete;
 
     bool ToDirectory() const { return directory_.has_value(); }
 
-    // Plans the output file of the next input; returns the input's index.
-    size_t Plan(const Input &input);
+    // Plans the output file of the next input, as the batch found it;
+    // returns the input's index.
+    size_t Plan(const sdwhost_batch_input &input);
 
     // The output file planned for input index, as shown to the user; empty
     // for standard output.
@@ -64,9 +76,6 @@ public:
     // Flushes the output directory's file system to the disk, at the end of
     // the run; returns why it could not (a write error reported late).
     std::optional<std::string> Flush();
-
-    // Copies a spooled document to its destination; returns why it could not.
-    std::optional<std::string> Write(size_t index, DocumentOutput &output);
 
 private:
     struct Planned {

@@ -23,6 +23,12 @@ public:
         : total_(total), enabled_(enabled && (!total || *total > 1)), started_(Clock::now()) {}
     ~Progress() { Clear(); }
 
+    // The number of inputs, once known.
+    void Total(size_t total) {
+        total_ = total;
+        enabled_ = enabled_ && total > 1;
+    }
+
     // One more input done, of that many bytes.
     void Step(uint64_t bytes);
     // Writes one line to standard error above the bar.

@@ -6,29 +6,29 @@
 
 namespace sdwcat {
 
-void Tally::Count(const DocumentRecord &record) {
-    bytes += record.size.value_or(0);
-    switch (record.status) {
-        case DocumentStatus::PassedOver:
+void Tally::Count(const sdwhost_batch_result &result) {
+    bytes += result.has_file_size ? result.file_size : 0;
+    switch (result.outcome) {
+        case SDWHOST_OUTCOME_PASSED_OVER:
             ++passedOver;
             return;
-        case DocumentStatus::Unreadable:
+        case SDWHOST_OUTCOME_UNREADABLE:
             ++unreadable;
             return;
-        case DocumentStatus::Failed:
+        case SDWHOST_OUTCOME_FAILED:
             ++failed;
             break;
-        case DocumentStatus::ReadInPart:
+        case SDWHOST_OUTCOME_READ_IN_PART:
             ++readInPart;
             break;
-        case DocumentStatus::ConvertedWithWarnings:
+        case SDWHOST_OUTCOME_CONVERTED_WITH_WARNINGS:
             ++withWarnings;
             break;
-        case DocumentStatus::Converted:
+        case SDWHOST_OUTCOME_CONVERTED:
             break;
     }
     ++documents;
-    characters += record.characters;
+    characters += result.characters;
 }
 
 // The counts beyond failed and passed over are given when not zero.

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "cli/document_record.h"
+#include "sdwhost.h"
 
 namespace sdwcat {
 
@@ -21,7 +21,7 @@ struct Tally {
     uint64_t characters = 0;
     uint64_t bytes = 0;  // of the inputs, as found
 
-    void Count(const DocumentRecord &record);
+    void Count(const sdwhost_batch_result &result);
 };
 
 // "sdwcat: 12 documents, 1 failed, 3 passed over, 2 with warnings, 40213

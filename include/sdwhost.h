@@ -744,6 +744,200 @@ typedef struct sdwhost_manifest_entry {
 SDWHOST_API sdwhost_status sdwhost_write_manifest_line(const sdwhost_manifest_entry *entry,
                                                        sdwhost_writer write, void *user);
 
+/* ---------------------------------------------------------------------------
+ * Batches
+ *
+ * A batch converts many inputs and hands each input's result over in input
+ * order: its output in the batch's layout, what became of it, and its
+ * manifest line. The inputs are paths (a directory is searched: its entries
+ * sorted by name, folders recursively; every name met is an input, those
+ * that are not files to convert with the reason) and lists of paths, read
+ * as their entries are converted (a list still being written is waited for).
+ * Inputs are found as they are converted, so the first result comes before
+ * the search ends, and memory does not grow with the number of inputs.
+ *
+ * With one job (the default) each document is converted in the calling
+ * process and its output goes to the callbacks as it converts. With more
+ * (or with sdwhost_batch_set_isolated), the library starts worker processes with fork() (no exec) when the run
+ * begins and before any document is opened; a worker runs the library's own
+ * conversion alone (never a callback, nor any code of the program's, such as
+ * an interpreter), holds only its socket to the parent, and ends with
+ * _exit(). A worker that crashes, exceeds the memory limit or takes longer
+ * than the timeout on a document is ended and replaced: that document fails
+ * with the cause ("worker killed by signal 11", "timed out after 60 s") and
+ * the others are converted as if nothing had happened; one that holds
+ * documents but begins none for the timeout (stopped, frozen) is ended too,
+ * and those documents go to other workers. Workers keep the signals the
+ * calling process ignores ignored, and are killed if the thread that started
+ * them ends. The calling process must not reap children it did not start
+ * meanwhile (a SIGCHLD handler calling waitpid(-1)); callbacks run on the
+ * thread that called sdwhost_batch_run.
+ *
+ *     sdwhost_batch *batch = sdwhost_batch_new();
+ *     sdwhost_batch_add_input(batch, "archive/");
+ *     sdwhost_batch_set_layout(batch, SDWHOST_LAYOUT_JSONL);
+ *     sdwhost_batch_set_jobs(batch, 8);
+ *     sdwhost_batch_callbacks callbacks;
+ *     memset(&callbacks, 0, sizeof callbacks);
+ *     callbacks.size = sizeof callbacks;
+ *     callbacks.write = my_write;    (the JSONL lines, in input order)
+ *     callbacks.result = my_result;  (each input's outcome)
+ *     sdwhost_batch_run(batch, &callbacks, my_data);
+ *     sdwhost_batch_free(batch);
+ */
+
+typedef struct sdwhost_batch sdwhost_batch;
+
+/* A new batch: no inputs, one job, a timeout of 60 s, no memory limit, the
+ * text layout, the default options, no manifest lines. NULL when there is
+ * no memory. */
+SDWHOST_API sdwhost_batch *sdwhost_batch_new(void);
+/* Frees a batch; NULL is allowed. */
+SDWHOST_API void sdwhost_batch_free(sdwhost_batch *batch);
+
+/* Adds an input: a file, a directory to search, or "-" for standard input
+ * (read as a stream, once). Inputs are converted in the order added. */
+SDWHOST_API sdwhost_status sdwhost_batch_add_input(sdwhost_batch *batch, const char *path);
+/* Adds an input the caller found itself (its own search, a list it holds):
+ * the file at path, converted as it is (not searched, and its size and
+ * digest taken from the open file as for any input), named name (NULL: the
+ * path) in the outputs, the messages and the manifest; from_directory 1
+ * when it was met in a directory (see sdwhost_outcome). */
+SDWHOST_API sdwhost_status sdwhost_batch_add_found(sdwhost_batch *batch, const char *path,
+                                                   const char *name, int from_directory);
+/* Reads more inputs from the list at path ("-": standard input) after those
+ * added: one path a line (separator '\n') or NUL-separated ('\0'); empty
+ * entries are skipped. At most one list. SDWHOST_ERROR_READ when it cannot
+ * be opened. */
+SDWHOST_API sdwhost_status sdwhost_batch_add_list(sdwhost_batch *batch, const char *path,
+                                                  char separator);
+/* The file or directory at path (the run's own output folder, its manifest)
+ * is never searched nor converted: where a search meets it, it is passed
+ * over with reason. Nothing happens when path does not exist. */
+SDWHOST_API sdwhost_status sdwhost_batch_exclude(sdwhost_batch *batch, const char *path,
+                                                 const char *reason);
+/* The conversion options (not copied: the record must stay unchanged until
+ * the run ends; NULL: the defaults). */
+SDWHOST_API sdwhost_status sdwhost_batch_set_options(sdwhost_batch *batch,
+                                                     const sdwhost_options *options);
+/* The layout each input's output is written in. What a failed document
+ * wrote (the text read so far, the JSON's failure object) is kept where the
+ * outputs go to the one stream, and abandoned where it goes to a file of its
+ * own (place), which would then stand for a complete document; a trace is
+ * kept either way (it records the calls up to the failure). */
+SDWHOST_API sdwhost_status sdwhost_batch_set_layout(sdwhost_batch *batch, sdwhost_layout layout);
+/* Worker processes, 1 to 1024 (1: in the calling process). Fewer run when
+ * the limits of open files or processes allow no more; notice says so. */
+SDWHOST_API sdwhost_status sdwhost_batch_set_jobs(sdwhost_batch *batch, unsigned jobs);
+/* 1: convert in a worker process even with one job, so that a document
+ * that crashes or hangs fails alone under the timeout and memory limit,
+ * and nothing of a conversion stays in the calling process; 0 (default). */
+SDWHOST_API sdwhost_status sdwhost_batch_set_isolated(sdwhost_batch *batch, int on);
+/* The longest a worker may take on one document, and to begin the next it
+ * holds, in seconds (1 or more; default 60). Workers only. */
+SDWHOST_API sdwhost_status sdwhost_batch_set_timeout(sdwhost_batch *batch, unsigned seconds);
+/* The address space of each worker, in MiB (0: no limit); a stream input
+ * longer than this (or than the largest compound file, 2 GiB) fails
+ * without being read whole. */
+SDWHOST_API sdwhost_status sdwhost_batch_set_max_memory(sdwhost_batch *batch, uint64_t mib);
+/* 1: each result carries its manifest line, and each input's SHA-256 is
+ * taken from the same open file that is converted; 0 (default): neither. */
+SDWHOST_API sdwhost_status sdwhost_batch_set_manifest(sdwhost_batch *batch, int on);
+/* 1: search every input before the first is converted, and tell their
+ * number to counted (for a progress bar); 0 (default). A list is never
+ * read ahead. */
+SDWHOST_API sdwhost_status sdwhost_batch_set_count_first(sdwhost_batch *batch, int on);
+
+/* An input as it was found. */
+typedef struct sdwhost_batch_input {
+    size_t size;             /* sizeof(sdwhost_batch_input) */
+    size_t index;            /* its place in input order, from 0 */
+    const char *path;        /* as named or found; "-" for standard input */
+    int standard_input;      /* 1 for "-" */
+    int from_directory;      /* 1: met while searching a directory */
+    const char *folder;      /* where below its directory argument ("" at the top) */
+    int not_converted;       /* 1: it is no file to convert (a FIFO, a dangling link...) */
+} sdwhost_batch_input;
+
+/* Where an input's output goes, filled in by the place callback. */
+typedef struct sdwhost_batch_place {
+    size_t size;             /* sizeof(sdwhost_batch_place) */
+    /* The file the output goes to, as the manifest names it; NULL or "":
+     * a stream shared by all inputs. Copied when place returns. */
+    const char *output;
+    /* 1: the output exists already: the input is passed over ("its output
+     * exists") and not converted. */
+    int output_exists;
+} sdwhost_batch_place;
+
+/* What became of an input. Texts are valid during the call only. */
+typedef struct sdwhost_batch_result {
+    size_t size;             /* sizeof(sdwhost_batch_result) */
+    const sdwhost_batch_input *input;
+    sdwhost_outcome outcome;
+    const char *reason;      /* why it failed, was passed over or read in part; "" */
+    const char *const *warnings;
+    size_t warning_count;
+    const char *output;      /* the file its output went to; "" for none or the stream */
+    uint64_t characters;     /* text characters converted */
+    int has_file_size;       /* 0: the input's size is not known */
+    uint64_t file_size;
+    int has_modified;        /* 0: its modification time is not known */
+    int64_t modified;        /* seconds since the Unix epoch */
+    const char *sha256;      /* hex, with manifest lines on; else "" */
+    /* Its manifest line, with its newline (see sdwhost_write_manifest_line);
+     * "" with manifest lines off. */
+    const char *manifest_line;
+    size_t manifest_line_length;
+    /* The picture files written of it (sdwhost_options_set_pictures), as
+     * paths. */
+    const char *const *pictures;
+    size_t picture_count;
+} sdwhost_batch_result;
+
+/* The caller's side of a run. Every member may be NULL. Callbacks returning
+ * a text return NULL for success, or why they failed (valid until the next
+ * callback); a failed open, write or close fails that input with the text
+ * as its reason. */
+typedef struct sdwhost_batch_callbacks {
+    size_t size; /* sizeof(sdwhost_batch_callbacks) as the caller was compiled with it */
+    /* An input was found (in input order, before it is converted): fill in
+     * where its output goes. NULL: every output goes to the one stream. */
+    void (*place)(void *user, const sdwhost_batch_input *input, sdwhost_batch_place *place);
+    /* Input index's output begins: open its destination. */
+    const char *(*open)(void *user, size_t index);
+    /* The next bytes of input index's output. */
+    const char *(*write)(void *user, size_t index, const char *bytes, size_t length);
+    /* Input index's output is complete. */
+    const char *(*close)(void *user, size_t index);
+    /* Input index's output is given up (a failed document to a file): drop
+     * what was written. */
+    void (*abandon)(void *user, size_t index);
+    /* Input's result, after its output, in input order. */
+    void (*result)(void *user, const sdwhost_batch_result *result);
+    /* Something the user should know about the run, in words, once each
+     * ("running 4 workers, not 8: ..."). */
+    void (*notice)(void *user, const char *message);
+    /* The number of inputs, with count_first, before the first result. */
+    void (*counted)(void *user, size_t inputs);
+} sdwhost_batch_callbacks;
+
+/* Converts the batch's inputs, calling back as each input's turn comes;
+ * returns when every input has had its result: SDWHOST_OK, or
+ * SDWHOST_ERROR_READ when the list could not be read to its end
+ * (sdwhost_batch_list_error says why; its entries before were converted),
+ * SDWHOST_ERROR_OUT_OF_MEMORY, SDWHOST_ERROR_FAILED (a worker could not be
+ * started and the calling process cannot convert). A batch runs once. */
+SDWHOST_API sdwhost_status sdwhost_batch_run(sdwhost_batch *batch,
+                                             const sdwhost_batch_callbacks *callbacks, void *user);
+/* Asks a run to hand out no more inputs: those under way are finished and
+ * their results handed over, then sdwhost_batch_run returns. Safe from any
+ * thread (the one place a batch may be touched during its run). */
+SDWHOST_API void sdwhost_batch_stop(sdwhost_batch *batch);
+/* Why the list could not be read to its end ("cannot read the list NAME:
+ * CAUSE"), or NULL. */
+SDWHOST_API const char *sdwhost_batch_list_error(const sdwhost_batch *batch);
+
 #ifdef __cplusplus
 }
 #endif

@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "python/batch.h"
 #include "sdwhost.h"
 
 namespace py = pybind11;
@@ -378,6 +379,11 @@ bool IsDocument(const py::object &path, const py::object &data) {
 
 }  // namespace
 
+std::shared_ptr<const sdwhost_options> sdwpython::HostOptions(const std::string &charset,
+                                                              bool extended, bool pageStyles) {
+    return Options().For(charset, extended, pageStyles);
+}
+
 PYBIND11_MODULE(_core, module) {
     module.doc() = "The converter behind sdwfilter: one document at a time, no state kept.";
     module.def("convert", &Convert, py::arg("path"), py::arg("data"), py::arg("name"),
@@ -395,4 +401,5 @@ PYBIND11_MODULE(_core, module) {
         "check_charset", [](const std::string &charset) { MakeOptions(charset, false, true); },
         py::arg("charset"), "Raises ValueError for a character set the host does not know.");
     module.attr("host_version") = sdwhost_version();
+    sdwpython::DefineBatch(module);
 }

@@ -18,6 +18,11 @@ is shared between conversions.
 Each document's warnings also go to the ``sdwfilter`` logger (level WARNING),
 which has no handler of its own: configure ``logging`` to see them.
 
+``convert_many(inputs, jobs=N)`` converts many documents in N worker
+processes, each under a timeout, and yields their results in input order;
+``convert_shard`` converts a batch at once into its JSONL lines and
+manifest lines (see :mod:`sdwfilter._batch`).
+
 ``python3 -m sdwfilter FILE...`` writes each document's JSON on a line.
 """
 
@@ -30,13 +35,18 @@ import os
 from typing import Any, BinaryIO, Dict, Optional, Tuple, Union
 
 from . import _core
+from ._batch import BatchResult, Shard, convert_many, convert_shard
 from ._document import Document, Span, Statistics, Version, build_document
 from ._errors import DamagedFile, Error, NotADocument, RefusedByFilter
 
 __all__ = [
     "__version__",
     "convert",
+    "convert_many",
+    "convert_shard",
     "is_document",
+    "BatchResult",
+    "Shard",
     "Document",
     "Span",
     "Statistics",

@@ -34,3 +34,29 @@ def is_document(path: Optional[bytes], data: Any) -> bool:
 
 def check_charset(charset: str) -> None:
     """Raises ValueError for a character set the host does not know."""
+
+def convert_shard(entries: List[Tuple[int, bytes, bytes, bool, Optional[str], Optional[str]]],
+                  output: bytes, charset: str, extended: bool, jobs: int, timeout: int,
+                  max_memory: int) -> Tuple[bytes, str, List[str], List[bool], List[Optional[str]]]:
+    """Converts a batch at once with the host library's batch engine, in
+    worker processes (at least one) under the timeout, the interpreter lock
+    released. entries are (kind, name, path, from_directory, status, reason):
+    kind 0 a path to search, 1 an input found by the caller, 2 one it settled
+    (status and reason; not converted); 0 does not go with 2. Returns the
+    shard's JSONL lines, the manifest lines (output names the shard where an
+    input has a line in it), and per input its status, whether it has a line
+    and its SHA-256."""
+
+class Batch:
+    """A batch run by the host library's batch engine on a thread of its own;
+    next() gives each input's result in input order, the interpreter lock
+    released while it waits. Freeing it stops the run once the documents
+    under way are done."""
+
+    def __init__(self, inputs: List[bytes], charset: str, extended: bool, page_styles: bool,
+                 jobs: int, timeout: int, max_memory: int, layout: int) -> None: ...
+
+    def next(self) -> Optional[Tuple[bytes, str, Optional[str], List[str], bytes, str,
+                                     Optional[int], Optional[int], Optional[str]]]:
+        """(path, status, reason, warnings, output, manifest line, size, mtime,
+        sha256), or None after the last input."""

@@ -9,14 +9,14 @@
 #include <string>
 #include <thread>
 
-#include "cli/worker_protocol.h"
+#include "batch/worker_protocol.h"
 
 namespace {
 
-using sdwcat::DocumentStatus;
+using sdwbatch::DocumentStatus;
 
-sdwcat::ResultMessage FullResult() {
-    sdwcat::ResultMessage result;
+sdwbatch::ResultMessage FullResult() {
+    sdwbatch::ResultMessage result;
     result.record.status = DocumentStatus::ReadInPart;
     result.record.reason = "the stream SwPageStyleSheets could not be read";
     result.record.warnings = {"2 bytes not in windows-1252, shown as U+FFFD", "", "\xE9t\xE9"};
@@ -32,8 +32,9 @@ sdwcat::ResultMessage FullResult() {
 }
 
 TEST(WorkerProtocol, ARecordComesBackWhole) {
-    const sdwcat::ResultMessage sent = FullResult();
-    std::optional<sdwcat::ResultMessage> got = sdwcat::DecodeResult(sdwcat::EncodeResult(sent));
+    const sdwbatch::ResultMessage sent = FullResult();
+    std::optional<sdwbatch::ResultMessage> got =
+        sdwbatch::DecodeResult(sdwbatch::EncodeResult(sent));
     ASSERT_TRUE(got);
     EXPECT_EQ(got->record.status, sent.record.status);
     EXPECT_EQ(got->record.reason, sent.record.reason);
@@ -47,22 +48,23 @@ TEST(WorkerProtocol, ARecordComesBackWhole) {
     EXPECT_EQ(got->spillSize, sent.spillSize);
     EXPECT_EQ(got->tail, sent.tail);
 
-    sdwcat::ResultMessage empty;
-    got = sdwcat::DecodeResult(sdwcat::EncodeResult(empty));
+    sdwbatch::ResultMessage empty;
+    got = sdwbatch::DecodeResult(sdwbatch::EncodeResult(empty));
     ASSERT_TRUE(got);
     EXPECT_FALSE(got->record.size);
     EXPECT_FALSE(got->record.modifiedSeconds);
 }
 
 TEST(WorkerProtocol, AJobComesBackWhole) {
-    sdwcat::JobRequest sent;
+    sdwbatch::JobRequest sent;
     sent.place = {41, "out/sub/a-2.json", true};
     sent.input.display = "in/sub/a.sdw";
     sent.input.path = "in/sub/a.sdw";
     sent.input.fromDirectory = true;
     sent.input.error = "cannot search directory: Permission denied";
     sent.input.folderBelowRoot = "sub";
-    std::optional<sdwcat::JobRequest> got = sdwcat::DecodeRequest(sdwcat::EncodeRequest(sent));
+    std::optional<sdwbatch::JobRequest> got =
+        sdwbatch::DecodeRequest(sdwbatch::EncodeRequest(sent));
     ASSERT_TRUE(got);
     EXPECT_EQ(got->place.index, 41u);
     EXPECT_EQ(got->place.outputPath, sent.place.outputPath);
@@ -76,51 +78,51 @@ TEST(WorkerProtocol, AJobComesBackWhole) {
 }
 
 TEST(WorkerProtocol, CutOrLengthenedMessagesAreRefused) {
-    const std::string bytes = sdwcat::EncodeResult(FullResult());
+    const std::string bytes = sdwbatch::EncodeResult(FullResult());
     for (size_t size = 0; size < bytes.size(); ++size)
-        EXPECT_FALSE(sdwcat::DecodeResult(bytes.substr(0, size))) << size;
-    EXPECT_FALSE(sdwcat::DecodeResult(bytes + "x"));
+        EXPECT_FALSE(sdwbatch::DecodeResult(bytes.substr(0, size))) << size;
+    EXPECT_FALSE(sdwbatch::DecodeResult(bytes + "x"));
     std::string badStatus = bytes;
     badStatus[0] = 99;
-    EXPECT_FALSE(sdwcat::DecodeResult(badStatus));
+    EXPECT_FALSE(sdwbatch::DecodeResult(badStatus));
 }
 
 TEST(WorkerProtocol, SeveralResultsComeBackInOneMessage) {
-    sdwcat::ResultMessage second;
+    sdwbatch::ResultMessage second;
     second.record.reason = "second";
     second.tail = "text";
-    const std::string bytes = sdwcat::EncodeResult(FullResult()) + sdwcat::EncodeResult(second);
-    std::optional<std::vector<sdwcat::ResultMessage>> got = sdwcat::DecodeResults(bytes);
+    const std::string bytes = sdwbatch::EncodeResult(FullResult()) + sdwbatch::EncodeResult(second);
+    std::optional<std::vector<sdwbatch::ResultMessage>> got = sdwbatch::DecodeResults(bytes);
     ASSERT_TRUE(got);
     ASSERT_EQ(got->size(), 2u);
     EXPECT_EQ((*got)[0].record.sha256, FullResult().record.sha256);
     EXPECT_EQ((*got)[0].tail, FullResult().tail);
     EXPECT_EQ((*got)[1].record.reason, "second");
     EXPECT_EQ((*got)[1].tail, "text");
-    EXPECT_FALSE(sdwcat::DecodeResults(""));
+    EXPECT_FALSE(sdwbatch::DecodeResults(""));
     for (size_t size = bytes.size() - 8; size < bytes.size(); ++size)
-        EXPECT_FALSE(sdwcat::DecodeResults(bytes.substr(0, size))) << size;
+        EXPECT_FALSE(sdwbatch::DecodeResults(bytes.substr(0, size))) << size;
 }
 
 // A message larger than a packet goes in pieces; the descriptor rides along.
 TEST(WorkerProtocol, LongMessagesAndDescriptorsCrossASocket) {
     int ends[2];
     ASSERT_EQ(::socketpair(AF_UNIX, SOCK_SEQPACKET, 0, ends), 0);
-    sdwcat::ResultMessage sent = FullResult();
+    sdwbatch::ResultMessage sent = FullResult();
     sent.tail = std::string(100000, 'x');
     sent.record.warnings.assign(100, std::string(1000, 'w'));
     int pipeEnds[2];
     ASSERT_EQ(::pipe(pipeEnds), 0);
-    const std::string bytes = sdwcat::EncodeResult(sent);
+    const std::string bytes = sdwbatch::EncodeResult(sent);
     std::string got;
     int fd = -1;
-    std::thread sender([&] { EXPECT_EQ(sdwcat::SendMessage(ends[0], bytes, pipeEnds[1]), 0); });
-    sdwcat::MessageReader reader;
-    sdwcat::MessageReader::State state;
-    while ((state = reader.ReadPacket(ends[1])) == sdwcat::MessageReader::State::Partial) {
+    std::thread sender([&] { EXPECT_EQ(sdwbatch::SendMessage(ends[0], bytes, pipeEnds[1]), 0); });
+    sdwbatch::MessageReader reader;
+    sdwbatch::MessageReader::State state;
+    while ((state = reader.ReadPacket(ends[1])) == sdwbatch::MessageReader::State::Partial) {
     }
     sender.join();
-    ASSERT_EQ(state, sdwcat::MessageReader::State::Complete);
+    ASSERT_EQ(state, sdwbatch::MessageReader::State::Complete);
     EXPECT_EQ(reader.Message(), bytes);
     fd = reader.TakeFd();
     ASSERT_GE(fd, 0);
@@ -129,7 +131,7 @@ TEST(WorkerProtocol, LongMessagesAndDescriptorsCrossASocket) {
     ASSERT_EQ(::read(pipeEnds[0], &c, 1), 1);
     EXPECT_EQ(c, '!');
     ::close(ends[0]);
-    EXPECT_EQ(reader.ReadPacket(ends[1]), sdwcat::MessageReader::State::Closed);
+    EXPECT_EQ(reader.ReadPacket(ends[1]), sdwbatch::MessageReader::State::Closed);
     for (int end : {ends[1], pipeEnds[0], pipeEnds[1], fd}) ::close(end);
 }
 

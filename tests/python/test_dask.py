@@ -536,6 +536,36 @@ def test_a_fifo_or_a_deep_tree_never_stalls_or_ends_the_run(documents, tmp_path)
         _sockets.clear()
 
 
+def test_a_document_that_crashes_or_hangs_fails_alone_in_a_dask_run(documents, tmp_path):
+    """The fault shim crashes and hangs the conversions of the documents named
+    so; the batch converts the others, and the run ends."""
+    from test_batch import faulty_folder, with_fault_shim
+
+    folder = faulty_folder(documents, tmp_path / "inputs")
+    out = tmp_path / "out"
+    run = subprocess.run(
+        [sys.executable, "-m", "sdwfilter.dask", "--scheduler", "local", "--workers", "2",
+         "--timeout", "2", str(folder), str(out)],
+        env=with_fault_shim(), capture_output=True, timeout=240)
+    assert run.returncode == 1, run.stderr
+    assert b"Traceback" not in run.stderr, run.stderr
+    status = run_sdwcat("--format", "jsonl", str(documents / "letter.sdw"))
+    converted = json.loads(status.stdout)["status"]
+    assert [(os.path.basename(r["path"]), r["status"], r["reason"]) for r in _manifest(out)] == [
+        ("a-letter.sdw", converted, None),
+        ("crash-letter.sdw", "failed", "worker killed by signal 11"),
+        ("hang-letter.sdw", "failed", "timed out after 2 s"),
+        ("z-letter.sdw", converted, None),
+    ]
+    lines = [json.loads(line) for line in _shard_lines(out)]
+    assert [(os.path.basename(line["file"]), line["status"]) for line in lines] == [
+        ("a-letter.sdw", converted),
+        ("crash-letter.sdw", "failed"),
+        ("hang-letter.sdw", "failed"),
+        ("z-letter.sdw", converted),
+    ]
+
+
 # Workers that do not see the client's files: each worker runs in a mount
 # namespace of its own, with an empty file system mounted over one folder.
 

@@ -51,15 +51,16 @@ import os
 import tempfile
 import time
 from dataclasses import dataclass, field
-from typing import TYPE_CHECKING, Any, Callable, Dict, Iterable, List, Optional, Sequence, Union
+from typing import (TYPE_CHECKING, Any, Callable, Dict, Iterable, List, Optional, Sequence, Tuple,
+                    Union)
 
 from .. import _core
-from .._archive_records import convert_entry, failure_line, is_problem, manifest_line
+from .._archive_records import is_problem
 from . import _resume
 from ._probe import ClusterNotShared, check_workers
 from ._readers import read_metadata, read_shards
 from ._resume import INDEX_SUFFIX, PART_SUFFIX, SHARD_SUFFIX, Key
-from ._walk import FAILED, Input, as_found_now, walk_inputs
+from ._walk import UNREADABLE, Input, as_found_now, walk_inputs
 
 if TYPE_CHECKING:
     from distributed import Future
@@ -68,6 +69,11 @@ __all__ = ["convert_archive", "read_shards", "read_metadata", "ArchiveResult", "
            "DEFAULT_BATCH_SIZE"]
 
 DEFAULT_BATCH_SIZE = 200
+# The longest one document may take, in seconds, before it fails alone.
+DEFAULT_TIMEOUT = 60
+# What the host library's batch takes: an input to convert, one settled.
+_FOUND = 1
+_SETTLED = 2
 SHARDS_FOLDER = "shards"
 MANIFEST_NAME = "manifest.jsonl"
 _PROBED_FILES = 1000
@@ -135,47 +141,39 @@ def _sync_folder(folder: str) -> None:
         os.close(fd)
 
 
-def _not_converted(item: Input, output: str):
-    """The lines of an input the search already settled, not a regular file:
-    as convert_entry gives them. What the search met in a directory is in the
-    manifest only, as a folder that cannot be searched; a named input that
-    failed has its line in the shard too."""
-    assert item.status is not None and item.reason is not None
-    if item.status != FAILED:
-        return None, manifest_line(item.display, (None, None, None), item.status, item.reason, [],
-                                   None), item.status
-    return (failure_line(item.display, item.status, item.reason, []),
-            manifest_line(item.display, (None, None, None), item.status, item.reason, [], output),
-            item.status)
+def _entry(item: Input) -> Tuple[int, bytes, bytes, bool, Optional[str], Optional[str]]:
+    """The input as the host library's batch takes it: a file to convert, or
+    one the search already settled (not a regular file, a directory that
+    cannot be searched), whose lines the library writes as sdwcat does: a
+    named input that failed has its failure object in the shard too, the
+    others their manifest line alone."""
+    name = os.fsencode(item.display)
+    if item.status is not None:
+        return (_SETTLED, name, item.path, item.from_directory, item.status, item.reason)
+    if item.error is not None:
+        return (_SETTLED, name, item.path, item.from_directory, UNREADABLE, item.error)
+    return (_FOUND, name, item.path, item.from_directory, None, None)
 
 
 def convert_batch(
     name: str, inputs: List[Input], keys: List[Key], shards: str, charset: str, extended: bool,
-    settings: str,
+    settings: str, timeout: int = DEFAULT_TIMEOUT,
 ) -> Dict[str, int]:
     """The task: converts one batch and writes its shard, its part of the
     manifest, then its index (whose presence marks the batch done). Returns
-    the counts of its inputs by status."""
+    the counts of its inputs by status.
+
+    The batch is converted by the host library's batch engine in a worker
+    process of its own, forked by the library, with the interpreter lock
+    released: a document that crashes or hangs (past ``timeout`` seconds)
+    fails alone, and the task does no Python work per document."""
     shard_name = name + SHARD_SUFFIX
     output = os.path.join(SHARDS_FOLDER, shard_name)
-    lines: List[str] = []
-    records: List[str] = []
-    statuses: List[str] = []
-    has_line: List[bool] = []
-    digests: List[Optional[str]] = []
-    for item in map(as_found_now, inputs):
-        if item.status is not None:
-            line, record, status = _not_converted(item, output)
-        else:
-            line, record, status = convert_entry(item.entry, charset, extended, output)
-        if line is not None:
-            lines.append(line)
-        records.append(record)
-        statuses.append(status)
-        has_line.append(line is not None)
-        digests.append(json.loads(record).get("sha256"))
-    _write_atomically(shards, shard_name, lines)
-    _write_atomically(shards, name + PART_SUFFIX, records)
+    entries = [_entry(item) for item in map(as_found_now, inputs)]
+    lines, records, statuses, has_line, digests = _core.convert_shard(
+        entries, os.fsencode(output), charset, extended, 1, timeout, 0)
+    _write_atomically(shards, shard_name, [lines.decode("utf-8", "surrogateescape")])
+    _write_atomically(shards, name + PART_SUFFIX, [records])
     _write_atomically(shards, name + INDEX_SUFFIX,
                       _resume.index_lines(settings, keys, statuses, has_line, digests))
     counts: Dict[str, int] = {}
@@ -271,6 +269,7 @@ def convert_archive(
     retry_failed: bool = False,
     check_digests: bool = False,
     wait: bool = True,
+    timeout: int = DEFAULT_TIMEOUT,
 ) -> Union[ArchiveResult, "Future"]:
     """Converts the inputs on the cluster of ``client`` (by default the client
     in use, or else a local cluster of worker processes started for the run,
@@ -280,6 +279,8 @@ def convert_archive(
     ``check_digests`` reads the inputs earlier runs converted again (on the
     workers, or here when no cluster runs yet) and converts those whose
     SHA-256 changed, even with the same size and modification time.
+    ``timeout`` bounds each document in seconds: one that takes longer, or
+    crashes its converter, fails alone and the batch goes on.
 
     Returns the ArchiveResult once the manifest is written; with
     ``wait=False`` (a client given or in use), returns at once a
@@ -290,7 +291,7 @@ def convert_archive(
     task's exception when a batch cannot be written."""
     return _convert_archive(inputs, output_dir, client, None, batch_size=batch_size,
                             charset=charset, extended=extended, retry_failed=retry_failed,
-                            check_digests=check_digests, wait=wait)
+                            check_digests=check_digests, wait=wait, timeout=timeout)
 
 
 def _convert_archive(
@@ -305,12 +306,15 @@ def _convert_archive(
     retry_failed: bool,
     check_digests: bool,
     wait: bool = True,
+    timeout: int = DEFAULT_TIMEOUT,
 ) -> Any:
     """convert_archive; start makes the client of a cluster started for the
     run (with close_cluster()) when there is none and something is left to
     do (by default local_client())."""
     if batch_size < 1:
         raise ValueError("batch_size must be at least 1")
+    if not isinstance(timeout, int) or isinstance(timeout, bool) or timeout < 1:
+        raise ValueError("timeout must be a whole number of seconds, 1 or more")
     started = time.monotonic()
     started_at = time.time()
     _core.check_charset(charset)
@@ -347,14 +351,15 @@ def _convert_archive(
                       batches, keys, result)
         if not wait:
             on = cluster.client()
-            futures = _submit(on, plan.new, found, keys, shards, charset, extended, settings)
+            futures = _submit(on, plan.new, found, keys, shards, charset, extended, settings,
+                              timeout)
             return on.submit(_finish_later, run, started_at, futures,
                              key=f"sdwfilter-manifest-{_folder_key(shards)}-{time.time_ns()}",
                              pure=False)
         summaries: List[Dict[str, int]] = []
         if plan.new:
             summaries = _run(cluster.client(), plan.new, found, keys, shards, charset, extended,
-                             settings)
+                             settings, timeout)
     finally:
         cluster.close()
     result = run.finish(summaries)
@@ -409,7 +414,7 @@ def _folder_key(shards: str) -> str:
 
 def _submit(
     client: Any, batches: Sequence, found: Sequence[Input], keys: Sequence[Key], shards: str,
-    charset: str, extended: bool, settings: str,
+    charset: str, extended: bool, settings: str, timeout: int = DEFAULT_TIMEOUT,
 ) -> List[Any]:
     """The batches' tasks. A task's key names its batch and the folder it
     writes to: the same batch for another folder is another task."""
@@ -424,6 +429,7 @@ def _submit(
             charset,
             extended,
             settings,
+            timeout,
             key=f"sdwfilter-batch-{name}-{folder}",
             pure=False,
             retries=2,
@@ -434,12 +440,12 @@ def _submit(
 
 def _run(
     client: Any, batches: Sequence, found: Sequence[Input], keys: Sequence[Key], shards: str,
-    charset: str, extended: bool, settings: str,
+    charset: str, extended: bool, settings: str, timeout: int = DEFAULT_TIMEOUT,
 ) -> List[Dict[str, int]]:
     """Runs the batches' tasks; their summaries, in the order they ended."""
     from distributed import as_completed
 
-    futures = _submit(client, batches, found, keys, shards, charset, extended, settings)
+    futures = _submit(client, batches, found, keys, shards, charset, extended, settings, timeout)
     summaries = []
     try:
         # The client's loop: the client need not be the default one.

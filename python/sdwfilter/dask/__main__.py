@@ -13,7 +13,7 @@ import argparse
 import sys
 from typing import List, Optional
 
-from . import DEFAULT_BATCH_SIZE, ClusterNotShared, _convert_archive
+from . import DEFAULT_BATCH_SIZE, DEFAULT_TIMEOUT, ClusterNotShared, _convert_archive
 from .cluster import Certificates, local_client, remote_client
 
 
@@ -30,6 +30,9 @@ def _arguments(argv: Optional[List[str]]) -> argparse.Namespace:
                              "a scheduler: wait until N workers have joined")
     parser.add_argument("--batch-size", type=int, default=DEFAULT_BATCH_SIZE, metavar="N",
                         help=f"inputs per task and shard (default {DEFAULT_BATCH_SIZE})")
+    parser.add_argument("--timeout", type=int, default=DEFAULT_TIMEOUT, metavar="SECONDS",
+                        help="the longest one document may take; one that takes longer, or "
+                             f"crashes its converter, fails alone (default {DEFAULT_TIMEOUT})")
     parser.add_argument("--charset", default="auto", help="8-bit character set (default: auto)")
     parser.add_argument("--no-extended", action="store_true",
                         help="ask the filter for the classic delivery only, as sdwcat --no-extended")
@@ -53,6 +56,8 @@ def _arguments(argv: Optional[List[str]]) -> argparse.Namespace:
         parser.error("--workers wants a whole number from 1")
     if arguments.batch_size < 1:
         parser.error("--batch-size wants a whole number from 1")
+    if arguments.timeout < 1:
+        parser.error("--timeout wants a whole number of seconds from 1")
     arguments.certificates = Certificates(*tls) if all(tls) else None
     return arguments
 
@@ -75,7 +80,8 @@ def main(argv: Optional[List[str]] = None) -> int:
                                   batch_size=arguments.batch_size, charset=arguments.charset,
                                   extended=not arguments.no_extended,
                                   retry_failed=arguments.retry_failed,
-                                  check_digests=arguments.check_digests)
+                                  check_digests=arguments.check_digests,
+                                  timeout=arguments.timeout)
     except ClusterNotShared as error:
         print(f"sdwfilter.dask: {error}", file=sys.stderr)
         return 2

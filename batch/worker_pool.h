@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
-// Converting in worker processes: N copies of sdwcat, forked before any
+// Converting in worker processes: N copies of the calling process, forked
+// (without exec) before any
 // document is opened (so no libgsf or GLib state is shared), each converting
 // the jobs the parent hands it, one at a time, and sending back their
 // results a batch at a time. Which job each worker is converting, and since
@@ -19,48 +20,52 @@
 // ignored (nohup, a background job), so the parent alone decides to stop.
 // As many workers run as the limits of open files and processes allow, at
 // least one.
-#ifndef SDWCAT_WORKER_POOL_H
-#define SDWCAT_WORKER_POOL_H
+#ifndef SDWBATCH_WORKER_POOL_H
+#define SDWBATCH_WORKER_POOL_H
 
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <string>
 
-#include "cli/document_job.h"
-#include "cli/worker_protocol.h"
+#include "batch/document_job.h"
+#include "batch/worker_protocol.h"
 
-namespace sdwcat {
+namespace sdwbatch {
 
 struct PoolSettings {
     unsigned workers = 2;          // fewer when the limits of open files or processes allow no more
     unsigned timeoutSeconds = 60;  // per document, and for a worker to begin the next
     std::optional<uint64_t> memoryMib;  // the address-space limit of each worker
-    // Told once, in words, when fewer workers run than were asked for.
-    std::function<void(const std::string &)> notice;
 };
 
-// The next job, or nullopt when there is none (called in the parent). When
-// the jobs come from a stream whose next entry has not come yet, it returns
-// nullopt and sets *waitFd to a descriptor that is readable once it may
-// have: the pool goes on with the jobs under way and asks again then. A
-// null waitFd asks it to wait for the entry instead.
-using NextJob = std::function<std::optional<JobRequest>(int *waitFd)>;
-// Converts one job (called in a worker); its output is a spool.
-using WorkerJob = std::function<JobResult(const JobRequest &request)>;
-// Takes each job's result, in job order (called in the parent).
-using TakeResult = std::function<void(const JobRequest &request, JobResult &result)>;
-// The result of a job whose worker ended before it was done, failed with
-// reason ("worker killed by signal 11", "timed out after 60 s").
-using LostJob = std::function<JobResult(const JobRequest &request, const std::string &reason)>;
+// What a run of the pool is for: where its jobs come from, how a worker
+// converts one, and where the results go.
+class PoolWork {
+public:
+    virtual ~PoolWork() = default;
+    // The next job, or nullopt when there is none (called in the parent).
+    // When the jobs come from a stream whose next entry has not come yet, it
+    // returns nullopt and sets *waitFd to a descriptor that is readable once
+    // it may have: the pool goes on with the jobs under way and asks again
+    // then. A null waitFd asks it to wait for the entry instead.
+    virtual std::optional<JobRequest> Next(int *waitFd) = 0;
+    // Converts one job (called in a worker); its output is a spool.
+    virtual JobResult Convert(const JobRequest &request) = 0;
+    // The result of a job whose worker ended before it was done, failed with
+    // reason ("worker killed by signal 11", "timed out after 60 s").
+    virtual JobResult Lost(const JobRequest &request, const std::string &reason) = 0;
+    // Takes each job's result, in job order (called in the parent).
+    virtual void Take(const JobRequest &request, JobResult &result) = 0;
+    // Told once, in words, when fewer workers run than were asked for.
+    virtual void Notice(const std::string &notice) = 0;
+};
 
-void RunInWorkers(const PoolSettings &settings, const NextJob &next, const WorkerJob &work,
-                  const LostJob &lost, const TakeResult &take);
+void RunInWorkers(const PoolSettings &settings, PoolWork &work);
 
 // How much of a worker's output it keeps in memory before spilling it to a
 // temporary file; the parent holds at most this much per finished document.
 inline constexpr size_t kWorkerSpoolMemory = 16 << 10;
 
-}  // namespace sdwcat
+}  // namespace sdwbatch
 
 #endif

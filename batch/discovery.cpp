@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "cli/discovery.h"
+#include "batch/discovery.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -9,7 +9,7 @@
 #include <cstring>
 #include <system_error>
 
-namespace sdwcat {
+namespace sdwbatch {
 
 namespace fs = std::filesystem;
 
@@ -181,7 +181,13 @@ std::optional<Input> InputSearch::Search(bool wait, bool *later) {
     for (;;) {
         if (std::optional<Input> found = NextInFolder()) return found;
         if (argument_ < arguments_.size()) {
-            if (std::optional<Input> taken = Take(arguments_[argument_++])) return taken;
+            const size_t at = argument_++;
+            if (auto found = found_.find(at); found != found_.end()) {
+                Input input = std::move(found->second);
+                found_.erase(found);
+                return input;
+            }
+            if (std::optional<Input> taken = Take(arguments_[at])) return taken;
             continue;
         }
         if (!list_) return std::nullopt;
@@ -225,4 +231,4 @@ std::vector<Input> DiscoverInputs(const std::vector<std::string> &arguments) {
     return inputs;
 }
 
-}  // namespace sdwcat
+}  // namespace sdwbatch

@@ -4,14 +4,14 @@
 // The list is read a piece at a time as its writer sends it, so a runner
 // that writes one path and waits for its output gets it, and a list of any
 // length costs the same memory: one read buffer and the entry being read.
-#ifndef SDWCAT_FILE_LIST_H
-#define SDWCAT_FILE_LIST_H
+#ifndef SDWBATCH_FILE_LIST_H
+#define SDWBATCH_FILE_LIST_H
 
 #include <memory>
 #include <optional>
 #include <string>
 
-namespace sdwcat {
+namespace sdwbatch {
 
 class FileList {
 public:
@@ -57,6 +57,6 @@ private:
     int error_ = 0;
 };
 
-}  // namespace sdwcat
+}  // namespace sdwbatch
 
 #endif

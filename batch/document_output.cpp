@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: MIT
-#include "cli/document_output.h"
+#include "batch/document_output.h"
 
+#include <new>
 #include <stdexcept>
 
-namespace sdwcat {
+namespace sdwbatch {
 
 std::unique_ptr<DocumentOutput> DocumentOutput::Direct(DestinationOpener open) {
     auto output = std::make_unique<DocumentOutput>();
@@ -33,10 +34,41 @@ int DocumentOutput::TakeSpool(uint64_t *spillSize, std::string *tail) {
     return spill_.Release();
 }
 
+// A direct output's buffer grows up to its block as pieces come; when
+// memory is short (a limit of the address space) what it holds goes out
+// instead and a piece larger than its room goes straight through, so that
+// writing the output never fails for memory and the document's layout
+// stays whole (the conversion's own failure then ends it).
 void DocumentOutput::Write(std::string_view bytes) {
     wrote_ = wrote_ || !bytes.empty();
-    buffer_ += bytes;
+    if (!open_) {
+        buffer_ += bytes;
+    } else {
+        try {
+            buffer_ += bytes;
+        } catch (const std::bad_alloc &) {
+            Flush();
+            if (bytes.size() > buffer_.capacity()) {
+                WriteThrough(bytes);
+                return;
+            }
+            buffer_ += bytes;
+        }
+    }
     if (buffer_.size() >= block_) Flush();
+}
+
+void DocumentOutput::WriteThrough(std::string_view bytes) {
+    if (error_) return;
+    if (!destination_) {
+        std::string error;
+        destination_ = open_(&error);
+        if (!destination_) {
+            error_ = error;
+            return;
+        }
+    }
+    error_ = destination_->Write(bytes);
 }
 
 void DocumentOutput::Flush() {
@@ -104,4 +136,4 @@ std::optional<std::string> DocumentOutput::CopyTo(Destination &destination) {
     return destination.Close();
 }
 
-}  // namespace sdwcat
+}  // namespace sdwbatch

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "cli/worker_protocol.h"
+#include "batch/worker_protocol.h"
 
 #include <sys/socket.h>
 #include <unistd.h>
@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
-namespace sdwcat {
+namespace sdwbatch {
 
 namespace {
 
@@ -300,4 +300,4 @@ MessageReader::~MessageReader() {
     if (fd_ >= 0) ::close(fd_);
 }
 
-}  // namespace sdwcat
+}  // namespace sdwbatch

@@ -1,23 +1,23 @@
 // SPDX-License-Identifier: MIT
-// Converting one input and rendering it in the chosen format as it goes;
-// runs in sdwcat itself or in a worker process, and touches nothing shared
-// but its own output.
-#ifndef SDWCAT_DOCUMENT_JOB_H
-#define SDWCAT_DOCUMENT_JOB_H
+// Converting one input and rendering it in the chosen layout as it goes;
+// runs in the calling process or in a worker process, and touches nothing
+// shared but its own output.
+#ifndef SDWBATCH_DOCUMENT_JOB_H
+#define SDWBATCH_DOCUMENT_JOB_H
 
 #include <cstdint>
+#include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
-#include "cli/discovery.h"
-#include "cli/document_output.h"
-#include "cli/document_record.h"
-#include "cli/formats.h"
-#include "cli/output_sink.h"
+#include "batch/discovery.h"
+#include "batch/document_output.h"
+#include "batch/document_record.h"
 #include "sdwhost.h"
 
-namespace sdwcat {
+namespace sdwbatch {
 
 struct JobResult {
     DocumentRecord record;
@@ -32,10 +32,11 @@ inline constexpr uint64_t kLargestCompoundFile = uint64_t(2) << 30;
 struct JobSettings {
     // The host library's options: character set, page styles, extended
     // delivery, read buffer.
-    const sdwhost_options *options;
-    const OutputFormat *format;
-    bool digests;  // the SHA-256 of each input, for the manifest
-    // With extended delivery: where each document's pictures are written.
+    const sdwhost_options *options = nullptr;
+    sdwhost_layout layout = SDWHOST_LAYOUT_TEXT;
+    bool digests = false;  // the SHA-256 of each input, for the manifest
+    // With extended delivery: where each document's pictures are written
+    // (the options' pictures directory), for the names the record gives.
     std::optional<std::filesystem::path> picturesDir = std::nullopt;
     // The most of a stream input (standard input, a pipe, a device) read
     // into memory; one larger fails.
@@ -43,16 +44,13 @@ struct JobSettings {
     std::string streamLimitName = "the largest compound file (2 GiB)";
 };
 
-// Where input index's output goes, as the output sink planned it; asked of
-// the sink by the process that hands the job out.
+// Where input index's output goes, as the caller planned it when the input
+// was found.
 struct JobPlace {
     size_t index = 0;
     std::string outputPath;     // empty for standard output
     bool outputExists = false;  // --skip-existing: pass the input over
 };
-
-// The place of input index; outputExists is looked up when skipExisting.
-JobPlace PlaceOf(size_t index, const OutputSink &sink, bool skipExisting);
 
 // Renders the input into output; a direct output is finished here (and its
 // write errors fail the job), a spooled one is handed back in the result.
@@ -65,6 +63,6 @@ JobResult RunDocumentJob(const JobPlace &place, const Input &input, const JobSet
 JobResult FailedJob(const JobPlace &place, const Input &input, const JobSettings &settings,
                     const std::string &reason);
 
-}  // namespace sdwcat
+}  // namespace sdwbatch
 
 #endif

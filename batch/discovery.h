@@ -10,20 +10,21 @@
 // reason it is not converted: passed over ("a FIFO", "a socket", "a
 // symbolic link to a directory, not followed", the run's own output
 // directory) or unreadable ("dangling symbolic link").
-#ifndef SDWCAT_DISCOVERY_H
-#define SDWCAT_DISCOVERY_H
+#ifndef SDWBATCH_DISCOVERY_H
+#define SDWBATCH_DISCOVERY_H
 
 #include <sys/types.h>
 
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "cli/file_list.h"
+#include "batch/file_list.h"
 
-namespace sdwcat {
+namespace sdwbatch {
 
 struct Input {
     std::string display;         // the name in messages and JSON
@@ -39,9 +40,12 @@ struct Input {
 class InputSearch {
 public:
     // The list, when given, is searched after the arguments.
+    // found: inputs the caller found itself, by their place among the
+    // arguments (whose entry there is not searched), taken as they are.
     explicit InputSearch(std::vector<std::string> arguments,
-                         std::unique_ptr<FileList> list = nullptr)
-        : arguments_(std::move(arguments)), list_(std::move(list)) {}
+                         std::unique_ptr<FileList> list = nullptr,
+                         std::map<size_t, Input> found = {})
+        : arguments_(std::move(arguments)), list_(std::move(list)), found_(std::move(found)) {}
 
     // The next input, or nullopt when there are no more; waits for the
     // list's writer to send the next entry.
@@ -91,6 +95,7 @@ private:
     std::vector<std::string> arguments_;
     size_t argument_ = 0;
     std::unique_ptr<FileList> list_;
+    std::map<size_t, Input> found_;
     std::optional<std::string> listError_;
     std::vector<Folder> folders_;  // innermost last
     std::vector<Excluded> excluded_;
@@ -99,6 +104,6 @@ private:
 // Every input at once.
 std::vector<Input> DiscoverInputs(const std::vector<std::string> &arguments);
 
-}  // namespace sdwcat
+}  // namespace sdwbatch
 
 #endif

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "cli/file_list.h"
+#include "batch/file_list.h"
 
 #include <fcntl.h>
 #include <limits.h>
@@ -10,7 +10,7 @@
 #include <cerrno>
 #include <cstring>
 
-namespace sdwcat {
+namespace sdwbatch {
 
 namespace {
 
@@ -109,4 +109,4 @@ FileList::Read FileList::Next(std::string *path, bool wait) {
     }
 }
 
-}  // namespace sdwcat
+}  // namespace sdwbatch

@@ -8,8 +8,8 @@
 // the output is to be written, and the output itself: its spilled head as a
 // file descriptor passed with the message (SCM_RIGHTS), the rest inline. A message longer than one
 // packet goes as pieces followed by the final packet; the descriptor rides on the final one.
-#ifndef SDWCAT_WORKER_PROTOCOL_H
-#define SDWCAT_WORKER_PROTOCOL_H
+#ifndef SDWBATCH_WORKER_PROTOCOL_H
+#define SDWBATCH_WORKER_PROTOCOL_H
 
 #include <cstdint>
 #include <optional>
@@ -17,11 +17,11 @@
 #include <string_view>
 #include <vector>
 
-#include "cli/discovery.h"
-#include "cli/document_job.h"
-#include "cli/document_record.h"
+#include "batch/discovery.h"
+#include "batch/document_job.h"
+#include "batch/document_record.h"
 
-namespace sdwcat {
+namespace sdwbatch {
 
 // One job as the parent hands it out.
 struct JobRequest {
@@ -81,6 +81,6 @@ private:
     int fd_ = -1;
 };
 
-}  // namespace sdwcat
+}  // namespace sdwbatch
 
 #endif

@@ -2,15 +2,15 @@
 // What the conversion of one input yields, as a plain record: the job fills
 // it in, and the messages, the summary and the manifest are written from it
 // alone, so it can come from a thread or from another process alike.
-#ifndef SDWCAT_DOCUMENT_RECORD_H
-#define SDWCAT_DOCUMENT_RECORD_H
+#ifndef SDWBATCH_DOCUMENT_RECORD_H
+#define SDWBATCH_DOCUMENT_RECORD_H
 
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
-namespace sdwcat {
+namespace sdwbatch {
 
 // The host library's outcomes (sdwhost_outcome), by the same numbers.
 enum class DocumentStatus {
@@ -42,6 +42,6 @@ struct DocumentRecord {
     std::string sha256;                      // hex; only when a manifest is written
 };
 
-}  // namespace sdwcat
+}  // namespace sdwbatch
 
 #endif

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "cli/worker_pool.h"
+#include "batch/worker_pool.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -24,7 +24,7 @@
 #include <utility>
 #include <vector>
 
-namespace sdwcat {
+namespace sdwbatch {
 
 namespace {
 
@@ -129,9 +129,9 @@ void PrepareWorker(int socket, pid_t parent, const PoolSettings &settings) {
     }
 }
 
-JobResult RunGuarded(const WorkerJob &work, const JobRequest &request) {
+JobResult RunGuarded(PoolWork &work, const JobRequest &request) {
     try {
-        return work(request);
+        return work.Convert(request);
     } catch (const std::bad_alloc &) {
         return FailedResult("out of memory");
     } catch (const std::exception &error) {
@@ -168,8 +168,8 @@ private:
 };
 
 // Converts jobs until the parent closes the socket; never returns.
-[[noreturn]] void WorkerMain(int socket, pid_t parent, const PoolSettings &settings,
-                             const WorkerJob &work, WorkerProgress &progress) {
+[[noreturn]] void WorkerMain(int socket, pid_t parent, const PoolSettings &settings, PoolWork &work,
+                             WorkerProgress &progress) {
     PrepareWorker(socket, parent, settings);
     MessageReader reader;
     ResultBatch results;
@@ -233,13 +233,9 @@ struct Worker {
 
 class Pool {
 public:
-    Pool(const PoolSettings &settings, const NextJob &next, const WorkerJob &work,
-         const LostJob &lost, const TakeResult &take)
+    Pool(const PoolSettings &settings, PoolWork &work)
         : settings_(settings),
-          next_(next),
           work_(work),
-          lost_(lost),
-          take_(take),
           workers_(WorkersTheLimitsAllow(std::max(1u, settings.workers))),
           window_(kWindowPerWorker * workers_.size()) {
         const size_t bytes = sizeof(WorkerProgress) * workers_.size();
@@ -281,11 +277,10 @@ private:
 
     // Says once that fewer workers run than were asked for, and why.
     void Notice(size_t running, const std::string &cause) {
-        if (noticed_ || !settings_.notice) return;
+        if (noticed_) return;
         noticed_ = true;
-        settings_.notice("running " + std::to_string(running) + " worker" +
-                         (running == 1 ? "" : "s") + ", not " +
-                         std::to_string(std::max(1u, settings_.workers)) + ": " + cause);
+        work_.Notice("running " + std::to_string(running) + " worker" + (running == 1 ? "" : "s") +
+                     ", not " + std::to_string(std::max(1u, settings_.workers)) + ": " + cause);
     }
 
     // As many workers as asked for while each can have its socket and the
@@ -331,7 +326,7 @@ private:
         }
         if (!moreJobs_ || inputFd_ >= 0 || handedOut_ >= taken_ + window_) return std::nullopt;
         int waitFd = -1;
-        std::optional<JobRequest> request = next_(&waitFd);
+        std::optional<JobRequest> request = work_.Next(&waitFd);
         if (!request) {
             if (waitFd >= 0)
                 inputFd_ = waitFd;
@@ -395,7 +390,7 @@ private:
             if (!worker.jobs.empty()) LoseEnded(worker, failure);
         }
         for (Queued &queued : batch) {
-            JobResult result = lost_(queued.request, failure);
+            JobResult result = work_.Lost(queued.request, failure);
             finished_.emplace(queued.sequence,
                               Finished{std::move(queued.request), std::move(result)});
         }
@@ -459,7 +454,7 @@ private:
     }
 
     void Fail(Queued queued, const std::string &reason) {
-        JobResult result = lost_(queued.request, reason);
+        JobResult result = work_.Lost(queued.request, reason);
         finished_.emplace(queued.sequence, Finished{std::move(queued.request), std::move(result)});
     }
 
@@ -600,15 +595,12 @@ private:
             Finished finished = std::move(found->second);
             finished_.erase(found);
             ++taken_;
-            take_(finished.request, finished.result);
+            work_.Take(finished.request, finished.result);
         }
     }
 
     const PoolSettings &settings_;
-    const NextJob &next_;
-    const WorkerJob &work_;
-    const LostJob &lost_;
-    const TakeResult &take_;
+    PoolWork &work_;
     bool noticed_ = false;  // fewer workers than asked for was said; before workers_
     std::vector<Worker> workers_;
     const size_t window_;
@@ -623,9 +615,6 @@ private:
 
 }  // namespace
 
-void RunInWorkers(const PoolSettings &settings, const NextJob &next, const WorkerJob &work,
-                  const LostJob &lost, const TakeResult &take) {
-    Pool(settings, next, work, lost, take).Run();
-}
+void RunInWorkers(const PoolSettings &settings, PoolWork &work) { Pool(settings, work).Run(); }
 
-}  // namespace sdwcat
+}  // namespace sdwbatch

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
-#include "cli/document_record.h"
+#include "batch/document_record.h"
 
 #include "sdwhost.h"
 
-namespace sdwcat {
+namespace sdwbatch {
 
 // The statuses are the host library's outcomes, by the same numbers.
 static_assert(static_cast<int>(DocumentStatus::Converted) == SDWHOST_OUTCOME_CONVERTED);
@@ -22,4 +22,4 @@ bool IsProblem(DocumentStatus status) {
     return sdwhost_outcome_is_problem(static_cast<sdwhost_outcome>(status)) != 0;
 }
 
-}  // namespace sdwcat
+}  // namespace sdwbatch

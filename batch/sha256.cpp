@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "cli/sha256.h"
+#include "batch/sha256.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -8,7 +8,7 @@
 #include <cstring>
 #include <vector>
 
-namespace sdwcat {
+namespace sdwbatch {
 
 Sha256::Sha256() : checksum_(g_checksum_new(G_CHECKSUM_SHA256)) {}
 
@@ -46,4 +46,4 @@ std::optional<std::string> Sha256OfFile(const std::filesystem::path &path) {
     return digest.HexDigest();
 }
 
-}  // namespace sdwcat
+}  // namespace sdwbatch

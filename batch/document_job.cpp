@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "cli/document_job.h"
+#include "batch/document_job.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -12,11 +12,9 @@
 #include <memory>
 #include <vector>
 
-#include "cli/formats.h"
-#include "cli/output_names.h"
-#include "cli/sha256.h"
+#include "batch/sha256.h"
 
-namespace sdwcat {
+namespace sdwbatch {
 
 namespace {
 
@@ -264,10 +262,6 @@ void RecordPictures(const sdwhost_result *result, const JobSettings &settings,
 
 }  // namespace
 
-JobPlace PlaceOf(size_t index, const OutputSink &sink, bool skipExisting) {
-    return JobPlace{index, sink.PathOf(index), skipExisting && sink.OutputExists(index)};
-}
-
 JobResult FailedJob(const JobPlace &place, const Input &input, const JobSettings &settings,
                     const std::string &reason) {
     JobResult job;
@@ -277,7 +271,7 @@ JobResult FailedJob(const JobPlace &place, const Input &input, const JobSettings
     record.reason = reason;
     job.output = DocumentOutput::Spooled();
     OutputWriter writer{job.output.get(), nullptr};
-    const sdwhost_output output{settings.format->layout, OutputWriter::Write, &writer};
+    const sdwhost_output output{settings.layout, OutputWriter::Write, &writer};
     const sdwhost_rendering rendering = RenderingOf(input, output);
     if (sdwhost_render_failure(&rendering, settings.options, SDWHOST_OUTCOME_FAILED, reason.c_str(),
                                nullptr, 0) == SDWHOST_ERROR_OUT_OF_MEMORY)
@@ -304,7 +298,7 @@ JobResult RunDocumentJob(const JobPlace &place, const Input &input, const JobSet
         return job;
     }
     OutputWriter writer{output.get(), nullptr};
-    const sdwhost_output layout{settings.format->layout, OutputWriter::Write, &writer};
+    const sdwhost_output layout{settings.layout, OutputWriter::Write, &writer};
     const sdwhost_rendering rendering = RenderingOf(input, layout);
 
     std::optional<std::string> notRead;
@@ -323,10 +317,10 @@ JobResult RunDocumentJob(const JobPlace &place, const Input &input, const JobSet
         RecordPictures(result.get(), settings, record);
     }
     job.output = std::move(output);
-    const bool traced = settings.format->wantsTrace && job.output->WroteAnything();
+    const bool traced = settings.layout == SDWHOST_LAYOUT_TRACE && job.output->WroteAnything();
     job.hasOutput = Keeps(record, traced, *job.output, place);
     Deliver(job, place);
     return job;
 }
 
-}  // namespace sdwcat
+}  // namespace sdwbatch

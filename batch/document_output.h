@@ -3,8 +3,8 @@
 // to its destination in large blocks (one document at a time), or into a
 // spool, kept in memory up to 1 MiB and in a temporary file beyond, that the
 // main thread copies to the destination when the document's turn comes.
-#ifndef SDWCAT_DOCUMENT_OUTPUT_H
-#define SDWCAT_DOCUMENT_OUTPUT_H
+#ifndef SDWBATCH_DOCUMENT_OUTPUT_H
+#define SDWBATCH_DOCUMENT_OUTPUT_H
 
 #include <functional>
 #include <memory>
@@ -14,7 +14,7 @@
 
 #include "render/spill_file.h"
 
-namespace sdwcat {
+namespace sdwbatch {
 
 // A document's place on standard output or its file.
 class Destination {
@@ -62,6 +62,8 @@ public:
 
 private:
     void Flush();
+    // Direct: bytes written to the destination without the buffer.
+    void WriteThrough(std::string_view bytes);
 
     DestinationOpener open_;  // empty for a spool
     std::unique_ptr<Destination> destination_;
@@ -72,6 +74,6 @@ private:
     size_t block_ = kDefaultBlock;
 };
 
-}  // namespace sdwcat
+}  // namespace sdwbatch
 
 #endif

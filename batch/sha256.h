@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // SHA-256 of the input files, for the manifest's digests (GLib's GChecksum).
-#ifndef SDWCAT_SHA256_H
-#define SDWCAT_SHA256_H
+#ifndef SDWBATCH_SHA256_H
+#define SDWBATCH_SHA256_H
 
 #include <glib.h>
 
@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-namespace sdwcat {
+namespace sdwbatch {
 
 class Sha256 {
 public:
@@ -34,6 +34,6 @@ private:
 // The hex digest of a file's contents, or nullopt (errno set) when it cannot be read.
 std::optional<std::string> Sha256OfFile(const std::filesystem::path &path);
 
-}  // namespace sdwcat
+}  // namespace sdwbatch
 
 #endif

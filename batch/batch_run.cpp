@@ -1,0 +1,279 @@
+// SPDX-License-Identifier: MIT
+// One run of a batch: the inputs searched as they are converted, each
+// converted in the calling process (one job) or by the worker pool, and the
+// results handed to the caller in input order, each after its output.
+#include <deque>
+#include <exception>
+#include <memory>
+#include <new>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "batch/batch.h"
+#include "batch/discovery.h"
+#include "batch/document_job.h"
+#include "batch/document_output.h"
+#include "batch/worker_pool.h"
+#include "host/options.h"
+#include "sdwhost.h"
+
+namespace sdwbatch {
+
+namespace {
+
+// An input's output, through the caller's callbacks.
+class CallerDestination final : public Destination {
+public:
+    CallerDestination(const sdwhost_batch_callbacks &callbacks, void *user, size_t index)
+        : callbacks_(callbacks), user_(user), index_(index) {}
+
+    std::optional<std::string> Write(std::string_view bytes) override {
+        if (!callbacks_.write) return std::nullopt;
+        return Failure(callbacks_.write(user_, index_, bytes.data(), bytes.size()));
+    }
+
+    std::optional<std::string> Close() override {
+        if (!callbacks_.close) return std::nullopt;
+        return Failure(callbacks_.close(user_, index_));
+    }
+
+    void Abandon() override {
+        if (callbacks_.abandon) callbacks_.abandon(user_, index_);
+    }
+
+private:
+    static std::optional<std::string> Failure(const char *error) {
+        if (!error) return std::nullopt;
+        return std::string(error);
+    }
+
+    const sdwhost_batch_callbacks &callbacks_;
+    void *user_;
+    size_t index_;
+};
+
+int AppendTo(void *user, const char *bytes, size_t length) {
+    static_cast<std::string *>(user)->append(bytes, length);
+    return 0;
+}
+
+// The input's line of the manifest, written by the host library.
+std::string ManifestLine(const Input &input, const DocumentRecord &record,
+                         const std::vector<const char *> &warnings) {
+    sdwhost_manifest_entry entry{};
+    entry.size = sizeof entry;
+    entry.path = input.display.c_str();
+    entry.has_file_size = record.size.has_value();
+    entry.file_size = record.size.value_or(0);
+    entry.has_modified = record.modifiedSeconds.has_value();
+    entry.modified = record.modifiedSeconds.value_or(0);
+    entry.sha256 = record.sha256.c_str();
+    entry.outcome = static_cast<sdwhost_outcome>(record.status);
+    entry.reason = record.reason.c_str();
+    entry.warnings = warnings.data();
+    entry.warning_count = warnings.size();
+    entry.output = record.outputFile.c_str();
+    std::vector<const char *> pictures;
+    for (const std::string &file : record.pictureFiles) pictures.push_back(file.c_str());
+    entry.pictures = pictures.data();
+    entry.picture_count = pictures.size();
+    std::string line;
+    if (sdwhost_write_manifest_line(&entry, AppendTo, &line) != SDWHOST_OK) throw std::bad_alloc();
+    return line;
+}
+
+class Run final : public PoolWork {
+public:
+    Run(sdwhost_batch &batch, const sdwhost_batch_callbacks &callbacks, void *user)
+        : batch_(batch),
+          callbacks_(callbacks),
+          user_(user),
+          search_(batch.inputs, std::move(batch.list), std::move(batch.found)) {
+        settings_.options = batch.options;
+        settings_.layout = batch.layout;
+        settings_.digests = batch.manifest;
+        // The options write the pictures; their names go in the records.
+        if (batch.options && !batch.options->picturesDirectory.empty())
+            settings_.picturesDir = batch.options->picturesDirectory;
+        if (batch.maxMemoryMib && (batch.maxMemoryMib << 20) < kLargestCompoundFile) {
+            settings_.streamLimit = batch.maxMemoryMib << 20;
+            settings_.streamLimitName =
+                "--max-memory (" + std::to_string(batch.maxMemoryMib) + " MiB)";
+        }
+        for (const auto &[path, reason] : batch.excluded) search_.Exclude(path, reason);
+    }
+
+    void Go() {
+        if (batch_.countFirst && search_.ListDescriptor() < 0) {
+            while (std::optional<Input> input = search_.Next())
+                foundFirst_.push_back(std::move(*input));
+            if (callbacks_.counted) callbacks_.counted(user_, foundFirst_.size());
+        }
+        if (batch_.jobs <= 1 && !batch_.isolated) {
+            ConvertInProcess();
+        } else {
+            PoolSettings pool;
+            pool.workers = batch_.jobs;
+            pool.timeoutSeconds = batch_.timeoutSeconds;
+            if (batch_.maxMemoryMib) pool.memoryMib = batch_.maxMemoryMib;
+            RunInWorkers(pool, *this);
+        }
+        if (search_.ListError()) batch_.listError = *search_.ListError();
+    }
+
+    std::optional<JobRequest> Next(int *waitFd) override {
+        std::optional<Input> input;
+        bool later = false;
+        if (batch_.stopped.load(std::memory_order_relaxed)) return std::nullopt;
+        if (!foundFirst_.empty()) {
+            input = std::move(foundFirst_.front());
+            foundFirst_.pop_front();
+        } else if (waitFd) {
+            input = search_.NextReady(&later);
+        } else {
+            input = search_.Next();
+        }
+        if (later) *waitFd = search_.ListDescriptor();
+        if (search_.ListError() && !listFailureShown_) {
+            Notice(*search_.ListError());
+            listFailureShown_ = true;
+        }
+        if (!input) return std::nullopt;
+        JobRequest request{JobPlace{found_++, {}, false}, std::move(*input)};
+        if (callbacks_.place) {
+            const std::string folder = request.input.folderBelowRoot.string();
+            const sdwhost_batch_input described = Describe(request, folder);
+            sdwhost_batch_place place{};
+            place.size = sizeof place;
+            callbacks_.place(user_, &described, &place);
+            if (place.output) request.place.outputPath = place.output;
+            request.place.outputExists = place.output_exists != 0;
+        }
+        return request;
+    }
+
+    JobResult Convert(const JobRequest &request) override {
+        return RunDocumentJob(request.place, request.input, settings_,
+                              DocumentOutput::Spooled(kWorkerSpoolMemory));
+    }
+
+    JobResult Lost(const JobRequest &request, const std::string &reason) override {
+        return FailedJob(request.place, request.input, settings_, reason);
+    }
+
+    // A worker's spooled output is copied to the caller when its turn comes.
+    void Take(const JobRequest &request, JobResult &result) override {
+        DocumentRecord &record = result.record;
+        if (result.hasOutput && result.output) {
+            std::string error;
+            std::unique_ptr<Destination> destination = Open(request.place.index, &error);
+            std::optional<std::string> failure =
+                destination ? result.output->CopyTo(*destination) : std::optional(error);
+            if (failure) {
+                record.status = DocumentStatus::Failed;
+                record.reason = *failure;
+            } else {
+                record.outputFile = request.place.outputPath;
+            }
+        }
+        Report(request, record);
+    }
+
+    void Notice(const std::string &notice) override {
+        if (callbacks_.notice) callbacks_.notice(user_, notice.c_str());
+    }
+
+private:
+    static sdwhost_batch_input Describe(const JobRequest &request, const std::string &folder) {
+        sdwhost_batch_input described{};
+        described.size = sizeof described;
+        described.index = request.place.index;
+        described.path = request.input.display.c_str();
+        described.standard_input = request.input.standardInput ? 1 : 0;
+        described.from_directory = request.input.fromDirectory ? 1 : 0;
+        described.folder = folder.c_str();
+        described.not_converted = request.input.error ? 1 : 0;
+        return described;
+    }
+
+    std::unique_ptr<Destination> Open(size_t index, std::string *error) {
+        if (callbacks_.open)
+            if (const char *failure = callbacks_.open(user_, index)) {
+                *error = failure;
+                return nullptr;
+            }
+        return std::make_unique<CallerDestination>(callbacks_, user_, index);
+    }
+
+    // One document after the other, each written to the caller as it
+    // converts.
+    void ConvertInProcess() {
+        while (std::optional<JobRequest> request = Next(nullptr)) {
+            const size_t index = request->place.index;
+            auto output = DocumentOutput::Direct(
+                [this, index](std::string *error) { return Open(index, error); });
+            JobResult result;
+            try {
+                result =
+                    RunDocumentJob(request->place, request->input, settings_, std::move(output));
+            } catch (const std::exception &error) {
+                result = JobResult{};
+                result.record.reason = std::string("host failure: ") + error.what();
+            }
+            Report(*request, result.record);
+        }
+    }
+
+    void Report(const JobRequest &request, const DocumentRecord &record) {
+        if (!callbacks_.result) return;
+        std::vector<const char *> warnings;
+        for (const std::string &warning : record.warnings) warnings.push_back(warning.c_str());
+        const std::string line =
+            batch_.manifest ? ManifestLine(request.input, record, warnings) : "";
+        const std::string folder = request.input.folderBelowRoot.string();
+        const sdwhost_batch_input described = Describe(request, folder);
+        sdwhost_batch_result result{};
+        result.size = sizeof result;
+        result.input = &described;
+        result.outcome = static_cast<sdwhost_outcome>(record.status);
+        result.reason = record.reason.c_str();
+        result.warnings = warnings.data();
+        result.warning_count = warnings.size();
+        result.output = record.outputFile.c_str();
+        result.characters = record.characters;
+        result.has_file_size = record.size.has_value();
+        result.file_size = record.size.value_or(0);
+        result.has_modified = record.modifiedSeconds.has_value();
+        result.modified = record.modifiedSeconds.value_or(0);
+        result.sha256 = record.sha256.c_str();
+        result.manifest_line = line.c_str();
+        result.manifest_line_length = line.size();
+        std::vector<const char *> pictures;
+        for (const std::string &file : record.pictureFiles) pictures.push_back(file.c_str());
+        result.pictures = pictures.data();
+        result.picture_count = pictures.size();
+        callbacks_.result(user_, &result);
+    }
+
+    sdwhost_batch &batch_;
+    const sdwhost_batch_callbacks &callbacks_;
+    void *user_;
+    InputSearch search_;
+    JobSettings settings_;
+    std::deque<Input> foundFirst_;
+    size_t found_ = 0;
+    bool listFailureShown_ = false;
+};
+
+}  // namespace
+
+sdwhost_status RunBatch(sdwhost_batch &batch, const sdwhost_batch_callbacks &callbacks,
+                        void *user) {
+    Run run(batch, callbacks, user);
+    run.Go();
+    return batch.listError ? SDWHOST_ERROR_READ : SDWHOST_OK;
+}
+
+}  // namespace sdwbatch

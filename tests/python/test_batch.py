@@ -1,0 +1,108 @@
+# SPDX-License-Identifier: MIT
+"""sdwfilter.convert_many and convert_shard, the host library's batch engine
+from Python: the same bytes and manifest lines as sdwcat over the same
+inputs, results in input order, and documents that crash or hang their
+worker (made so by the fault shim sdwcat's worker tests preload) failing
+alone."""
+
+from __future__ import annotations
+
+import json
+import os
+import shutil
+import subprocess
+import sys
+from pathlib import Path
+
+import pytest
+
+import sdwfilter
+from conftest import run_sdwcat
+
+
+@pytest.mark.parametrize("format", ["jsonl", "json", "text"])
+def test_convert_many_gives_sdwcats_bytes_and_manifest_in_input_order(documents, tmp_path, format):
+    manifest = tmp_path / "sdwcat.manifest.jsonl"
+    missing = str(documents / "missing.sdw")
+    expected = run_sdwcat("--jobs", "3", "--format", format, "--manifest", str(manifest),
+                          str(documents), missing)
+    results = list(sdwfilter.convert_many([documents, missing], jobs=3, format=format))
+    assert b"".join(result.output for result in results) == expected.stdout
+    assert "".join(result.manifest for result in results) == manifest.read_text()
+    records = [json.loads(line) for line in manifest.read_text().splitlines()]
+    assert [result.path for result in results] == [record["path"] for record in records]
+    assert [result.status for result in results] == [record["status"] for record in records]
+    assert [result.sha256 for result in results] == [record["sha256"] for record in records]
+    assert any(result.problem for result in results)
+
+
+def test_convert_shard_gives_sdwcats_lines_and_manifest(documents, tmp_path):
+    paths = [str(documents / name) for name in ("letter.sdw", "random.sdw", "missing.sdw",
+                                                "broken-chain.sdw")] + [str(documents)]
+    manifest = tmp_path / "sdwcat.manifest.jsonl"
+    expected = run_sdwcat("--format", "jsonl", "--manifest", str(manifest), *paths)
+    shard = sdwfilter.convert_shard(paths, jobs=2)
+    assert shard.lines == expected.stdout
+    assert shard.manifest == manifest.read_text()
+    assert shard.statuses == [json.loads(line)["status"]
+                              for line in manifest.read_text().splitlines()]
+
+
+def test_closing_convert_many_early_stops_the_run(documents):
+    results = sdwfilter.convert_many([documents / "letter.sdw"] * 500, jobs=2)
+    first = next(results)
+    results.close()
+    assert first.path.endswith("letter.sdw") and first.output
+
+
+def test_bad_arguments_are_refused(documents):
+    with pytest.raises(ValueError):
+        list(sdwfilter.convert_many([documents], jobs=0))
+    with pytest.raises(ValueError):
+        list(sdwfilter.convert_many([documents], format="xml"))
+    with pytest.raises(ValueError):
+        list(sdwfilter.convert_many([""]))
+    with pytest.raises(TypeError):
+        list(sdwfilter.convert_many([3]))
+    with pytest.raises(ValueError):
+        list(sdwfilter.convert_many([documents], charset="no-such-set"))
+
+
+def faulty_folder(documents: Path, folder: Path) -> Path:
+    """The letter four times, the middle two named so that the fault shim
+    crashes and hangs the process converting them."""
+    folder.mkdir()
+    for name in ("a-letter.sdw", "crash-letter.sdw", "hang-letter.sdw", "z-letter.sdw"):
+        shutil.copyfile(documents / "letter.sdw", folder / name)
+    return folder
+
+
+def with_fault_shim() -> dict:
+    """The environment that preloads the shim, and the filter after it: the
+    shim's VwStreamRead hands on to the filter's, which must then be in the
+    global scope (Python loads the extension's libraries into its own)."""
+    filter_library = os.path.join(os.environ["SDW_BUILD_DIR"], "libsdwfilter.so.0")
+    return {**os.environ, "LD_PRELOAD": os.environ["SDW_FAULT_SHIM"] + " " + filter_library}
+
+
+_CONVERT_MANY = """
+import json, os, sys
+import sdwfilter
+for result in sdwfilter.convert_many([sys.argv[1]], jobs=int(sys.argv[2]), timeout=2):
+    print(json.dumps([os.path.basename(result.path), result.status, result.reason]))
+"""
+
+
+@pytest.mark.parametrize("jobs", [1, 3])
+def test_a_document_that_crashes_or_hangs_fails_alone(documents, tmp_path, jobs):
+    folder = faulty_folder(documents, tmp_path / "inputs")
+    run = subprocess.run([sys.executable, "-c", _CONVERT_MANY, str(folder), str(jobs)],
+                         env=with_fault_shim(), capture_output=True, timeout=300)
+    assert run.returncode == 0, run.stderr
+    status = sdwfilter.convert(documents / "letter.sdw").status
+    assert [json.loads(line) for line in run.stdout.decode().splitlines()] == [
+        ["a-letter.sdw", status, None],
+        ["crash-letter.sdw", "failed", "worker killed by signal 11"],
+        ["hang-letter.sdw", "failed", "timed out after 2 s"],
+        ["z-letter.sdw", status, None],
+    ]
