@@ -33,8 +33,9 @@
 // cells it enters ('E', 'L', 't') and its sections ('I'), and delivers
 // where each begins and ends (body/table_structure), delivers the name
 // pool '!' and each text
-// record's style and kind before its run (body/name_pool); a repetition
-// delivers none of them.
+// record's style and kind before its run (body/name_pool), and the bold
+// and italic stretches its own attributes give (body/emphasis); a
+// repetition delivers none of them.
 //
 // Some records hold other fields in files of Writer 3.x and 4.0 (the
 // region and 'r' records here, the attributes in their own files); the
@@ -50,6 +51,7 @@
 #include <cstdint>
 
 #include "body/attribute_record.h"
+#include "body/emphasis.h"
 #include "body/frame_table.h"
 #include "body/name_pool.h"
 #include "body/record_tags.h"
@@ -121,8 +123,10 @@ void HandleText(StreamReader *reader, ProcContext *ctx, uint32_t recordEnd, Walk
         const uint16_t lead = ReaderGetByte(reader);
         ReaderSeek(reader, at);
         ReadShortBlock(reader, state);
-        if (lead != kEndOfStream)
+        if (lead != kEndOfStream) {
             DeliverParagraphKind(ctx, static_cast<uint8_t>(lead), state->blockCount, state->block);
+            DeliverEmphasis(reader, ctx, recordEnd);
+        }
     } else {
         ReadShortBlock(reader, state);
     }

@@ -13,6 +13,7 @@
 #include "tests/support/property_builder.h"
 #include "tests/support/record_builder.h"
 #include "tests/support/sample_bodies.h"
+#include "tests/support/emphasis_bodies.h"
 #include "tests/support/table_bodies.h"
 
 namespace {
@@ -91,6 +92,10 @@ void WriteDocuments(const std::filesystem::path &folder) {
         sdwtest::ParagraphKindBody(sdwtest::kWriter4Lead), PageStyles(sdwtest::kWriter4Lead), info,
         list};
     Write(folder, "extended-paragraph-kinds", sdwfuzz::JoinDocumentInput(extendedPlain, kinds, {}));
+    // Extended delivery over paragraphs set in bold and italic.
+    const std::optional<Bytes> emphasis[sdwfuzz::kStreamCount] = {
+        sdwtest::EmphasisBody(), PageStyles(sdwtest::kWriter5Lead), info, list};
+    Write(folder, "extended-emphasis", sdwfuzz::JoinDocumentInput(extendedPlain, emphasis, {}));
     const std::optional<Bytes> sections[sdwfuzz::kStreamCount] = {
         sdwtest::SectionBody(sdwtest::kWriter5Lead, true), PageStyles(sdwtest::kWriter5Lead), info,
         list};

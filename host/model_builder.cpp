@@ -323,6 +323,8 @@ void ModelBuilder::FinishProperty() {
         case VW_PROP_PARAGRAPH_STYLE:
         case VW_PROP_HEADING_LEVEL:
         case VW_PROP_LIST_LEVEL:
+        case VW_PROP_BOLD:
+        case VW_PROP_ITALIC:
             ParagraphSpan(property.id, std::move(property.value));
             break;
         case VW_PROP_COMMENT_DATE:
@@ -360,6 +362,11 @@ void ModelBuilder::ParagraphSpan(uint32_t id, std::string value) {
     if (part_ != DocumentPart::Body) return;
     if (id == VW_PROP_STYLE_NAME) {
         model_.styleNames.push_back(std::move(value));
+        return;
+    }
+    if (id == VW_PROP_BOLD || id == VW_PROP_ITALIC) {
+        AddEmphasisStretch(pendingKind_, id == VW_PROP_BOLD ? kEmphasisBold : kEmphasisItalic,
+                           value);
         return;
     }
     const std::optional<uint64_t> number = DecimalNumber(value);

@@ -2,6 +2,7 @@
 #include "host/paragraph_kind.h"
 
 #include <algorithm>
+#include <charconv>
 
 namespace sdwhost {
 
@@ -25,6 +26,40 @@ ParagraphKind KindOfParagraph(const std::vector<ParagraphKindRun> &runs, uint64_
     if (after == runs.begin()) return {};
     const ParagraphKindRun &run = *(after - 1);
     return index < run.first + run.count ? run.kind : ParagraphKind{};
+}
+
+void AddEmphasisStretch(ParagraphKind &kind, uint8_t emphasis, std::string_view text) {
+    uint64_t first = 0;
+    uint64_t end = 0;
+    const char *at = text.data();
+    const char *const stop = text.data() + text.size();
+    auto [afterFirst, firstError] = std::from_chars(at, stop, first);
+    if (firstError != std::errc{} || afterFirst == stop || *afterFirst != ' ') return;
+    auto [afterEnd, endError] = std::from_chars(afterFirst + 1, stop, end);
+    if (endError != std::errc{} || afterEnd != stop || first >= end) return;
+    kind.stretches.push_back(EmphasisRun{first, end, emphasis});
+}
+
+std::vector<EmphasisRun> EmphasisRunsOf(const ParagraphKind &kind) {
+    std::vector<uint64_t> points;
+    for (const EmphasisRun &s : kind.stretches) {
+        points.push_back(s.first);
+        points.push_back(s.end);
+    }
+    std::sort(points.begin(), points.end());
+    points.erase(std::unique(points.begin(), points.end()), points.end());
+    std::vector<EmphasisRun> runs;
+    for (size_t i = 0; i + 1 < points.size(); ++i) {
+        uint8_t emphasis = 0;
+        for (const EmphasisRun &s : kind.stretches)
+            if (s.first <= points[i] && points[i] < s.end) emphasis |= s.emphasis;
+        if (emphasis == 0) continue;
+        if (!runs.empty() && runs.back().end == points[i] && runs.back().emphasis == emphasis)
+            runs.back().end = points[i + 1];
+        else
+            runs.push_back(EmphasisRun{points[i], points[i + 1], emphasis});
+    }
+    return runs;
 }
 
 std::string StyleNameOf(const std::vector<std::string> &names, const ParagraphKind &kind) {

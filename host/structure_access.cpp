@@ -171,4 +171,22 @@ uint32_t sdwhost_document_list_level(const sdwhost_document *document, uint64_t 
     return sdwhost::KindOfParagraph(document->model.paragraphKinds, paragraph).listLevel;
 }
 
+size_t sdwhost_document_emphasis_run_count(const sdwhost_document *document, uint64_t paragraph) {
+    if (!document) return 0;
+    return sdwhost::EmphasisRunsOf(
+               sdwhost::KindOfParagraph(document->model.paragraphKinds, paragraph))
+        .size();
+}
+
+uint32_t sdwhost_document_emphasis_run(const sdwhost_document *document, uint64_t paragraph,
+                                       size_t run, uint64_t *first, uint64_t *end) {
+    if (!document) return 0;
+    const std::vector<sdwhost::EmphasisRun> runs = sdwhost::EmphasisRunsOf(
+        sdwhost::KindOfParagraph(document->model.paragraphKinds, paragraph));
+    if (run >= runs.size()) return 0;
+    if (first) *first = runs[run].first;
+    if (end) *end = runs[run].end;
+    return runs[run].emphasis;
+}
+
 }  // extern "C"

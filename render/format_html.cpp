@@ -150,10 +150,29 @@ private:
         return "";
     }
 
+    // A piece in strong and em as its emphasis says, the white space at
+    // its ends outside them.
+    static void AppendEmphasised(std::string &out, std::string_view piece, uint8_t emphasis) {
+        const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n'; };
+        size_t lead = 0;
+        while (lead < piece.size() && blank(piece[lead])) ++lead;
+        size_t trail = piece.size();
+        while (trail > lead && blank(piece[trail - 1])) --trail;
+        const bool bold = (emphasis & kEmphasisBold) != 0 && trail > lead;
+        const bool italic = (emphasis & kEmphasisItalic) != 0 && trail > lead;
+        AppendHtmlEscaped(out, piece.substr(0, lead));
+        if (bold) out += "<strong>";
+        if (italic) out += "<em>";
+        AppendHtmlEscaped(out, piece.substr(lead, trail - lead));
+        if (italic) out += "</em>";
+        if (bold) out += "</strong>";
+        AppendHtmlEscaped(out, piece.substr(trail));
+    }
+
     void Inline(std::string &out, const MarkedText &text) {
         for (size_t i = 0; i < text.pieces.size(); ++i) {
-            AppendHtmlEscaped(out, text.pieces[i]);
-            if (i < text.marks.size()) {
+            AppendEmphasised(out, text.pieces[i], i < text.emphasis.size() ? text.emphasis[i] : 0);
+            if (i < text.marks.size() && text.marks[i] != 0) {
                 const std::string number = std::to_string(text.marks[i]);
                 out += "<sup><a href=\"#note-" + number + "\" id=\"note-ref-" + number + "\">" +
                        number + "</a></sup>";

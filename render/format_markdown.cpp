@@ -10,6 +10,7 @@
 // character references, so nothing of the text reads as markup. The page
 // styles and the metadata are left out.
 #include <algorithm>
+#include <cctype>
 
 #include "render/structured_renderer.h"
 
@@ -45,26 +46,84 @@ void AppendEscaped(std::string &out, std::string_view text, bool atStart) {
     AppendCleanText(out, text, AppendMarkdownAscii, kAsciiPunctuation);
 }
 
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n'; }
+
+
+// A character next to an emphasis delimiter on its outside that lets the
+// delimiter open or close whatever the text inside begins or ends with:
+// the paragraph's edge (0), white space, or ASCII punctuation (written
+// escaped, so a backslash stands next to the delimiter).
+bool FreesDelimiter(char c) { return c == 0 || IsBlank(c) || IsAsciiPunctuation(c); }
+
+// A piece in emphasis: its white space at either end outside the
+// delimiters ("**", "*", or both), which CommonMark reads as emphasis only
+// when they flank the text inside; where they would not, and where the
+// delimiters would touch those of the piece before, the piece is written
+// plain, so no delimiter shows as text.
+void AppendEmphasised(std::string &out, std::string_view piece, uint8_t emphasis, bool atStart,
+                      char after, bool *delimiterLast) {
+    size_t lead = 0;
+    while (lead < piece.size() && IsBlank(piece[lead])) ++lead;
+    size_t trail = piece.size();
+    while (trail > lead && IsBlank(piece[trail - 1])) --trail;
+    const std::string_view core = piece.substr(lead, trail - lead);
+    const char before = lead > 0 ? piece[lead - 1] : (out.empty() ? 0 : out.back());
+    const bool touches = lead == 0 && *delimiterLast;
+    const bool opens = !IsAsciiPunctuation(core.empty() ? 0 : core.front()) || lead > 0 ||
+                       atStart || FreesDelimiter(before);
+    const char next = trail < piece.size() ? piece[trail] : after;
+    const bool closes = !IsAsciiPunctuation(core.empty() ? 0 : core.back()) || FreesDelimiter(next);
+    if (core.empty() || touches || !opens || !closes) {
+        AppendEscaped(out, piece, atStart);
+        *delimiterLast = false;
+        return;
+    }
+    std::string delimiter;
+    if ((emphasis & kEmphasisBold) != 0) delimiter += "**";
+    if ((emphasis & kEmphasisItalic) != 0) delimiter += "*";
+    AppendEscaped(out, piece.substr(0, lead), atStart);
+    out += delimiter;
+    AppendEscaped(out, core, false);
+    out += delimiter;
+    AppendEscaped(out, piece.substr(trail), false);
+    *delimiterLast = trail == piece.size();
+}
+
 void AppendMarked(std::string &out, const MarkedText &text) {
+    bool delimiterLast = false;
     for (size_t i = 0; i < text.pieces.size(); ++i) {
-        AppendEscaped(out, text.pieces[i], i == 0);
-        if (i < text.marks.size()) out += "[^" + std::to_string(text.marks[i]) + "]";
+        const uint8_t emphasis = i < text.emphasis.size() ? text.emphasis[i] : 0;
+        const bool marked = i < text.marks.size() && text.marks[i] != 0;
+        char after = 0;
+        if (marked)
+            after = '[';
+        else if (i + 1 < text.pieces.size() && !text.pieces[i + 1].empty())
+            after = text.pieces[i + 1].front();
+        if (emphasis != 0) {
+            AppendEmphasised(out, text.pieces[i], emphasis, i == 0, after, &delimiterLast);
+        } else {
+            AppendEscaped(out, text.pieces[i], i == 0);
+            if (!text.pieces[i].empty()) delimiterLast = false;
+        }
+        if (marked) {
+            out += "[^" + std::to_string(text.marks[i]) + "]";
+            delimiterLast = false;
+        }
     }
 }
 
 bool IsEmpty(const MarkedText &text) {
-    if (!text.marks.empty()) return false;
+    if (std::any_of(text.marks.begin(), text.marks.end(), [](size_t mark) { return mark != 0; }))
+        return false;
     return std::all_of(text.pieces.begin(), text.pieces.end(),
                        [](std::string_view piece) { return piece.empty(); });
 }
 
 class MarkdownMarkup final : public Markup {
 public:
-    void Begin(std::string &, const DocumentModel &,
-               const std::vector<std::string> &) override {}
+    void Begin(std::string &, const DocumentModel &, const std::vector<std::string> &) override {}
 
-    void Paragraph(std::string &out, const ParagraphKind &kind,
-                   const MarkedText &text) override {
+    void Paragraph(std::string &out, const ParagraphKind &kind, const MarkedText &text) override {
         if (tableDepth_ > 0) {
             AddToCell(text);
             return;
@@ -104,7 +163,7 @@ public:
 
     void FrameParagraph(std::string &out, std::string_view text) override {
         if (tableDepth_ > 0) {
-            AddToCell(MarkedText{{text}, {}});
+            AddToCell(MarkedText{{text}, {}, {}});
             return;
         }
         EndList(out);

@@ -24,6 +24,19 @@ void WriteParagraph(JsonWriter &json, const DocumentModel &model, uint64_t index
         json.Null();
     if (kind.headingLevel != 0) json.Key("level").Number(kind.headingLevel);
     if (kind.headingLevel == 0 && kind.listLevel != 0) json.Key("level").Number(kind.listLevel);
+    const std::vector<EmphasisRun> runs = EmphasisRunsOf(kind);
+    if (!runs.empty()) {
+        json.Key("runs").BeginArray();
+        for (const EmphasisRun &run : runs) {
+            json.BeginObject();
+            json.Key("start").Number(static_cast<int64_t>(run.first));
+            json.Key("end").Number(static_cast<int64_t>(run.end));
+            if ((run.emphasis & kEmphasisBold) != 0) json.Key("bold").Bool(true);
+            if ((run.emphasis & kEmphasisItalic) != 0) json.Key("italic").Bool(true);
+            json.EndObject();
+        }
+        json.EndArray();
+    }
     json.EndObject();
 }
 

@@ -24,6 +24,48 @@ size_t ByteOfCharacter(std::string_view text, uint64_t offset) {
     return text.size();
 }
 
+// A run of emphasis in bytes of the text.
+struct ByteRun {
+    size_t first;
+    size_t end;
+    uint8_t emphasis;
+};
+
+// The text cut at its notes' marks (sorted by byte) and where its emphasis
+// changes.
+MarkedText MarkedTextOf(std::string_view text, const ParagraphKind &kind,
+                        const std::vector<std::pair<size_t, size_t>> &marks) {
+    std::vector<ByteRun> runs;
+    std::vector<std::pair<size_t, size_t>> cuts = marks;
+    for (const EmphasisRun &run : EmphasisRunsOf(kind)) {
+        const ByteRun bytes{ByteOfCharacter(text, run.first), ByteOfCharacter(text, run.end),
+                            run.emphasis};
+        if (bytes.first >= bytes.end) continue;
+        runs.push_back(bytes);
+        cuts.emplace_back(bytes.first, 0);
+        cuts.emplace_back(bytes.end, 0);
+    }
+    std::stable_sort(cuts.begin(), cuts.end(),
+                     [](const auto &a, const auto &b) { return a.first < b.first; });
+    auto emphasisAt = [&runs](size_t at) -> uint8_t {
+        for (const ByteRun &run : runs)
+            if (run.first <= at && at < run.end) return run.emphasis;
+        return 0;
+    };
+    MarkedText marked;
+    size_t from = 0;
+    for (const auto &[at, number] : cuts) {
+        if (number == 0 && (at == from || at >= text.size())) continue;
+        marked.pieces.push_back(text.substr(from, at - from));
+        marked.emphasis.push_back(emphasisAt(from));
+        marked.marks.push_back(number);
+        from = at;
+    }
+    marked.pieces.push_back(text.substr(from));
+    marked.emphasis.push_back(emphasisAt(from));
+    return marked;
+}
+
 bool OwnedBy(const Span &span, uint32_t kind) { return span.owner && span.owner->kind == kind; }
 
 // Footnotes, endnotes and comments: marked at their anchor, their text
@@ -241,16 +283,7 @@ void StructuredRenderer::WriteOldest() {
         case Item::Type::Paragraph: {
             std::stable_sort(item.marks.begin(), item.marks.end(),
                              [](const auto &a, const auto &b) { return a.first < b.first; });
-            MarkedText marked;
-            const std::string_view text = item.text;
-            size_t from = 0;
-            for (const auto &[at, number] : item.marks) {
-                marked.pieces.push_back(text.substr(from, at - from));
-                marked.marks.push_back(number);
-                from = at;
-            }
-            marked.pieces.push_back(text.substr(from));
-            markup_.Paragraph(out_, item.kind, marked);
+            markup_.Paragraph(out_, item.kind, MarkedTextOf(item.text, item.kind, item.marks));
             break;
         }
         case Item::Type::Begins:

@@ -25,10 +25,14 @@
 namespace sdwhost {
 
 // A paragraph's text in pieces, with the note marks between them: text[0],
-// mark[0], text[1], ..., text[n]; marks are note numbers from 1.
+// mark[0], text[1], ..., text[n]; marks are note numbers from 1, 0 where
+// no mark stands (the pieces are cut where the emphasis changes too).
+// emphasis holds each piece's EmphasisFlag bits; it may be shorter than
+// pieces, the rest being plain.
 struct MarkedText {
     std::vector<std::string_view> pieces;
     std::vector<size_t> marks;
+    std::vector<uint8_t> emphasis;
 };
 
 // What a markup writes; each call appends to out.

@@ -129,6 +129,51 @@ TEST(StructureAccess, TheBlocksTablesAndKindsOfADocument) {
     }
 }
 
+// Paragraphs of known bold and italic, through the C interface.
+TEST(StructureAccess, TheEmphasisRunsOfAParagraph) {
+    sdwtest::RecordBuilder b;
+    b.StreamHeader(2, sdwtest::kWriter5Lead);
+    b.Begin('T').Raw({0x02, 0, 0}).Run("one two three");
+    b.Begin('A').ShortBlock({0x0E, 0x10, 0, 0, 4, 0, 13, 0}).U8(8).End();
+    b.Begin('A').ShortBlock({0x0A, 0x10, 0, 0, 8, 0, 13, 0}).U8(2).End();
+    b.End();
+    b.Text("plain");
+    b.EndRecord();
+    std::vector<sdwfixture::NamedStream> streams =
+        sdwfixture::Streams(sdwfixture::WriterDocument{});
+    for (sdwfixture::NamedStream &stream : streams)
+        if (stream.name == "StarWriterDocument") stream.bytes = b.Build();
+    const sdwfixture::Bytes bytes = sdwfixture::BuildOle2(streams);
+    for (int extended : {1, 0}) {
+        OptionsPtr options(sdwhost_options_new());
+        sdwhost_options_set_extended(options.get(), extended);
+        sdwhost_result *raw = nullptr;
+        sdwhost_convert_memory(bytes.data(), bytes.size(), options.get(), nullptr, nullptr, &raw);
+        ResultPtr result(raw);
+        const sdwhost_document *document = sdwhost_result_document(result.get());
+        if (!extended) {
+            EXPECT_EQ(sdwhost_document_emphasis_run_count(document, 0), 0u);
+            continue;
+        }
+        ASSERT_EQ(sdwhost_document_emphasis_run_count(document, 0), 2u);
+        uint64_t first = 99;
+        uint64_t end = 99;
+        EXPECT_EQ(sdwhost_document_emphasis_run(document, 0, 0, &first, &end),
+                  SDWHOST_EMPHASIS_BOLD);
+        EXPECT_EQ(first, 4u);
+        EXPECT_EQ(end, 8u);
+        EXPECT_EQ(sdwhost_document_emphasis_run(document, 0, 1, &first, &end),
+                  SDWHOST_EMPHASIS_BOLD | SDWHOST_EMPHASIS_ITALIC);
+        EXPECT_EQ(first, 8u);
+        EXPECT_EQ(end, 13u);
+        EXPECT_EQ(sdwhost_document_emphasis_run(document, 0, 2, &first, &end), 0u);
+        EXPECT_EQ(first, 8u);
+        EXPECT_EQ(sdwhost_document_emphasis_run_count(document, 1), 0u);
+        EXPECT_EQ(sdwhost_document_emphasis_run_count(nullptr, 0), 0u);
+        EXPECT_EQ(sdwhost_document_emphasis_run(nullptr, 0, 0, nullptr, nullptr), 0u);
+    }
+}
+
 TEST(StructureAccess, WithoutExtendedDeliveryTheBlocksAreTheParagraphs) {
     ResultPtr result = Convert(false, false, nullptr);
     const sdwhost_document *document = sdwhost_result_document(result.get());

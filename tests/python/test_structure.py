@@ -65,3 +65,18 @@ def test_without_extended_delivery_there_are_no_blocks(corpus_files):
     document = sdwfilter.convert(str(corpus_files[0]), extended=False)
     assert document.blocks is None and document.sections is None
     assert "blocks" not in document.to_dict()
+
+
+def test_a_paragraphs_runs_give_its_bold_and_italic_words(corpus_files):
+    for path in corpus_files:
+        if path.name != "so5-echo.sdw":
+            continue
+        document = sdwfilter.convert(str(path))
+        bold = []
+        for block in document.blocks:
+            for run in block.get("runs", []):
+                assert run.get("bold") or run.get("italic")
+                text = document.paragraphs[block["paragraph"]][run["start"]:run["end"]]
+                if run.get("bold"):
+                    bold.append(text.strip())
+        assert bold == ["GNOME Print Perl script", "UTF-8", "Markus Kuhn"]

@@ -1,0 +1,24 @@
+// SPDX-License-Identifier: MIT
+// Bold and italic of a body text record, from its own attributes: the
+// paragraph's weight and posture in its group 'S', and those of stretches of
+// its characters in its attribute records. Delivered under extended
+// delivery before the run's characters.
+#ifndef SDWFILTER_BODY_EMPHASIS_H
+#define SDWFILTER_BODY_EMPHASIS_H
+
+#include <cstdint>
+
+#include "frame/context.h"
+#include "reader/stream_reader.h"
+
+namespace sdw {
+
+// With the reader at the run's count of a text record ending at recordEnd,
+// delivers a VW_PROP_BOLD span for each stretch of the run's characters
+// that the record's own attributes set in bold, and a VW_PROP_ITALIC span
+// for each set in italic, then leaves the reader where it was.
+void DeliverEmphasis(StreamReader *reader, ProcContext *ctx, uint32_t recordEnd);
+
+}  // namespace sdw
+
+#endif
