@@ -14,48 +14,20 @@
 #include "tests/support/emphasis_bodies.h"
 #include "tests/support/memory_stream.h"
 #include "tests/support/record_builder.h"
+#include "tests/support/structure_runs.h"
 #include "tests/support/test_heap.h"
 
 namespace {
 
 using sdwtest::Bytes;
 using sdwtest::ConversionOptions;
+using sdwtest::Extended;
 using sdwtest::RecordBuilder;
+using sdwtest::WithoutStructure;
 
-ConversionOptions Extended(bool stopping = false) {
-    ConversionOptions options;
-    options.extendedDelivery = 1;
-    options.stopAfterEveryParagraph = stopping;
-    options.maxReads = 10000;
-    return options;
-}
-
-std::vector<std::string> WithoutStructure(const Bytes &body) {
-    sdwtest::FailAllocation(2);
-    ConversionOptions options;
-    options.extendedDelivery = 1;
-    const auto run = sdwtest::ConvertBody(body, options);
-    sdwtest::FailAllocation(0);
-    return run.lines;
-}
-
-// The calls without the structure's spans and the emphasis spans.
+// The calls without the spans of the ids VW_PROP_TABLE_BEGIN to VW_PROP_ITALIC.
 std::vector<std::string> WithoutStructureSpans(const std::vector<std::string> &lines) {
-    std::vector<std::string> kept;
-    bool inSpan = false;
-    for (const std::string &line : lines) {
-        if (!inSpan) {
-            for (int id = VW_PROP_TABLE_BEGIN; id <= VW_PROP_ITALIC; ++id)
-                if (line.starts_with("OutTagBegin 0xA0010004 " + std::to_string(id) + " "))
-                    inSpan = true;
-        }
-        if (inSpan) {
-            inSpan = !line.starts_with("OutTagEnd 0xA0010004");
-            continue;
-        }
-        kept.push_back(line);
-    }
-    return kept;
+    return sdwtest::WithoutPropertySpans(lines, VW_PROP_TABLE_BEGIN, VW_PROP_ITALIC);
 }
 
 // Every emphasis span holds "first end" with first < end, and end is at

@@ -15,33 +15,16 @@
 #include "tests/support/record_builder.h"
 #include "tests/support/recorder.h"
 #include "tests/support/table_bodies.h"
+#include "tests/support/structure_runs.h"
 #include "tests/support/test_heap.h"
 
 namespace {
 
 using sdwtest::Bytes;
 using sdwtest::ConversionOptions;
+using sdwtest::Extended;
 using sdwtest::RecordBuilder;
-
-ConversionOptions Extended(bool stopping = false) {
-    ConversionOptions options;
-    options.extendedDelivery = 1;
-    options.stopAfterEveryParagraph = stopping;
-    options.maxReads = 10000;
-    return options;
-}
-
-// The same conversion with extended delivery but without the structure:
-// its state is the conversion's second allocation (after the context's),
-// and refused, the document comes without the structure's spans.
-std::vector<std::string> WithoutStructure(const Bytes &body) {
-    sdwtest::FailAllocation(2);
-    ConversionOptions options;
-    options.extendedDelivery = 1;
-    const auto run = sdwtest::ConvertBody(body, options);
-    sdwtest::FailAllocation(0);
-    return run.lines;
-}
+using sdwtest::WithoutStructure;
 
 // The table spans' property ids: 576 to 581.
 bool IsTableSpanBegin(const std::string &line) {
