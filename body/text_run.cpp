@@ -120,6 +120,17 @@ uint16_t DeliverRun(StreamReader *reader, ProcContext *ctx, RunBreak closing,
     return static_cast<uint16_t>(OutBreak(ctx, VW_BREAK_PARAGRAPH));
 }
 
+// A text record's run under extended delivery: the placeholders its record
+// names are noted first, and forgotten once the run is delivered.
+uint16_t DeliverRunWithPlaceholders(StreamReader *reader, ProcContext *ctx, uint32_t recordEnd,
+                                    RunMarks *marks) {
+    RunPlaceholders &places = ctx->extended.placeholders;
+    NotePlaceholders(reader, recordEnd, &places);
+    const uint16_t answer = DeliverRun(reader, ctx, kBreakAlways, RunOutput{marks, &places});
+    places.count = 0;
+    return answer;
+}
+
 }  // namespace
 
 void NoteParagraphBreak(ProcContext *ctx) {
@@ -133,11 +144,7 @@ uint16_t DeliverTextRun(StreamReader *reader, ProcContext *ctx, RunBreak closing
 }
 
 uint16_t DeliverRecordTextRun(StreamReader *reader, ProcContext *ctx, uint32_t recordEnd) {
-    RunPlaceholders &places = ctx->extended.placeholders;
-    NotePlaceholders(reader, recordEnd, &places);
-    const uint16_t answer = DeliverRun(reader, ctx, kBreakAlways, RunOutput{nullptr, &places});
-    places.count = 0;
-    return answer;
+    return DeliverRunWithPlaceholders(reader, ctx, recordEnd, nullptr);
 }
 
 uint16_t DeliverMarkedTextRun(StreamReader *reader, ProcContext *ctx, uint32_t recordEnd) {
@@ -146,11 +153,7 @@ uint16_t DeliverMarkedTextRun(StreamReader *reader, ProcContext *ctx, uint32_t r
     marks.firstParagraph = ctx->extended.bodyParagraphs;
     marks.markCount = 0;
     for (uint8_t &bits : marks.lineFeed) bits = 0;
-    RunPlaceholders &places = ctx->extended.placeholders;
-    NotePlaceholders(reader, recordEnd, &places);
-    const uint16_t answer = DeliverRun(reader, ctx, kBreakAlways, RunOutput{&marks, &places});
-    places.count = 0;
-    return answer;
+    return DeliverRunWithPlaceholders(reader, ctx, recordEnd, &marks);
 }
 
 }  // namespace sdw

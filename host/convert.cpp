@@ -36,7 +36,6 @@ using sdwhost::ProblemKind;
 sdwhost_status StatusOf(const DocumentError &error) {
     switch (error.Kind()) {
         case ProblemKind::Missing:
-            return SDWHOST_ERROR_READ;
         case ProblemKind::ReadError:
             return SDWHOST_ERROR_READ;
         case ProblemKind::NotOle2:

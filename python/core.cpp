@@ -277,84 +277,6 @@ py::dict Convert(const py::object &path, const py::object &data, const py::objec
     return document;
 }
 
-// render_line(path, name, from_directory, charset, extended) -> (line,
-// status, reason, warnings): the input's line of sdwcat --format jsonl (""
-// when it gives none, as one passed over) and what became of it, for an
-// archive run.
-py::tuple RenderLine(const py::bytes &path, const py::bytes &name, bool fromDirectory,
-                     const std::string &charset, bool extended) {
-    std::shared_ptr<const sdwhost_options> options = Options().For(charset, extended, true);
-    std::string file = name;
-    std::string line;
-    const sdwhost_output output{SDWHOST_LAYOUT_JSONL, AppendTo, &line};
-    sdwhost_rendering rendering{};
-    rendering.size = sizeof rendering;
-    rendering.file = file.c_str();
-    rendering.from_directory = fromDirectory ? 1 : 0;
-    rendering.outputs = &output;
-    rendering.output_count = 1;
-    ResultPtr result = Render(path, py::none(), options.get(), rendering);
-    const char *reason = sdwhost_result_message(result.get());
-    return py::make_tuple(Written(line), sdwhost_outcome_name(sdwhost_result_outcome(result.get())),
-                          *reason ? Text(reason) : py::object(py::none()), Warnings(result.get()));
-}
-
-// manifest_line(path, size, mtime, sha256, status, reason, warnings, output)
-// -> str: the input's line of sdwcat --manifest, with its newline; path and
-// output are bytes (output None for none), mtime seconds since the epoch.
-py::str ManifestLine(const py::bytes &path, const py::object &size, const py::object &mtime,
-                     const py::object &sha256, const std::string &status, const py::object &reason,
-                     const std::vector<std::string> &warnings, const py::object &output) {
-    const int outcome = sdwhost_outcome_of_name(status.c_str());
-    if (outcome < 0) throw py::value_error("unknown status: " + status);
-    std::string pathText = path;
-    std::string outputText =
-        output.is_none() ? std::string() : py::cast<std::string>(py::bytes(output));
-    std::string digest = sha256.is_none() ? std::string() : py::cast<std::string>(sha256);
-    std::string why = reason.is_none() ? std::string() : py::cast<std::string>(reason);
-    std::vector<const char *> texts;
-    for (const std::string &warning : warnings) texts.push_back(warning.c_str());
-    sdwhost_manifest_entry entry{};
-    entry.size = sizeof entry;
-    entry.path = pathText.c_str();
-    entry.has_file_size = !size.is_none();
-    entry.file_size = size.is_none() ? 0 : py::cast<uint64_t>(size);
-    entry.has_modified = !mtime.is_none();
-    entry.modified = mtime.is_none() ? 0 : py::cast<int64_t>(mtime);
-    entry.sha256 = digest.c_str();
-    entry.outcome = static_cast<sdwhost_outcome>(outcome);
-    entry.reason = why.c_str();
-    entry.warnings = texts.data();
-    entry.warning_count = texts.size();
-    entry.output = outputText.c_str();
-    std::string line;
-    if (sdwhost_write_manifest_line(&entry, AppendTo, &line) != SDWHOST_OK) throw std::bad_alloc();
-    return Written(line);
-}
-
-// failure_line(name, status, reason, warnings) -> str: the JSONL line of an
-// input that gave no conversion (sdwcat's failure object), with its newline;
-// name is bytes.
-py::str FailureLine(const py::bytes &name, const std::string &status, const std::string &reason,
-                    const std::vector<std::string> &warnings) {
-    const int outcome = sdwhost_outcome_of_name(status.c_str());
-    if (outcome < 0) throw py::value_error("unknown status: " + status);
-    std::string file = name;
-    std::vector<const char *> texts;
-    for (const std::string &warning : warnings) texts.push_back(warning.c_str());
-    std::string line;
-    const sdwhost_output output{SDWHOST_LAYOUT_JSONL, AppendTo, &line};
-    sdwhost_rendering rendering{};
-    rendering.size = sizeof rendering;
-    rendering.file = file.c_str();
-    rendering.outputs = &output;
-    rendering.output_count = 1;
-    if (sdwhost_render_failure(&rendering, nullptr, static_cast<sdwhost_outcome>(outcome),
-                               reason.c_str(), texts.data(), texts.size()) != SDWHOST_OK)
-        throw std::bad_alloc();
-    return Written(line);
-}
-
 // is_problem(status) -> bool: the status counts against a run (exit 1).
 bool IsProblem(const std::string &status) {
     const int outcome = sdwhost_outcome_of_name(status.c_str());
@@ -388,13 +310,6 @@ PYBIND11_MODULE(_core, module) {
     module.doc() = "The converter behind sdwfilter: one document at a time, no state kept.";
     module.def("convert", &Convert, py::arg("path"), py::arg("data"), py::arg("name"),
                py::arg("charset"), py::arg("extended"), py::arg("page_styles"));
-    module.def("render_line", &RenderLine, py::arg("path"), py::arg("name"),
-               py::arg("from_directory"), py::arg("charset"), py::arg("extended"));
-    module.def("manifest_line", &ManifestLine, py::arg("path"), py::arg("size"), py::arg("mtime"),
-               py::arg("sha256"), py::arg("status"), py::arg("reason"), py::arg("warnings"),
-               py::arg("output"));
-    module.def("failure_line", &FailureLine, py::arg("name"), py::arg("status"), py::arg("reason"),
-               py::arg("warnings"));
     module.def("is_problem", &IsProblem, py::arg("status"));
     module.def("is_document", &IsDocument, py::arg("path"), py::arg("data"));
     module.def(

@@ -13,18 +13,14 @@
 #include "tests/support/memory_stream.h"
 #include "tests/support/record_builder.h"
 #include "tests/support/sample_bodies.h"
+#include "tests/support/structure_runs.h"
 
 namespace {
 
 using sdwtest::Bytes;
 using sdwtest::ConversionOptions;
+using sdwtest::Extended;
 using sdwtest::RecordBuilder;
-
-ConversionOptions Extended() {
-    ConversionOptions options;
-    options.extendedDelivery = 1;
-    return options;
-}
 
 TEST(ParagraphFrame, IsAFrameSpanAnchoredInItsParagraph) {
     const Bytes body = sdwtest::ParagraphFrameBody(sdwtest::kWriter5Lead);

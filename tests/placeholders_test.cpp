@@ -15,19 +15,15 @@
 #include "tests/support/memory_stream.h"
 #include "tests/support/record_builder.h"
 #include "tests/support/sample_bodies.h"
+#include "tests/support/structure_runs.h"
 #include "tests/support/walk_harness.h"
 
 namespace {
 
 using sdwtest::Bytes;
 using sdwtest::ConversionOptions;
+using sdwtest::Extended;
 using sdwtest::RecordBuilder;
-
-ConversionOptions Extended() {
-    ConversionOptions options;
-    options.extendedDelivery = 1;
-    return options;
-}
 
 // The calls the classic delivery makes instead: a line break is a paragraph
 // break, a soft hyphen nothing; the anchors (extended property spans) and

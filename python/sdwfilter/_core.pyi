@@ -16,16 +16,6 @@ def convert(path: Optional[bytes], data: Any, name: Optional[bytes], charset: st
     (converted, but some of it could not be read) and "markedAsWriter" (not
     converted, but its name or content says Writer) are there in both cases."""
 
-def render_line(path: bytes, name: bytes, from_directory: bool, charset: str,
-                extended: bool) -> Tuple[str, str, Optional[str], List[str]]:
-    """The input's line of sdwcat --format jsonl ("" for none), its status,
-    the reason it failed (or None) and its warnings."""
-
-def manifest_line(path: bytes, size: Optional[int], mtime: Optional[int], sha256: Optional[str],
-                  status: str, reason: Optional[str], warnings: List[str],
-                  output: Optional[bytes]) -> str:
-    """The input's line of sdwcat --manifest, with the newline."""
-
 def is_problem(status: str) -> bool:
     """The status counts against a run (read in part, failed, unreadable)."""
 

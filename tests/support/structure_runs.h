@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
-// Conversions for the tests of the structure's deliveries (tables, paragraph
-// kinds, emphasis): the options they convert with, the same conversion
-// without the structure, and a trace with chosen property spans taken out.
+// Conversions for the tests of what extended delivery adds (placeholders,
+// comments, frames, tables, paragraph kinds, emphasis): the options they
+// convert with, the same conversion without the structure, and a trace with
+// chosen property spans taken out.
 #ifndef SDWTEST_STRUCTURE_RUNS_H
 #define SDWTEST_STRUCTURE_RUNS_H
 
