@@ -35,7 +35,9 @@
 
 #include "body/placeholders.h"
 #include "body/record_tags.h"
+#include "body/style_sheets.h"
 #include "frame/routines.h"
+#include "frame/structure_state.h"
 #include "reader/decoders.h"
 
 namespace sdw {
@@ -60,6 +62,8 @@ constexpr EmphasisKind kKinds[] = {
     {0x100A, 2, VW_PROP_ITALIC},
 };
 constexpr int kKindCount = sizeof(kKinds) / sizeof(kKinds[0]);
+// A character attribute's id is its style item's which id plus this, less 1.
+constexpr uint16_t kFirstCharacterId = 0x1000;
 
 struct Stretch {
     uint16_t first;
@@ -139,6 +143,30 @@ void LookAtRecords(StreamReader *reader, uint32_t position, uint32_t end, bool i
         if (TagOf(header) == kTagGroup && !inGroup)
             LookAtRecords(reader, position + kRecordHeaderSize, position + length, true, look);
         position += length;
+    }
+}
+
+// What the paragraph's style (and its parents) says, for each kind its
+// own attributes leave open.
+void TakeParagraphStyle(const ProcContext *ctx, uint8_t count, const uint8_t *block, Look *look) {
+    const StructureState *structure = ctx->extended.structure;
+    if (count < 2 || structure == nullptr || structure->styles == nullptr) return;
+    const uint16_t name = static_cast<uint16_t>(block[0] | block[1] << 8);
+    if (name >= structure->names.count) return;
+    const uint16_t style = structure->names.paragraphStyles[name];
+    if (style == kNoStyle) return;
+    for (int k = 0; k < kKindCount; ++k) {
+        KindLook &entry = look->kinds[k];
+        if (entry.whole != 0) continue;
+        const StyleItemAnswer answer =
+            StyleItemOf(structure->styles, style, kKinds[k].attributeId - kFirstCharacterId + 1);
+        if (answer.known == 0) {
+            // A style on the way lost items: it may turn the kind off.
+            entry.whole = 1;
+            continue;
+        }
+        if (answer.bytes == nullptr || answer.length < kValueBytes) continue;
+        entry.whole = answer.bytes[0] == kKinds[k].onValue ? 2 : 1;
     }
 }
 
@@ -241,7 +269,8 @@ void DeliverStretch(const ProcContext *ctx, uint32_t propertyId, uint16_t first,
 
 }  // namespace
 
-void DeliverEmphasis(StreamReader *reader, ProcContext *ctx, uint32_t recordEnd) {
+void DeliverEmphasis(StreamReader *reader, ProcContext *ctx, uint32_t recordEnd, uint8_t count,
+                     const uint8_t *block) {
     const uint32_t runAt = ReaderTell(reader);
     Look look{};
     if (!ReaderGetWhole(reader, &look.runLength) || recordEnd < runAt ||
@@ -250,6 +279,7 @@ void DeliverEmphasis(StreamReader *reader, ProcContext *ctx, uint32_t recordEnd)
         return;
     }
     LookAtRecords(reader, runAt + kRunCountBytes + look.runLength, recordEnd, false, &look);
+    TakeParagraphStyle(ctx, count, block, &look);
     bool any = false;
     for (int k = 0; k < kKindCount; ++k) {
         Resolve(look.kinds[k], look.runLength, &look.results[k]);
