@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // Bold and italic as sdwcat writes them: the words the corpus documents'
-// own character attributes set in bold or italic, found in the HTML's
+// own character attributes and their paragraphs' styles set in bold or italic, found in the HTML's
 // strong and em and in the Markdown as cmark-gfm renders it; none without
 // extended delivery; and a builder-made document whose runs, HTML and
 // Markdown are known exactly. Corpus documents are skipped when the corpus
@@ -92,23 +92,36 @@ std::string Joined(const std::vector<std::string> &words) {
 }
 
 struct Expected {
-    size_t bold, italic;            // words found from the documents' own attributes
+    size_t bold, italic;            // words found from the attributes and styles
     size_t issueBold, issueItalic;  // words an independent reading finds
     std::vector<std::string> boldTexts, italicTexts;
 };
 
-// What the documents' own attributes give; the rest of the words an
-// independent reading finds in bold or italic come from the styles, which
-// are not read (so4-go-oox-4's and -5's table headings, so31-begrvw1's
-// header row, most of so4-Lutherreferat-handout's).
+// What the documents' own attributes and their paragraphs' styles give
+// (so4-go-oox-4's and -5's table headings, so31-begrvw1's header row and
+// so4-Lutherreferat-handout's headings are bold by their styles). The rest
+// of the words an independent reading finds stand in drawing objects (so5-
+// testAnchor's) or differ in how words are told apart.
 const std::map<std::string, Expected> kCorpus = {
-    {"so31-begrvw1.sdw", {1, 0, 5, 0, {"Begriffeverwaltung"}, {}}},
+    {"so31-begrvw1.sdw",
+     {5,
+      4,
+      5,
+      4,
+      {"Begriffeverwaltung", "Feld Bedeutung Stellen Bemerkung"},
+      {"Feld Bedeutung Stellen Bemerkung"}}},
     {"so31-rousseau.sdw", {2, 0, 2, 0, {"Demokratische Idee:"}, {}}},
     {"so31-testText1.sdw", {0, 0, 0, 0, {}, {}}},
     {"so4-Lutherreferat-handout.sdw",
-     {18, 6, 51, 15, {"Themenbereiche der Verhandlungen"}, {"Luther Müntzer Zwingli Calvin"}}},
-    {"so4-go-oox-4.sdw", {0, 0, 35, 0, {}, {}}},
-    {"so5-go-oox-5.sdw", {0, 0, 35, 0, {}, {}}},
+     {49,
+      15,
+      51,
+      15,
+      {"Luther und Karl V. am Reichtag zu Worms 1521", "1. Allgemeines zum Wormser Reichstag",
+       "Themenbereiche der Verhandlungen"},
+      {"Luther und Karl V. am Reichtag zu Worms 1521", "Luther Müntzer Zwingli Calvin"}}},
+    {"so4-go-oox-4.sdw", {35, 0, 35, 0, {"Num Topic Responsible Time"}, {}}},
+    {"so5-go-oox-5.sdw", {35, 0, 35, 0, {"Num Topic Responsible Time"}, {}}},
     {"so5-SATZUNG.sdw", {58, 0, 61, 0, {}, {}}},
     {"so5-echo.sdw", {7, 0, 8, 0, {"GNOME Print Perl script UTF-8 Markus Kuhn"}, {}}},
     {"so5-telemarketing.sdw",
@@ -132,7 +145,7 @@ protected:
     std::vector<std::string> files_;
 };
 
-TEST_F(CorpusEmphasis, TheWordsInBoldAndItalicAreTheDocumentsOwn) {
+TEST_F(CorpusEmphasis, TheWordsInBoldAndItalicAreThoseOfTheAttributesAndStyles) {
     for (const std::string &file : files_) {
         const auto expected = kCorpus.find(fs::path(file).filename().string());
         if (expected == kCorpus.end()) continue;
