@@ -60,6 +60,7 @@ struct EmphasisKind {
 constexpr EmphasisKind kKinds[] = {
     {0x100E, 8, VW_PROP_BOLD},
     {0x100A, 2, VW_PROP_ITALIC},
+    {0x100D, 1, VW_PROP_UNDERLINE},
 };
 constexpr int kKindCount = sizeof(kKinds) / sizeof(kKinds[0]);
 // A character attribute's id is its style item's which id plus this, less 1.

@@ -170,8 +170,8 @@ class Document:
     ``blocks`` (with extended delivery, else None) is the body as a tree, as
     sdwcat's JSON gives it: paragraphs (``type`` "paragraph", "heading" or
     "listItem", ``paragraph`` their index in ``paragraphs``, ``style``,
-    ``level``, and ``runs`` of bold or italic characters where it has any:
-    ``start``, ``end`` and ``bold`` or ``italic`` True) and tables (``rows`` of ``cells``, each with its ``column``
+    ``level``, and ``runs`` of bold, italic or underlined characters where it
+    has any: ``start``, ``end`` and ``bold``, ``italic`` or ``underline`` True) and tables (``rows`` of ``cells``, each with its ``column``
     and its own ``blocks``); ``sections`` the body's sections (``name``,
     ``level``, and the paragraphs from ``firstParagraph`` up to
     ``endParagraph``), likewise.
