@@ -3,8 +3,10 @@
 // its styles (names, families, parents, pooled and held items, pool ids);
 // the walk up the parents ends where they refer to each other; every cut
 // and many random changes of the stream read without a fault and keep the
-// table consistent; and under extended delivery a paragraph takes bold and
-// italic from its style, its own attributes beating the style's.
+// table consistent; under extended delivery a paragraph takes bold and
+// italic from its style, its own attributes beating the style's; and when
+// the heap refuses any one block, the document comes whole, with its
+// styles' emphasis or without, and nothing is left allocated.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -20,6 +22,7 @@
 #include "tests/support/structure_runs.h"
 #include "tests/support/style_sheet_builder.h"
 #include "tests/support/table_bodies.h"
+#include "tests/support/test_heap.h"
 
 namespace {
 
@@ -177,6 +180,33 @@ TEST(StyleSheets, AParagraphTakesTheEmphasisOfItsStyleBelowItsOwn) {
     EXPECT_EQ(sdwtest::WithoutPropertySpans(run.lines, VW_PROP_BOLD, VW_PROP_ITALIC), bare.lines);
     const auto classic = ConvertWithSheets(sheets, std::nullopt);
     EXPECT_EQ(classic.lines, ConvertWithSheets({}, std::nullopt).lines);
+}
+
+TEST(StyleSheets, AnyRefusedBlockGivesTheDocumentWithOrWithoutItsStyles) {
+    const Bytes sheets = sdwtest::StyleSheetStream(kStyles);
+    const auto whole = ConvertWithSheets(sheets, 1);
+    const auto bare = ConvertWithSheets({}, 1);
+    const long before = sdwtest::AllocationsMade();
+    ConvertWithSheets(sheets, 1);
+    const long made = sdwtest::AllocationsMade() - before;
+    ASSERT_GT(made, 3);
+    int without = 0;
+    for (int n = 3; n <= made; ++n) {
+        SCOPED_TRACE(n);
+        const std::ptrdiff_t blocks = sdwtest::OutstandingBlocks();
+        sdwtest::FailAllocation(n);
+        const auto run = ConvertWithSheets(sheets, 1);
+        sdwtest::FailAllocation(0);
+        EXPECT_EQ(sdwtest::OutstandingBlocks(), blocks);
+        if (run.sectionStatus != VW_STATUS_OK || !run.ended) continue;  // a reader refused
+        const auto spans = EmphasisSpans(run.lines);
+        if (spans == EmphasisSpans(bare.lines))
+            ++without;
+        else
+            EXPECT_EQ(spans, EmphasisSpans(whole.lines));
+    }
+    // The style sheets' own blocks (their reader's, the table) among them.
+    EXPECT_GE(without, 2);
 }
 
 }  // namespace
