@@ -8,7 +8,8 @@
  * files: the host hands it a stream over the document's compound-file storage
  * (a VwHostStream), and the filter asks that stream to open the named
  * sub-streams it reads ("StarWriterDocument", "SwPageStyleSheets",
- * "SfxDocumentInfo", "VersionList"). Documents saved by StarOffice 3.x, 4.0
+ * "SfxDocumentInfo", "VersionList", and with extended delivery
+ * "SfxStyleSheets"). Documents saved by StarOffice 3.x, 4.0
  * and 5 are read alike: the body stream's header names the generation, and
  * the filter reads the records of that generation's layout.
  *
@@ -390,10 +391,13 @@ typedef struct VwSectionSetting {
  * The stretches of a kind are in order and do not overlap or touch.
  * What the characters are given themselves comes first, then what the
  * paragraph is given, then what the paragraph's style gives (with the
- * styles it inherits from, by the document's "SfxStyleSheets"). What
- * character styles give is not delivered, nor other kinds of underline,
- * strike, superscript and subscript: the documents do not show how they
- * are kept with the confidence needed. */
+ * styles it inherits from, by the document's "SfxStyleSheets", which
+ * VwStreamSection reads into a block of its own after the page styles;
+ * without that stream, or when the heap refuses the block, the paragraphs
+ * come without what their styles give). What character styles give is not
+ * delivered, nor other kinds of underline, strike, superscript and
+ * subscript: the documents do not show how they are kept with the
+ * confidence needed. */
 #define VW_PROP_BOLD      0x24C
 #define VW_PROP_ITALIC    0x24D
 #define VW_PROP_UNDERLINE 0x258
