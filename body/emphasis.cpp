@@ -1,18 +1,21 @@
 // SPDX-License-Identifier: MIT
-// Bold and italic from a text record's own attributes.
+// Bold, italic and underline from a text record's own attributes and its
+// paragraph's style.
 //
 // Layout. A text record 'T' holds a short block, its counted run, then
 // records: a group 'S' whose attribute records 'A' are the paragraph's own
 // attributes, and attribute records 'A' for stretches of its characters.
 // An attribute's short block begins with its id (u16) and a u16; that of a
 // stretch goes on with the offsets in the run of its first character and
-// of the character after its last (u16 each). The weight (0x100E) and the
-// posture (0x100A) hold one byte after the short block: weight 8 is bold,
-// 5 normal; posture 2 is italic, 0 upright. A stretch's attribute comes
-// before the paragraph's where both say something, and one that turns the
-// emphasis off wins over one that turns it on. Other values (and the
-// emphasis of the paragraph's and characters' styles) are not known, so
-// they give no emphasis.
+// of the character after its last (u16 each). The weight (0x100E), the
+// posture (0x100A) and the underline (0x100D) hold one byte after the
+// short block: weight 8 is bold, 5 normal; posture 2 is italic, 0 upright;
+// underline 1 is a single line. A stretch's attribute comes before the
+// paragraph's where both say something, the paragraph's before its
+// style's (body/style_sheets, the record's short block naming the style),
+// and one stretch that turns the emphasis off wins over one that turns it
+// on. Other values (and the emphasis of character styles) are not known,
+// so they give no emphasis.
 //
 // Design. As with the placeholders, the record's attributes come after the
 // run, so they are looked at first: one header at a time from the end of

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
-// Bold and italic of a body text record, from its own attributes: the
-// paragraph's weight and posture in its group 'S', and those of stretches of
-// its characters in its attribute records. Delivered under extended
-// delivery before the run's characters.
+// Bold, italic and underline of a body text record, from its own
+// attributes (the paragraph's in its group 'S', those of stretches of its
+// characters in its attribute records) and from its paragraph's style.
+// Delivered under extended delivery before the run's characters.
 #ifndef SDWFILTER_BODY_EMPHASIS_H
 #define SDWFILTER_BODY_EMPHASIS_H
 
