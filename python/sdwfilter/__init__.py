@@ -13,7 +13,9 @@ object, and returns a :class:`Document`. Failures raise :class:`Error`
 (:class:`NotADocument`, :class:`DamagedFile`, :class:`RefusedByFilter`), or
 ``OSError`` when the file cannot be opened. The interpreter lock is released
 while a document converts, so threads convert documents in parallel; nothing
-is shared between conversions.
+is shared between conversions. A Document holds what the host library gave
+(its model, its JSON and text as the library rendered them) and makes the
+Python values of a part the first time it is asked for.
 
 Each document's warnings also go to the ``sdwfilter`` logger (level WARNING),
 which has no handler of its own: configure ``logging`` to see them.
@@ -32,7 +34,7 @@ import errno
 import io
 import logging
 import os
-from typing import Any, BinaryIO, Dict, Optional, Tuple, Union
+from typing import Any, BinaryIO, Optional, Tuple, Union
 
 from . import _core
 from ._batch import BatchResult, Shard, convert_many, convert_shard
@@ -79,22 +81,6 @@ def _is_path(source: Any) -> bool:
     return isinstance(source, (str, os.PathLike))
 
 
-def _open_check(path: bytes) -> None:
-    """Raises the OSError a file that cannot be read gives (FileNotFoundError,
-    PermissionError, IsADirectoryError), without reading from it: a FIFO is
-    opened without waiting for a writer."""
-    name = os.fsdecode(path)
-    try:
-        fd = os.open(path, os.O_RDONLY | os.O_NONBLOCK | getattr(os, "O_CLOEXEC", 0))
-    except OSError as error:
-        raise type(error)(error.errno, error.strerror, name) from None
-    try:
-        if os.path.isdir(path):
-            raise IsADirectoryError(errno.EISDIR, os.strerror(errno.EISDIR), name)
-    finally:
-        os.close(fd)
-
-
 def _resolve(source: Source) -> Tuple[Optional[str], Optional[bytes], Any]:
     """(name, path, data): the name the document is known by, and either its
     path in the file system's bytes or a buffer of its contents."""
@@ -120,15 +106,6 @@ def _resolve(source: Source) -> Tuple[Optional[str], Optional[bytes], Any]:
     return None, None, source
 
 
-def _convert_raw(source: Source, charset: str, extended: bool,
-                 page_styles: bool) -> Tuple[Optional[str], Dict[str, Any]]:
-    name, path, data = _resolve(source)
-    if path is not None:
-        _open_check(path)
-    as_named = os.fsencode(name) if name is not None else None
-    return name, _core.convert(path, data, as_named, charset, extended, page_styles)
-
-
 def convert(
     source: Source,
     *,
@@ -144,18 +121,29 @@ def convert(
     ``extended`` asks the filter for everything it can deliver (full time
     stamps, user-field names, templates, frame text) where it supports that.
     """
-    name, raw = _convert_raw(source, charset, extended, page_styles)
-    if raw["error"] is not None:
-        kind, cause = raw["error"]
+    if type(source) is str:  # the common case, without the checks of _resolve
+        name, path, data = source, os.fsencode(source), None
+    else:
+        name, path, data = _resolve(source)
+    held = _core.convert(path, data, path if data is None else _named(name), charset, extended,
+                         page_styles)
+    failure = held.failure
+    if failure is not None:
+        kind, cause = failure
         if kind == "unreadable":
             raise OSError(errno.EIO, cause, name)
         if kind == "out-of-memory":
             raise MemoryError(f"{name}: {cause}" if name else cause)
         raise _ERRORS[kind](name, cause)
-    document = build_document(name, raw, page_styles, extended)
-    for warning in document.warnings:
-        _log.warning("%s: warning: %s", name if name is not None else "-", warning)
+    document = build_document(name, held, page_styles, extended)
+    if held.warning_count:
+        for warning in document.warnings:
+            _log.warning("%s: warning: %s", name if name is not None else "-", warning)
     return document
+
+
+def _named(name: Optional[str]) -> Optional[bytes]:
+    return os.fsencode(name) if name is not None else None
 
 
 def is_document(source: Source) -> bool:
