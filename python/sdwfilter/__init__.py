@@ -30,16 +30,13 @@ manifest lines (see :mod:`sdwfilter._batch`).
 
 from __future__ import annotations
 
-import errno
-import io
 import logging
-import os
-from typing import Any, BinaryIO, Optional, Tuple, Union
 
 from . import _core
 from ._batch import BatchResult, Shard, convert_many, convert_shard
+from ._convert import Source, convert_held, resolve
 from ._document import Document, Span, Statistics, Version, build_document
-from ._errors import DamagedFile, Error, NotADocument, RefusedByFilter
+from ._errors import ConversionFailed, DamagedFile, Error, NotADocument, RefusedByFilter
 
 __all__ = [
     "__version__",
@@ -57,53 +54,14 @@ __all__ = [
     "NotADocument",
     "DamagedFile",
     "RefusedByFilter",
+    "ConversionFailed",
 ]
-
-Source = Union[str, "os.PathLike[Any]", bytes, bytearray, memoryview, BinaryIO]
 
 # The package's version: the host library's, built with it.
 __version__: str = _core.host_version
 
 _log = logging.getLogger("sdwfilter")
 _log.addHandler(logging.NullHandler())
-
-_ERRORS = {
-    "not-a-document": NotADocument,
-    "damaged": DamagedFile,
-    "refused": RefusedByFilter,
-    "host": Error,
-}
-
-
-def _is_path(source: Any) -> bool:
-    """Paths are told from contents by their type: a str or an os.PathLike
-    is a path, bytes and other buffers are the document itself."""
-    return isinstance(source, (str, os.PathLike))
-
-
-def _resolve(source: Source) -> Tuple[Optional[str], Optional[bytes], Any]:
-    """(name, path, data): the name the document is known by, and either its
-    path in the file system's bytes or a buffer of its contents."""
-    if _is_path(source):
-        path = os.fsencode(source)
-        return os.fsdecode(path), path, None
-    if isinstance(source, io.TextIOBase):
-        raise TypeError("sdwfilter reads binary file objects (open the file with 'rb')")
-    if hasattr(source, "read"):
-        data = source.read()
-        if not isinstance(data, (bytes, bytearray, memoryview)):
-            raise TypeError("sdwfilter reads binary file objects (open the file with 'rb')")
-        name = getattr(source, "name", None)
-        name = os.fsdecode(name) if isinstance(name, (str, bytes)) else None
-        return name, None, data
-    try:
-        memoryview(source)
-    except TypeError:
-        raise TypeError(
-            "source must be a path, a bytes-like buffer or a binary file object, not "
-            + type(source).__name__
-        ) from None
-    return None, None, source
 
 
 def convert(
@@ -121,20 +79,7 @@ def convert(
     ``extended`` asks the filter for everything it can deliver (full time
     stamps, user-field names, templates, frame text) where it supports that.
     """
-    if type(source) is str:  # the common case, without the checks of _resolve
-        name, path, data = source, os.fsencode(source), None
-    else:
-        name, path, data = _resolve(source)
-    held = _core.convert(path, data, path if data is None else _named(name), charset, extended,
-                         page_styles)
-    failure = held.failure
-    if failure is not None:
-        kind, cause = failure
-        if kind == "unreadable":
-            raise OSError(errno.EIO, cause, name)
-        if kind == "out-of-memory":
-            raise MemoryError(f"{name}: {cause}" if name else cause)
-        raise _ERRORS[kind](name, cause)
+    name, held = convert_held(source, charset, extended, page_styles)
     document = build_document(name, held, page_styles, extended)
     if held.warning_count:
         for warning in document.warnings:
@@ -142,16 +87,12 @@ def convert(
     return document
 
 
-def _named(name: Optional[str]) -> Optional[bytes]:
-    return os.fsencode(name) if name is not None else None
-
-
 def is_document(source: Source) -> bool:
     """True when the source is a StarOffice Writer document by its content: an
     OLE2 compound file holding a "StarWriterDocument" stream. Never raises for
     a file that cannot be read; it is not a document then."""
     try:
-        name, path, data = _resolve(source)
+        name, path, data = resolve(source)
     except OSError:
         return False
     return _core.is_document(path, data)

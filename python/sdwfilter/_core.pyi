@@ -64,14 +64,16 @@ def convert_shard(entries: List[Tuple[int, bytes, bytes, bool, Optional[str], Op
 
 class Batch:
     """A batch run by the host library's batch engine on a thread of its own;
-    next() gives each input's result in input order, the interpreter lock
+    take() gives the inputs' results in input order, the interpreter lock
     released while it waits. Freeing it stops the run once the documents
     under way are done."""
 
     def __init__(self, inputs: List[bytes], charset: str, extended: bool, page_styles: bool,
-                 jobs: int, timeout: int, max_memory: int, layout: int) -> None: ...
+                 jobs: int, timeout: int, max_memory: int, layout: int,
+                 manifest: bool) -> None: ...
 
-    def next(self) -> Optional[Tuple[bytes, str, Optional[str], List[str], bytes, str,
-                                     Optional[int], Optional[int], Optional[str]]]:
-        """(path, status, reason, warnings, output, manifest line, size, mtime,
-        sha256), or None after the last input."""
+    def take(self) -> List[Tuple[bytes, str, Optional[str], List[str], bytes, Optional[str],
+                                 Optional[int], Optional[int], Optional[str]]]:
+        """The results that are ready (waiting for the next), in input order:
+        (path, status, reason, warnings, output, manifest line or None, size,
+        mtime, sha256); an empty list after the last input."""
