@@ -194,8 +194,12 @@ int AppendTo(void *user, const char *bytes, size_t length) {
 // Python values are built only when an accessor asks for them.
 struct Converted {
     ResultPtr result;
-    std::string json;  // sdwcat --format jsonl, with the newline
-    std::string text;  // sdwcat --format text
+    // sdwcat --format jsonl (with the newline) and --format text, until
+    // Python asks for them: then they are held as str alone.
+    std::string json;
+    std::string text;
+    py::object jsonLine;
+    py::object textString;
 
     const sdwhost_document *Document() const { return sdwhost_result_document(result.get()); }
 };
@@ -297,6 +301,9 @@ std::unique_ptr<Converted> Convert(const py::object &path, const py::object &dat
     rendering.outputs = outputs;
     rendering.output_count = 2;
     converted->result = Render(path, data, file, options.get(), rendering);
+    // A small document's outputs give back the room they did not take.
+    for (std::string *output : {&converted->json, &converted->text})
+        if (output->capacity() - output->size() > (4 << 10)) output->shrink_to_fit();
     return converted;
 }
 
@@ -308,11 +315,24 @@ py::object Failure(const Converted &converted) {
                           Text(sdwhost_result_message(converted.result.get())));
 }
 
-// The document's JSON line without its newline.
-py::str JsonLine(const Converted &converted) {
-    const std::string &json = converted.json;
-    const size_t length = !json.empty() && json.back() == '\n' ? json.size() - 1 : json.size();
-    return Written(json.data(), length);
+// The document's JSON line without its newline, made once.
+py::object JsonLine(Converted &converted) {
+    if (!converted.jsonLine) {
+        std::string &json = converted.json;
+        const size_t length = !json.empty() && json.back() == '\n' ? json.size() - 1 : json.size();
+        converted.jsonLine = Written(json.data(), length);
+        std::string().swap(json);
+    }
+    return converted.jsonLine;
+}
+
+// The document's text, made once.
+py::object TextString(Converted &converted) {
+    if (!converted.textString) {
+        converted.textString = Written(converted.text.data(), converted.text.size());
+        std::string().swap(converted.text);
+    }
+    return converted.textString;
 }
 
 void DefineConverted(py::module_ &module) {
@@ -337,7 +357,7 @@ void DefineConverted(py::module_ &module) {
             [](const Converted &c) { return sdwhost_result_warning_count(c.result.get()); })
         .def("warnings", [](const Converted &c) { return Warnings(c.result.get()); })
         .def("json", &JsonLine)
-        .def("text", [](const Converted &c) { return Written(c.text.data(), c.text.size()); })
+        .def("text", &TextString)
         .def("properties", [](const Converted &c) { return Properties(c.Document()); })
         .def("versions", [](const Converted &c) { return Versions(c.Document()); })
         .def("statistics",
