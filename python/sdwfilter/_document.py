@@ -319,9 +319,47 @@ class Document:
 
     __hash__ = None  # type: ignore[assignment]
 
+    # A pickled Document carries every part as Python values (the host's
+    # result stays in the process that converted it).
+    def __getstate__(self) -> Dict[str, Any]:
+        return {"path": self._path, "extended": self._extended, "page_styles": self._page_styles,
+                "paragraphs": self.paragraphs, "page_style_paragraphs": self.page_style_paragraphs,
+                "spans": self.spans, "properties": self.properties, "versions": self.versions,
+                "statistics": self.statistics, "warnings": self.warnings, "json": self.to_json(),
+                "text": self.text, "status": self.status, "charset": self.charset}
+
+    def __setstate__(self, state: Dict[str, Any]) -> None:
+        self._held = _Unpickled(state["status"], state["charset"], len(state["paragraphs"]),
+                                len(state["spans"]))
+        self._path = state["path"]
+        self._extended = state["extended"]
+        self._page_styles = state["page_styles"]
+        self._paragraphs = state["paragraphs"]
+        self._page_style_paragraphs = state["page_style_paragraphs"]
+        self._spans = state["spans"]
+        self._properties = state["properties"]
+        self._versions = state["versions"]
+        self._statistics = state["statistics"]
+        self._warnings = state["warnings"]
+        self._json = state["json"]
+        self._text = state["text"]
+        self._parsed = None
+
     def __repr__(self) -> str:
         return (f"<sdwfilter.Document {self._path or '(buffer)'!r}: {self.status}, "
                 f"{self._held.paragraph_count} paragraphs, {self._held.span_count} spans>")
+
+
+class _Unpickled:
+    """What an unpickled Document holds besides its parts."""
+
+    __slots__ = ("status", "charset", "paragraph_count", "span_count")
+
+    def __init__(self, status: str, charset: str, paragraph_count: int, span_count: int) -> None:
+        self.status = status
+        self.charset = charset
+        self.paragraph_count = paragraph_count
+        self.span_count = span_count
 
 
 def build_document(name: Optional[str], held: Any, page_styles: bool,
