@@ -21,7 +21,8 @@ Each document's warnings also go to the ``sdwfilter`` logger (level WARNING),
 which has no handler of its own: configure ``logging`` to see them.
 
 ``convert_many(inputs, jobs=N)`` converts many documents in N worker
-processes, each under a timeout, and yields their results in input order;
+processes, each under a timeout, and yields their results in input order
+(each result's ``document`` is what ``convert`` gives for its input);
 ``convert_shard`` converts a batch at once into its JSONL lines and
 manifest lines (see :mod:`sdwfilter._batch`).
 
