@@ -184,8 +184,12 @@ std::string EncodeResult(const ResultMessage &result) {
     Writer out;
     WriteRecord(out, result.record);
     out.Bool(result.hasOutput);
+    out.Bool(result.inArena);
+    out.U64(result.arenaStart);
+    out.U64(result.arenaLength);
     out.U64(result.spillSize);
     out.String(result.tail);
+    out.String(result.manifestLine);
     return out.Take();
 }
 
@@ -194,8 +198,12 @@ namespace {
 bool ReadResult(Reader &in, ResultMessage &result) {
     if (!ReadRecord(in, result.record)) return false;
     result.hasOutput = in.Bool();
+    result.inArena = in.Bool();
+    result.arenaStart = in.U64();
+    result.arenaLength = in.U64();
     result.spillSize = in.U64();
     result.tail = in.String();
+    result.manifestLine = in.String();
     return in.Ok();
 }
 

@@ -231,7 +231,10 @@ TEST(Manifest, ADocumentOutOfMemoryPartWayIsAWholeJsonObject) {
     // Where the limit strikes depends on the sizes of the first blocks
     // allocated (the JSON head's among them): the classic output, whose
     // head is small, is failed part-way by some limit of the sweep; the
-    // extended one only has to stay one whole object.
+    // extended one only has to stay one whole object. The limits that fail
+    // it part-way lie in a band a few hundred KiB wide, which moves with
+    // the size of the libraries mapped, so the sweep looks closely below the
+    // first limit the document converts under.
     bool extended = false;
     auto limited = [&](int kib, const char *format, const fs::path &file) {
         const fs::path out = dir.Path() / "out", err = dir.Path() / "err";
@@ -254,11 +257,12 @@ TEST(Manifest, ADocumentOutOfMemoryPartWayIsAWholeJsonObject) {
         for (int kib = 20000; kib <= 400000 && !lowest; kib += 4000)
             if (limited(kib, format, letter).status == 0) lowest = kib;
         if (!lowest) GTEST_SKIP() << "no memory limit lets sdwcat start here";
-        int outOfMemory = 0, partWay = 0;
-        for (int kib = lowest - 4000; kib <= lowest + 24000; kib += 1000) {
+        int outOfMemory = 0, partWay = 0, converts = 0;
+        auto check = [&](int kib) {
             SCOPED_TRACE(kib);
             ToolRun run = limited(kib, format, big);
-            if (!Contains(run.err, "sdwcat: " + big.string() + ": out of memory\n")) continue;
+            if (run.status == 0 && !converts) converts = kib;
+            if (!Contains(run.err, "sdwcat: " + big.string() + ": out of memory\n")) return;
             ++outOfMemory;
             EXPECT_EQ(run.status, 1);
             EXPECT_TRUE(sdwcattest::IsOneJsonValue(run.out)) << run.out.substr(0, 300);
@@ -268,7 +272,12 @@ TEST(Manifest, ADocumentOutOfMemoryPartWayIsAWholeJsonObject) {
                                       : "\"status\":\"failed\",\"error\":\"out of memory\""))
                 << run.out.substr(0, 300);
             partWay += Contains(run.out, "paragraph 0 ");
-        }
+        };
+        for (int kib = lowest - 4000; kib <= lowest + 24000; kib += 1000) check(kib);
+        // Just below the first limit it converts under: there the conversion
+        // had begun when memory ran out.
+        if (converts)
+            for (int kib = converts - 1000 + 50; kib < converts; kib += 50) check(kib);
         EXPECT_GT(outOfMemory, 0);
         if (outOfMemory && !extended) EXPECT_GT(partWay, 0);
     }
