@@ -177,9 +177,9 @@ public:
     // converted, so that what the caller says of it (a warning, a failure)
     // follows its output before the next output begins, and when the pool
     // has no more results ready.
-    void Take(const JobRequest &request, JobResult &result) override {
+    void Take(JobRequest &request, JobResult &result) override {
         if (Joins(request, result)) {
-            held_.push_back(Taking{request, std::move(result)});
+            held_.push_back(Taking{std::move(request), std::move(result)});
             heldBytes_ += held_.back().result.output ? HeldBytes(*held_.back().result.output) : 0;
             if (held_.back().result.record.status != DocumentStatus::Converted ||
                 held_.size() >= kMostHeld || heldBytes_ >= kMostHeldBytes)
@@ -326,10 +326,10 @@ private:
         if (!callbacks_.result) return;
         const DocumentRecord &record = job.record;
         const std::vector<const char *> warnings = WarningTexts(record);
-        const std::string line = !batch_.manifest ? std::string()
-                                 : !job.manifestLine.empty()
-                                     ? job.manifestLine
-                                     : ManifestLine(request.input, record, warnings);
+        std::string made;
+        if (batch_.manifest && job.manifestLine.empty())
+            made = ManifestLine(request.input, record, warnings);
+        const std::string &line = job.manifestLine.empty() ? made : job.manifestLine;
         const std::string folder = request.input.folderBelowRoot.string();
         const sdwhost_batch_input described = Describe(request, folder);
         sdwhost_batch_result result{};

@@ -21,7 +21,6 @@
 #include <cstring>
 #include <deque>
 #include <exception>
-#include <map>
 #include <new>
 #include <utility>
 #include <vector>
@@ -264,6 +263,9 @@ public:
     // collected.
     ~Pool() {
         for (Worker &worker : workers_) {
+            // Its last user frees the arena's memory: the worker as it ends,
+            // alongside the others, rather than this process one by one.
+            worker.arena.reset();
             if (!worker.Running()) continue;
             if (!worker.jobs.empty()) ::kill(worker.pid, SIGKILL);
             ::shutdown(worker.socket, SHUT_RDWR);
@@ -404,8 +406,7 @@ private:
         }
         for (Queued &queued : batch) {
             JobResult result = work_.Lost(queued.request, failure);
-            finished_.emplace(queued.sequence,
-                              Finished{std::move(queued.request), std::move(result)});
+            Finish(queued.sequence, std::move(queued.request), std::move(result));
         }
     }
 
@@ -474,7 +475,7 @@ private:
 
     void Fail(Queued queued, const std::string &reason) {
         JobResult result = work_.Lost(queued.request, reason);
-        finished_.emplace(queued.sequence, Finished{std::move(queued.request), std::move(result)});
+        Finish(queued.sequence, std::move(queued.request), std::move(result));
     }
 
     // The worker's jobs were not begun, or were done but not answered: they
@@ -559,8 +560,7 @@ private:
             Queued queued = std::move(worker.jobs.front());
             worker.jobs.pop_front();
             ++worker.answered;
-            finished_.emplace(queued.sequence,
-                              Finished{std::move(queued.request), std::move(result)});
+            Finish(queued.sequence, std::move(queued.request), std::move(result));
         }
     }
 
@@ -621,12 +621,18 @@ private:
              underWay);
     }
 
+    // A finished job waits in its place, counted from the oldest not taken.
+    void Finish(uint64_t sequence, JobRequest request, JobResult result) {
+        const size_t place = static_cast<size_t>(sequence - taken_);
+        if (finished_.size() <= place) finished_.resize(place + 1);
+        finished_[place] = Finished{std::move(request), std::move(result)};
+    }
+
     void TakeInOrder() {
         bool took = false;
-        for (auto found = finished_.find(taken_); found != finished_.end();
-             found = finished_.find(taken_)) {
-            Finished finished = std::move(found->second);
-            finished_.erase(found);
+        while (!finished_.empty() && finished_.front()) {
+            Finished finished = std::move(*finished_.front());
+            finished_.pop_front();
             ++taken_;
             took = true;
             work_.Take(finished.request, finished.result);
@@ -643,9 +649,9 @@ private:
     int inputFd_ = -1;  // the next job has not come: wait for this to be readable
     uint64_t handedOut_ = 0;
     uint64_t taken_ = 0;
-    std::deque<Queued> retry_;  // jobs of lost workers that were not begun
-    std::map<uint64_t, Finished> finished_;
-    WorkerProgress *progress_ = nullptr;  // one per worker, shared with it
+    std::deque<Queued> retry_;                      // jobs of lost workers that were not begun
+    std::deque<std::optional<Finished>> finished_;  // from job taken_ on; empty: not finished
+    WorkerProgress *progress_ = nullptr;            // one per worker, shared with it
 };
 
 }  // namespace

@@ -58,8 +58,9 @@ public:
     // The result of a job whose worker ended before it was done, failed with
     // reason ("worker killed by signal 11", "timed out after 60 s").
     virtual JobResult Lost(const JobRequest &request, const std::string &reason) = 0;
-    // Takes each job's result, in job order (called in the parent).
-    virtual void Take(const JobRequest &request, JobResult &result) = 0;
+    // Takes each job's result, in job order (called in the parent); both
+    // may be moved from.
+    virtual void Take(JobRequest &request, JobResult &result) = 0;
     // Every result that had come in order has been taken; the next may be a
     // while: results held back to be written together go out now.
     virtual void Taken() {}

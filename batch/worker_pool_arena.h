@@ -30,7 +30,7 @@
 namespace sdwbatch {
 
 // The room of a worker's ring, beside a page for the released mark.
-inline constexpr size_t kArenaRing = 2 << 20;
+inline constexpr size_t kArenaRing = 1 << 20;
 
 // The parent's side of one worker's arena.
 class ArenaMap {
