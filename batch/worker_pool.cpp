@@ -622,10 +622,12 @@ private:
     }
 
     // A finished job waits in its place, counted from the oldest not taken.
+    // The first result of a job stands.
     void Finish(uint64_t sequence, JobRequest request, JobResult result) {
+        if (sequence < taken_) return;
         const size_t place = static_cast<size_t>(sequence - taken_);
         if (finished_.size() <= place) finished_.resize(place + 1);
-        finished_[place] = Finished{std::move(request), std::move(result)};
+        if (!finished_[place]) finished_[place] = Finished{std::move(request), std::move(result)};
     }
 
     void TakeInOrder() {
