@@ -259,15 +259,16 @@ public:
             workers_[i].progress = new (&progress_[i]) WorkerProgress;
     }
 
-    // Closing the sockets first lets every worker end at once; then each is
-    // collected.
+    // Every worker is ended at once (one stopped from outside would never
+    // see its socket close, and none holds anything the run still needs);
+    // then each is collected.
     ~Pool() {
         for (Worker &worker : workers_) {
             // Its last user frees the arena's memory: the worker as it ends,
             // alongside the others, rather than this process one by one.
             worker.arena.reset();
             if (!worker.Running()) continue;
-            if (!worker.jobs.empty()) ::kill(worker.pid, SIGKILL);
+            ::kill(worker.pid, SIGKILL);
             ::shutdown(worker.socket, SHUT_RDWR);
         }
         for (Worker &worker : workers_)

@@ -281,6 +281,14 @@ MessageReader::State MessageReader::ReadPacket(int socket) {
     ssize_t received;
     do received = ::recvmsg(socket, &message, MSG_CMSG_CLOEXEC);
     while (received < 0 && errno == EINTR);
+    // A peer that ended with messages of ours unread reports ECONNRESET once,
+    // ahead of what it sent before it ended; that is still there to read.
+    if (received < 0 && errno == ECONNRESET) {
+        message.msg_controllen = sizeof control;
+        message.msg_flags = 0;
+        do received = ::recvmsg(socket, &message, MSG_CMSG_CLOEXEC);
+        while (received < 0 && errno == EINTR);
+    }
     if (received == 0) return State::Closed;
     if (received < 0) return errno == ECONNRESET ? State::Closed : State::Broken;
     for (cmsghdr *header = CMSG_FIRSTHDR(&message); header; header = CMSG_NXTHDR(&message, header))

@@ -143,4 +143,20 @@ TEST(WorkerProtocol, LongMessagesAndDescriptorsCrossASocket) {
     for (int end : {ends[1], pipeEnds[0], pipeEnds[1], fd}) ::close(end);
 }
 
+// A worker that ends (killed) with jobs of ours unread: the results it sent
+// before it ended still arrive whole, then the end.
+TEST(WorkerProtocol, WhatAPeerSentBeforeItEndedArrivesThoughItLeftMessagesUnread) {
+    int ends[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_SEQPACKET, 0, ends), 0);
+    const std::string results = sdwbatch::EncodeResult(FullResult());
+    ASSERT_EQ(sdwbatch::SendMessage(ends[1], results), 0);
+    ASSERT_EQ(sdwbatch::SendMessage(ends[0], "jobs never read"), 0);
+    ::close(ends[1]);
+    sdwbatch::MessageReader reader;
+    ASSERT_EQ(reader.ReadPacket(ends[0]), sdwbatch::MessageReader::State::Complete);
+    EXPECT_EQ(reader.Message(), results);
+    EXPECT_EQ(reader.ReadPacket(ends[0]), sdwbatch::MessageReader::State::Closed);
+    ::close(ends[0]);
+}
+
 }  // namespace
