@@ -911,6 +911,13 @@ typedef struct sdwhost_batch_result {
     size_t picture_count;
 } sdwhost_batch_result;
 
+/* A piece of an input's output, for write_outputs. */
+typedef struct sdwhost_batch_piece {
+    size_t index;      /* the input it belongs to */
+    const char *bytes;
+    size_t length;
+} sdwhost_batch_piece;
+
 /* The caller's side of a run. Every member may be NULL. Callbacks returning
  * a text return NULL for success, or why they failed (valid until the next
  * callback); a failed open, write or close fails that input with the text
@@ -936,6 +943,18 @@ typedef struct sdwhost_batch_callbacks {
     void (*notice)(void *user, const char *message);
     /* The number of inputs, with count_first, before the first result. */
     void (*counted)(void *user, size_t inputs);
+    /* Optional, for runs with workers: the whole outputs of several inputs
+     * in a row that go to the one stream (place gave them no file), as
+     * pieces in input order (an input's output in one or two pieces, none
+     * when it is empty), to be written at once; for these inputs open, write
+     * and close are not called. Return NULL when all was written, else why
+     * not and set *written to the bytes written before the failure: the
+     * input whose byte failed fails with the text, those before it were
+     * written, and those after it are written one by one through open,
+     * write and close. Each input's result follows, as always, after its
+     * output. */
+    const char *(*write_outputs)(void *user, const sdwhost_batch_piece *pieces, size_t count,
+                                 size_t *written);
 } sdwhost_batch_callbacks;
 
 /* Converts the batch's inputs, calling back as each input's turn comes;
