@@ -118,6 +118,7 @@ private:
     std::map<uint32_t, uint32_t> pendingReferences_;  // tag id -> reference kind
     TableTracker tables_;
     ParagraphKind pendingKind_;  // for the next paragraph
+    ListGrouping lists_;         // the body's list items into lists
 };
 
 }  // namespace sdwhost
