@@ -255,10 +255,23 @@ TEST(Manifest, ADocumentOutOfMemoryPartWayIsAWholeJsonObject) {
             if (limited(kib, format, letter).status == 0) lowest = kib;
         if (!lowest) GTEST_SKIP() << "no memory limit lets sdwcat start here";
         int outOfMemory = 0, partWay = 0;
-        for (int kib = lowest - 4000; kib <= lowest + 24000; kib += 1000) {
+        // The limits that fail part-way lie in a narrow band below the
+        // lowest that lets the whole document through: swept in steps of
+        // 1000 KiB, and the step before the first run that passes again in
+        // steps of 50 KiB.
+        bool failedBefore = false, refined = false;
+        std::vector<int> limits;
+        for (int kib = lowest - 4000; kib <= lowest + 24000; kib += 1000) limits.push_back(kib);
+        for (size_t i = 0; i < limits.size(); ++i) {
+            const int kib = limits[i];
             SCOPED_TRACE(kib);
             ToolRun run = limited(kib, format, big);
+            if (run.status == 0 && failedBefore && !refined) {
+                refined = true;
+                for (int fine = kib - 950; fine < kib; fine += 50) limits.push_back(fine);
+            }
             if (!Contains(run.err, "sdwcat: " + big.string() + ": out of memory\n")) continue;
+            failedBefore = true;
             ++outOfMemory;
             EXPECT_EQ(run.status, 1);
             EXPECT_TRUE(sdwcattest::IsOneJsonValue(run.out)) << run.out.substr(0, 300);
