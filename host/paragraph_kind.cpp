@@ -27,10 +27,9 @@ void ListGrouping::Paragraph(ParagraphKind &kind) {
         return;
     }
     LevelSeen &seen = levels_[level - 1];
-    const bool differs =
-        seen.seen && kind.listKind != 0 && seen.kind != 0 &&
-        (seen.kind != kind.listKind ||
-         (seen.format != 0 && kind.listFormat != 0 && seen.format != kind.listFormat));
+    const bool differs = seen.seen && kind.listKind != 0 && seen.kind != 0 &&
+                         (seen.kind != kind.listKind || (seen.format != 0 && kind.listFormat != 0 &&
+                                                         seen.format != kind.listFormat));
     if (!inList_ || (level == 1 && differs)) {
         ++lists_;
         for (LevelSeen &each : levels_) each = LevelSeen{};

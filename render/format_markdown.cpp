@@ -2,8 +2,8 @@
 // The Markdown format: CommonMark with GitHub's tables and footnotes.
 //
 // Headings as "#" to "######", paragraphs, list items as "1." (numbered,
-// with their numbers) or "-" (bulleted), nested by indenting, tables as GFM tables (the first row is the header row;
-// a cell's paragraphs, and any table kept in it, joined by spaces), a text
+// with their numbers) or "-" (bulleted), nested by indenting, tables as GFM tables (the first row
+// is the header row; a cell's paragraphs, and any table kept in it, joined by spaces), a text
 // frame's paragraphs as paragraphs, each note's mark as "[^N]" and its text
 // as a footnote at the end. Every ASCII punctuation character of the text
 // is escaped with a backslash and leading white space is written as
@@ -48,7 +48,6 @@ void AppendEscaped(std::string &out, std::string_view text, bool atStart) {
 }
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n'; }
-
 
 // A character next to an emphasis delimiter on its outside that lets the
 // delimiter open or close whatever the text inside begins or ends with:
@@ -231,7 +230,8 @@ private:
                 case ListStep::kOpenItem: {
                     std::string marker;
                     if (step.ordered) {
-                        const uint32_t number = step.last && step.start != 0 ? step.start : level.next;
+                        const uint32_t number =
+                            step.last && step.start != 0 ? step.start : level.next;
                         level.next = number + 1;
                         marker = std::to_string(number) + (level.other ? ")" : ".");
                     } else {

@@ -75,8 +75,8 @@ public:
             WriteLine(text);
             return;
         }
-        held_.push_back(Held{nextIndex_++, std::string(text), {}, cellLevels_ > 0 ? " " : "\n",
-                             std::move(label_)});
+        held_.push_back(Held{
+            nextIndex_++, std::string(text), {}, cellLevels_ > 0 ? " " : "\n", std::move(label_)});
         label_.clear();
         if (cellLevels_ > 0) rowHasText_ = cellHasText_ = true;
         heldBytes_ += text.size();

@@ -22,7 +22,7 @@ void ListNesting::Item(const ParagraphKind &kind, std::vector<ListStep> &steps) 
     const Open *joined = open_.size() == level ? &open_.back() : nullptr;
     if (kind.listKind != 0) {
         ordered = kind.listKind == VW_LIST_NUMBERED;
-        format = kind.listFormat != 0 ? kind.listFormat
+        format = kind.listFormat != 0                   ? kind.listFormat
                  : joined && joined->ordered == ordered ? joined->format
                                                         : '1';
     } else if (!open_.empty()) {
@@ -34,8 +34,8 @@ void ListNesting::Item(const ParagraphKind &kind, std::vector<ListStep> &steps) 
         if (kind.listKind != 0 && (same.ordered != ordered || (ordered && same.format != format)))
             CloseInnermost(steps);
         else
-            steps.push_back(ListStep{ListStep::kCloseItem, level, same.ordered, same.format, 0,
-                                     false});
+            steps.push_back(
+                ListStep{ListStep::kCloseItem, level, same.ordered, same.format, 0, false});
     }
     while (open_.size() < level) {
         const uint32_t depth = static_cast<uint32_t>(open_.size()) + 1;

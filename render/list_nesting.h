@@ -23,11 +23,11 @@ namespace sdwhost {
 struct ListStep {
     enum Kind : uint8_t { kCloseItem, kCloseList, kOpenList, kOpenItem };
     Kind kind;
-    uint32_t level;      // of the list or item, from 1
-    bool ordered;        // of the list
-    char format;         // of an ordered list: '1', 'a', 'A', 'i', 'I' (0: '1')
-    uint32_t start;      // of an opened list: its first number (0: not known)
-    bool last;           // kOpenItem: the item itself (else an empty item of a level skipped)
+    uint32_t level;  // of the list or item, from 1
+    bool ordered;    // of the list
+    char format;     // of an ordered list: '1', 'a', 'A', 'i', 'I' (0: '1')
+    uint32_t start;  // of an opened list: its first number (0: not known)
+    bool last;       // kOpenItem: the item itself (else an empty item of a level skipped)
 };
 
 class ListNesting {
