@@ -376,7 +376,11 @@ void ModelBuilder::ParagraphSpan(uint32_t id, std::string value) {
         return;
     }
     if (id == VW_PROP_LIST_LABEL) {
-        pendingKind_.listLabel = std::move(value);
+        if (value.empty()) return;
+        auto [at, added] =
+            labelNumbers_.try_emplace(value, static_cast<uint32_t>(model_.listLabels.size() + 1));
+        if (added) model_.listLabels.push_back(std::move(value));
+        pendingKind_.listLabel = at->second;
         return;
     }
     if (id == VW_PROP_LIST_FORMAT) {

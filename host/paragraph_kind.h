@@ -32,14 +32,15 @@ struct ParagraphKind {
     uint32_t headingLevel = 0;      // 1 to 10 for a heading, else 0
     uint32_t listLevel = 0;         // 1 to 10 for a list item, else 0
     // A list item's kind (SDWHOST_LIST_* of sdwhost.h: 0 when not known),
-    // its number (0: none given), how the number is written ('1', 'a', 'A',
-    // 'i', 'I'; 0: not given), its label as shown ("1.", "a)", "•"; empty
-    // when not known), and the list it belongs to (1, 2, ... in the order
-    // the lists begin; see ListGrouping).
+    // how its number is written ('1', 'a', 'A', 'i', 'I'; 0: not given),
+    // its number (0: none given), its label as shown ("1.", "a)", "•"), as
+    // its number in DocumentModel::listLabels, from 1 (0: not known), and
+    // the list it belongs to (1, 2, ... in the order the lists begin; see
+    // ListGrouping). Kept small: a long document holds a kind per run.
     uint8_t listKind = 0;
-    uint32_t listNumber = 0;
     char listFormat = 0;
-    std::string listLabel;
+    uint32_t listNumber = 0;
+    uint32_t listLabel = 0;
     uint32_t listId = 0;
     // Its bold and italic stretches as the filter gave them, one kind at a
     // time (several may overlap); EmphasisRunsOf makes runs of them.

@@ -182,9 +182,9 @@ const char *sdwhost_document_list_label(const sdwhost_document *document, uint64
     if (!document) return nullptr;
     const sdwhost::ParagraphKind *kind =
         sdwhost::FindParagraphKind(document->model.paragraphKinds, paragraph);
-    if (!kind || kind->headingLevel != 0 || kind->listLevel == 0 || kind->listLabel.empty())
+    if (!kind || kind->headingLevel != 0 || kind->listLevel == 0 || kind->listLabel == 0)
         return nullptr;
-    return kind->listLabel.c_str();
+    return document->model.ListLabelOf(kind->listLabel).c_str();
 }
 
 uint32_t sdwhost_document_list_number(const sdwhost_document *document, uint64_t paragraph) {

@@ -85,7 +85,8 @@ public:
     }
     // A list item's label goes before its text, a space between.
     void BodyParagraphKind(const sdwhost::ParagraphKind &kind) override {
-        if (kind.headingLevel == 0 && kind.listLevel != 0) label_ = kind.listLabel;
+        if (kind.headingLevel == 0 && kind.listLevel != 0 && model_ != nullptr)
+            label_ = model_->ListLabelOf(kind.listLabel);
     }
     void SpanBegins(size_t index) override {
         if (!extended_ || model_ == nullptr || !IsNote(model_->spans[index])) return;

@@ -33,7 +33,7 @@ void WriteParagraph(JsonWriter &json, const DocumentModel &model, uint64_t index
         if (kind.listKind == VW_LIST_BULLETED) json.Key("kind").String("bulleted");
         if (kind.listNumber != 0) json.Key("number").Number(kind.listNumber);
         if (kind.listFormat != 0) json.Key("format").String(std::string(1, kind.listFormat));
-        if (!kind.listLabel.empty()) json.Key("label").String(kind.listLabel);
+        if (kind.listLabel != 0) json.Key("label").String(model.ListLabelOf(kind.listLabel));
     }
     const std::vector<EmphasisRun> runs = EmphasisRunsOf(kind);
     if (!runs.empty()) {
