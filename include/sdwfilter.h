@@ -414,17 +414,25 @@ typedef struct VwSectionSetting {
  *                        the document's character set); characters as the
  *                        text's are, untranslated
  *
- * A numbered item that shows no number (Writer 5) gives its kind only. A
- * host groups items into lists so: a list is a run of list items in
+ * A numbered item that shows no number (Writer 5) gives its kind only; a
+ * kind left out is not known (the rule does not store the level), and a
+ * host may take the kind of the list the item is in. The labels do not
+ * include the numbers of the levels above (a rule whose label shows them
+ * gives no label).
+ *
+ * A host groups items into lists so: a list is a run of list items in
  * adjacent paragraphs of the same text (a paragraph that is no list item,
  * a table or a section ends it); inside it an item of a deeper level
  * begins a list nested in the item before, and a list of a level ends where
  * an item of a level above it comes. An item whose kind or format differs
  * from the item before it of the same level (in the same run, since an item
- * of a level above) begins a new list of its level. A kind left out is not
- * known (the rule does not store the level); a host may take the kind of
- * the list the item is in. The labels do not include the numbers of the
- * levels above (a rule whose label shows them gives no label).
+ * of a level above) begins a new list of its level.
+ *
+ * For these spans VwStreamSection opens the "SwNumRules" sub-stream (Writer
+ * 5's rules) when the storage has it; it delivers nothing of its own. A
+ * Writer 3.x or 4.0 item is numbered by the rule its text gave last; after
+ * a return to the point VwStreamTell noted, the items are numbered as the
+ * first time.
  */
 #define VW_PROP_LIST_KIND   0x250
 #define VW_PROP_LIST_NUMBER 0x251

@@ -7,13 +7,16 @@
 // a walk early or change the text.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
+#include "sdwhostutil.h"
 #include "tests/support/conversion.h"
 #include "tests/support/list_bodies.h"
 #include "tests/support/memory_stream.h"
 #include "tests/support/property_builder.h"
+#include "tests/support/recorder.h"
 #include "tests/support/record_builder.h"
 #include "tests/support/structure_runs.h"
 
@@ -98,6 +101,41 @@ TEST(ListItems, AWriter5ItemTakesItsNamedRuleAndItsNumber) {
               "[583:0][585:1]First\n[583:0][585:2]Second\n[583:0][585:1]Quiet\n"
               "[583:0][585:1]Dot\n[583:0][585:1]Nameless\n[583:0]Plain\n"
               "[583:0][585:1]Other\n<END>");
+}
+
+// A host that returns to a recorded point between two items of a list gets
+// the same numbers again.
+TEST(ListItems, AReturnToARecordedPointNumbersAsTheFirstTime) {
+    UTSetGlobalOption(UT_OPTION_EXTENDED_DELIVERY, "\1\0\0\0", 4);
+    auto storage = sdwtest::MakeStorage({{"StarWriterDocument", sdwtest::Writer3ListBody()}});
+    sdwtest::Recorder recorder;
+    recorder.breakAnswer = [](uint32_t kind) { return kind == VW_BREAK_PARAGRAPH ? 1 : 0; };
+    VwProc *proc = VwAllocProc();
+    recorder.Attach(proc);
+    VwFileInfo info{};
+    ASSERT_EQ(VwStreamOpen(storage->Handle(), 0, 0, &info, proc), 0);
+    UTSetGlobalOption(UT_OPTION_EXTENDED_DELIVERY, nullptr, 0);
+    auto readToEnd = [&] {
+        const size_t from = recorder.calls.size();
+        for (int reads = 0; reads < 100; ++reads) {
+            VwStreamRead(storage->Handle(), proc);
+            if (recorder.calls.back().line == "OutBreak 2 0") break;
+        }
+        const std::vector<std::string> lines = recorder.Lines();
+        return std::vector<std::string>(lines.begin() + static_cast<std::ptrdiff_t>(from),
+                                        lines.end());
+    };
+    for (int paragraph = 0; paragraph < 3; ++paragraph) VwStreamRead(storage->Handle(), proc);
+    VwStreamTell(storage->Handle(), proc);  // after "Two" (IV.)
+    unsigned char point[VW_SAVE_BLOCK_SIZE];
+    VwGetData(point, proc);
+    const std::vector<std::string> first = readToEnd();
+    EXPECT_NE(std::find(first.begin(), first.end(), "OutChar 86"), first.end());  // "V."
+    VwSetData(point, proc);
+    VwStreamSeek(storage->Handle(), proc);
+    EXPECT_EQ(readToEnd(), first);
+    VwStreamClose(storage->Handle(), proc);
+    VwFreeProc(proc);
 }
 
 // Every list span lies between a paragraph's list level and its characters,
