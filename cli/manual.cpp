@@ -30,9 +30,11 @@ std::vector<ManualOption> Options() {
           "paragraph; then, each after a blank line, the texts of the page styles (headers and "
           "footers): each embedded text span as its own block. Page-style text outside any "
           "span comes first, as one block. A row of a table in the body is one line, its "
-          "cells' texts separated by tabs (a cell's paragraphs by spaces). With --no-extended "
+          "cells' texts separated by tabs (a cell's paragraphs by spaces); a list item begins "
+          "with its label and a space (`1. `, `IV. `, or the bullet). With --no-extended "
           "the notes' text stands in the body where it was delivered, unmarked, there is no "
-          "frame text and a table's cells are paragraphs like any other.",
+          "frame text, a table's cells are paragraphs like any other and list items have no "
+          "labels.",
           "* `json`: One indented JSON object per document with the keys `file`, `properties` "
           "(by name: `title`, `subject`, `comment`, `keywords`, `creationAuthor`, "
           "`creationDate`, `changeAuthor`, `changeDate`, `printDate`, `editingTime`, "
@@ -64,7 +66,10 @@ std::vector<ManualOption> Options() {
           "`blocks` (before `warnings`) holds the body as a tree: each paragraph as an object "
           "with `type` (`paragraph`, `heading` or `listItem`), `paragraph` (its index in "
           "`paragraphs`), `style` (its style's name, or null) and, for headings and list "
-          "items, `level`, and where it has bold or italic characters `runs`, each with "
+          "items, `level`; for list items `list` (1, 2, ... by the list it belongs to) and, as "
+          "far as the document says, `kind` (`numbered` or `bulleted`), `number`, `format` "
+          "(`1`, `a`, `A`, `i` or `I`) and `label` (as shown: `1.`, `IV.`, a bullet); and "
+          "where it has bold or italic characters `runs`, each with "
           "`start`, `end` (its characters, counted in code points of the paragraph's text, the "
           "last not included) and `bold` or `italic` true; each table as an object with `type` "
           "`table`, `level` (1, or 2 for "
@@ -74,13 +79,15 @@ std::vector<ManualOption> Options() {
           "`blocks` or `sections` with --no-extended.",
           "* `html`: One self-contained HTML5 file per document: the title and the metadata "
           "as `meta` elements by Dublin Core names, the headers in `header`, the body in "
-          "`main` (`section`, `h1` to `h6`, `p`, nested `ul` lists, `table`, `strong` and "
+          "`main` (`section`, `h1` to `h6`, `p`, nested `ol` lists (with `type` and `start`) "
+          "and `ul` lists, `table`, `strong` and "
           "`em`, frames' text in `aside`, "
           "each note's number linking to the note), the notes in a list at the end linking "
           "back, the footers in `footer`. Every text and attribute is escaped. See "
           "docs/structure.md.",
           "* `markdown`: CommonMark with GitHub's tables and footnotes: headings, "
-          "paragraphs, lists, tables (the first row as the header row), bold and italic, "
+          "paragraphs, numbered lists (with their numbers) and bulleted lists, tables (the "
+          "first row as the header row), bold and italic, "
           "frames' text as "
           "paragraphs, notes as footnotes. Every character Markdown reads as markup is "
           "escaped. The page styles and the metadata are left out.",
@@ -97,7 +104,8 @@ std::vector<ManualOption> Options() {
          {"By default the text, json, jsonl, html and markdown formats ask the filter for "
           "extended delivery (its global option 113): full date-times, the user fields' "
           "names, the template, the text of frames, the places of footnotes and endnotes, "
-          "the body's tables and sections and its paragraphs' styles, headings and list levels. "
+          "the body's tables and sections and its paragraphs' styles, headings and list items "
+          "(their levels, kinds and labels). "
           "--no-extended leaves "
           "the option unset; the output is then what it was before the filter had it."}},
         {"--extended",
