@@ -129,7 +129,7 @@ void HandleText(StreamReader *reader, ProcContext *ctx, uint32_t recordEnd, Walk
             DeliverParagraphKind(ctx, static_cast<uint8_t>(lead), state->blockCount, state->block);
             DeliverListItem(reader, ctx, static_cast<uint8_t>(lead), state->blockCount,
                             state->block, recordEnd);
-            DeliverEmphasis(reader, ctx, recordEnd);
+            DeliverEmphasis(reader, ctx, recordEnd, state->blockCount, state->block);
         }
     } else {
         ReadShortBlock(reader, state);

@@ -254,24 +254,12 @@ TEST(Manifest, ADocumentOutOfMemoryPartWayIsAWholeJsonObject) {
         for (int kib = 20000; kib <= 400000 && !lowest; kib += 4000)
             if (limited(kib, format, letter).status == 0) lowest = kib;
         if (!lowest) GTEST_SKIP() << "no memory limit lets sdwcat start here";
-        int outOfMemory = 0, partWay = 0;
-        // The limits that fail part-way lie in a narrow band below the
-        // lowest that lets the whole document through: swept in steps of
-        // 1000 KiB, and the step before the first run that passes again in
-        // steps of 50 KiB.
-        bool failedBefore = false, refined = false;
-        std::vector<int> limits;
-        for (int kib = lowest - 4000; kib <= lowest + 24000; kib += 1000) limits.push_back(kib);
-        for (size_t i = 0; i < limits.size(); ++i) {
-            const int kib = limits[i];
+        int outOfMemory = 0, partWay = 0, firstWhole = 0;
+        auto check = [&](int kib) {
             SCOPED_TRACE(kib);
             ToolRun run = limited(kib, format, big);
-            if (run.status == 0 && failedBefore && !refined) {
-                refined = true;
-                for (int fine = kib - 950; fine < kib; fine += 50) limits.push_back(fine);
-            }
-            if (!Contains(run.err, "sdwcat: " + big.string() + ": out of memory\n")) continue;
-            failedBefore = true;
+            if (run.status == 0 && !firstWhole) firstWhole = kib;
+            if (!Contains(run.err, "sdwcat: " + big.string() + ": out of memory\n")) return;
             ++outOfMemory;
             EXPECT_EQ(run.status, 1);
             EXPECT_TRUE(sdwcattest::IsOneJsonValue(run.out)) << run.out.substr(0, 300);
@@ -281,7 +269,14 @@ TEST(Manifest, ADocumentOutOfMemoryPartWayIsAWholeJsonObject) {
                                       : "\"status\":\"failed\",\"error\":\"out of memory\""))
                 << run.out.substr(0, 300);
             partWay += Contains(run.out, "paragraph 0 ");
-        }
+        };
+        for (int kib = lowest - 4000; kib <= lowest + 24000; kib += 1000) check(kib);
+        // The limits that fail part-way lie in a narrow band (about 100 KiB)
+        // below the first that lets the whole document through, which the
+        // steps of 1000 KiB may miss: the 1000 KiB below it in finer steps.
+        const int whole = firstWhole;
+        if (whole)
+            for (int kib = whole - 25; kib > whole - 1000; kib -= 25) check(kib);
         EXPECT_GT(outOfMemory, 0);
         if (outOfMemory && !extended) EXPECT_GT(partWay, 0);
     }
