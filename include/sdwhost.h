@@ -556,6 +556,28 @@ SDWHOST_API uint32_t sdwhost_document_heading_level(const sdwhost_document *docu
 SDWHOST_API uint32_t sdwhost_document_list_level(const sdwhost_document *document,
                                                  uint64_t paragraph);
 
+/* A list item's kind: SDWHOST_LIST_NUMBERED or SDWHOST_LIST_BULLETED; 0 when
+ * body paragraph index is no list item or its kind is not known. */
+#define SDWHOST_LIST_NUMBERED 1u
+#define SDWHOST_LIST_BULLETED 2u
+SDWHOST_API uint32_t sdwhost_document_list_kind(const sdwhost_document *document,
+                                                uint64_t paragraph);
+/* A list item's label as shown ("1.", "a)", "IV.", a bullet), UTF-8; NULL when
+ * it is no list item or its label is not known. Valid as long as the
+ * document. */
+SDWHOST_API const char *sdwhost_document_list_label(const sdwhost_document *document,
+                                                    uint64_t paragraph);
+/* A numbered list item's number (0 when none is known), and the list a list
+ * item belongs to: 1, 2, ... in the order the body's lists begin (0 for a
+ * paragraph that is no list item). A list is a run of list items in
+ * adjacent paragraphs, ended by any other paragraph, a table or a section,
+ * and by a first-level item whose kind or number format differs from the
+ * first-level item before it (docs/structure.md). */
+SDWHOST_API uint32_t sdwhost_document_list_number(const sdwhost_document *document,
+                                                  uint64_t paragraph);
+SDWHOST_API uint32_t sdwhost_document_list_id(const sdwhost_document *document,
+                                              uint64_t paragraph);
+
 /* Body paragraph index's bold, italic and underline (extended delivery;
  * what the paragraph, its characters and its paragraph style give, see
  * VW_PROP_BOLD), as runs in order that do not overlap: their number, and run
