@@ -255,10 +255,11 @@ TEST(Manifest, ADocumentOutOfMemoryPartWayIsAWholeJsonObject) {
             if (limited(kib, format, letter).status == 0) lowest = kib;
         if (!lowest) GTEST_SKIP() << "no memory limit lets sdwcat start here";
         int outOfMemory = 0, partWay = 0;
-        for (int kib = lowest - 4000; kib <= lowest + 24000; kib += 1000) {
+        // Whether the run under kib ran out of memory; its output checked.
+        auto outOfMemoryUnder = [&](int kib) {
             SCOPED_TRACE(kib);
             ToolRun run = limited(kib, format, big);
-            if (!Contains(run.err, "sdwcat: " + big.string() + ": out of memory\n")) continue;
+            if (!Contains(run.err, "sdwcat: " + big.string() + ": out of memory\n")) return false;
             ++outOfMemory;
             EXPECT_EQ(run.status, 1);
             EXPECT_TRUE(sdwcattest::IsOneJsonValue(run.out)) << run.out.substr(0, 300);
@@ -268,6 +269,25 @@ TEST(Manifest, ADocumentOutOfMemoryPartWayIsAWholeJsonObject) {
                                       : "\"status\":\"failed\",\"error\":\"out of memory\""))
                 << run.out.substr(0, 300);
             partWay += Contains(run.out, "paragraph 0 ");
+            return true;
+        };
+        int lastFailed = 0, firstWhole = 0;
+        for (int kib = lowest - 4000; kib <= lowest + 24000; kib += 1000) {
+            if (outOfMemoryUnder(kib))
+                lastFailed = kib;
+            else if (lastFailed != 0 && firstWhole == 0)
+                firstWhole = kib;
+        }
+        // The limits that fail part-way may lie between two steps of the
+        // sweep (how far apart depends on the sizes of the libraries
+        // mapped): halve the gap between the last limit that failed and the
+        // first that did not, down to a page.
+        while (partWay == 0 && lastFailed != 0 && firstWhole > lastFailed + 4) {
+            const int kib = lastFailed + (firstWhole - lastFailed) / 2;
+            if (outOfMemoryUnder(kib))
+                lastFailed = kib;
+            else
+                firstWhole = kib;
         }
         EXPECT_GT(outOfMemory, 0);
         if (outOfMemory && !extended) EXPECT_GT(partWay, 0);
