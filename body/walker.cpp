@@ -54,6 +54,7 @@
 #include "body/emphasis.h"
 #include "body/frame_table.h"
 #include "body/name_pool.h"
+#include "body/paragraph_break.h"
 #include "body/record_tags.h"
 #include "body/table_structure.h"
 #include "body/text_run.h"
@@ -126,6 +127,7 @@ void HandleText(StreamReader *reader, ProcContext *ctx, uint32_t recordEnd, Walk
         if (lead != kEndOfStream) {
             DeliverParagraphKind(ctx, static_cast<uint8_t>(lead), state->blockCount, state->block);
             DeliverEmphasis(reader, ctx, recordEnd);
+            DeliverParagraphBreak(reader, ctx, recordEnd);
         }
     } else {
         ReadShortBlock(reader, state);

@@ -13,6 +13,7 @@
 #include "tests/support/property_builder.h"
 #include "tests/support/record_builder.h"
 #include "tests/support/sample_bodies.h"
+#include "tests/support/break_bodies.h"
 #include "tests/support/emphasis_bodies.h"
 #include "tests/support/table_bodies.h"
 
@@ -96,6 +97,10 @@ void WriteDocuments(const std::filesystem::path &folder) {
     const std::optional<Bytes> emphasis[sdwfuzz::kStreamCount] = {
         sdwtest::EmphasisBody(), PageStyles(sdwtest::kWriter5Lead), info, list};
     Write(folder, "extended-emphasis", sdwfuzz::JoinDocumentInput(extendedPlain, emphasis, {}));
+    // Extended delivery over paragraphs with page and column breaks.
+    const std::optional<Bytes> breaks[sdwfuzz::kStreamCount] = {
+        sdwtest::BreakBody(), PageStyles(sdwtest::kWriter5Lead), info, list};
+    Write(folder, "extended-breaks", sdwfuzz::JoinDocumentInput(extendedPlain, breaks, {}));
     const std::optional<Bytes> sections[sdwfuzz::kStreamCount] = {
         sdwtest::SectionBody(sdwtest::kWriter5Lead, true), PageStyles(sdwtest::kWriter5Lead), info,
         list};

@@ -325,6 +325,8 @@ void ModelBuilder::FinishProperty() {
         case VW_PROP_LIST_LEVEL:
         case VW_PROP_BOLD:
         case VW_PROP_ITALIC:
+        case VW_PROP_PAGE_BREAK:
+        case VW_PROP_COLUMN_BREAK:
             ParagraphSpan(property.id, std::move(property.value));
             break;
         case VW_PROP_COMMENT_DATE:
@@ -367,6 +369,12 @@ void ModelBuilder::ParagraphSpan(uint32_t id, std::string value) {
     if (id == VW_PROP_BOLD || id == VW_PROP_ITALIC) {
         AddEmphasisStretch(pendingKind_, id == VW_PROP_BOLD ? kEmphasisBold : kEmphasisItalic,
                            value);
+        return;
+    }
+    if (id == VW_PROP_PAGE_BREAK || id == VW_PROP_COLUMN_BREAK) {
+        if (value == "before")
+            pendingKind_.breakBefore =
+                id == VW_PROP_PAGE_BREAK ? ParagraphBreak::Page : ParagraphBreak::Column;
         return;
     }
     const std::optional<uint64_t> number = DecimalNumber(value);

@@ -171,6 +171,12 @@ uint32_t sdwhost_document_list_level(const sdwhost_document *document, uint64_t 
     return sdwhost::KindOfParagraph(document->model.paragraphKinds, paragraph).listLevel;
 }
 
+uint32_t sdwhost_document_paragraph_break(const sdwhost_document *document, uint64_t paragraph) {
+    if (!document) return SDWHOST_BREAK_NONE;
+    return static_cast<uint32_t>(
+        sdwhost::KindOfParagraph(document->model.paragraphKinds, paragraph).breakBefore);
+}
+
 size_t sdwhost_document_emphasis_run_count(const sdwhost_document *document, uint64_t paragraph) {
     if (!document) return 0;
     return sdwhost::EmphasisRunsOf(

@@ -393,6 +393,17 @@ typedef struct VwSectionSetting {
 #define VW_PROP_BOLD   0x24C
 #define VW_PROP_ITALIC 0x24D
 
+/* Page and column breaks, with extended delivery: right after a
+ * paragraph's other spans (its style, levels, bold and italic), a
+ * VW_PROP_PAGE_BREAK span when the paragraph begins a new page, or a
+ * VW_PROP_COLUMN_BREAK span when it begins a new column, each holding the
+ * word "before": the break stands before the paragraph whose characters
+ * follow. Only the breaks the paragraph is given itself are delivered (not
+ * those of its style, nor a break after a paragraph, nor the new page that
+ * a change of page style begins). */
+#define VW_PROP_PAGE_BREAK   0x260
+#define VW_PROP_COLUMN_BREAK 0x261
+
 #define VW_PROP_STYLE_NAME      0x246
 #define VW_PROP_PARAGRAPH_STYLE 0x247
 #define VW_PROP_HEADING_LEVEL   0x248

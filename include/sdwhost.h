@@ -571,6 +571,15 @@ SDWHOST_API uint32_t sdwhost_document_emphasis_run(const sdwhost_document *docum
                                                    uint64_t paragraph, size_t run,
                                                    uint64_t *first, uint64_t *end);
 
+/* The break before body paragraph index (extended delivery; only a break
+ * the paragraph is given itself): SDWHOST_BREAK_PAGE when it begins a new
+ * page, SDWHOST_BREAK_COLUMN a new column, else SDWHOST_BREAK_NONE. */
+#define SDWHOST_BREAK_NONE   0u
+#define SDWHOST_BREAK_PAGE   1u
+#define SDWHOST_BREAK_COLUMN 2u
+SDWHOST_API uint32_t sdwhost_document_paragraph_break(const sdwhost_document *document,
+                                                      uint64_t paragraph);
+
 /* ---------------------------------------------------------------------------
  * Spans
  */

@@ -6,9 +6,10 @@
 //   <body> <header> the page styles' headers </header>
 //   <main> the body: <h1>-<h6>, <p>, <ul>/<li> (nested by level),
 //   <table>/<tr>/<td>, <section> around a section's blocks, a text frame's paragraphs in an
-//   <aside>, each note's mark as <sup><a href="#note-N" id="note-ref-N">N</a></sup> </main>
-//   <section class="notes"> <ol> each note, linking back </ol> </section>
-//   <footer> the page styles' footers </footer> </body> </html>
+//   <aside>, a paragraph after a page or column break with class "page-break"
+//   or "column-break", each note's mark as <sup><a href="#note-N" id="note-ref-N">N</a></sup>
+//   </main> <section class="notes"> <ol> each note, linking back </ol> </section> <footer> the page
+//   styles' footers </footer> </body> </html>
 //
 // Every text and attribute value is escaped.
 #include <algorithm>
@@ -70,19 +71,23 @@ public:
     void Paragraph(std::string &out, const ParagraphKind &kind, const MarkedText &text) override {
         CloseAside(out);
         if (kind.headingLevel == 0 && kind.listLevel != 0) {
-            OpenListItem(out, kind.listLevel);
+            OpenListItem(out, kind.listLevel, kind.breakBefore);
             Inline(out, text);
             return;
         }
         CloseLists(out);
         if (kind.headingLevel != 0) {
             const std::string tag = "h" + std::to_string(std::min<uint32_t>(kind.headingLevel, 6));
-            out += "<" + tag + ">";
+            out += "<" + tag;
+            BreakClass(out, kind.breakBefore);
+            out += ">";
             Inline(out, text);
             out += "</" + tag + ">\n";
             return;
         }
-        out += "<p>";
+        out += "<p";
+        BreakClass(out, kind.breakBefore);
+        out += ">";
         Inline(out, text);
         out += "</p>\n";
     }
@@ -182,7 +187,7 @@ private:
 
     // A list item of level, its list (and those of the levels above it)
     // opened as needed; the item stays open for a deeper list.
-    void OpenListItem(std::string &out, uint32_t level) {
+    void OpenListItem(std::string &out, uint32_t level, ParagraphBreak breakBefore) {
         while (listDepth_ > level) {
             out += "</li>\n</ul>\n";
             --listDepth_;
@@ -192,7 +197,18 @@ private:
             out += "<ul>\n";
             if (++listDepth_ < level) out += "<li>\n";
         }
-        out += "<li>";
+        out += "<li";
+        BreakClass(out, breakBefore);
+        out += ">";
+    }
+
+    // A page or column break before the element: its class.
+    static void BreakClass(std::string &out, ParagraphBreak breakBefore) {
+        if (const char *name = BreakName(breakBefore)) {
+            out += " class=\"";
+            out += name;
+            out += "-break\"";
+        }
     }
 
     void CloseLists(std::string &out) {

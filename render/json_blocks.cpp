@@ -24,6 +24,7 @@ void WriteParagraph(JsonWriter &json, const DocumentModel &model, uint64_t index
         json.Null();
     if (kind.headingLevel != 0) json.Key("level").Number(kind.headingLevel);
     if (kind.headingLevel == 0 && kind.listLevel != 0) json.Key("level").Number(kind.listLevel);
+    if (const char *name = BreakName(kind.breakBefore)) json.Key("breakBefore").String(name);
     const std::vector<EmphasisRun> runs = EmphasisRunsOf(kind);
     if (!runs.empty()) {
         json.Key("runs").BeginArray();

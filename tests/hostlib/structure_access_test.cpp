@@ -206,6 +206,41 @@ TEST(StructureAccess, IndexesPastTheEndAndNullGiveNothing) {
     EXPECT_EQ(sdwhost_document_style_name_count(nullptr), 0u);
 }
 
+// Paragraphs after a page break and a column break, through the C
+// interface; none without extended delivery.
+TEST(StructureAccess, TheBreakBeforeAParagraph) {
+    sdwtest::RecordBuilder b;
+    b.StreamHeader(2, sdwtest::kWriter5Lead);
+    b.Text("first");
+    b.Begin('T').Raw({0x02, 0, 0}).Run("page");
+    b.Begin('S').Begin('A').ShortBlock({0x06, 0x50, 1, 0}).U8(4).End().End();
+    b.End();
+    b.Begin('T').Raw({0x02, 0, 0}).Run("column");
+    b.Begin('S').Begin('A').ShortBlock({0x06, 0x50, 0, 0}).Raw({1, 1}).End().End();
+    b.End();
+    b.EndRecord();
+    std::vector<sdwfixture::NamedStream> streams =
+        sdwfixture::Streams(sdwfixture::WriterDocument{});
+    for (sdwfixture::NamedStream &stream : streams)
+        if (stream.name == "StarWriterDocument") stream.bytes = b.Build();
+    const sdwfixture::Bytes bytes = sdwfixture::BuildOle2(streams);
+    for (int extended : {1, 0}) {
+        OptionsPtr options(sdwhost_options_new());
+        sdwhost_options_set_extended(options.get(), extended);
+        sdwhost_result *raw = nullptr;
+        sdwhost_convert_memory(bytes.data(), bytes.size(), options.get(), nullptr, nullptr, &raw);
+        ResultPtr result(raw);
+        const sdwhost_document *document = sdwhost_result_document(result.get());
+        EXPECT_EQ(sdwhost_document_paragraph_break(document, 0), SDWHOST_BREAK_NONE);
+        EXPECT_EQ(sdwhost_document_paragraph_break(document, 1),
+                  extended ? SDWHOST_BREAK_PAGE : SDWHOST_BREAK_NONE);
+        EXPECT_EQ(sdwhost_document_paragraph_break(document, 2),
+                  extended ? SDWHOST_BREAK_COLUMN : SDWHOST_BREAK_NONE);
+        EXPECT_EQ(sdwhost_document_paragraph_break(document, 99), SDWHOST_BREAK_NONE);
+    }
+    EXPECT_EQ(sdwhost_document_paragraph_break(nullptr, 0), SDWHOST_BREAK_NONE);
+}
+
 TEST(StructureAccess, SectionsWithTheirNamesAndParagraphs) {
     const sdwfixture::Bytes body = sdwtest::SectionBody(sdwtest::kWriter5Lead, true);
     std::vector<sdwfixture::NamedStream> streams =
