@@ -78,7 +78,8 @@ std::vector<ManualOption> Options() {
           "`main` (`section`, `h1` to `h6`, `p`, nested `ul` lists, `table`, `strong` and "
           "`em`, frames' text in `aside`, the class `page-break` or `column-break` on a "
           "paragraph after a break, "
-          "each note's number linking to the note), the notes in a list at the end linking "
+          "each note's number linking to the note, then each picture as a `figure`, with an "
+          "`img` of its file when --pictures writes it), the notes in a list at the end linking "
           "back, the footers in `footer`. Every text and attribute is escaped. See "
           "docs/structure.md.",
           "* `markdown`: CommonMark with GitHub's tables and footnotes: headings, "

@@ -5,11 +5,14 @@
 //   elements by Dublin Core names </head>
 //   <body> <header> the page styles' headers </header>
 //   <main> the body: <h1>-<h6>, <p>, <ul>/<li> (nested by level),
-//   <table>/<tr>/<td>, <section> around a section's blocks, a text frame's paragraphs in an
-//   <aside>, a paragraph after a page or column break with class "page-break"
-//   or "column-break", each note's mark as <sup><a href="#note-N" id="note-ref-N">N</a></sup>
-//   </main> <section class="notes"> <ol> each note, linking back </ol> </section> <footer> the page
-//   styles' footers </footer> </body> </html>
+//   <table>/<tr>/<td>, <section> around a section's blocks, a text frame's
+//   paragraphs in an <aside>, a paragraph after a page or column break with
+//   class "page-break" or "column-break", each note's mark as
+//   <sup><a href="#note-N" id="note-ref-N">N</a></sup>; then
+//   <section class="pictures">, each picture as a <figure> (an <img> of its
+//   file when the pictures are written) </main>
+//   <section class="notes"> <ol> each note, linking back </ol> </section>
+//   <footer> the page styles' footers </footer> </body> </html>
 //
 // Every text and attribute value is escaped.
 #include <algorithm>
@@ -32,6 +35,29 @@ void Element(std::string &out, const char *tag, std::string_view text) {
     out += ">\n";
 }
 
+// The address of file in directory as a relative or absolute URL path:
+// the bytes other than letters, digits and - . _ ~ / percent-encoded.
+std::string FileAddress(const std::string &directory, const std::string &file) {
+    std::string path = directory;
+    if (!path.empty() && path.back() != '/') path += '/';
+    path += file;
+    std::string address;
+    for (unsigned char c : path) {
+        const bool kept = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                          (c >= '0' && c <= '9') || c == '-' || c == '.' || c == '_' || c == '~' ||
+                          c == '/';
+        if (kept) {
+            address += static_cast<char>(c);
+            continue;
+        }
+        static const char kHex[] = "0123456789ABCDEF";
+        address += '%';
+        address += kHex[c >> 4];
+        address += kHex[c & 15];
+    }
+    return address;
+}
+
 void Meta(std::string &out, const char *name, const std::string *value) {
     if (!value || value->empty()) return;
     out += "<meta name=\"";
@@ -43,7 +69,8 @@ void Meta(std::string &out, const char *name, const std::string *value) {
 
 class HtmlMarkup final : public Markup {
 public:
-    explicit HtmlMarkup(std::string file) : file_(std::move(file)) {}
+    HtmlMarkup(std::string file, std::string picturesDirectory)
+        : file_(std::move(file)), picturesDirectory_(std::move(picturesDirectory)) {}
 
     void Begin(std::string &out, const DocumentModel &model,
                const std::vector<std::string> &headers) override {
@@ -109,6 +136,41 @@ public:
         if (!inAside_) out += "<aside>\n";
         inAside_ = true;
         Element(out, "p", text);
+    }
+
+    // Each picture as a figure named by its caption; a picture written to
+    // the pictures directory as an img of that file where browsers show
+    // its format, else a link to it.
+    void Pictures(std::string &out, const std::vector<Picture> &pictures) override {
+        CloseAside(out);
+        CloseLists(out);
+        if (pictures.empty()) return;
+        out += "<section class=\"pictures\">\n";
+        for (const Picture &picture : pictures) {
+            out += "<figure>";
+            const bool shown = picture.file && picture.format &&
+                               (*picture.format == "PNG" || *picture.format == "JPEG" ||
+                                *picture.format == "GIF" || *picture.format == "BMP");
+            std::string address;
+            if (picture.file) address = FileAddress(picturesDirectory_, *picture.file);
+            if (shown) {
+                out += "<img src=\"";
+                AppendHtmlEscaped(out, address);
+                out += "\" alt=\"";
+                AppendHtmlEscaped(out, picture.name);
+                out += "\">";
+            }
+            out += "<figcaption>";
+            if (picture.file && !shown) {
+                out += "<a href=\"";
+                AppendHtmlEscaped(out, address);
+                out += "\">";
+            }
+            AppendHtmlEscaped(out, picture.name);
+            if (picture.file && !shown) out += "</a>";
+            out += "</figcaption></figure>\n";
+        }
+        out += "</section>\n";
     }
 
     void End(std::string &out, const std::vector<std::vector<std::string>> &notes,
@@ -224,6 +286,7 @@ private:
     }
 
     std::string file_;
+    std::string picturesDirectory_;
     uint32_t listDepth_ = 0;
     bool inAside_ = false;
 };
@@ -242,8 +305,8 @@ private:
 
 std::unique_ptr<DocumentRenderer> MakeHtmlRenderer(const RendererSettings &settings,
                                                    RenderSink &output) {
-    return std::make_unique<HtmlRenderer>(settings, output,
-                                          std::make_unique<HtmlMarkup>(settings.file));
+    return std::make_unique<HtmlRenderer>(
+        settings, output, std::make_unique<HtmlMarkup>(settings.file, settings.picturesDirectory));
 }
 
 }  // namespace sdwhost

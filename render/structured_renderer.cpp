@@ -315,6 +315,7 @@ void StructuredRenderer::Finish(const ConversionResult &result, DocumentStatus) 
         std::vector<std::string> &lines = notes.emplace_back();
         noteTexts_.ForEach(span, [&](std::string_view line) { lines.emplace_back(line); });
     }
+    markup_.Pictures(out_, model.pictures);
     markup_.End(out_, notes, footers_);
     output_.Write(out_);
     out_.clear();

@@ -48,6 +48,12 @@ public:
     virtual void StructureEnds(std::string &out, StructureKind kind) = 0;
     // A paragraph of a text frame, where the frame stands.
     virtual void FrameParagraph(std::string &out, std::string_view text) = 0;
+    // The document's pictures, after the body (where they stand in it is
+    // not known); nothing by default.
+    virtual void Pictures(std::string &out, const std::vector<Picture> &pictures) {
+        (void)out;
+        (void)pictures;
+    }
     // The end: the notes (number from 1, paragraphs) and the footers.
     virtual void End(std::string &out, const std::vector<std::vector<std::string>> &notes,
                      const std::vector<std::string> &footers) = 0;
