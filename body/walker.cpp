@@ -56,10 +56,12 @@
 #include "body/name_pool.h"
 #include "body/paragraph_break.h"
 #include "body/record_tags.h"
+#include "body/table_columns.h"
 #include "body/table_structure.h"
 #include "body/text_run.h"
 #include "body/watches.h"
 #include "frame/routines.h"
+#include "frame/structure_state.h"
 #include "reader/decoders.h"
 
 namespace sdw {
@@ -267,7 +269,11 @@ void HandleRecord(StreamReader *reader, ProcContext *ctx, WalkState *state) {
         case kTagContainerE:
         case kTagContainerL:
         case kTagContainerT:
-            if (state->structure) BeginTableRecord(ctx, tag, headerAt, LengthOf(header));
+            if (state->structure) {
+                const uint8_t open = ctx->extended.structure->tables.depth;
+                BeginTableRecord(ctx, tag, headerAt, LengthOf(header));
+                if (ctx->extended.structure->tables.depth > open) NoteTableColumns(reader, ctx);
+            }
             ReadShortBlock(reader, state);
             break;
         case kTagContainerP:

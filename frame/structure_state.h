@@ -8,6 +8,7 @@
 #define SDWFILTER_FRAME_STRUCTURE_STATE_H
 
 #include "frame/name_pool.h"
+#include "frame/table_columns.h"
 #include "frame/table_nesting.h"
 
 namespace sdw {
@@ -16,7 +17,8 @@ struct StructureState {
     TableNesting tables;
     TableNesting notedTables;
     NamePool names;
-    StructureState *self;  // the heap block StructureStateRelease returns
+    TableColumns columns[kMaxColumnTables];  // by table level, from 1
+    StructureState *self;                    // the heap block StructureStateRelease returns
 };
 
 // A zero-filled state from the platform heap; null when there is no memory.

@@ -14,6 +14,7 @@
 #include "tests/support/record_builder.h"
 #include "tests/support/sample_bodies.h"
 #include "tests/support/break_bodies.h"
+#include "tests/support/column_bodies.h"
 #include "tests/support/emphasis_bodies.h"
 #include "tests/support/table_bodies.h"
 
@@ -101,6 +102,12 @@ void WriteDocuments(const std::filesystem::path &folder) {
     const std::optional<Bytes> breaks[sdwfuzz::kStreamCount] = {
         sdwtest::BreakBody(), PageStyles(sdwtest::kWriter5Lead), info, list};
     Write(folder, "extended-breaks", sdwfuzz::JoinDocumentInput(extendedPlain, breaks, {}));
+    // Extended delivery over tables whose cells span columns.
+    const std::optional<Bytes> columns[sdwfuzz::kStreamCount] = {
+        sdwtest::ColumnBody(), PageStyles(sdwtest::kWriter5Lead), info, list};
+    Write(folder, "extended-columns", sdwfuzz::JoinDocumentInput(extendedPlain, columns, {}));
+    Write(folder, "extended-columns-stopping",
+          sdwfuzz::JoinDocumentInput(extendedStopping, columns, {0xFF, 0x55}));
     const std::optional<Bytes> sections[sdwfuzz::kStreamCount] = {
         sdwtest::SectionBody(sdwtest::kWriter5Lead, true), PageStyles(sdwtest::kWriter5Lead), info,
         list};

@@ -317,6 +317,7 @@ void ModelBuilder::FinishProperty() {
         case VW_PROP_CELL_END:
         case VW_PROP_SECTION_BEGIN:
         case VW_PROP_SECTION_END:
+        case VW_PROP_CELL_COLUMNS:
             TableSpan(property.id, property.value);
             break;
         case VW_PROP_STYLE_NAME:

@@ -518,9 +518,14 @@ SDWHOST_API uint32_t sdwhost_document_table_level(const sdwhost_document *docume
 SDWHOST_API size_t sdwhost_document_table_row_count(const sdwhost_document *document, size_t table);
 SDWHOST_API size_t sdwhost_document_table_cell_count(const sdwhost_document *document, size_t table,
                                                      size_t row);
-/* A cell's column; 0 past the end. */
+/* A cell's column (its number in its row, plus the columns more than one
+ * that the cells before it span); 0 past the end. */
 SDWHOST_API uint32_t sdwhost_document_table_cell_column(const sdwhost_document *document,
                                                         size_t table, size_t row, size_t cell);
+/* The columns a cell spans (extended delivery): 1, or more where the
+ * widths of the table's cells say so; 0 past the end. */
+SDWHOST_API uint32_t sdwhost_document_table_cell_columns(const sdwhost_document *document,
+                                                         size_t table, size_t row, size_t cell);
 /* A cell's blocks, as sdwhost_document_block gives the body's. */
 SDWHOST_API size_t sdwhost_document_table_cell_block_count(const sdwhost_document *document,
                                                            size_t table, size_t row, size_t cell);

@@ -5,14 +5,12 @@
 //   elements by Dublin Core names </head>
 //   <body> <header> the page styles' headers </header>
 //   <main> the body: <h1>-<h6>, <p>, <ul>/<li> (nested by level),
-//   <table>/<tr>/<td>, <section> around a section's blocks, a text frame's
-//   paragraphs in an <aside>, a paragraph after a page or column break with
-//   class "page-break" or "column-break", each note's mark as
-//   <sup><a href="#note-N" id="note-ref-N">N</a></sup>; then
-//   <section class="pictures">, each picture as a <figure> (an <img> of its
-//   file when the pictures are written) </main>
-//   <section class="notes"> <ol> each note, linking back </ol> </section>
-//   <footer> the page styles' footers </footer> </body> </html>
+//   <table>/<tr>/<td> (colspan for a cell spanning columns), <section> around a section's blocks, a
+//   text frame's paragraphs in an <aside>, a paragraph after a page or column break with class
+//   "page-break" or "column-break", each note's mark as <sup><a href="#note-N"
+//   id="note-ref-N">N</a></sup>; then <section class="pictures">, each picture as a <figure> (an
+//   <img> of its file when the pictures are written) </main> <section class="notes"> <ol> each
+//   note, linking back </ol> </section> <footer> the page styles' footers </footer> </body> </html>
 //
 // Every text and attribute value is escaped.
 #include <algorithm>
@@ -129,6 +127,12 @@ public:
         CloseAside(out);
         CloseLists(out);
         out += Tag(kind, true);
+    }
+
+    void CellBegins(std::string &out, uint32_t columns) override {
+        CloseAside(out);
+        CloseLists(out);
+        out += "<td colspan=\"" + std::to_string(columns) + "\">\n";
     }
 
     void FrameParagraph(std::string &out, std::string_view text) override {

@@ -56,6 +56,7 @@ void WriteTable(JsonWriter &json, const DocumentModel &model, size_t index) {
         for (const TableCell &cell : row.cells) {
             json.BeginObject();
             json.Key("column").Number(cell.column);
+            if (cell.columns > 1) json.Key("columns").Number(cell.columns);
             json.Key("blocks");
             WriteBlockList(json, model, cell.firstParagraph, cell.endParagraph, cell.tables,
                            nullptr);

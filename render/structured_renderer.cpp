@@ -225,6 +225,14 @@ void StructuredRenderer::StructureBegins(StructureKind kind, uint32_t) {
     Hold(std::move(item));
 }
 
+// The cell whose begin was held last spans columns.
+void StructuredRenderer::CellColumns(uint32_t columns) {
+    if (held_.empty()) return;
+    Item &last = held_.back();
+    if (last.type == Item::Type::Begins && last.structure == StructureKind::Cell)
+        last.columns = columns;
+}
+
 void StructuredRenderer::StructureEnds(StructureKind kind) {
     Item item;
     item.type = Item::Type::Ends;
@@ -287,7 +295,10 @@ void StructuredRenderer::WriteOldest() {
             break;
         }
         case Item::Type::Begins:
-            markup_.StructureBegins(out_, item.structure);
+            if (item.structure == StructureKind::Cell && item.columns > 1)
+                markup_.CellBegins(out_, item.columns);
+            else
+                markup_.StructureBegins(out_, item.structure);
             break;
         case Item::Type::Ends:
             markup_.StructureEnds(out_, item.structure);

@@ -46,6 +46,11 @@ public:
     virtual void Paragraph(std::string &out, const ParagraphKind &kind, const MarkedText &text) = 0;
     virtual void StructureBegins(std::string &out, StructureKind kind) = 0;
     virtual void StructureEnds(std::string &out, StructureKind kind) = 0;
+    // A cell that spans more than one column begins; by default as any.
+    virtual void CellBegins(std::string &out, uint32_t columns) {
+        (void)columns;
+        StructureBegins(out, StructureKind::Cell);
+    }
     // A paragraph of a text frame, where the frame stands.
     virtual void FrameParagraph(std::string &out, std::string_view text) = 0;
     // The document's pictures, after the body (where they stand in it is
@@ -77,6 +82,7 @@ public:
     void TraceText(std::string_view) override {}
     void StructureBegins(StructureKind kind, uint32_t number) override;
     void StructureEnds(StructureKind kind) override;
+    void CellColumns(uint32_t columns) override;
     void Finish(const ConversionResult &result, DocumentStatus status) override;
 
 private:
@@ -86,6 +92,7 @@ private:
         std::string text;
         ParagraphKind kind;
         StructureKind structure = StructureKind::Table;
+        uint32_t columns = 1;                          // a cell's, spanned
         std::vector<std::pair<size_t, size_t>> marks;  // byte in text, note number
     };
     void Hold(Item item);

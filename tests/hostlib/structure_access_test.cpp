@@ -12,6 +12,7 @@
 #include "fixtures/ole_writer.h"
 #include "fixtures/writer_document.h"
 #include "sdwhost.h"
+#include "tests/support/column_bodies.h"
 #include "tests/support/record_builder.h"
 #include "tests/support/table_bodies.h"
 
@@ -239,6 +240,39 @@ TEST(StructureAccess, TheBreakBeforeAParagraph) {
         EXPECT_EQ(sdwhost_document_paragraph_break(document, 99), SDWHOST_BREAK_NONE);
     }
     EXPECT_EQ(sdwhost_document_paragraph_break(nullptr, 0), SDWHOST_BREAK_NONE);
+}
+
+// Cells spanning columns, through the C interface: their columns on the
+// grid and how many they span; a table where a cell's width is not found
+// has none spanning.
+TEST(StructureAccess, TheColumnsACellSpans) {
+    std::vector<sdwfixture::NamedStream> streams =
+        sdwfixture::Streams(sdwfixture::WriterDocument{});
+    for (sdwfixture::NamedStream &stream : streams)
+        if (stream.name == "StarWriterDocument") stream.bytes = sdwtest::ColumnBody();
+    const sdwfixture::Bytes bytes = sdwfixture::BuildOle2(streams);
+    for (int extended : {1, 0}) {
+        OptionsPtr options(sdwhost_options_new());
+        sdwhost_options_set_extended(options.get(), extended);
+        sdwhost_result *raw = nullptr;
+        sdwhost_convert_memory(bytes.data(), bytes.size(), options.get(), nullptr, nullptr, &raw);
+        ResultPtr result(raw);
+        const sdwhost_document *document = sdwhost_result_document(result.get());
+        if (!extended) {
+            EXPECT_EQ(sdwhost_document_table_cell_columns(document, 0, 1, 0), 0u);  // no tables
+            continue;
+        }
+        EXPECT_EQ(sdwhost_document_table_cell_columns(document, 0, 0, 2), 1u);
+        EXPECT_EQ(sdwhost_document_table_cell_columns(document, 0, 1, 0), 3u);
+        EXPECT_EQ(sdwhost_document_table_cell_column(document, 0, 2, 0), 0u);
+        EXPECT_EQ(sdwhost_document_table_cell_columns(document, 0, 2, 0), 1u);
+        EXPECT_EQ(sdwhost_document_table_cell_column(document, 0, 2, 1), 1u);
+        EXPECT_EQ(sdwhost_document_table_cell_columns(document, 0, 2, 1), 2u);
+        EXPECT_EQ(sdwhost_document_table_cell_columns(document, 1, 2, 0), 2u);
+        EXPECT_EQ(sdwhost_document_table_cell_columns(document, 2, 1, 0), 1u);
+        EXPECT_EQ(sdwhost_document_table_cell_columns(document, 0, 9, 0), 0u);
+    }
+    EXPECT_EQ(sdwhost_document_table_cell_columns(nullptr, 0, 0, 0), 0u);
 }
 
 TEST(StructureAccess, SectionsWithTheirNamesAndParagraphs) {
