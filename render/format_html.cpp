@@ -5,12 +5,17 @@
 //   elements by Dublin Core names </head>
 //   <body> <header> the page styles' headers </header>
 //   <main> the body: <h1>-<h6>, <p>, <ul>/<li> (nested by level),
-//   <table>/<tr>/<td> (colspan for a cell spanning columns), <section> around a section's blocks, a
-//   text frame's paragraphs in an <aside>, a paragraph after a page or column break with class
-//   "page-break" or "column-break", each note's mark as <sup><a href="#note-N"
-//   id="note-ref-N">N</a></sup>; then <section class="pictures">, each picture as a <figure> (an
-//   <img> of its file when the pictures are written) </main> <section class="notes"> <ol> each
-//   note, linking back </ol> </section> <footer> the page styles' footers </footer> </body> </html>
+//   <table>/<tr>/<td> (colspan for a cell spanning columns), <section>
+//   around a section's blocks, a text frame's paragraphs in an <aside>, a
+//   comment in an <aside class="comment"> after its paragraph, a paragraph
+//   after a page or column break with class "page-break" or
+//   "column-break", each note's mark as
+//   <sup><a href="#note-N" id="note-ref-N">N</a></sup>; then
+//   <section class="pictures">, each picture as a <figure> (an <img> of its
+//   file when the pictures are written) </main>
+//   <section class="notes"> <ol> each note but the comments, linking back
+//   </ol> </section> <footer> the page styles' footers </footer> </body>
+//   </html>
 //
 // Every text and attribute value is escaped.
 #include <algorithm>
@@ -135,6 +140,33 @@ public:
         out += "<td colspan=\"" + std::to_string(columns) + "\">\n";
     }
 
+    bool CommentsInPlace() const override { return true; }
+
+    // A comment as an aside after its paragraph, linking back to its mark;
+    // the notes at the end leave it out.
+    void Comment(std::string &out, size_t number, const CommentInfo *info,
+                 const std::vector<std::string> &lines) override {
+        CloseAside(out);
+        const std::string n = std::to_string(number);
+        out += "<aside class=\"comment\" id=\"note-" + n + "\">\n";
+        out += "<p><a href=\"#note-ref-" + n + "\">\xE2\x86\xA9</a>";
+        const std::string *author = info && info->author ? &*info->author : nullptr;
+        const std::string *date = info && info->date ? &*info->date : nullptr;
+        if (author) {
+            out += ' ';
+            AppendHtmlEscaped(out, *author);
+        }
+        if (date) {
+            out += author ? ", <time>" : " <time>";
+            AppendHtmlEscaped(out, *date);
+            out += "</time>";
+        }
+        out += "</p>\n";
+        for (const std::string &line : lines) Element(out, "p", line);
+        out += "</aside>\n";
+        inPlace_.push_back(number);
+    }
+
     void FrameParagraph(std::string &out, std::string_view text) override {
         CloseLists(out);
         if (!inAside_) out += "<aside>\n";
@@ -182,11 +214,15 @@ public:
         CloseAside(out);
         CloseLists(out);
         out += "</main>\n";
-        if (!notes.empty()) {
+        if (notes.size() > inPlace_.size()) {
             out += "<section class=\"notes\">\n<ol>\n";
+            size_t listed = 0;
             for (size_t n = 0; n < notes.size(); ++n) {
+                if (std::find(inPlace_.begin(), inPlace_.end(), n + 1) != inPlace_.end()) continue;
                 const std::string number = std::to_string(n + 1);
-                out += "<li id=\"note-" + number + "\">";
+                // After a comment left out, the item's value keeps its number.
+                out += "<li id=\"note-" + number + "\"" +
+                       (++listed != n + 1 ? " value=\"" + number + "\"" : "") + ">";
                 out += "<p><a href=\"#note-ref-" + number + "\">\xE2\x86\xA9</a>";
                 if (!notes[n].empty()) {
                     out += ' ';
@@ -291,6 +327,7 @@ private:
 
     std::string file_;
     std::string picturesDirectory_;
+    std::vector<size_t> inPlace_;  // the notes written as comments in place
     uint32_t listDepth_ = 0;
     bool inAside_ = false;
 };

@@ -64,6 +64,8 @@ def blocks(element, depth=0, out=None):
                     cells.pop()  # GFM fills a short row with empty cells
                 rows.append(cells)
             out.append(("table", rows))
+        elif name == "aside" and child.get("class", "") == "comment":
+            pass  # a comment, in Markdown a footnote
         elif name in ("aside", "div", "main", "section") and "footnotes" not in child.get("class", ""):
             blocks(child, depth, out)
     return out
