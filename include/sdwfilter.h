@@ -322,8 +322,9 @@ typedef struct VwSectionSetting {
  * OutBreak of kind 2. A cell's number counts the cells before it in its
  * row; a host that lays the cells out on a grid puts a cell in the column
  * after those of the cells before it, each taking one column or as many as
- * its VW_PROP_CELL_COLUMNS span (below) says. Tables of the page styles and of frames
- * kept in the frame table give no spans (their text comes as before). A
+ * its VW_PROP_CELL_COLUMNS span (below) says. Tables of the page styles
+ * and of frames kept in the frame table give no spans (their text comes as
+ * before). A
  * return to the point VwStreamTell noted last (VwSetData, VwStreamSeek)
  * finds the tables open that were open there; a return anywhere else finds
  * none open, and ends that belong to tables opened before are not
