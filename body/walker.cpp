@@ -56,11 +56,14 @@
 #include "body/frame_table.h"
 #include "body/list_items.h"
 #include "body/name_pool.h"
+#include "body/paragraph_break.h"
 #include "body/record_tags.h"
+#include "body/table_columns.h"
 #include "body/table_structure.h"
 #include "body/text_run.h"
 #include "body/watches.h"
 #include "frame/routines.h"
+#include "frame/structure_state.h"
 #include "reader/decoders.h"
 
 namespace sdw {
@@ -130,6 +133,7 @@ void HandleText(StreamReader *reader, ProcContext *ctx, uint32_t recordEnd, Walk
             DeliverListItem(reader, ctx, static_cast<uint8_t>(lead), state->blockCount,
                             state->block, recordEnd);
             DeliverEmphasis(reader, ctx, recordEnd, state->blockCount, state->block);
+            DeliverParagraphBreak(reader, ctx, recordEnd);
         }
     } else {
         ReadShortBlock(reader, state);
@@ -269,7 +273,11 @@ void HandleRecord(StreamReader *reader, ProcContext *ctx, WalkState *state) {
         case kTagContainerE:
         case kTagContainerL:
         case kTagContainerT:
-            if (state->structure) BeginTableRecord(ctx, tag, headerAt, LengthOf(header));
+            if (state->structure) {
+                const uint8_t open = ctx->extended.structure->tables.depth;
+                BeginTableRecord(ctx, tag, headerAt, LengthOf(header));
+                if (ctx->extended.structure->tables.depth > open) NoteTableColumns(reader, ctx);
+            }
             ReadShortBlock(reader, state);
             break;
         case kTagContainerP:

@@ -108,6 +108,10 @@ VW_API uint16_t VW_CALL VwStreamSeek(VwHostStream *, VwProc *proc) {
     const uint32_t position = ctx->area.save.savedPosition;
     sdw::ReaderSeek(ctx->area.bodyReader, position);
     const bool backToNoted = ctx->resume.noted != 0 && ctx->resume.notedPosition == position;
+    // The columns of the tables open there may have been read over since:
+    // their cells give no spans.
+    if (sdw::StructureState *structure = ctx->extended.structure)
+        for (sdw::TableColumns &columns : structure->columns) columns.known = 0;
     ctx->resume.repeatStart = backToNoted ? ctx->resume.notedRepeatStart : 0;
     // The body's paragraphs are counted from the noted point on as the
     // first time; anywhere else no run is known to anchor in.

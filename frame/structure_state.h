@@ -10,6 +10,7 @@
 #include "frame/list_rules.h"
 #include "frame/name_pool.h"
 #include "frame/style_sheet_table.h"
+#include "frame/table_columns.h"
 #include "frame/table_nesting.h"
 
 namespace sdw {
@@ -21,7 +22,8 @@ struct StructureState {
     ListRules lists;
     ListCounting notedCounting;
     StyleSheetTable *styles;  // the style sheets; null when not read (no stream, no memory)
-    StructureState *self;     // the heap block StructureStateRelease returns
+    TableColumns columns[kMaxColumnTables];  // by table level, from 1
+    StructureState *self;                    // the heap block StructureStateRelease returns
 };
 
 // A zero-filled state from the platform heap; null when there is no memory.

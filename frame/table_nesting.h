@@ -20,6 +20,7 @@ struct NestingLevel {
     uint32_t end;       // where the record ends: its header plus its length
     uint32_t index;     // a row's number in its table, a cell's column in its row
     uint32_t children;  // rows of a table, cells of a row, delivered so far
+    uint32_t offset;    // a row's: where its next cell begins, from the table's left
     NestingKind kind;
     uint8_t
         tableLevel;  // a table's: 1 in the body's text, 2 in a cell of one, ...; a section's alike

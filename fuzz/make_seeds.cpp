@@ -13,6 +13,8 @@
 #include "tests/support/property_builder.h"
 #include "tests/support/record_builder.h"
 #include "tests/support/sample_bodies.h"
+#include "tests/support/break_bodies.h"
+#include "tests/support/column_bodies.h"
 #include "tests/support/emphasis_bodies.h"
 #include "tests/support/list_bodies.h"
 #include "tests/support/style_sheet_builder.h"
@@ -109,6 +111,16 @@ void WriteDocuments(const std::filesystem::path &folder) {
         sdwtest::Writer5NumberingRules()};
     Write(folder, "extended-lists-writer5-stopping",
           sdwfuzz::JoinDocumentInput(extendedStopping, newLists, {0xFF, 0x55}));
+    // Extended delivery over paragraphs with page and column breaks.
+    const std::optional<Bytes> breaks[sdwfuzz::kStreamCount] = {
+        sdwtest::BreakBody(), PageStyles(sdwtest::kWriter5Lead), info, list};
+    Write(folder, "extended-breaks", sdwfuzz::JoinDocumentInput(extendedPlain, breaks, {}));
+    // Extended delivery over tables whose cells span columns.
+    const std::optional<Bytes> columns[sdwfuzz::kStreamCount] = {
+        sdwtest::ColumnBody(), PageStyles(sdwtest::kWriter5Lead), info, list};
+    Write(folder, "extended-columns", sdwfuzz::JoinDocumentInput(extendedPlain, columns, {}));
+    Write(folder, "extended-columns-stopping",
+          sdwfuzz::JoinDocumentInput(extendedStopping, columns, {0xFF, 0x55}));
     const std::optional<Bytes> sections[sdwfuzz::kStreamCount] = {
         sdwtest::SectionBody(sdwtest::kWriter5Lead, true), PageStyles(sdwtest::kWriter5Lead), info,
         list};

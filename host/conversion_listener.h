@@ -52,6 +52,9 @@ public:
         (void)number;
     }
     virtual void StructureEnds(StructureKind kind) { (void)kind; }
+    // Right after StructureBegins of a cell that spans more than one
+    // column: how many.
+    virtual void CellColumns(uint32_t columns) { (void)columns; }
 };
 
 }  // namespace sdwhost

@@ -82,7 +82,8 @@ sdwhost_status Stored(sdwhost_status status, const std::string &message, sdwhost
 // The renderers' settings for a rendering with these options.
 sdwhost::RendererSettings RendererSettingsOf(const sdwhost_rendering &rendering,
                                              const sdwhost_options &options) {
-    return {rendering.file ? rendering.file : "-", options.pageStyles, options.extended};
+    return {rendering.file ? rendering.file : "-", options.pageStyles, options.extended,
+            options.picturesDirectory};
 }
 
 // A rendering record the library can read: its size covers what it reads,

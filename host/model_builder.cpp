@@ -318,6 +318,7 @@ void ModelBuilder::FinishProperty() {
         case VW_PROP_CELL_END:
         case VW_PROP_SECTION_BEGIN:
         case VW_PROP_SECTION_END:
+        case VW_PROP_CELL_COLUMNS:
             TableSpan(property.id, property.value);
             break;
         case VW_PROP_STYLE_NAME:
@@ -331,6 +332,8 @@ void ModelBuilder::FinishProperty() {
         case VW_PROP_BOLD:
         case VW_PROP_ITALIC:
         case VW_PROP_UNDERLINE:
+        case VW_PROP_PAGE_BREAK:
+        case VW_PROP_COLUMN_BREAK:
             ParagraphSpan(property.id, std::move(property.value));
             break;
         case VW_PROP_COMMENT_DATE:
@@ -389,6 +392,12 @@ void ModelBuilder::ParagraphSpan(uint32_t id, std::string value) {
     if (id == VW_PROP_LIST_FORMAT) {
         if (value.size() == 1 && std::string_view("1aAiI").find(value[0]) != std::string_view::npos)
             pendingKind_.listFormat = value[0];
+        return;
+    }
+    if (id == VW_PROP_PAGE_BREAK || id == VW_PROP_COLUMN_BREAK) {
+        if (value == "before")
+            pendingKind_.breakBefore =
+                id == VW_PROP_PAGE_BREAK ? ParagraphBreak::Page : ParagraphBreak::Column;
         return;
     }
     const std::optional<uint64_t> number = DecimalNumber(value);

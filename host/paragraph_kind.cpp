@@ -90,6 +90,18 @@ std::vector<EmphasisRun> EmphasisRunsOf(const ParagraphKind &kind) {
     return runs;
 }
 
+const char *BreakName(ParagraphBreak value) {
+    switch (value) {
+        case ParagraphBreak::Page:
+            return "page";
+        case ParagraphBreak::Column:
+            return "column";
+        case ParagraphBreak::None:
+            break;
+    }
+    return nullptr;
+}
+
 std::string StyleNameOf(const std::vector<std::string> &names, const ParagraphKind &kind) {
     if (!kind.style || *kind.style >= names.size()) return {};
     return names[*kind.style];

@@ -27,6 +27,9 @@ struct EmphasisRun {
     bool operator==(const EmphasisRun &) const = default;
 };
 
+// The break before a paragraph (the values of SDWHOST_BREAK_*).
+enum class ParagraphBreak : uint8_t { None = 0, Page = 1, Column = 2 };
+
 struct ParagraphKind {
     std::optional<uint32_t> style;  // its number among DocumentModel::styleNames
     uint32_t headingLevel = 0;      // 1 to 10 for a heading, else 0
@@ -45,6 +48,7 @@ struct ParagraphKind {
     // Its bold, italic and underline stretches as the filter gave them, one kind at a
     // time (several may overlap); EmphasisRunsOf makes runs of them.
     std::vector<EmphasisRun> stretches;
+    ParagraphBreak breakBefore = ParagraphBreak::None;
 
     bool operator==(const ParagraphKind &) const = default;
 };
@@ -97,6 +101,9 @@ void AddEmphasisStretch(ParagraphKind &kind, uint8_t emphasis, std::string_view 
 // with the same emphasis, each with all the kinds over it; the characters
 // between them are not emphasised.
 std::vector<EmphasisRun> EmphasisRunsOf(const ParagraphKind &kind);
+
+// The JSON's and HTML's name of a break: "page", "column", or null for none.
+const char *BreakName(ParagraphBreak value);
 
 // The style's name, or an empty text when there is none.
 std::string StyleNameOf(const std::vector<std::string> &names, const ParagraphKind &kind);

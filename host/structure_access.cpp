@@ -107,6 +107,12 @@ uint32_t sdwhost_document_table_cell_column(const sdwhost_document *document, si
     return found ? found->column : 0;
 }
 
+uint32_t sdwhost_document_table_cell_columns(const sdwhost_document *document, size_t table,
+                                             size_t row, size_t cell) {
+    const sdwhost::TableCell *found = CellAt(document, table, row, cell);
+    return found ? found->columns : 0;
+}
+
 size_t sdwhost_document_table_cell_block_count(const sdwhost_document *document, size_t table,
                                                size_t row, size_t cell) {
     const std::vector<sdwhost::Block> *blocks = CellBlocks(document, table, row, cell);
@@ -199,6 +205,12 @@ uint32_t sdwhost_document_list_id(const sdwhost_document *document, uint64_t par
     const sdwhost::ParagraphKind *kind =
         sdwhost::FindParagraphKind(document->model.paragraphKinds, paragraph);
     return kind ? kind->listId : 0;
+}
+
+uint32_t sdwhost_document_paragraph_break(const sdwhost_document *document, uint64_t paragraph) {
+    if (!document) return SDWHOST_BREAK_NONE;
+    return static_cast<uint32_t>(
+        sdwhost::KindOfParagraph(document->model.paragraphKinds, paragraph).breakBefore);
 }
 
 size_t sdwhost_document_emphasis_run_count(const sdwhost_document *document, uint64_t paragraph) {

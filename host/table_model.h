@@ -14,11 +14,13 @@
 
 namespace sdwhost {
 
-// A cell: its column (its number in its row, from 0), the body paragraphs
-// [firstParagraph, endParagraph) delivered while it was open, and the
-// tables kept in it (indexes into DocumentModel::tables), in order.
+// A cell: its column (from 0: its number in its row, plus the columns more
+// than one that the cells before it span), the columns it spans, the body
+// paragraphs [firstParagraph, endParagraph) delivered while it was open,
+// and the tables kept in it (indexes into DocumentModel::tables), in order.
 struct TableCell {
     uint32_t column = 0;
+    uint32_t columns = 1;
     uint64_t firstParagraph = 0;
     uint64_t endParagraph = 0;
     std::vector<size_t> tables;

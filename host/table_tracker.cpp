@@ -31,6 +31,10 @@ TableCell *LastCell(Table &table) {
 
 void TableTracker::Span(uint32_t id, const std::string &value, uint64_t paragraphs, bool outside,
                         DocumentModel &model, ConversionListener *listener) {
+    if (id == VW_PROP_CELL_COLUMNS) {
+        CellColumns(value, model, listener);
+        return;
+    }
     const bool tableSpan = id >= VW_PROP_TABLE_BEGIN && id <= VW_PROP_CELL_END;
     const bool sectionSpan = id == VW_PROP_SECTION_BEGIN || id == VW_PROP_SECTION_END;
     if (!tableSpan && !sectionSpan) return;
@@ -97,12 +101,26 @@ void TableTracker::Begin(StructureKind kind, const std::string &value, uint64_t 
         } else {
             TableCell cell;
             cell.column = value32;
+            for (const TableCell &before : model.tables[level.table].rows.back().cells)
+                cell.column += before.columns - 1;
             cell.firstParagraph = cell.endParagraph = paragraphs;
             model.tables[level.table].rows.back().cells.push_back(std::move(cell));
         }
     }
     open_.push_back(level);
     if (kept && listener) listener->StructureBegins(kind, value32);
+}
+
+// The columns the cell open innermost spans, from 2 to kMaxCellColumns.
+void TableTracker::CellColumns(const std::string &value, DocumentModel &model,
+                               ConversionListener *listener) {
+    const std::optional<uint64_t> columns = DecimalNumber(value);
+    if (!columns || *columns < 2 || *columns > kMaxCellColumns) return;
+    if (open_.empty() || open_.back().kind != StructureKind::Cell || !open_.back().kept) return;
+    TableCell *cell = LastCell(model.tables[open_.back().table]);
+    if (!cell || cell->columns != 1) return;
+    cell->columns = static_cast<uint32_t>(*columns);
+    if (listener) listener->CellColumns(cell->columns);
 }
 
 void TableTracker::End(StructureKind kind, uint64_t paragraphs, bool byHost, DocumentModel &model,

@@ -38,6 +38,9 @@ private:
         size_t table;
         size_t section;  // a section's index in the model's sections
     };
+    // A cell spans columns; more than kMaxCellColumns is not taken.
+    static constexpr uint64_t kMaxCellColumns = 1000;
+    void CellColumns(const std::string &value, DocumentModel &model, ConversionListener *listener);
     void Begin(StructureKind kind, const std::string &value, uint64_t paragraphs, bool outside,
                DocumentModel &model, ConversionListener *listener);
     void End(StructureKind kind, uint64_t paragraphs, bool byHost, DocumentModel &model,

@@ -321,10 +321,11 @@ typedef struct VwSectionSetting {
  * whole or damaged: a table, row or cell whose record is cut short ends
  * where the record holding it ends, or with the document, before the
  * OutBreak of kind 2. A cell's number counts the cells before it in its
- * row: a document does not say in a way the filter can rely on which cells
- * span several columns or rows, so a host that lays the cells out on a grid
- * puts cell n of a row in column n. Tables of the page styles and of frames
- * kept in the frame table give no spans (their text comes as before). A
+ * row; a host that lays the cells out on a grid puts a cell in the column
+ * after those of the cells before it, each taking one column or as many as
+ * its VW_PROP_CELL_COLUMNS span (below) says. Tables of the page styles
+ * and of frames kept in the frame table give no spans (their text comes as
+ * before). A
  * return to the point VwStreamTell noted last (VwSetData, VwStreamSeek)
  * finds the tables open that were open there; a return anywhere else finds
  * none open, and ends that belong to tables opened before are not
@@ -334,6 +335,18 @@ typedef struct VwSectionSetting {
  * it, the document is delivered without any of the spans of this part and
  * the next.
  */
+/* Cells spanning columns, with extended delivery: right after the
+ * VW_PROP_CELL_BEGIN of a cell that spans more than one column of its table,
+ * a VW_PROP_CELL_COLUMNS span holds the number of columns it spans, in
+ * decimal. The columns are where the widths of the table's cells, laid side
+ * by side row by row, end; a cell that spans one column, or of a table where
+ * a cell's width is not found (or that has more than 64 column edges or 64
+ * shared cell formats, or lies more than eight tables deep), gives none.
+ * After a return to a point VwStreamTell noted (VwSetData, VwStreamSeek)
+ * the tables open there give none either. Cells spanning rows are not
+ * delivered. */
+#define VW_PROP_CELL_COLUMNS 0x262
+
 #define VW_PROP_TABLE_BEGIN 0x240
 #define VW_PROP_TABLE_END   0x241
 #define VW_PROP_ROW_BEGIN   0x242
@@ -400,6 +413,17 @@ typedef struct VwSectionSetting {
 #define VW_PROP_BOLD      0x24C
 #define VW_PROP_ITALIC    0x24D
 #define VW_PROP_UNDERLINE 0x258
+
+/* Page and column breaks, with extended delivery: right after a
+ * paragraph's other spans (its style, levels, bold and italic), a
+ * VW_PROP_PAGE_BREAK span when the paragraph begins a new page, or a
+ * VW_PROP_COLUMN_BREAK span when it begins a new column, each holding the
+ * word "before": the break stands before the paragraph whose characters
+ * follow. Only the breaks the paragraph is given itself are delivered (not
+ * those of its style, nor a break after a paragraph, nor the new page that
+ * a change of page style begins). */
+#define VW_PROP_PAGE_BREAK   0x260
+#define VW_PROP_COLUMN_BREAK 0x261
 
 #define VW_PROP_STYLE_NAME      0x246
 #define VW_PROP_PARAGRAPH_STYLE 0x247

@@ -518,9 +518,14 @@ SDWHOST_API uint32_t sdwhost_document_table_level(const sdwhost_document *docume
 SDWHOST_API size_t sdwhost_document_table_row_count(const sdwhost_document *document, size_t table);
 SDWHOST_API size_t sdwhost_document_table_cell_count(const sdwhost_document *document, size_t table,
                                                      size_t row);
-/* A cell's column; 0 past the end. */
+/* A cell's column (its number in its row, plus the columns more than one
+ * that the cells before it span); 0 past the end. */
 SDWHOST_API uint32_t sdwhost_document_table_cell_column(const sdwhost_document *document,
                                                         size_t table, size_t row, size_t cell);
+/* The columns a cell spans (extended delivery): 1, or more where the
+ * widths of the table's cells say so; 0 past the end. */
+SDWHOST_API uint32_t sdwhost_document_table_cell_columns(const sdwhost_document *document,
+                                                         size_t table, size_t row, size_t cell);
 /* A cell's blocks, as sdwhost_document_block gives the body's. */
 SDWHOST_API size_t sdwhost_document_table_cell_block_count(const sdwhost_document *document,
                                                            size_t table, size_t row, size_t cell);
@@ -593,6 +598,15 @@ SDWHOST_API size_t sdwhost_document_emphasis_run_count(const sdwhost_document *d
 SDWHOST_API uint32_t sdwhost_document_emphasis_run(const sdwhost_document *document,
                                                    uint64_t paragraph, size_t run,
                                                    uint64_t *first, uint64_t *end);
+
+/* The break before body paragraph index (extended delivery; only a break
+ * the paragraph is given itself): SDWHOST_BREAK_PAGE when it begins a new
+ * page, SDWHOST_BREAK_COLUMN a new column, else SDWHOST_BREAK_NONE. */
+#define SDWHOST_BREAK_NONE   0u
+#define SDWHOST_BREAK_PAGE   1u
+#define SDWHOST_BREAK_COLUMN 2u
+SDWHOST_API uint32_t sdwhost_document_paragraph_break(const sdwhost_document *document,
+                                                      uint64_t paragraph);
 
 /* ---------------------------------------------------------------------------
  * Spans

@@ -32,9 +32,10 @@ public:
 
 // What a renderer is told about the document and the options.
 struct RendererSettings {
-    std::string file;  // the input as the user named it ("-" for standard input)
-    bool pageStyles;   // the page styles' texts are wanted
-    bool extended;     // extended delivery was asked for: the output names parts
+    std::string file;                    // the input as the user named it ("-" for standard input)
+    bool pageStyles;                     // the page styles' texts are wanted
+    bool extended;                       // extended delivery was asked for: the output names parts
+    std::string picturesDirectory = {};  // where the pictures are written; empty: not written
 };
 
 // The renderer of a layout; null for a layout the library does not know.

@@ -6,10 +6,17 @@
 //   <body> <header> the page styles' headers </header>
 //   <main> the body: <h1>-<h6>, <p>, <ol>/<ul>/<li> (nested by level, an
 //   ordered list with its number format as type and its first number as start),
-//   <table>/<tr>/<td>, <section> around a section's blocks, a text frame's paragraphs in an
-//   <aside>, each note's mark as <sup><a href="#note-N" id="note-ref-N">N</a></sup> </main>
-//   <section class="notes"> <ol> each note, linking back </ol> </section>
-//   <footer> the page styles' footers </footer> </body> </html>
+//   <table>/<tr>/<td> (colspan for a cell spanning columns), <section>
+//   around a section's blocks, a text frame's paragraphs in an <aside>, a
+//   comment in an <aside class="comment"> after its paragraph, a paragraph
+//   after a page or column break with class "page-break" or
+//   "column-break", each note's mark as
+//   <sup><a href="#note-N" id="note-ref-N">N</a></sup>; then
+//   <section class="pictures">, each picture as a <figure> (an <img> of its
+//   file when the pictures are written) </main>
+//   <section class="notes"> <ol> each note but the comments, linking back
+//   </ol> </section> <footer> the page styles' footers </footer> </body>
+//   </html>
 //
 // Every text and attribute value is escaped.
 #include <algorithm>
@@ -33,6 +40,29 @@ void Element(std::string &out, const char *tag, std::string_view text) {
     out += ">\n";
 }
 
+// The address of file in directory as a relative or absolute URL path:
+// the bytes other than letters, digits and - . _ ~ / percent-encoded.
+std::string FileAddress(const std::string &directory, const std::string &file) {
+    std::string path = directory;
+    if (!path.empty() && path.back() != '/') path += '/';
+    path += file;
+    std::string address;
+    for (unsigned char c : path) {
+        const bool kept = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                          (c >= '0' && c <= '9') || c == '-' || c == '.' || c == '_' || c == '~' ||
+                          c == '/';
+        if (kept) {
+            address += static_cast<char>(c);
+            continue;
+        }
+        static const char kHex[] = "0123456789ABCDEF";
+        address += '%';
+        address += kHex[c >> 4];
+        address += kHex[c & 15];
+    }
+    return address;
+}
+
 void Meta(std::string &out, const char *name, const std::string *value) {
     if (!value || value->empty()) return;
     out += "<meta name=\"";
@@ -44,7 +74,8 @@ void Meta(std::string &out, const char *name, const std::string *value) {
 
 class HtmlMarkup final : public Markup {
 public:
-    explicit HtmlMarkup(std::string file) : file_(std::move(file)) {}
+    HtmlMarkup(std::string file, std::string picturesDirectory)
+        : file_(std::move(file)), picturesDirectory_(std::move(picturesDirectory)) {}
 
     void Begin(std::string &out, const DocumentModel &model,
                const std::vector<std::string> &headers) override {
@@ -79,12 +110,16 @@ public:
         CloseLists(out);
         if (kind.headingLevel != 0) {
             const std::string tag = "h" + std::to_string(std::min<uint32_t>(kind.headingLevel, 6));
-            out += "<" + tag + ">";
+            out += "<" + tag;
+            BreakClass(out, kind.breakBefore);
+            out += ">";
             Inline(out, text);
             out += "</" + tag + ">\n";
             return;
         }
-        out += "<p>";
+        out += "<p";
+        BreakClass(out, kind.breakBefore);
+        out += ">";
         Inline(out, text);
         out += "</p>\n";
     }
@@ -101,6 +136,39 @@ public:
         out += Tag(kind, true);
     }
 
+    void CellBegins(std::string &out, uint32_t columns) override {
+        CloseAside(out);
+        CloseLists(out);
+        out += "<td colspan=\"" + std::to_string(columns) + "\">\n";
+    }
+
+    bool CommentsInPlace() const override { return true; }
+
+    // A comment as an aside after its paragraph, linking back to its mark;
+    // the notes at the end leave it out.
+    void Comment(std::string &out, size_t number, const CommentInfo *info,
+                 const std::vector<std::string> &lines) override {
+        CloseAside(out);
+        const std::string n = std::to_string(number);
+        out += "<aside class=\"comment\" id=\"note-" + n + "\">\n";
+        out += "<p><a href=\"#note-ref-" + n + "\">\xE2\x86\xA9</a>";
+        const std::string *author = info && info->author ? &*info->author : nullptr;
+        const std::string *date = info && info->date ? &*info->date : nullptr;
+        if (author) {
+            out += ' ';
+            AppendHtmlEscaped(out, *author);
+        }
+        if (date) {
+            out += author ? ", <time>" : " <time>";
+            AppendHtmlEscaped(out, *date);
+            out += "</time>";
+        }
+        out += "</p>\n";
+        for (const std::string &line : lines) Element(out, "p", line);
+        out += "</aside>\n";
+        inPlace_.push_back(number);
+    }
+
     void FrameParagraph(std::string &out, std::string_view text) override {
         CloseLists(out);
         if (!inAside_) out += "<aside>\n";
@@ -108,16 +176,55 @@ public:
         Element(out, "p", text);
     }
 
+    // Each picture as a figure named by its caption; a picture written to
+    // the pictures directory as an img of that file where browsers show
+    // its format, else a link to it.
+    void Pictures(std::string &out, const std::vector<Picture> &pictures) override {
+        CloseAside(out);
+        CloseLists(out);
+        if (pictures.empty()) return;
+        out += "<section class=\"pictures\">\n";
+        for (const Picture &picture : pictures) {
+            out += "<figure>";
+            const bool shown = picture.file && picture.format &&
+                               (*picture.format == "PNG" || *picture.format == "JPEG" ||
+                                *picture.format == "GIF" || *picture.format == "BMP");
+            std::string address;
+            if (picture.file) address = FileAddress(picturesDirectory_, *picture.file);
+            if (shown) {
+                out += "<img src=\"";
+                AppendHtmlEscaped(out, address);
+                out += "\" alt=\"";
+                AppendHtmlEscaped(out, picture.name);
+                out += "\">";
+            }
+            out += "<figcaption>";
+            if (picture.file && !shown) {
+                out += "<a href=\"";
+                AppendHtmlEscaped(out, address);
+                out += "\">";
+            }
+            AppendHtmlEscaped(out, picture.name);
+            if (picture.file && !shown) out += "</a>";
+            out += "</figcaption></figure>\n";
+        }
+        out += "</section>\n";
+    }
+
     void End(std::string &out, const std::vector<std::vector<std::string>> &notes,
              const std::vector<std::string> &footers) override {
         CloseAside(out);
         CloseLists(out);
         out += "</main>\n";
-        if (!notes.empty()) {
+        if (notes.size() > inPlace_.size()) {
             out += "<section class=\"notes\">\n<ol>\n";
+            size_t listed = 0;
             for (size_t n = 0; n < notes.size(); ++n) {
+                if (std::find(inPlace_.begin(), inPlace_.end(), n + 1) != inPlace_.end()) continue;
                 const std::string number = std::to_string(n + 1);
-                out += "<li id=\"note-" + number + "\">";
+                // After a comment left out, the item's value keeps its number.
+                out += "<li id=\"note-" + number + "\"" +
+                       (++listed != n + 1 ? " value=\"" + number + "\"" : "") + ">";
                 out += "<p><a href=\"#note-ref-" + number + "\">\xE2\x86\xA9</a>";
                 if (!notes[n].empty()) {
                     out += ' ';
@@ -190,7 +297,17 @@ private:
     void OpenListItem(std::string &out, const ParagraphKind &kind) {
         steps_.clear();
         lists_.Item(kind, steps_);
+        itemBreak_ = kind.breakBefore;
         WriteSteps(out);
+    }
+
+    // A page or column break before the element: its class.
+    static void BreakClass(std::string &out, ParagraphBreak breakBefore) {
+        if (const char *name = BreakName(breakBefore)) {
+            out += " class=\"";
+            out += name;
+            out += "-break\"";
+        }
     }
 
     void CloseLists(std::string &out) {
@@ -223,7 +340,13 @@ private:
                     out += ">\n";
                     break;
                 case ListStep::kOpenItem:
-                    out += step.last ? "<li>" : "<li>\n";
+                    if (!step.last) {
+                        out += "<li>\n";
+                        break;
+                    }
+                    out += "<li";
+                    BreakClass(out, itemBreak_);
+                    out += ">";
                     break;
             }
         }
@@ -237,6 +360,9 @@ private:
     std::string file_;
     ListNesting lists_;
     std::vector<ListStep> steps_;
+    ParagraphBreak itemBreak_ = ParagraphBreak::None;  // the break before the item being opened
+    std::string picturesDirectory_;
+    std::vector<size_t> inPlace_;  // the notes written as comments in place
     bool inAside_ = false;
 };
 
@@ -254,8 +380,8 @@ private:
 
 std::unique_ptr<DocumentRenderer> MakeHtmlRenderer(const RendererSettings &settings,
                                                    RenderSink &output) {
-    return std::make_unique<HtmlRenderer>(settings, output,
-                                          std::make_unique<HtmlMarkup>(settings.file));
+    return std::make_unique<HtmlRenderer>(
+        settings, output, std::make_unique<HtmlMarkup>(settings.file, settings.picturesDirectory));
 }
 
 }  // namespace sdwhost

@@ -160,11 +160,24 @@ public:
             return;
         }
         if (tableDepth_ != 1) return;  // a table kept in a cell: its text joins the cell's
+        if (!rows_.empty())
+            for (; spanned_ > 0; --spanned_) rows_.back().emplace_back();
+        spanned_ = 0;
         if (kind == StructureKind::Row) rows_.emplace_back();
         if (kind == StructureKind::Cell && !rows_.empty()) rows_.back().emplace_back();
     }
 
+    // GFM has no cells spanning columns: the cell, then an empty one for
+    // each column more that it spans, added when the next cell or the row's
+    // end comes.
+    void CellBegins(std::string &out, uint32_t columns) override {
+        StructureBegins(out, StructureKind::Cell);
+        if (tableDepth_ == 1 && !rows_.empty()) spanned_ = columns - 1;
+    }
+
     void StructureEnds(std::string &out, StructureKind kind) override {
+        if (kind == StructureKind::Row && tableDepth_ == 1 && !rows_.empty())
+            for (; spanned_ > 0; --spanned_) rows_.back().emplace_back();
         if (kind != StructureKind::Table || tableDepth_ == 0) return;
         if (--tableDepth_ == 0) {
             levels_.clear();
@@ -315,6 +328,7 @@ private:
     std::vector<Level> levels_;
     int tableDepth_ = 0;
     std::vector<std::vector<std::string>> rows_;  // of the table being read: its cells' text
+    uint32_t spanned_ = 0;                        // empty cells owed to the last cell's columns
 };
 
 class MarkdownRenderer final : public StructuredRenderer {

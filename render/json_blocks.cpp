@@ -35,6 +35,7 @@ void WriteParagraph(JsonWriter &json, const DocumentModel &model, uint64_t index
         if (kind.listFormat != 0) json.Key("format").String(std::string(1, kind.listFormat));
         if (kind.listLabel != 0) json.Key("label").String(model.ListLabelOf(kind.listLabel));
     }
+    if (const char *name = BreakName(kind.breakBefore)) json.Key("breakBefore").String(name);
     const std::vector<EmphasisRun> runs = EmphasisRunsOf(kind);
     if (!runs.empty()) {
         json.Key("runs").BeginArray();
@@ -67,6 +68,7 @@ void WriteTable(JsonWriter &json, const DocumentModel &model, size_t index) {
         for (const TableCell &cell : row.cells) {
             json.BeginObject();
             json.Key("column").Number(cell.column);
+            if (cell.columns > 1) json.Key("columns").Number(cell.columns);
             json.Key("blocks");
             WriteBlockList(json, model, cell.firstParagraph, cell.endParagraph, cell.tables,
                            nullptr);

@@ -90,6 +90,10 @@ void Rendering::StructureBegins(StructureKind kind, uint32_t number) {
     for (auto &renderer : renderers_) renderer->StructureBegins(kind, number);
 }
 
+void Rendering::CellColumns(uint32_t columns) {
+    for (auto &renderer : renderers_) renderer->CellColumns(columns);
+}
+
 void Rendering::StructureEnds(StructureKind kind) {
     FailIfStopped();
     for (auto &renderer : renderers_) renderer->StructureEnds(kind);

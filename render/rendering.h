@@ -48,6 +48,7 @@ public:
     void SpanEnds(size_t span) override;
     void BodyParagraphKind(const ParagraphKind &kind) override;
     void StructureBegins(StructureKind kind, uint32_t number) override;
+    void CellColumns(uint32_t columns) override;
     void StructureEnds(StructureKind kind) override;
 
 private:

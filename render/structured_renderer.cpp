@@ -225,6 +225,14 @@ void StructuredRenderer::StructureBegins(StructureKind kind, uint32_t) {
     Hold(std::move(item));
 }
 
+// The cell whose begin was held last spans columns.
+void StructuredRenderer::CellColumns(uint32_t columns) {
+    if (held_.empty()) return;
+    Item &last = held_.back();
+    if (last.type == Item::Type::Begins && last.structure == StructureKind::Cell)
+        last.columns = columns;
+}
+
 void StructuredRenderer::StructureEnds(StructureKind kind) {
     Item item;
     item.type = Item::Type::Ends;
@@ -236,24 +244,41 @@ void StructuredRenderer::SpanBegins(size_t index) {
     if (model_ == nullptr || !IsNote(model_->spans[index])) return;
     notes_.push_back(index);
     const size_t number = notes_.size();
-    const auto &anchor = model_->spans[index].anchor;
-    Item *last = nullptr;
-    for (Item &item : held_) {
+    const Span &span = model_->spans[index];
+    const auto &anchor = span.anchor;
+    // A comment the markup writes in place follows the paragraph its mark
+    // is in; its lines have come by the time it is written, since the body
+    // goes on only after them.
+    Item comment;
+    comment.type = Item::Type::Comment;
+    comment.span = index;
+    comment.number = number;
+    if (span.comment) comment.comment = std::make_unique<CommentInfo>(*span.comment);
+    const bool inPlace = OwnedBy(span, VW_OBJECT_COMMENT) && markup_.CommentsInPlace();
+    size_t last = held_.size();
+    for (size_t at = 0; at < held_.size(); ++at) {
+        Item &item = held_[at];
         if (item.type != Item::Type::Paragraph) continue;
-        if (!last) last = &item;  // the oldest held
+        if (last == held_.size()) last = at;  // the oldest held
         if (anchor && item.index == anchor->paragraph) {
             item.marks.emplace_back(ByteOfCharacter(item.text, anchor->offset), number);
+            if (inPlace)
+                held_.insert(held_.begin() + static_cast<std::ptrdiff_t>(at + 1),
+                             std::move(comment));
             return;
         }
     }
-    if (last) {
-        last->marks.emplace_back(last->text.size(), number);
+    if (last != held_.size()) {
+        held_[last].marks.emplace_back(held_[last].text.size(), number);
+        if (inPlace)
+            held_.insert(held_.begin() + static_cast<std::ptrdiff_t>(last + 1), std::move(comment));
     } else {
         Item item;
         item.type = Item::Type::Paragraph;
         item.index = UINT64_MAX;  // no paragraph to stand in
         item.marks.emplace_back(0, number);
         Hold(std::move(item));
+        if (inPlace) Hold(std::move(comment));
     }
 }
 
@@ -287,7 +312,10 @@ void StructuredRenderer::WriteOldest() {
             break;
         }
         case Item::Type::Begins:
-            markup_.StructureBegins(out_, item.structure);
+            if (item.structure == StructureKind::Cell && item.columns > 1)
+                markup_.CellBegins(out_, item.columns);
+            else
+                markup_.StructureBegins(out_, item.structure);
             break;
         case Item::Type::Ends:
             markup_.StructureEnds(out_, item.structure);
@@ -295,6 +323,12 @@ void StructuredRenderer::WriteOldest() {
         case Item::Type::Frame:
             markup_.FrameParagraph(out_, item.text);
             break;
+        case Item::Type::Comment: {
+            std::vector<std::string> lines;
+            noteTexts_.ForEach(item.span, [&](std::string_view line) { lines.emplace_back(line); });
+            markup_.Comment(out_, item.number, item.comment.get(), lines);
+            break;
+        }
     }
 }
 
@@ -315,6 +349,7 @@ void StructuredRenderer::Finish(const ConversionResult &result, DocumentStatus) 
         std::vector<std::string> &lines = notes.emplace_back();
         noteTexts_.ForEach(span, [&](std::string_view line) { lines.emplace_back(line); });
     }
+    markup_.Pictures(out_, model.pictures);
     markup_.End(out_, notes, footers_);
     output_.Write(out_);
     out_.clear();

@@ -14,6 +14,7 @@
 #define SDWHOST_RENDER_STRUCTURED_RENDERER_H
 
 #include <deque>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -46,8 +47,31 @@ public:
     virtual void Paragraph(std::string &out, const ParagraphKind &kind, const MarkedText &text) = 0;
     virtual void StructureBegins(std::string &out, StructureKind kind) = 0;
     virtual void StructureEnds(std::string &out, StructureKind kind) = 0;
+    // A cell that spans more than one column begins; by default as any.
+    virtual void CellBegins(std::string &out, uint32_t columns) {
+        (void)columns;
+        StructureBegins(out, StructureKind::Cell);
+    }
     // A paragraph of a text frame, where the frame stands.
     virtual void FrameParagraph(std::string &out, std::string_view text) = 0;
+    // Whether comments are written where they stand (Comment) rather than
+    // only among the notes at the end.
+    virtual bool CommentsInPlace() const { return false; }
+    // A comment (note number, its author and date when known, its lines),
+    // after the paragraph its mark stands in.
+    virtual void Comment(std::string &out, size_t number, const CommentInfo *info,
+                         const std::vector<std::string> &lines) {
+        (void)out;
+        (void)number;
+        (void)info;
+        (void)lines;
+    }
+    // The document's pictures, after the body (where they stand in it is
+    // not known); nothing by default.
+    virtual void Pictures(std::string &out, const std::vector<Picture> &pictures) {
+        (void)out;
+        (void)pictures;
+    }
     // The end: the notes (number from 1, paragraphs) and the footers.
     virtual void End(std::string &out, const std::vector<std::vector<std::string>> &notes,
                      const std::vector<std::string> &footers) = 0;
@@ -71,15 +95,20 @@ public:
     void TraceText(std::string_view) override {}
     void StructureBegins(StructureKind kind, uint32_t number) override;
     void StructureEnds(StructureKind kind) override;
+    void CellColumns(uint32_t columns) override;
     void Finish(const ConversionResult &result, DocumentStatus status) override;
 
 private:
     struct Item {
-        enum class Type { Paragraph, Begins, Ends, Frame } type = Type::Paragraph;
+        enum class Type { Paragraph, Begins, Ends, Frame, Comment } type = Type::Paragraph;
         uint64_t index = 0;  // a paragraph's among the body's
         std::string text;
         ParagraphKind kind;
         StructureKind structure = StructureKind::Table;
+        uint32_t columns = 1;                          // a cell's, spanned
+        size_t span = 0;                               // a comment's, in the model's spans
+        size_t number = 0;                             // and its note number
+        std::unique_ptr<CommentInfo> comment;          // and its author and date
         std::vector<std::pair<size_t, size_t>> marks;  // byte in text, note number
     };
     void Hold(Item item);

@@ -58,11 +58,17 @@ def blocks(element, depth=0, out=None):
             rows = []
             sections = [child] + [part for part in child if tag(part) in ("thead", "tbody", "tfoot")]
             for row in (row for part in sections for row in part if tag(row) == "tr"):
-                cells = [text(cell, ()) for cell in row if tag(cell) in ("td", "th")]
+                cells = []
+                for cell in row:
+                    if tag(cell) in ("td", "th"):
+                        # a cell spanning columns, as GFM writes it: then empty cells
+                        cells += [text(cell, ())] + [""] * (int(cell.get("colspan", "1")) - 1)
                 while cells and not cells[-1]:
                     cells.pop()  # GFM fills a short row with empty cells
                 rows.append(cells)
             out.append(("table", rows))
+        elif name == "aside" and child.get("class", "") == "comment":
+            pass  # a comment, in Markdown a footnote
         elif name in ("aside", "div", "main", "section") and "footnotes" not in child.get("class", ""):
             blocks(child, depth, out)
     return out

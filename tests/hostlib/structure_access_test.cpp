@@ -13,6 +13,7 @@
 #include "fixtures/writer_document.h"
 #include "sdwhost.h"
 #include "tests/support/list_bodies.h"
+#include "tests/support/column_bodies.h"
 #include "tests/support/record_builder.h"
 #include "tests/support/table_bodies.h"
 
@@ -266,6 +267,74 @@ TEST(StructureAccess, IndexesPastTheEndAndNullGiveNothing) {
     EXPECT_EQ(sdwhost_document_heading_level(nullptr, 0), 0u);
     EXPECT_EQ(sdwhost_document_list_level(nullptr, 0), 0u);
     EXPECT_EQ(sdwhost_document_style_name_count(nullptr), 0u);
+}
+
+// Paragraphs after a page break and a column break, through the C
+// interface; none without extended delivery.
+TEST(StructureAccess, TheBreakBeforeAParagraph) {
+    sdwtest::RecordBuilder b;
+    b.StreamHeader(2, sdwtest::kWriter5Lead);
+    b.Text("first");
+    b.Begin('T').Raw({0x02, 0, 0}).Run("page");
+    b.Begin('S').Begin('A').ShortBlock({0x06, 0x50, 1, 0}).U8(4).End().End();
+    b.End();
+    b.Begin('T').Raw({0x02, 0, 0}).Run("column");
+    b.Begin('S').Begin('A').ShortBlock({0x06, 0x50, 0, 0}).Raw({1, 1}).End().End();
+    b.End();
+    b.EndRecord();
+    std::vector<sdwfixture::NamedStream> streams =
+        sdwfixture::Streams(sdwfixture::WriterDocument{});
+    for (sdwfixture::NamedStream &stream : streams)
+        if (stream.name == "StarWriterDocument") stream.bytes = b.Build();
+    const sdwfixture::Bytes bytes = sdwfixture::BuildOle2(streams);
+    for (int extended : {1, 0}) {
+        OptionsPtr options(sdwhost_options_new());
+        sdwhost_options_set_extended(options.get(), extended);
+        sdwhost_result *raw = nullptr;
+        sdwhost_convert_memory(bytes.data(), bytes.size(), options.get(), nullptr, nullptr, &raw);
+        ResultPtr result(raw);
+        const sdwhost_document *document = sdwhost_result_document(result.get());
+        EXPECT_EQ(sdwhost_document_paragraph_break(document, 0), SDWHOST_BREAK_NONE);
+        EXPECT_EQ(sdwhost_document_paragraph_break(document, 1),
+                  extended ? SDWHOST_BREAK_PAGE : SDWHOST_BREAK_NONE);
+        EXPECT_EQ(sdwhost_document_paragraph_break(document, 2),
+                  extended ? SDWHOST_BREAK_COLUMN : SDWHOST_BREAK_NONE);
+        EXPECT_EQ(sdwhost_document_paragraph_break(document, 99), SDWHOST_BREAK_NONE);
+    }
+    EXPECT_EQ(sdwhost_document_paragraph_break(nullptr, 0), SDWHOST_BREAK_NONE);
+}
+
+// Cells spanning columns, through the C interface: their columns on the
+// grid and how many they span; a table where a cell's width is not found
+// has none spanning.
+TEST(StructureAccess, TheColumnsACellSpans) {
+    std::vector<sdwfixture::NamedStream> streams =
+        sdwfixture::Streams(sdwfixture::WriterDocument{});
+    for (sdwfixture::NamedStream &stream : streams)
+        if (stream.name == "StarWriterDocument") stream.bytes = sdwtest::ColumnBody();
+    const sdwfixture::Bytes bytes = sdwfixture::BuildOle2(streams);
+    for (int extended : {1, 0}) {
+        OptionsPtr options(sdwhost_options_new());
+        sdwhost_options_set_extended(options.get(), extended);
+        sdwhost_result *raw = nullptr;
+        sdwhost_convert_memory(bytes.data(), bytes.size(), options.get(), nullptr, nullptr, &raw);
+        ResultPtr result(raw);
+        const sdwhost_document *document = sdwhost_result_document(result.get());
+        if (!extended) {
+            EXPECT_EQ(sdwhost_document_table_cell_columns(document, 0, 1, 0), 0u);  // no tables
+            continue;
+        }
+        EXPECT_EQ(sdwhost_document_table_cell_columns(document, 0, 0, 2), 1u);
+        EXPECT_EQ(sdwhost_document_table_cell_columns(document, 0, 1, 0), 3u);
+        EXPECT_EQ(sdwhost_document_table_cell_column(document, 0, 2, 0), 0u);
+        EXPECT_EQ(sdwhost_document_table_cell_columns(document, 0, 2, 0), 1u);
+        EXPECT_EQ(sdwhost_document_table_cell_column(document, 0, 2, 1), 1u);
+        EXPECT_EQ(sdwhost_document_table_cell_columns(document, 0, 2, 1), 2u);
+        EXPECT_EQ(sdwhost_document_table_cell_columns(document, 1, 2, 0), 2u);
+        EXPECT_EQ(sdwhost_document_table_cell_columns(document, 2, 1, 0), 1u);
+        EXPECT_EQ(sdwhost_document_table_cell_columns(document, 0, 9, 0), 0u);
+    }
+    EXPECT_EQ(sdwhost_document_table_cell_columns(nullptr, 0, 0, 0), 0u);
 }
 
 TEST(StructureAccess, SectionsWithTheirNamesAndParagraphs) {
