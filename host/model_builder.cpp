@@ -82,7 +82,7 @@ void ModelBuilder::EndParagraph() {
     if (part_ == DocumentPart::Body) {
         model_.bodyCharacters += line_.Count();
         if (!ownBodyText_ || !InNoteOrFrame()) {
-            AddParagraphKind(model_.paragraphKinds, bodyParagraphs_, pendingKind_);
+            if (keepKinds_) AddParagraphKind(model_.paragraphKinds, bodyParagraphs_, pendingKind_);
             if (listener_) {
                 if (ownBodyText_) listener_->BodyParagraphKind(pendingKind_);
                 listener_->BodyParagraph(text);

@@ -6,8 +6,7 @@
 
 namespace sdwhost {
 
-void AddParagraphKind(std::vector<ParagraphKindRun> &runs, uint64_t index,
-                      const ParagraphKind &kind) {
+void AddParagraphKind(ParagraphKindRuns &runs, uint64_t index, const ParagraphKind &kind) {
     if (kind == ParagraphKind{}) return;
     if (!runs.empty()) {
         ParagraphKindRun &last = runs.back();
@@ -19,7 +18,7 @@ void AddParagraphKind(std::vector<ParagraphKindRun> &runs, uint64_t index,
     runs.push_back(ParagraphKindRun{index, 1, kind});
 }
 
-ParagraphKind KindOfParagraph(const std::vector<ParagraphKindRun> &runs, uint64_t index) {
+ParagraphKind KindOfParagraph(const ParagraphKindRuns &runs, uint64_t index) {
     auto after =
         std::upper_bound(runs.begin(), runs.end(), index,
                          [](uint64_t at, const ParagraphKindRun &run) { return at < run.first; });

@@ -6,6 +6,7 @@
 #define SDWHOST_RENDER_JSON_WRITER_H
 
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -41,12 +42,16 @@ public:
         return CountText(value ? &*value : nullptr);
     }
 
-    std::string Take() { return std::move(out_); }
+    std::string Take() {
+        out_.resize(used_);
+        used_ = 0;
+        return std::move(out_);
+    }
     // What is written so far, for writers that hand their text on in
     // pieces; the nesting state stays.
-    size_t Pending() const { return out_.size(); }
-    const std::string &Written() const { return out_; }
-    void ClearWritten() { out_.clear(); }
+    size_t Pending() const { return used_; }
+    std::string_view Written() const { return {out_.data(), used_}; }
+    void ClearWritten() { used_ = 0; }
 
 private:
     void BeforeValue();
@@ -55,10 +60,29 @@ private:
     void NewLine();
     void Quoted(std::string_view text);
 
+    // Appending: room for n more bytes past what is written (the buffer
+    // grows by doubling), then the bytes.
+    char *Room(size_t n) {
+        if (out_.size() - used_ < n) Grow(n);
+        return out_.data() + used_;
+    }
+    void Put(std::string_view bytes) {
+        std::memcpy(Room(bytes.size()), bytes.data(), bytes.size());
+        used_ += bytes.size();
+    }
+    void Put(char c) {
+        *Room(1) = c;
+        ++used_;
+    }
+    void Grow(size_t n);
+
+    // Per open container: nothing written in it yet, kept on one line.
+    enum Open : uint8_t { kEmpty = 1, kInlined = 2 };
+
     bool indented_;
-    std::string out_;
-    std::vector<bool> empty_;    // per open container: nothing written yet
-    std::vector<bool> inlined_;  // per open container: kept on one line
+    std::string out_;  // its first used_ bytes are written, the rest room
+    size_t used_ = 0;
+    std::vector<uint8_t> open_;  // Open bits, innermost last
     bool afterKey_ = false;
 };
 

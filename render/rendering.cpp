@@ -18,9 +18,11 @@ Rendering::Rendering(const sdwhost_output *outputs, size_t count, const Renderer
         wantsTrace_ = wantsTrace_ || outputs[index].layout == SDWHOST_LAYOUT_TRACE;
         wantsSpanText_ = wantsSpanText_ || renderer->WantsSpanText();
         wantsPageStyleText_ = wantsPageStyleText_ || renderer->WantsPageStyleText();
+        wantsParagraphKinds_ = wantsParagraphKinds_ || renderer->WantsParagraphKinds();
         renderers_.push_back(std::move(renderer));
     }
     wantsSpanText_ = wantsSpanText_ || keep_;
+    wantsParagraphKinds_ = wantsParagraphKinds_ || keep_;
 }
 
 bool Rendering::Stopped() const {

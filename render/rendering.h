@@ -43,6 +43,7 @@ public:
     bool WantsSpanText() const override { return wantsSpanText_; }
     void PageStyleParagraph(std::string_view text) override;
     bool WantsPageStyleText() const override { return wantsPageStyleText_; }
+    bool WantsParagraphKinds() const override { return wantsParagraphKinds_; }
     void TraceText(std::string_view lines) override;
     void SpanBegins(size_t span) override;
     void SpanEnds(size_t span) override;
@@ -59,6 +60,7 @@ private:
     bool wantsTrace_ = false;
     bool wantsSpanText_ = false;
     bool wantsPageStyleText_ = false;
+    bool wantsParagraphKinds_ = false;
     bool failedConversion_ = false;
     std::set<size_t> bodySpans_;  // spans that opened in the body
     // Kept texts, with keep_.

@@ -371,6 +371,14 @@ TEST(RenderTest, StringsAreQuotedWithSdwcatsEscapes) {
           "\xE0\x80\xAF", "\xED\xA0\x80", "\xF4\x90\x80\x80", "\xF5\x80\x80\x80", "\x80\xBF"})
         for (size_t before : {0, 5, 8, 12})
             texts.push_back(std::string(before, 'b') + sequence + "tail of eight" + sequence);
+    // Accented text, whose two-byte sequences pass sixteen bytes at a time,
+    // with a byte that needs a look at every place around the sixteen: a
+    // sequence cut at the end of a stretch, or by an escape, or not one.
+    for (const char *odd : {"\"", "\x1F", "\x7F", "\xC3", "\xC2\x80", "\xC1\xBF", "\xE2\x82\xAC",
+                            "\xBF", "\xDF", "\xC3\xC3", "\xC3\""})
+        for (size_t before = 0; before < 34; ++before)
+            texts.push_back(std::string(before, 'a') + "\xC3\xA9t\xC3\xA9 " + odd + "caf\xC3\xA9" +
+                            std::string(before % 5, 'z') + "\xC3\xA9");
     std::string everything;
     for (int byte = 0; byte < 256; ++byte) everything += static_cast<char>(byte);
     texts.push_back(everything + everything);
