@@ -11,7 +11,6 @@
 
 #include <map>
 #include <memory>
-#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -62,7 +61,7 @@ private:
     bool wantsPageStyleText_ = false;
     bool wantsParagraphKinds_ = false;
     bool failedConversion_ = false;
-    std::set<size_t> bodySpans_;  // spans that opened in the body
+    std::vector<bool> bodySpans_;  // by span: it opened in the body
     // Kept texts, with keep_.
     std::vector<std::string> paragraphs_;
     std::vector<std::string> pageStyleParagraphs_;

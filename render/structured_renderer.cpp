@@ -147,7 +147,8 @@ bool PlainAscii(unsigned char byte, const AsciiSet &set) {
 // (lead C2 to DF, then a continuation byte; after C2 not one of the C1
 // controls, 80 to 9F) wholly before the first of the others. Punctuation is
 // looked at one by one, since only the set's needs a look.
-unsigned FirstToLookAt(__m128i bytes, const char *p, const AsciiSet &set) {
+[[gnu::always_inline]] inline unsigned FirstToLookAt(__m128i bytes, const char *p,
+                                                     const AsciiSet &set) {
     const __m128i controls =
         _mm_or_si128(_mm_cmpeq_epi8(_mm_min_epu8(bytes, _mm_set1_epi8(0x1F)), bytes),
                      _mm_cmpeq_epi8(bytes, _mm_set1_epi8(0x7F)));
@@ -326,7 +327,11 @@ void StructuredRenderer::BodyParagraph(std::string_view text) {
     Item item;
     item.type = Item::Type::Paragraph;
     item.index = nextIndex_++;
-    item.text = std::string(text);
+    if (!spareTexts_.empty()) {  // a buffer written before, so no allocation
+        item.text = std::move(spareTexts_.back());
+        spareTexts_.pop_back();
+    }
+    item.text.assign(text);
     item.kind = kind_;
     kind_ = {};
     Hold(std::move(item));
@@ -410,6 +415,8 @@ void StructuredRenderer::WriteOldest() {
             markup_.FrameParagraph(out_, item.text);
             break;
     }
+    if (spareTexts_.size() < 16 && item.text.capacity() <= 4096)
+        spareTexts_.push_back(std::move(item.text));
 }
 
 void StructuredRenderer::Drain() {
