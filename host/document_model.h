@@ -149,7 +149,7 @@ struct DocumentModel {
     std::vector<Section> sections;                 // extended delivery: in the order they opened
     uint64_t bodyParagraphCount = 0;               // body paragraphs, kept or handed to a listener
     std::vector<std::string> styleNames;           // extended delivery: the body's name pool
-    ParagraphKindRuns paragraphKinds;              // extended delivery: of the body's paragraphs
+    std::vector<ParagraphKindRun> paragraphKinds;  // extended delivery: of the body's paragraphs
     std::vector<Picture> pictures;                 // extended delivery: "EmbeddedPictures"
     uint64_t characters = 0;                       // text characters of body and page styles
     uint64_t bodyCharacters = 0;                   // of them, the body's (its spans' text included)

@@ -6,7 +6,8 @@
 
 namespace sdwhost {
 
-void AddParagraphKind(ParagraphKindRuns &runs, uint64_t index, const ParagraphKind &kind) {
+void AddParagraphKind(std::vector<ParagraphKindRun> &runs, uint64_t index,
+                      const ParagraphKind &kind) {
     if (kind == ParagraphKind{}) return;
     if (!runs.empty()) {
         ParagraphKindRun &last = runs.back();
@@ -18,7 +19,7 @@ void AddParagraphKind(ParagraphKindRuns &runs, uint64_t index, const ParagraphKi
     runs.push_back(ParagraphKindRun{index, 1, kind});
 }
 
-ParagraphKind KindOfParagraph(const ParagraphKindRuns &runs, uint64_t index) {
+ParagraphKind KindOfParagraph(const std::vector<ParagraphKindRun> &runs, uint64_t index) {
     auto after =
         std::upper_bound(runs.begin(), runs.end(), index,
                          [](uint64_t at, const ParagraphKindRun &run) { return at < run.first; });

@@ -7,7 +7,6 @@
 #define SDWHOST_PARAGRAPH_KIND_H
 
 #include <cstdint>
-#include <deque>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -46,15 +45,12 @@ struct ParagraphKindRun {
     ParagraphKind kind;
 };
 
-// The runs in order; a deque, so a long body's runs grow without being
-// moved (and held twice while they are).
-using ParagraphKindRuns = std::deque<ParagraphKindRun>;
-
 // Adds paragraph number index (one after those added before) of kind.
-void AddParagraphKind(ParagraphKindRuns &runs, uint64_t index, const ParagraphKind &kind);
+void AddParagraphKind(std::vector<ParagraphKindRun> &runs, uint64_t index,
+                      const ParagraphKind &kind);
 
 // The kind of body paragraph index: nothing known is a plain paragraph.
-ParagraphKind KindOfParagraph(const ParagraphKindRuns &runs, uint64_t index);
+ParagraphKind KindOfParagraph(const std::vector<ParagraphKindRun> &runs, uint64_t index);
 
 // Adds a stretch of one kind (kEmphasisBold or kEmphasisItalic) to kind,
 // from a property's text "first end"; a text of any other form, or an

@@ -11,7 +11,7 @@ namespace {
 // the run looked at last, or the next), without a copy.
 class KindCursor {
 public:
-    explicit KindCursor(const ParagraphKindRuns &runs) : runs_(runs) {}
+    explicit KindCursor(const std::vector<ParagraphKindRun> &runs) : runs_(runs) {}
 
     const ParagraphKind &At(uint64_t index) {
         if (at_ >= runs_.size() || runs_[at_].first > index) {
@@ -28,7 +28,7 @@ public:
     }
 
 private:
-    const ParagraphKindRuns &runs_;
+    const std::vector<ParagraphKindRun> &runs_;
     size_t at_ = 0;
     const ParagraphKind plain_{};
 };

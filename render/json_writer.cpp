@@ -31,6 +31,9 @@ constexpr std::array<uint8_t, 256> kByteKinds = [] {
 // A comma, a line break and the indentation of up to 63 levels, appended in
 // one (from the line break on when no comma comes first).
 constexpr size_t kMostLevels = 63;
+// What BeforeValue copies at once: the break for up to 31 levels.
+constexpr size_t kCopied = 64;
+constexpr size_t kCopiedLevels = (kCopied - 2) / 2;
 constexpr std::array<char, 2 + 2 *kMostLevels> kBreak = [] {
     std::array<char, 2 + 2 * kMostLevels> text{};
     text.fill(' ');
@@ -62,8 +65,11 @@ void JsonWriter::BeforeValue() {
     uint8_t &open = open_.back();
     const bool first = (open & kEmpty) != 0;
     open &= static_cast<uint8_t>(~kEmpty);
-    if (indented_ && (open & kInlined) == 0 && open_.size() <= kMostLevels) {
-        Put({kBreak.data() + first, 2 + 2 * open_.size() - first});
+    if (indented_ && (open & kInlined) == 0 && open_.size() <= kCopiedLevels) {
+        // A copy of fixed size, made without a call; the bytes past the
+        // indentation are room, written over next.
+        std::memcpy(Room(kCopied), kBreak.data() + first, kCopied);
+        used_ += 2 + 2 * open_.size() - first;
         return;
     }
     if (!first) {

@@ -49,6 +49,7 @@ void SpanTexts::ForEach(size_t span, const std::function<void(std::string_view)>
     auto found = spans_.find(span);
     if (found == spans_.end()) return;
     Flush();
+    std::string().swap(waiting_);  // its memory, for the reads
     const std::vector<Extent> &spilled = found->second.spilled;
     std::string blocks;
     for (size_t first = 0; first < spilled.size();) {
