@@ -6,7 +6,7 @@ namespace sdwhost {
 namespace {
 
 constexpr size_t kBlockLimit = 16 << 10;
-constexpr size_t kFileChunk = 256 << 10;
+constexpr size_t kFileChunk = 128 << 10;
 
 void Append32(std::string &out, uint32_t value) {
     for (int i = 0; i < 4; ++i) out += static_cast<char>((value >> (8 * i)) & 0xFF);

@@ -4,7 +4,7 @@
 // block of its own; a block that grows past 16 KiB moves to a temporary file
 // shared by the document's spans, so a span over much of a large body, or
 // page styles of any size, cost no memory. The file is written and read
-// 256 KiB at a time (the blocks that wait for it, and a span's blocks that
+// 128 KiB at a time (the blocks that wait for it, and a span's blocks that
 // lie one after the other in it): the file system's cost is in its calls.
 #ifndef SDWHOST_RENDER_SPAN_TEXTS_H
 #define SDWHOST_RENDER_SPAN_TEXTS_H
