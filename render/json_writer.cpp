@@ -56,12 +56,7 @@ void JsonWriter::NewLine() {
     used_ += 2 * levels;
 }
 
-void JsonWriter::BeforeValue() {
-    if (afterKey_) {
-        afterKey_ = false;
-        return;
-    }
-    if (open_.empty()) return;
+void JsonWriter::BeforeValueInContainer() {
     uint8_t &open = open_.back();
     const bool first = (open & kEmpty) != 0;
     open &= static_cast<uint8_t>(~kEmpty);

@@ -27,6 +27,35 @@ public:
     JsonWriter &Key(std::string_view key);
     // Throws std::bad_alloc with nothing of the string written.
     JsonWriter &String(std::string_view value);
+    // The same for a text given in the code (a key, a type's name): when it
+    // needs no escape, as such texts do not, it is appended with its quotes
+    // in one copy of known size.
+    template <size_t N>
+    JsonWriter &Key(const char (&key)[N]) {
+        const size_t size = std::char_traits<char>::length(key);
+        if (!Plain(key, size)) return Key(std::string_view(key, size));
+        BeforeValue();
+        char *at = Room(size + 4);
+        at[0] = '"';
+        std::memcpy(at + 1, key, size);
+        std::memcpy(at + 1 + size, "\": ", 3);
+        used_ += size + (indented_ ? 4 : 3);
+        afterKey_ = true;
+        return *this;
+    }
+    template <size_t N>
+    JsonWriter &String(const char (&value)[N]) {
+        const size_t size = std::char_traits<char>::length(value);
+        if (!Plain(value, size) || open_.size() >= 63) return String(std::string_view(value, size));
+        Room(size + 2 + kMostBreak);  // so that nothing below throws
+        BeforeValue();
+        char *at = Room(size + 2);
+        at[0] = '"';
+        std::memcpy(at + 1, value, size);
+        at[size + 1] = '"';
+        used_ += size + 2;
+        return *this;
+    }
     JsonWriter &Number(int64_t value);
     JsonWriter &Bool(bool value);
     JsonWriter &Null();
@@ -54,7 +83,26 @@ public:
     void ClearWritten() { used_ = 0; }
 
 private:
-    void BeforeValue();
+    // The most BeforeValue appends: a comma, a line break and the
+    // indentation of 63 levels (deeper ones go on, byte by byte).
+    static constexpr size_t kMostBreak = 2 + 2 * 63;
+
+    // Printable ASCII but '"' and '\\': written as it is.
+    static bool Plain(const char *text, size_t size) {
+        for (size_t i = 0; i < size; ++i) {
+            const unsigned char c = static_cast<unsigned char>(text[i]);
+            if (c < 0x20 || c >= 0x7F || c == '"' || c == '\\') return false;
+        }
+        return true;
+    }
+    void BeforeValue() {
+        if (afterKey_) {
+            afterKey_ = false;
+            return;
+        }
+        if (!open_.empty()) BeforeValueInContainer();
+    }
+    void BeforeValueInContainer();
     void Open(char bracket, bool inlined);
     void Close(char bracket);
     void NewLine();
