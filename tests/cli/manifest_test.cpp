@@ -255,10 +255,12 @@ TEST(Manifest, ADocumentOutOfMemoryPartWayIsAWholeJsonObject) {
             if (limited(kib, format, letter).status == 0) lowest = kib;
         if (!lowest) GTEST_SKIP() << "no memory limit lets sdwcat start here";
         int outOfMemory = 0, partWay = 0;
-        for (int kib = lowest - 4000; kib <= lowest + 24000; kib += 1000) {
+        // Whether the run at the limit ran out of memory (and then wrote one
+        // whole object that says so).
+        auto check = [&](int kib) {
             SCOPED_TRACE(kib);
             ToolRun run = limited(kib, format, big);
-            if (!Contains(run.err, "sdwcat: " + big.string() + ": out of memory\n")) continue;
+            if (!Contains(run.err, "sdwcat: " + big.string() + ": out of memory\n")) return false;
             ++outOfMemory;
             EXPECT_EQ(run.status, 1);
             EXPECT_TRUE(sdwcattest::IsOneJsonValue(run.out)) << run.out.substr(0, 300);
@@ -268,7 +270,20 @@ TEST(Manifest, ADocumentOutOfMemoryPartWayIsAWholeJsonObject) {
                                       : "\"status\":\"failed\",\"error\":\"out of memory\""))
                 << run.out.substr(0, 300);
             partWay += Contains(run.out, "paragraph 0 ");
+            return true;
+        };
+        int lastOutOfMemory = 0, firstDone = 0;
+        for (int kib = lowest - 4000; kib <= lowest + 24000; kib += 1000) {
+            if (check(kib))
+                lastOutOfMemory = kib;
+            else if (lastOutOfMemory && !firstDone)
+                firstDone = kib;
         }
+        // The body itself asks for little memory, so the limits that fail it
+        // part-way can lie between two of the sweep: between the last that
+        // failed and the first that did not, a finer sweep.
+        if (!partWay && lastOutOfMemory && firstDone > lastOutOfMemory)
+            for (int kib = lastOutOfMemory + 50; kib < firstDone && !partWay; kib += 50) check(kib);
         EXPECT_GT(outOfMemory, 0);
         if (outOfMemory && !extended) EXPECT_GT(partWay, 0);
     }
