@@ -117,7 +117,7 @@ JsonWriter &JsonWriter::Key(std::string_view key) {
                     [](char c) { return kByteKinds[static_cast<unsigned char>(c)] == 0; })) {
         char *at = Room(key.size() + 4);
         at[0] = '"';
-        std::memcpy(at + 1, key.data(), key.size());
+        if (!key.empty()) std::memcpy(at + 1, key.data(), key.size());
         std::memcpy(at + 1 + key.size(), "\": ", 3);
         used_ += key.size() + (indented_ ? 4 : 3);
         afterKey_ = true;

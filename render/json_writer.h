@@ -115,6 +115,7 @@ private:
         return out_.data() + used_;
     }
     void Put(std::string_view bytes) {
+        if (bytes.empty()) return;  // its data may be null
         std::memcpy(Room(bytes.size()), bytes.data(), bytes.size());
         used_ += bytes.size();
     }
