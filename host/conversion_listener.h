@@ -26,6 +26,10 @@ public:
     // With extended delivery, right before each BodyParagraph: its style
     // (named in model.styleNames) and kind.
     virtual void BodyParagraphKind(const ParagraphKind &kind) { (void)kind; }
+    // Whether the model keeps the body paragraphs' kinds too
+    // (DocumentModel::paragraphKinds), for what is written from the model
+    // at the end; a listener that takes each kind as it comes needs none.
+    virtual bool WantsParagraphKinds() const { return true; }
     // A paragraph of the span model.spans[span]: of a body span only when
     // WantsSpanText says so, of a page-style span only when
     // WantsPageStyleText does (else it stays in the span).

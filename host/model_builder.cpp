@@ -83,7 +83,7 @@ void ModelBuilder::EndParagraph() {
         model_.bodyCharacters += line_.Count();
         if (!ownBodyText_ || !InNoteOrFrame()) {
             lists_.Paragraph(pendingKind_);
-            AddParagraphKind(model_.paragraphKinds, bodyParagraphs_, pendingKind_);
+            if (keepKinds_) AddParagraphKind(model_.paragraphKinds, bodyParagraphs_, pendingKind_);
             if (listener_) {
                 if (ownBodyText_) listener_->BodyParagraphKind(pendingKind_);
                 listener_->BodyParagraph(text);

@@ -34,7 +34,10 @@ namespace sdwhost {
 class ModelBuilder {
 public:
     explicit ModelBuilder(const Charset &charset, ConversionListener *listener = nullptr)
-        : charset_(charset), listener_(listener), line_(charset) {}
+        : charset_(charset),
+          listener_(listener),
+          keepKinds_(!listener || listener->WantsParagraphKinds()),
+          line_(charset) {}
 
     void EnterPart(DocumentPart part);
     // On: the body's paragraphs hold its own text only; what footnotes,
@@ -100,6 +103,7 @@ private:
 
     const Charset &charset_;
     ConversionListener *listener_;
+    bool keepKinds_;  // the model keeps the paragraphs' kinds
     DocumentModel model_;
     DocumentPart part_ = DocumentPart::PageStyles;
     LineCodes line_;  // every character of the paragraph, outside properties

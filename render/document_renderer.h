@@ -28,6 +28,9 @@ public:
     // if anything.
     virtual void Failed(DocumentStatus, std::string_view /*reason*/,
                         const std::vector<std::string> & /*warnings*/) {}
+    // Only a layout that writes the paragraphs' kinds at the end needs them
+    // kept in the model.
+    bool WantsParagraphKinds() const override { return false; }
 };
 
 // What a renderer is told about the document and the options.

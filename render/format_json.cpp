@@ -128,6 +128,7 @@ public:
         spans_.Add(SpanTexts::kPageStyleText, text);
     }
     bool WantsPageStyleText() const override { return true; }
+    bool WantsParagraphKinds() const override { return true; }  // for the blocks
     void TraceText(std::string_view) override {}
 
     void Finish(const sdwhost::ConversionResult &result, DocumentStatus status) override {

@@ -10,8 +10,35 @@ namespace sdwhost {
 
 namespace {
 
-void WriteParagraph(JsonWriter &json, const DocumentModel &model, uint64_t index) {
-    const ParagraphKind kind = KindOfParagraph(model.paragraphKinds, index);
+// The paragraphs' kinds, looked up in the order the blocks come (mostly in
+// the run looked at last, or the next), without a copy.
+class KindCursor {
+public:
+    explicit KindCursor(const std::vector<ParagraphKindRun> &runs) : runs_(runs) {}
+
+    const ParagraphKind &At(uint64_t index) {
+        if (at_ >= runs_.size() || runs_[at_].first > index) {
+            auto after = std::upper_bound(
+                runs_.begin(), runs_.end(), index,
+                [](uint64_t at, const ParagraphKindRun &run) { return at < run.first; });
+            at_ = after == runs_.begin() ? 0 : static_cast<size_t>(after - runs_.begin()) - 1;
+        }
+        while (at_ + 1 < runs_.size() && runs_[at_ + 1].first <= index) ++at_;
+        if (at_ < runs_.size() && runs_[at_].first <= index &&
+            index - runs_[at_].first < runs_[at_].count)
+            return runs_[at_].kind;
+        return plain_;
+    }
+
+private:
+    const std::vector<ParagraphKindRun> &runs_;
+    size_t at_ = 0;
+    const ParagraphKind plain_{};
+};
+
+void WriteParagraph(JsonWriter &json, const DocumentModel &model, KindCursor &kinds,
+                    uint64_t index) {
+    const ParagraphKind &kind = kinds.At(index);
     json.BeginObject();
     if (kind.headingLevel != 0)
         json.Key("type").String("heading");
@@ -53,10 +80,11 @@ void WriteParagraph(JsonWriter &json, const DocumentModel &model, uint64_t index
     json.EndObject();
 }
 
-void WriteBlockList(JsonWriter &json, const DocumentModel &model, uint64_t first, uint64_t end,
-                    const std::vector<size_t> &tables, const std::function<void()> *drain);
+void WriteBlockList(JsonWriter &json, const DocumentModel &model, KindCursor &kinds, uint64_t first,
+                    uint64_t end, const std::vector<size_t> &tables,
+                    const std::function<void()> *drain);
 
-void WriteTable(JsonWriter &json, const DocumentModel &model, size_t index) {
+void WriteTable(JsonWriter &json, const DocumentModel &model, KindCursor &kinds, size_t index) {
     const Table &table = model.tables[index];
     json.BeginObject();
     json.Key("type").String("table");
@@ -70,7 +98,7 @@ void WriteTable(JsonWriter &json, const DocumentModel &model, size_t index) {
             json.Key("column").Number(cell.column);
             if (cell.columns > 1) json.Key("columns").Number(cell.columns);
             json.Key("blocks");
-            WriteBlockList(json, model, cell.firstParagraph, cell.endParagraph, cell.tables,
+            WriteBlockList(json, model, kinds, cell.firstParagraph, cell.endParagraph, cell.tables,
                            nullptr);
             json.EndObject();
         }
@@ -81,14 +109,15 @@ void WriteTable(JsonWriter &json, const DocumentModel &model, size_t index) {
     json.EndObject();
 }
 
-void WriteBlockList(JsonWriter &json, const DocumentModel &model, uint64_t first, uint64_t end,
-                    const std::vector<size_t> &tables, const std::function<void()> *drain) {
+void WriteBlockList(JsonWriter &json, const DocumentModel &model, KindCursor &kinds, uint64_t first,
+                    uint64_t end, const std::vector<size_t> &tables,
+                    const std::function<void()> *drain) {
     json.BeginArray();
     ForEachBlock(model.tables, first, end, tables, [&](const Block &block) {
         if (block.kind == Block::Kind::Table)
-            WriteTable(json, model, static_cast<size_t>(block.index));
+            WriteTable(json, model, kinds, static_cast<size_t>(block.index));
         else
-            WriteParagraph(json, model, block.index);
+            WriteParagraph(json, model, kinds, block.index);
         if (drain) (*drain)();
     });
     json.EndArray();
@@ -99,7 +128,8 @@ void WriteBlockList(JsonWriter &json, const DocumentModel &model, uint64_t first
 void WriteBlocks(JsonWriter &json, const DocumentModel &model, const std::function<void()> &drain) {
     const uint64_t paragraphs =
         std::max<uint64_t>(model.bodyParagraphCount, model.paragraphs.size());
-    WriteBlockList(json, model, 0, paragraphs, TopLevelTables(model.tables), &drain);
+    KindCursor kinds(model.paragraphKinds);
+    WriteBlockList(json, model, kinds, 0, paragraphs, TopLevelTables(model.tables), &drain);
 }
 
 void WriteSections(JsonWriter &json, const DocumentModel &model) {

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "render/json_writer.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cstdint>
@@ -14,37 +15,78 @@
 
 namespace sdwhost {
 
-void JsonWriter::NewLine() {
-    if (!indented_ || (!inlined_.empty() && inlined_.back())) return;
-    out_ += '\n';
-    out_.append(2 * empty_.size(), ' ');
-}
+namespace {
 
-void JsonWriter::BeforeValue() {
-    if (afterKey_) {
-        afterKey_ = false;
+// What a byte asks of the quoting: nothing (0), an escape (1), or a look at
+// the UTF-8 sequence it leads (2).
+constexpr std::array<uint8_t, 256> kByteKinds = [] {
+    std::array<uint8_t, 256> kinds{};
+    for (int byte = 0; byte < 256; ++byte)
+        kinds[byte] = byte < 0x20 || byte == '"' || byte == '\\' || byte == 0x7F ? 1
+                      : byte >= 0x80                                             ? 2
+                                                                                 : 0;
+    return kinds;
+}();
+
+// A comma, a line break and the indentation of up to 63 levels, appended in
+// one (from the line break on when no comma comes first).
+constexpr size_t kMostLevels = 63;
+// What BeforeValue copies at once: the break for up to 31 levels.
+constexpr size_t kCopied = 64;
+constexpr size_t kCopiedLevels = (kCopied - 2) / 2;
+constexpr std::array<char, 2 + 2 *kMostLevels> kBreak = [] {
+    std::array<char, 2 + 2 * kMostLevels> text{};
+    text.fill(' ');
+    text[0] = ',';
+    text[1] = '\n';
+    return text;
+}();
+
+}  // namespace
+
+void JsonWriter::NewLine() {
+    if (!indented_ || (!open_.empty() && (open_.back() & kInlined) != 0)) return;
+    const size_t levels = open_.size();
+    if (levels <= kMostLevels) {
+        Put({kBreak.data() + 1, 1 + 2 * levels});
         return;
     }
-    if (empty_.empty()) return;
-    if (!empty_.back()) out_ += indented_ && inlined_.back() ? ", " : ",";
-    empty_.back() = false;
+    Put('\n');
+    std::memset(Room(2 * levels), ' ', 2 * levels);
+    used_ += 2 * levels;
+}
+
+void JsonWriter::BeforeValueInContainer() {
+    uint8_t &open = open_.back();
+    const bool first = (open & kEmpty) != 0;
+    open &= static_cast<uint8_t>(~kEmpty);
+    if (indented_ && (open & kInlined) == 0 && open_.size() <= kCopiedLevels) {
+        // A copy of fixed size, made without a call; the bytes past the
+        // indentation are room, written over next.
+        std::memcpy(Room(kCopied), kBreak.data() + first, kCopied);
+        used_ += 2 + 2 * open_.size() - first;
+        return;
+    }
+    if (!first) {
+        if (indented_ && (open & kInlined) != 0)
+            Put(", ");
+        else
+            Put(',');
+    }
     NewLine();
 }
 
 void JsonWriter::Open(char bracket, bool inlined) {
     BeforeValue();
-    out_ += bracket;
-    empty_.push_back(true);
-    inlined_.push_back(inlined);
+    Put(bracket);
+    open_.push_back(static_cast<uint8_t>(kEmpty | (inlined ? kInlined : 0)));
 }
 
 void JsonWriter::Close(char bracket) {
-    bool wasEmpty = empty_.back();
-    empty_.pop_back();
-    bool wasInlined = inlined_.back();
-    inlined_.pop_back();
-    if (!wasEmpty && !wasInlined) NewLine();
-    out_ += bracket;
+    const uint8_t open = open_.back();
+    open_.pop_back();
+    if (open == 0) NewLine();  // neither empty nor inlined
+    Put(bracket);
 }
 
 JsonWriter &JsonWriter::BeginObject() {
@@ -70,8 +112,19 @@ JsonWriter &JsonWriter::EndArray() {
 
 JsonWriter &JsonWriter::Key(std::string_view key) {
     BeforeValue();
+    // A short key that needs no escape (as nearly all are) in one append.
+    if (std::all_of(key.begin(), key.end(),
+                    [](char c) { return kByteKinds[static_cast<unsigned char>(c)] == 0; })) {
+        char *at = Room(key.size() + 4);
+        at[0] = '"';
+        if (!key.empty()) std::memcpy(at + 1, key.data(), key.size());
+        std::memcpy(at + 1 + key.size(), "\": ", 3);
+        used_ += key.size() + (indented_ ? 4 : 3);
+        afterKey_ = true;
+        return *this;
+    }
     Quoted(key);
-    out_ += indented_ ? ": " : ":";
+    Put(indented_ ? ": " : ":");
     afterKey_ = true;
     return *this;
 }
@@ -80,15 +133,15 @@ JsonWriter &JsonWriter::Key(std::string_view key) {
 // comma before it, so what is written stays well-formed for the caller that
 // goes on after the failure (to close the object of a failed document).
 JsonWriter &JsonWriter::String(std::string_view value) {
-    const size_t before = out_.size();
-    const bool wasEmpty = !empty_.empty() && empty_.back();
+    const size_t before = used_;
+    const uint8_t wasOpen = open_.empty() ? 0 : open_.back();
     const bool wasAfterKey = afterKey_;
     try {
         BeforeValue();
         Quoted(value);
     } catch (...) {
-        out_.resize(before);
-        if (!empty_.empty()) empty_.back() = wasEmpty;
+        used_ = before;
+        if (!open_.empty()) open_.back() = wasOpen;
         afterKey_ = wasAfterKey;
         throw;
     }
@@ -97,35 +150,58 @@ JsonWriter &JsonWriter::String(std::string_view value) {
 
 JsonWriter &JsonWriter::Number(int64_t value) {
     BeforeValue();
-    out_ += std::to_string(value);
+    char *at = Room(24);
+    used_ += static_cast<size_t>(std::to_chars(at, at + 24, value).ptr - at);
     return *this;
 }
 
 JsonWriter &JsonWriter::Bool(bool value) {
     BeforeValue();
-    out_ += value ? "true" : "false";
+    Put(value ? "true" : "false");
     return *this;
 }
 
 JsonWriter &JsonWriter::Null() {
     BeforeValue();
-    out_ += "null";
+    Put("null");
     return *this;
 }
 
 namespace {
 
-// What a byte asks of the quoting: nothing (0), an escape (1), or a look at
-// the UTF-8 sequence it leads (2).
-constexpr std::array<uint8_t, 256> kByteKinds = [] {
-    std::array<uint8_t, 256> kinds{};
-    for (int byte = 0; byte < 256; ++byte)
-        kinds[byte] = byte < 0x20 || byte == '"' || byte == '\\' || byte == 0x7F ? 1
-                      : byte >= 0x80                                             ? 2
-                                                                                 : 0;
-    return kinds;
-}();
-
+#if defined(__SSE2__)
+// Where in the sixteen bytes the first one stands that needs a look byte by
+// byte (16 when none does): a control character, '"', '\\' or DEL, or a
+// byte above ASCII that is not part of a two-byte UTF-8 sequence (lead C2 to
+// DF, then a continuation byte) wholly before the first of the others.
+// Text in accented Latin is mostly such sequences, so it passes here too.
+inline unsigned FirstToLookAt(__m128i bytes) {
+    const __m128i controls = _mm_cmpeq_epi8(_mm_min_epu8(bytes, _mm_set1_epi8(0x1F)), bytes);
+    const __m128i others = _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(0x7F)),
+                                        _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('"')),
+                                                     _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\\'))));
+    const unsigned escape =
+        static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(controls, others)));
+    const unsigned high = static_cast<unsigned>(_mm_movemask_epi8(bytes));
+    if ((escape | high) == 0) return 16;
+    const unsigned limit = escape ? static_cast<unsigned>(__builtin_ctz(escape)) : 16;
+    const unsigned before = (1u << limit) - 1;
+    // Compared as signed bytes: C2 to DF is -62 to -33, 80 to BF below -64.
+    const unsigned leads = static_cast<unsigned>(_mm_movemask_epi8(
+                               _mm_and_si128(_mm_cmpgt_epi8(bytes, _mm_set1_epi8(-63)),
+                                             _mm_cmplt_epi8(bytes, _mm_set1_epi8(-32))))) &
+                           before;
+    const unsigned continuations =
+        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmplt_epi8(bytes, _mm_set1_epi8(-64)))) &
+        before;
+    // Each lead followed by a continuation, and nothing else above ASCII:
+    // the stretch passes, up to a lead at its last byte, whose sequence goes
+    // on past it.
+    if (continuations == ((leads << 1) & before) && (leads | continuations) == (high & before))
+        return (leads << 1) > before ? limit - 1 : limit;
+    return static_cast<unsigned>(__builtin_ctz(escape | high));
+}
+#else
 constexpr uint64_t kOnes = 0x0101010101010101ULL;
 constexpr uint64_t kHighs = 0x8080808080808080ULL;
 
@@ -137,23 +213,40 @@ constexpr uint64_t AnyBelow(uint64_t word, uint64_t limit) {
 // Whether any byte is DEL or above: adding one sets the high bit of 0x7F, and
 // the carry out of 0xFF only follows a byte that is flagged itself.
 constexpr uint64_t AnyFromDel(uint64_t word) { return (word | (word + kOnes)) & kHighs; }
+#endif
 
-// Where the run of bytes that need nothing ends, from at: sixteen or eight
-// bytes at a time while none of them is a control character, '"', '\\', DEL
-// or above ASCII, then byte by byte.
+#if defined(__SSE2__)
+// Sixteen bytes of 0xFF, then sixteen of zero: loaded from 16 - n, the
+// first n bytes of a mask.
+alignas(16) constexpr uint8_t kFirstBytes[32] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+                                                 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+#endif
+
+// Where the run of bytes that need nothing ends, from at (where a character
+// begins). Sixteen bytes at a time, the last few as the end of the text's
+// last sixteen with those before at taken as spaces; a text shorter than
+// sixteen bytes, or without SSE2 eight at a time while none is a control
+// character, '"', '\\', DEL or above ASCII, byte by byte. A byte above
+// ASCII it stops at may still begin a valid sequence; the caller looks.
 size_t EndOfPlain(const char *text, size_t at, size_t size) {
 #if defined(__SSE2__)
-    const __m128i below = _mm_set1_epi8(0x20), del = _mm_set1_epi8(0x7F),
-                  quote = _mm_set1_epi8('"'), backslash = _mm_set1_epi8('\\');
     for (; at + 16 <= size; at += 16) {
-        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(text + at));
-        // Compared as signed, the bytes above ASCII are below 0x20 too.
-        const __m128i look = _mm_or_si128(
-            _mm_or_si128(_mm_cmplt_epi8(bytes, below), _mm_cmpeq_epi8(bytes, del)),
-            _mm_or_si128(_mm_cmpeq_epi8(bytes, quote), _mm_cmpeq_epi8(bytes, backslash)));
-        if (const int mask = _mm_movemask_epi8(look)) return at + __builtin_ctz(mask);
+        const unsigned first =
+            FirstToLookAt(_mm_loadu_si128(reinterpret_cast<const __m128i *>(text + at)));
+        if (first < 16) return at + first;
     }
-#endif
+    if (at == size) return at;
+    if (size >= 16) {
+        const size_t seen = 16 - (size - at);  // bytes of the window before at
+        const __m128i last = _mm_loadu_si128(reinterpret_cast<const __m128i *>(text + size - 16));
+        const __m128i before =
+            _mm_loadu_si128(reinterpret_cast<const __m128i *>(kFirstBytes + 16 - seen));
+        const __m128i bytes =
+            _mm_or_si128(_mm_andnot_si128(before, last), _mm_and_si128(before, _mm_set1_epi8(' ')));
+        const unsigned first = FirstToLookAt(bytes);
+        return first < 16 ? size - 16 + first : size;
+    }
+#else
     for (; at + 8 <= size; at += 8) {
         uint64_t word;
         std::memcpy(&word, text + at, sizeof word);
@@ -161,6 +254,7 @@ size_t EndOfPlain(const char *text, size_t at, size_t size) {
             AnyZero(word ^ (kOnes * '\\')))
             break;
     }
+#endif
     while (at < size && kByteKinds[static_cast<unsigned char>(text[at])] == 0) ++at;
     return at;
 }
@@ -175,8 +269,8 @@ constexpr char kHexDigits[] = "0123456789ABCDEF";
 void JsonWriter::Quoted(std::string_view text) {
     const char *data = text.data();
     const size_t size = text.size();
-    out_.reserve(out_.size() + size + 2);
-    out_ += '"';
+    Room(size + 2);
+    Put('"');
     size_t plain = 0;
     for (size_t i = EndOfPlain(data, 0, size); i < size; i = EndOfPlain(data, i, size)) {
         const unsigned char byte = static_cast<unsigned char>(data[i]);
@@ -186,36 +280,40 @@ void JsonWriter::Quoted(std::string_view text) {
                 continue;
             }
         }
-        out_.append(data + plain, i - plain);
+        Put(text.substr(plain, i - plain));
         plain = ++i;
         switch (byte) {
             case '"':
-                out_ += "\\\"";
+                Put("\\\"");
                 break;
             case '\\':
-                out_ += "\\\\";
+                Put("\\\\");
                 break;
             case '\n':
-                out_ += "\\n";
+                Put("\\n");
                 break;
             case '\t':
-                out_ += "\\t";
+                Put("\\t");
                 break;
             case '\r':
-                out_ += "\\r";
+                Put("\\r");
                 break;
             default:
                 if (byte >= 0x80) {
-                    out_ += "\xEF\xBF\xBD";
+                    Put("\xEF\xBF\xBD");
                     break;
                 }
                 const char escaped[] = {
                     '\\', 'u', '0', '0', kHexDigits[byte >> 4], kHexDigits[byte & 15]};
-                out_.append(escaped, sizeof escaped);
+                Put({escaped, sizeof escaped});
         }
     }
-    out_.append(data + plain, size - plain);
-    out_ += '"';
+    Put(text.substr(plain));
+    Put('"');
+}
+
+void JsonWriter::Grow(size_t n) {
+    out_.resize(std::max({2 * out_.size(), used_ + n, size_t{256}}));
 }
 
 JsonWriter &JsonWriter::CountText(const std::string *value) {

@@ -6,6 +6,7 @@
 #define SDWHOST_RENDER_JSON_WRITER_H
 
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -26,6 +27,35 @@ public:
     JsonWriter &Key(std::string_view key);
     // Throws std::bad_alloc with nothing of the string written.
     JsonWriter &String(std::string_view value);
+    // The same for a text given in the code (a key, a type's name): when it
+    // needs no escape, as such texts do not, it is appended with its quotes
+    // in one copy of known size.
+    template <size_t N>
+    JsonWriter &Key(const char (&key)[N]) {
+        const size_t size = std::char_traits<char>::length(key);
+        if (!Plain(key, size)) return Key(std::string_view(key, size));
+        BeforeValue();
+        char *at = Room(size + 4);
+        at[0] = '"';
+        std::memcpy(at + 1, key, size);
+        std::memcpy(at + 1 + size, "\": ", 3);
+        used_ += size + (indented_ ? 4 : 3);
+        afterKey_ = true;
+        return *this;
+    }
+    template <size_t N>
+    JsonWriter &String(const char (&value)[N]) {
+        const size_t size = std::char_traits<char>::length(value);
+        if (!Plain(value, size) || open_.size() >= 63) return String(std::string_view(value, size));
+        Room(size + 2 + kMostBreak);  // so that nothing below throws
+        BeforeValue();
+        char *at = Room(size + 2);
+        at[0] = '"';
+        std::memcpy(at + 1, value, size);
+        at[size + 1] = '"';
+        used_ += size + 2;
+        return *this;
+    }
     JsonWriter &Number(int64_t value);
     JsonWriter &Bool(bool value);
     JsonWriter &Null();
@@ -41,24 +71,67 @@ public:
         return CountText(value ? &*value : nullptr);
     }
 
-    std::string Take() { return std::move(out_); }
+    std::string Take() {
+        out_.resize(used_);
+        used_ = 0;
+        return std::move(out_);
+    }
     // What is written so far, for writers that hand their text on in
     // pieces; the nesting state stays.
-    size_t Pending() const { return out_.size(); }
-    const std::string &Written() const { return out_; }
-    void ClearWritten() { out_.clear(); }
+    size_t Pending() const { return used_; }
+    std::string_view Written() const { return {out_.data(), used_}; }
+    void ClearWritten() { used_ = 0; }
 
 private:
-    void BeforeValue();
+    // The most BeforeValue appends: a comma, a line break and the
+    // indentation of 63 levels (deeper ones go on, byte by byte).
+    static constexpr size_t kMostBreak = 2 + 2 * 63;
+
+    // Printable ASCII but '"' and '\\': written as it is.
+    static bool Plain(const char *text, size_t size) {
+        for (size_t i = 0; i < size; ++i) {
+            const unsigned char c = static_cast<unsigned char>(text[i]);
+            if (c < 0x20 || c >= 0x7F || c == '"' || c == '\\') return false;
+        }
+        return true;
+    }
+    void BeforeValue() {
+        if (afterKey_) {
+            afterKey_ = false;
+            return;
+        }
+        if (!open_.empty()) BeforeValueInContainer();
+    }
+    void BeforeValueInContainer();
     void Open(char bracket, bool inlined);
     void Close(char bracket);
     void NewLine();
     void Quoted(std::string_view text);
 
+    // Appending: room for n more bytes past what is written (the buffer
+    // grows by doubling), then the bytes.
+    char *Room(size_t n) {
+        if (out_.size() - used_ < n) Grow(n);
+        return out_.data() + used_;
+    }
+    void Put(std::string_view bytes) {
+        if (bytes.empty()) return;  // its data may be null
+        std::memcpy(Room(bytes.size()), bytes.data(), bytes.size());
+        used_ += bytes.size();
+    }
+    void Put(char c) {
+        *Room(1) = c;
+        ++used_;
+    }
+    void Grow(size_t n);
+
+    // Per open container: nothing written in it yet, kept on one line.
+    enum Open : uint8_t { kEmpty = 1, kInlined = 2 };
+
     bool indented_;
-    std::string out_;
-    std::vector<bool> empty_;    // per open container: nothing written yet
-    std::vector<bool> inlined_;  // per open container: kept on one line
+    std::string out_;  // its first used_ bytes are written, the rest room
+    size_t used_ = 0;
+    std::vector<uint8_t> open_;  // Open bits, innermost last
     bool afterKey_ = false;
 };
 

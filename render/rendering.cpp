@@ -18,9 +18,11 @@ Rendering::Rendering(const sdwhost_output *outputs, size_t count, const Renderer
         wantsTrace_ = wantsTrace_ || outputs[index].layout == SDWHOST_LAYOUT_TRACE;
         wantsSpanText_ = wantsSpanText_ || renderer->WantsSpanText();
         wantsPageStyleText_ = wantsPageStyleText_ || renderer->WantsPageStyleText();
+        wantsParagraphKinds_ = wantsParagraphKinds_ || renderer->WantsParagraphKinds();
         renderers_.push_back(std::move(renderer));
     }
     wantsSpanText_ = wantsSpanText_ || keep_;
+    wantsParagraphKinds_ = wantsParagraphKinds_ || keep_;
 }
 
 bool Rendering::Stopped() const {
@@ -51,7 +53,7 @@ void Rendering::BodyParagraph(std::string_view text) {
 // model.
 void Rendering::SpanParagraph(size_t span, std::string_view text) {
     FailIfStopped();
-    const bool body = bodySpans_.count(span) != 0;
+    const bool body = span < bodySpans_.size() && bodySpans_[span];
     for (auto &renderer : renderers_)
         if (body ? renderer->WantsSpanText() : renderer->WantsPageStyleText())
             renderer->SpanParagraph(span, text);
@@ -72,7 +74,8 @@ void Rendering::TraceText(std::string_view lines) {
 
 void Rendering::SpanBegins(size_t span) {
     FailIfStopped();
-    bodySpans_.insert(span);
+    if (span >= bodySpans_.size()) bodySpans_.resize(span + 1);
+    bodySpans_[span] = true;
     for (auto &renderer : renderers_) renderer->SpanBegins(span);
 }
 

@@ -11,7 +11,6 @@
 
 #include <map>
 #include <memory>
-#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -43,6 +42,7 @@ public:
     bool WantsSpanText() const override { return wantsSpanText_; }
     void PageStyleParagraph(std::string_view text) override;
     bool WantsPageStyleText() const override { return wantsPageStyleText_; }
+    bool WantsParagraphKinds() const override { return wantsParagraphKinds_; }
     void TraceText(std::string_view lines) override;
     void SpanBegins(size_t span) override;
     void SpanEnds(size_t span) override;
@@ -60,8 +60,9 @@ private:
     bool wantsTrace_ = false;
     bool wantsSpanText_ = false;
     bool wantsPageStyleText_ = false;
+    bool wantsParagraphKinds_ = false;
     bool failedConversion_ = false;
-    std::set<size_t> bodySpans_;  // spans that opened in the body
+    std::vector<bool> bodySpans_;  // by span: it opened in the body
     // Kept texts, with keep_.
     std::vector<std::string> paragraphs_;
     std::vector<std::string> pageStyleParagraphs_;

@@ -6,6 +6,7 @@ namespace sdwhost {
 namespace {
 
 constexpr size_t kBlockLimit = 16 << 10;
+constexpr size_t kFileChunk = 128 << 10;
 
 void Append32(std::string &out, uint32_t value) {
     for (int i = 0; i < 4; ++i) out += static_cast<char>((value >> (8 * i)) & 0xFF);
@@ -29,18 +30,37 @@ void SpanTexts::Add(size_t span, std::string_view paragraph) {
     Append32(texts.block, static_cast<uint32_t>(paragraph.size()));
     texts.block += paragraph;
     if (texts.block.size() < kBlockLimit) return;
-    texts.spilled.push_back(Extent{spill_.Append(texts.block), texts.block.size()});
+    texts.spilled.push_back(Extent{spill_.Size() + waiting_.size(), texts.block.size()});
+    waiting_ += texts.block;
     texts.block.clear();
     texts.block.shrink_to_fit();
+    if (waiting_.size() >= kFileChunk) Flush();
 }
 
+void SpanTexts::Flush() const {
+    if (waiting_.empty()) return;
+    spill_.Append(waiting_);
+    waiting_.clear();
+}
+
+// The blocks are length-prefixed paragraphs, so blocks that follow each
+// other in the file are read as one.
 void SpanTexts::ForEach(size_t span, const std::function<void(std::string_view)> &each) const {
     auto found = spans_.find(span);
     if (found == spans_.end()) return;
-    std::string block;
-    for (const Extent &extent : found->second.spilled) {
-        spill_.Read(extent.offset, extent.size, block);
-        Split(block, each);
+    Flush();
+    std::string().swap(waiting_);  // its memory, for the reads
+    const std::vector<Extent> &spilled = found->second.spilled;
+    std::string blocks;
+    for (size_t first = 0; first < spilled.size();) {
+        size_t end = first + 1;
+        size_t size = spilled[first].size;
+        while (end < spilled.size() && spilled[end].offset == spilled[first].offset + size &&
+               size + spilled[end].size <= kFileChunk)
+            size += spilled[end++].size;
+        spill_.Read(spilled[first].offset, size, blocks);
+        Split(blocks, each);
+        first = end;
     }
     Split(found->second.block, each);
 }

@@ -3,7 +3,9 @@
 // they are written after the body. Each span collects its paragraphs in a
 // block of its own; a block that grows past 16 KiB moves to a temporary file
 // shared by the document's spans, so a span over much of a large body, or
-// page styles of any size, cost no memory.
+// page styles of any size, cost no memory. The file is written and read
+// 128 KiB at a time (the blocks that wait for it, and a span's blocks that
+// lie one after the other in it): the file system's cost is in its calls.
 #ifndef SDWHOST_RENDER_SPAN_TEXTS_H
 #define SDWHOST_RENDER_SPAN_TEXTS_H
 
@@ -39,8 +41,12 @@ private:
         std::string block;  // length-prefixed paragraphs not yet spilled
     };
 
+    // Writes the blocks that wait for the file.
+    void Flush() const;
+
     std::map<size_t, Texts> spans_;
-    SpillFile spill_;
+    mutable SpillFile spill_;
+    mutable std::string waiting_;  // spilled blocks, after the file's bytes
 };
 
 }  // namespace sdwhost

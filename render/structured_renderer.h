@@ -128,6 +128,7 @@ private:
     SpanTexts noteTexts_;
     std::deque<Item> held_;
     size_t heldBytes_ = 0;
+    std::vector<std::string> spareTexts_;  // written items' buffers, for the next ones
     uint64_t nextIndex_ = 0;
     std::string out_;
 };

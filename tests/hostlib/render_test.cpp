@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -371,6 +372,14 @@ TEST(RenderTest, StringsAreQuotedWithSdwcatsEscapes) {
           "\xE0\x80\xAF", "\xED\xA0\x80", "\xF4\x90\x80\x80", "\xF5\x80\x80\x80", "\x80\xBF"})
         for (size_t before : {0, 5, 8, 12})
             texts.push_back(std::string(before, 'b') + sequence + "tail of eight" + sequence);
+    // Accented text, whose two-byte sequences pass sixteen bytes at a time,
+    // with a byte that needs a look at every place around the sixteen: a
+    // sequence cut at the end of a stretch, or by an escape, or not one.
+    for (const char *odd : {"\"", "\x1F", "\x7F", "\xC3", "\xC2\x80", "\xC1\xBF", "\xE2\x82\xAC",
+                            "\xBF", "\xDF", "\xC3\xC3", "\xC3\""})
+        for (size_t before = 0; before < 34; ++before)
+            texts.push_back(std::string(before, 'a') + "\xC3\xA9t\xC3\xA9 " + odd + "caf\xC3\xA9" +
+                            std::string(before % 5, 'z') + "\xC3\xA9");
     std::string everything;
     for (int byte = 0; byte < 256; ++byte) everything += static_cast<char>(byte);
     texts.push_back(everything + everything);
@@ -456,3 +465,134 @@ TEST(RenderTest, BadRenderingsAreRefused) {
 }
 
 }  // namespace
+
+namespace {
+
+// HTML's and Markdown's text, character by character as the markups have
+// always written it: a lead byte and its continuation bytes decoded, U+FFFD
+// for a byte that begins no sequence and for what HTML does not allow (the
+// controls but tab and line feed, DEL and the C1 controls, surrogates,
+// noncharacters); the format's ASCII characters as it writes them.
+std::string Cleaned(const std::string &text, std::string (*ascii)(char)) {
+    std::string out;
+    for (size_t at = 0; at < text.size();) {
+        const unsigned char lead = static_cast<unsigned char>(text[at]);
+        size_t extra = lead < 0x80 ? 0 : (lead & 0xE0) == 0xC0 ? 1 : (lead & 0xF0) == 0xE0 ? 2 : 3;
+        char32_t code = lead < 0x80 ? lead : lead & (0x7F >> (extra + 1));
+        bool valid = lead < 0x80 || (lead & 0xF8) != 0xF8 && (lead & 0xC0) == 0xC0;
+        if (valid && text.size() - at <= extra) valid = false;
+        for (size_t i = 1; valid && i <= extra; ++i) {
+            const unsigned char next = static_cast<unsigned char>(text[at + i]);
+            valid = (next & 0xC0) == 0x80;
+            code = code << 6 | (next & 0x3F);
+        }
+        const bool allowed = valid && (code == '\t' || code == '\n' || code >= 0x20) &&
+                             !(code >= 0x7F && code <= 0x9F) &&
+                             !(code >= 0xD800 && code <= 0xDFFF) &&
+                             !(code >= 0xFDD0 && code <= 0xFDEF) && (code & 0xFFFE) != 0xFFFE &&
+                             code <= 0x10FFFF && code != 0xFFFD;
+        if (!allowed)
+            out += "\xEF\xBF\xBD";
+        else if (code < 0x80)
+            out += ascii(static_cast<char>(code));
+        else
+            out.append(text, at, extra + 1);
+        at += valid ? extra + 1 : 1;
+    }
+    return out;
+}
+
+std::string HtmlAscii(char c) {
+    switch (c) {
+        case '&':
+            return "&amp;";
+        case '<':
+            return "&lt;";
+        case '>':
+            return "&gt;";
+        case '"':
+            return "&quot;";
+        case '\'':
+            return "&#39;";
+    }
+    return std::string(1, c);
+}
+
+std::string MarkdownAscii(char c) {
+    if (c == '\n' || c == '\r') return " ";
+    if (std::ispunct(static_cast<unsigned char>(c))) return std::string("\\") + c;
+    return std::string(1, c);
+}
+
+std::string Between(const std::string &text, const std::string &open, const std::string &close) {
+    const size_t from = text.find(open);
+    if (from == std::string::npos) return "(no " + open + ")";
+    const size_t to = text.find(close, from + open.size());
+    return text.substr(from + open.size(), to - from - open.size());
+}
+
+}  // namespace
+
+// Text that passes sixteen bytes at a time (plain ASCII, accented letters)
+// with every byte, and sequences whole, cut, overlong and out of range, at
+// each place around the sixteen: as a file name in the HTML's title, and
+// (through windows-1252) as the body's paragraphs of the HTML and Markdown.
+TEST(RenderTest, HtmlAndMarkdownTextIsCleanedCharacterByCharacter) {
+    std::vector<std::string> names;
+    std::vector<std::string> odds;
+    for (int byte = 1; byte < 256; ++byte) odds.push_back(std::string(1, static_cast<char>(byte)));
+    for (const char *sequence :
+         {"\xC2\x80", "\xC2\x9F", "\xC2\xA0", "\xC0\xAF", "\xC1\xBF", "\xDF\xBF", "\xE2\x82\xAC",
+          "\xE2\x82", "\xED\xA0\x80", "\xEF\xBF\xBE", "\xEF\xB7\x90", "\xF0\x9F\x98\x80",
+          "\xF4\x90\x80\x80", "\xF5\x80\x80\x80", "\xC3\xC3", "\xC3<", "\xC3"})
+        odds.push_back(sequence);
+    for (const std::string &odd : odds)
+        for (size_t before : {0, 1, 7, 13, 14, 15, 16, 17, 29, 31})
+            names.push_back(std::string(before % 3, 'x') +
+                            std::string(before - before % 3, 'a').replace(0, 0, "caf\xC3\xA9 ") +
+                            odd + "\xC3\xA9t\xC3\xA9" + std::string(before % 5, 'z'));
+    for (const std::string &name : names) {
+        sdwfixture::WriterDocument document;
+        document.info.title = {""};
+        document.paragraphs = {"plain"};
+        const Bytes bytes = sdwfixture::BuildOle2(sdwfixture::Streams(document));
+        Taken html;
+        const sdwhost_output output{SDWHOST_LAYOUT_HTML, Taken::Take, &html};
+        const sdwhost_rendering rendering = RenderingOf(name, &output, 1);
+        ASSERT_EQ(sdwhost_render_memory(bytes.data(), bytes.size(), nullptr, &rendering, nullptr),
+                  SDWHOST_OK);
+        EXPECT_EQ(Between(html.bytes, "<title>", "</title>"), Cleaned(name, HtmlAscii)) << name;
+    }
+
+    sdwfixture::WriterDocument document;
+    for (int byte = 1; byte < 256; ++byte)
+        for (size_t before : {0, 5, 14, 15, 16, 17, 31})
+            document.paragraphs.push_back("caf\xE9" + std::string(before, 'a') +
+                                          static_cast<char>(byte) + "r\xE9gime&<b>" +
+                                          std::string(before % 4, '*'));
+    const Bytes bytes = sdwfixture::BuildOle2(sdwfixture::Streams(document));
+    Taken html, markdown;
+    const sdwhost_output outputs[] = {{SDWHOST_LAYOUT_HTML, Taken::Take, &html},
+                                      {SDWHOST_LAYOUT_MARKDOWN, Taken::Take, &markdown}};
+    const std::string file = "letters.sdw";
+    const sdwhost_rendering rendering = RenderingOf(file, outputs, 2, false, true);
+    sdwhost_result *result = nullptr;
+    ASSERT_EQ(sdwhost_render_memory(bytes.data(), bytes.size(), nullptr, &rendering, &result),
+              SDWHOST_OK);
+    ResultPtr held(result);
+    const sdwhost_document *converted = sdwhost_result_document(result);
+    // A line break among the bytes makes paragraphs more.
+    ASSERT_GE(sdwhost_document_paragraph_count(converted), document.paragraphs.size());
+    const std::string lines = "\n" + markdown.bytes;
+    for (size_t i = 0; i < sdwhost_document_paragraph_count(converted); ++i) {
+        size_t length = 0;
+        const char *text = sdwhost_document_paragraph(converted, i, &length);
+        const std::string paragraph(text, length);
+        EXPECT_NE(html.bytes.find("<p>" + Cleaned(paragraph, HtmlAscii) + "</p>\n"),
+                  std::string::npos)
+            << paragraph;
+        if (paragraph.empty() || paragraph[0] == ' ' || paragraph[0] == '\t') continue;
+        EXPECT_NE(lines.find("\n" + Cleaned(paragraph, MarkdownAscii) + "\n\n"), std::string::npos)
+            << paragraph;
+    }
+}
