@@ -92,6 +92,12 @@ void DocumentOutput::Write(std::string_view bytes) {
     }
     if (!open_) {
         buffer_ += bytes;
+    } else if (bytes.size() >= kThrough) {
+        // A large piece (a renderer's own buffer) is not copied again: what
+        // is buffered goes first, then the piece itself.
+        Flush();
+        WriteThrough(bytes);
+        return;
     } else {
         try {
             buffer_ += bytes;

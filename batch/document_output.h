@@ -80,6 +80,8 @@ public:
     bool Held(std::string_view *first, std::string_view *second) const;
 
     static constexpr size_t kDefaultBlock = 1 << 20;
+    // A direct output writes pieces of this size or more without the buffer.
+    static constexpr size_t kThrough = 32 << 10;
 
 private:
     void Flush();
