@@ -91,7 +91,10 @@ void SpanFields(JsonWriter &json, const sdwhost::Span &span, bool extended) {
 
 // Writes the object's head when the body begins, the body's paragraphs as
 // they come, and the rest at the end; page-style text and spans' paragraphs
-// wait in SpanTexts.
+// wait in SpanTexts, quoted: a body span's paragraph that is the whole body
+// paragraph just written (it comes right after it, before any span begins
+// or ends) takes its quoted bytes from the writer's buffer, so each text is
+// quoted once.
 class JsonRenderer final : public DocumentRenderer {
 public:
     JsonRenderer(const RendererSettings &settings, bool oneLine, RenderSink &output)
@@ -114,18 +117,37 @@ public:
         json_.BeginArray();
         for (const std::string &paragraph : model.paragraphs) json_.String(paragraph);
         begun_ = true;
+        model_ = &model;
         Drain(0);
     }
 
+    // The writer's buffer is drained before a paragraph, not after it, so
+    // that the paragraph's quoted bytes are there for the spans over it.
     void BodyParagraph(std::string_view text) override {
-        json_.String(text);
+        lastQuoted_ = {};
         Drain(kPiece);
+        const size_t from = json_.Pending();
+        json_.String(text);
+        const std::string_view written = json_.Written().substr(from);
+        lastQuoted_ = written.substr(written.find('"'));
+        lastBody_ = text;
     }
 
-    void SpanParagraph(size_t span, std::string_view text) override { spans_.Add(span, text); }
+    void SpanParagraph(size_t span, std::string_view text) override {
+        const bool body = model_ != nullptr && span < model_->spans.size() &&
+                          model_->spans[span].part == sdwhost::DocumentPart::Body;
+        if (body && !lastQuoted_.empty() && text.data() == lastBody_.data() &&
+            text.size() == lastBody_.size())
+            spans_.Add(span, lastQuoted_);
+        else
+            spans_.Add(span, Quote(text));
+    }
+    void SpanBegins(size_t) override { lastQuoted_ = {}; }
+    void SpanEnds(size_t) override { lastQuoted_ = {}; }
     bool WantsSpanText() const override { return true; }
     void PageStyleParagraph(std::string_view text) override {
-        spans_.Add(SpanTexts::kPageStyleText, text);
+        lastQuoted_ = {};
+        spans_.Add(SpanTexts::kPageStyleText, Quote(text));
     }
     bool WantsPageStyleText() const override { return true; }
     bool WantsParagraphKinds() const override { return true; }  // for the blocks
@@ -133,6 +155,8 @@ public:
 
     void Finish(const sdwhost::ConversionResult &result, DocumentStatus status) override {
         const sdwhost::DocumentModel &model = result.model;
+        lastQuoted_ = {};
+        model_ = nullptr;
         if (!begun_) BodyBegins(model);
         json_.EndArray();
         json_.Key("pageStyleParagraphs");
@@ -194,10 +218,17 @@ private:
 
     // The paragraphs kept aside under key, as strings of the open array.
     void WriteKept(size_t key) {
-        spans_.ForEach(key, [&](std::string_view paragraph) {
-            json_.String(paragraph);
+        spans_.ForEach(key, [&](std::string_view quoted) {
+            json_.QuotedString(quoted);
             Drain(kPiece);
         });
+    }
+
+    // The text as a JSON string, valid until the next call.
+    std::string_view Quote(std::string_view text) {
+        quoter_.ClearWritten();
+        quoter_.String(text);
+        return quoter_.Written();
     }
 
     void Drain(size_t atLeast) {
@@ -210,7 +241,11 @@ private:
     bool extended_;
     JsonWriter json_;
     RenderSink &output_;
-    SpanTexts spans_;
+    SpanTexts spans_;  // quoted
+    JsonWriter quoter_{false};
+    const sdwhost::DocumentModel *model_ = nullptr;  // the builder's, while the body is read
+    std::string_view lastBody_;                      // the last body paragraph's text, as given
+    std::string_view lastQuoted_;  // and its quoted bytes in json_'s buffer (empty: none)
     bool begun_ = false;
 };
 

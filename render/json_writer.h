@@ -56,6 +56,14 @@ public:
         used_ += size + 2;
         return *this;
     }
+    // A string as String wrote it, quotes and escapes included (the bytes
+    // that followed its separator in Written()), appended as they are.
+    JsonWriter &QuotedString(std::string_view quoted) {
+        Room(quoted.size() + kMostBreak);  // so that nothing below throws
+        BeforeValue();
+        Put(quoted);
+        return *this;
+    }
     JsonWriter &Number(int64_t value);
     JsonWriter &Bool(bool value);
     JsonWriter &Null();
