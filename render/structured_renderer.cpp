@@ -37,9 +37,18 @@ struct ByteRun {
 };
 
 // The text cut at its notes' marks (sorted by byte) and where its emphasis
-// changes.
-MarkedText MarkedTextOf(std::string_view text, const ParagraphKind &kind,
-                        const std::vector<std::pair<size_t, size_t>> &marks) {
+// changes, into marked (its vectors reused from paragraph to paragraph). A
+// paragraph with neither is one piece, with nothing allocated.
+void MarkedTextOf(std::string_view text, const ParagraphKind &kind,
+                  const std::vector<std::pair<size_t, size_t>> &marks, MarkedText &marked) {
+    marked.pieces.clear();
+    marked.marks.clear();
+    marked.emphasis.clear();
+    if (marks.empty() && kind.stretches.empty()) {
+        marked.pieces.push_back(text);
+        marked.emphasis.push_back(0);
+        return;
+    }
     std::vector<ByteRun> runs;
     std::vector<std::pair<size_t, size_t>> cuts = marks;
     for (const EmphasisRun &run : EmphasisRunsOf(kind)) {
@@ -57,7 +66,6 @@ MarkedText MarkedTextOf(std::string_view text, const ParagraphKind &kind,
             if (run.first <= at && at < run.end) return run.emphasis;
         return 0;
     };
-    MarkedText marked;
     size_t from = 0;
     for (const auto &[at, number] : cuts) {
         if (number == 0 && (at == from || at >= text.size())) continue;
@@ -68,7 +76,6 @@ MarkedText MarkedTextOf(std::string_view text, const ParagraphKind &kind,
     }
     marked.pieces.push_back(text.substr(from));
     marked.emphasis.push_back(emphasisAt(from));
-    return marked;
 }
 
 bool OwnedBy(const Span &span, uint32_t kind) { return span.owner && span.owner->kind == kind; }
@@ -427,7 +434,8 @@ void StructuredRenderer::WriteOldest() {
         case Item::Type::Paragraph: {
             std::stable_sort(item.marks.begin(), item.marks.end(),
                              [](const auto &a, const auto &b) { return a.first < b.first; });
-            markup_.Paragraph(out_, item.kind, MarkedTextOf(item.text, item.kind, item.marks));
+            MarkedTextOf(item.text, item.kind, item.marks, marked_);
+            markup_.Paragraph(out_, item.kind, marked_);
             break;
         }
         case Item::Type::Begins:

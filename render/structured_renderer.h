@@ -130,6 +130,7 @@ private:
     size_t heldBytes_ = 0;
     std::vector<std::string> spareTexts_;  // written items' buffers, for the next ones
     uint64_t nextIndex_ = 0;
+    MarkedText marked_;  // the paragraph being written, in pieces
     std::string out_;
 };
 
