@@ -75,8 +75,15 @@ public:
             WriteLine(text);
             return;
         }
+        std::string copy;
+        if (!spareTexts_.empty()) {  // a buffer written before, so no allocation
+            copy = std::move(spareTexts_.back());
+            spareTexts_.pop_back();
+        }
+        copy.reserve(text.size() + 1);  // and the character that follows it
+        copy.assign(text);
         held_.push_back(Held{
-            nextIndex_++, std::string(text), {}, cellLevels_ > 0 ? " " : "\n", std::move(label_)});
+            nextIndex_++, std::move(copy), {}, cellLevels_ > 0 ? " " : "\n", std::move(label_)});
         label_.clear();
         if (cellLevels_ > 0) rowHasText_ = cellHasText_ = true;
         heldBytes_ += text.size();
@@ -168,6 +175,14 @@ private:
         Held &paragraph = held_.front();
         std::stable_sort(paragraph.marks.begin(), paragraph.marks.end(),
                          [](const auto &a, const auto &b) { return a.first < b.first; });
+        const size_t size = paragraph.text.size();
+        if (paragraph.label.empty() && paragraph.marks.empty()) {
+            // The common case in one write: the text and what follows it.
+            paragraph.text += paragraph.joiner;
+            output_.Write(paragraph.text);
+            Recycle(size);
+            return;
+        }
         const std::string_view text = paragraph.text;
         if (!paragraph.label.empty()) {
             output_.Write(paragraph.label);
@@ -181,7 +196,16 @@ private:
         }
         output_.Write(text.substr(from));
         output_.Write(paragraph.joiner);
-        heldBytes_ -= text.size();
+        Recycle(size);
+    }
+
+    // The oldest held paragraph, written, goes; its buffer is kept for the
+    // next ones.
+    void Recycle(size_t size) {
+        std::string &text = held_.front().text;
+        heldBytes_ -= size;
+        if (spareTexts_.size() < 16 && text.capacity() <= 4096)
+            spareTexts_.push_back(std::move(text));
         held_.pop_front();
     }
 
@@ -227,7 +251,8 @@ private:
     static constexpr size_t kHeldParagraphs = 1024;
     static constexpr size_t kHeldBytes = 1 << 20;
 
-    std::deque<Held> held_;  // the last body paragraphs, not yet written
+    std::deque<Held> held_;                // the last body paragraphs, not yet written
+    std::vector<std::string> spareTexts_;  // written paragraphs' buffers, for the next ones
     size_t heldBytes_ = 0;
     uint64_t nextIndex_ = 0;
     std::vector<size_t> notes_;  // the notes' spans, in the order of their numbers
