@@ -76,10 +76,6 @@ public:
             return;
         }
         std::string copy;
-        if (!spareTexts_.empty()) {  // a buffer written before, so no allocation
-            copy = std::move(spareTexts_.back());
-            spareTexts_.pop_back();
-        }
         copy.reserve(text.size() + 1);  // and the character that follows it
         copy.assign(text);
         held_.push_back(Held{
@@ -180,7 +176,7 @@ private:
             // The common case in one write: the text and what follows it.
             paragraph.text += paragraph.joiner;
             output_.Write(paragraph.text);
-            Recycle(size);
+            Forget(size);
             return;
         }
         const std::string_view text = paragraph.text;
@@ -196,16 +192,12 @@ private:
         }
         output_.Write(text.substr(from));
         output_.Write(paragraph.joiner);
-        Recycle(size);
+        Forget(size);
     }
 
-    // The oldest held paragraph, written, goes; its buffer is kept for the
-    // next ones.
-    void Recycle(size_t size) {
-        std::string &text = held_.front().text;
+    // The oldest held paragraph, written, goes.
+    void Forget(size_t size) {
         heldBytes_ -= size;
-        if (spareTexts_.size() < 16 && text.capacity() <= 4096)
-            spareTexts_.push_back(std::move(text));
         held_.pop_front();
     }
 
@@ -251,8 +243,7 @@ private:
     static constexpr size_t kHeldParagraphs = 1024;
     static constexpr size_t kHeldBytes = 1 << 20;
 
-    std::deque<Held> held_;                // the last body paragraphs, not yet written
-    std::vector<std::string> spareTexts_;  // written paragraphs' buffers, for the next ones
+    std::deque<Held> held_;  // the last body paragraphs, not yet written
     size_t heldBytes_ = 0;
     uint64_t nextIndex_ = 0;
     std::vector<size_t> notes_;  // the notes' spans, in the order of their numbers
