@@ -157,13 +157,13 @@ struct DocumentModel {
         static const std::string kNone;
         return label == 0 || label > listLabels.size() ? kNone : listLabels[label - 1];
     }
-    std::vector<ParagraphKindRun> paragraphKinds;  // extended delivery: of the body's paragraphs
-    std::vector<Picture> pictures;                 // extended delivery: "EmbeddedPictures"
-    uint64_t characters = 0;                       // text characters of body and page styles
-    uint64_t bodyCharacters = 0;                   // of them, the body's (its spans' text included)
-    uint64_t unmappedBytes = 0;                    // bytes the character set does not map
-    uint64_t nonByteCodes = 0;                     // character codes above 255
-    uint32_t recordErrors = 0;                     // OutError calls
+    ParagraphKinds paragraphKinds;  // extended delivery: of the body's paragraphs
+    std::vector<Picture> pictures;  // extended delivery: "EmbeddedPictures"
+    uint64_t characters = 0;        // text characters of body and page styles
+    uint64_t bodyCharacters = 0;    // of them, the body's (its spans' text included)
+    uint64_t unmappedBytes = 0;     // bytes the character set does not map
+    uint64_t nonByteCodes = 0;      // character codes above 255
+    uint32_t recordErrors = 0;      // OutError calls
 
     // The value of the first property with this id, if any.
     const std::string *Find(uint32_t id) const;

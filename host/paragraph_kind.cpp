@@ -7,17 +7,51 @@
 
 namespace sdwhost {
 
-void AddParagraphKind(std::vector<ParagraphKindRun> &runs, uint64_t index,
-                      const ParagraphKind &kind) {
+namespace {
+
+uint64_t Mix(uint64_t hash, uint64_t value) {
+    return (hash ^ value) * 0x100000001B3u;  // FNV-1a's prime, a word at a time
+}
+
+uint64_t HashOf(const ParagraphKind &kind) {
+    uint64_t hash = 0xCBF29CE484222325u;
+    hash = Mix(hash, kind.style ? uint64_t{*kind.style} + 1 : 0);
+    hash = Mix(hash, uint64_t{kind.headingLevel} << 32 | kind.listLevel);
+    hash = Mix(hash, uint64_t{kind.listKind} << 40 |
+                         uint64_t{static_cast<uint8_t>(kind.listFormat)} << 32 | kind.listNumber);
+    hash = Mix(hash, uint64_t{kind.listLabel} << 32 | kind.listId);
+    hash = Mix(hash, static_cast<uint64_t>(kind.breakBefore));
+    for (const EmphasisRun &run : kind.stretches)
+        hash = Mix(Mix(Mix(hash, run.first), run.end), run.emphasis);
+    return hash;
+}
+
+// The kind's number among kinds.kinds, added when it is new.
+uint32_t NumberOf(ParagraphKinds &kinds, const ParagraphKind &kind) {
+    const uint64_t hash = HashOf(kind);
+    auto [first, end] = kinds.numbers.equal_range(hash);
+    for (auto at = first; at != end; ++at)
+        if (kinds.kinds[at->second] == kind) return at->second;
+    const auto number = static_cast<uint32_t>(kinds.kinds.size());
+    kinds.kinds.push_back(kind);
+    kinds.numbers.emplace(hash, number);
+    return number;
+}
+
+}  // namespace
+
+void AddParagraphKind(ParagraphKinds &kinds, uint64_t index, const ParagraphKind &kind) {
     if (kind == ParagraphKind{}) return;
+    std::vector<ParagraphKindRun> &runs = kinds.runs;
     if (!runs.empty()) {
         ParagraphKindRun &last = runs.back();
-        if (last.kind == kind && last.first + last.count == index) {
+        if (last.first + last.count == index && last.count < UINT32_MAX &&
+            kinds.kinds[last.kind] == kind) {
             ++last.count;
             return;
         }
     }
-    runs.push_back(ParagraphKindRun{index, 1, kind});
+    runs.push_back(ParagraphKindRun{index, 1, NumberOf(kinds, kind)});
 }
 
 void ListGrouping::Paragraph(ParagraphKind &kind) {
@@ -42,17 +76,18 @@ void ListGrouping::Paragraph(ParagraphKind &kind) {
     kind.listId = lists_;
 }
 
-const ParagraphKind *FindParagraphKind(const std::vector<ParagraphKindRun> &runs, uint64_t index) {
+const ParagraphKind *FindParagraphKind(const ParagraphKinds &kinds, uint64_t index) {
+    const std::vector<ParagraphKindRun> &runs = kinds.runs;
     auto after =
         std::upper_bound(runs.begin(), runs.end(), index,
                          [](uint64_t at, const ParagraphKindRun &run) { return at < run.first; });
     if (after == runs.begin()) return nullptr;
     const ParagraphKindRun &run = *(after - 1);
-    return index < run.first + run.count ? &run.kind : nullptr;
+    return index - run.first < run.count ? &kinds.kinds[run.kind] : nullptr;
 }
 
-ParagraphKind KindOfParagraph(const std::vector<ParagraphKindRun> &runs, uint64_t index) {
-    const ParagraphKind *kind = FindParagraphKind(runs, index);
+ParagraphKind KindOfParagraph(const ParagraphKinds &kinds, uint64_t index) {
+    const ParagraphKind *kind = FindParagraphKind(kinds, index);
     return kind ? *kind : ParagraphKind{};
 }
 

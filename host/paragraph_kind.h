@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace sdwhost {
@@ -76,21 +77,31 @@ private:
     LevelSeen levels_[10];
 };
 
-// Paragraphs [first, first + count) of the body are all of kind.
+// Paragraphs [first, first + count) of the body are all of the kind
+// numbered kind in ParagraphKinds.
 struct ParagraphKindRun {
     uint64_t first;
-    uint64_t count;
-    ParagraphKind kind;
+    uint32_t count;
+    uint32_t kind;
+};
+
+// The body paragraphs' kinds other than plain: runs of paragraphs of one
+// kind, in order, and each kind kept once (a long document has many runs but
+// few kinds, so a run is 16 bytes).
+struct ParagraphKinds {
+    std::vector<ParagraphKindRun> runs;
+    std::vector<ParagraphKind> kinds;
+    // The kinds' numbers by a hash of the kind.
+    std::unordered_multimap<uint64_t, uint32_t> numbers;
 };
 
 // Adds paragraph number index (one after those added before) of kind.
-void AddParagraphKind(std::vector<ParagraphKindRun> &runs, uint64_t index,
-                      const ParagraphKind &kind);
+void AddParagraphKind(ParagraphKinds &kinds, uint64_t index, const ParagraphKind &kind);
 
 // The kind of body paragraph index: nothing known is a plain paragraph.
-ParagraphKind KindOfParagraph(const std::vector<ParagraphKindRun> &runs, uint64_t index);
-// The same, as kept in runs; null for a plain paragraph.
-const ParagraphKind *FindParagraphKind(const std::vector<ParagraphKindRun> &runs, uint64_t index);
+ParagraphKind KindOfParagraph(const ParagraphKinds &kinds, uint64_t index);
+// The same, as kept in kinds; null for a plain paragraph.
+const ParagraphKind *FindParagraphKind(const ParagraphKinds &kinds, uint64_t index);
 
 // Adds a stretch of one kind (an EmphasisFlag) to kind,
 // from a property's text "first end"; a text of any other form, or an

@@ -14,7 +14,7 @@ namespace {
 // the run looked at last, or the next), without a copy.
 class KindCursor {
 public:
-    explicit KindCursor(const std::vector<ParagraphKindRun> &runs) : runs_(runs) {}
+    explicit KindCursor(const ParagraphKinds &kinds) : runs_(kinds.runs), kinds_(kinds.kinds) {}
 
     const ParagraphKind &At(uint64_t index) {
         if (at_ >= runs_.size() || runs_[at_].first > index) {
@@ -26,12 +26,13 @@ public:
         while (at_ + 1 < runs_.size() && runs_[at_ + 1].first <= index) ++at_;
         if (at_ < runs_.size() && runs_[at_].first <= index &&
             index - runs_[at_].first < runs_[at_].count)
-            return runs_[at_].kind;
+            return kinds_[runs_[at_].kind];
         return plain_;
     }
 
 private:
     const std::vector<ParagraphKindRun> &runs_;
+    const std::vector<ParagraphKind> &kinds_;
     size_t at_ = 0;
     const ParagraphKind plain_{};
 };
