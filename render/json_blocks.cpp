@@ -2,6 +2,7 @@
 #include "render/json_blocks.h"
 
 #include <algorithm>
+#include <charconv>
 #include <string>
 
 #include "sdwfilter.h"
@@ -37,9 +38,26 @@ private:
     const ParagraphKind plain_{};
 };
 
-void WriteParagraph(JsonWriter &json, const DocumentModel &model, KindCursor &kinds,
-                    uint64_t index) {
+// A paragraph's object as written last in a list of blocks, cut around its
+// number: the next paragraph of the same kind in the same list (the writer
+// then in the same state) is the same bytes around its own number.
+struct ParagraphBytes {
+    const ParagraphKind *kind = nullptr;
+    std::string head;
+    std::string tail;
+};
+
+void WriteParagraph(JsonWriter &json, const DocumentModel &model, KindCursor &kinds, uint64_t index,
+                    ParagraphBytes *last) {
     const ParagraphKind &kind = kinds.At(index);
+    if (last && last->kind == &kind) {
+        char number[24];
+        const auto end = std::to_chars(number, number + sizeof number, index).ptr;
+        json.Raw(last->head).Raw({number, static_cast<size_t>(end - number)}).Raw(last->tail);
+        return;
+    }
+    const size_t from = json.Pending();
+    size_t numberFrom = 0, numberEnd = 0;
     json.BeginObject();
     if (kind.headingLevel != 0)
         json.Key("type").String("heading");
@@ -47,7 +65,10 @@ void WriteParagraph(JsonWriter &json, const DocumentModel &model, KindCursor &ki
         json.Key("type").String("listItem");
     else
         json.Key("type").String("paragraph");
-    json.Key("paragraph").Number(static_cast<int64_t>(index));
+    json.Key("paragraph");
+    numberFrom = json.Pending();
+    json.Number(static_cast<int64_t>(index));
+    numberEnd = json.Pending();
     json.Key("style");
     if (kind.style && *kind.style < model.styleNames.size())
         json.String(model.styleNames[*kind.style]);
@@ -79,6 +100,11 @@ void WriteParagraph(JsonWriter &json, const DocumentModel &model, KindCursor &ki
         json.EndArray();
     }
     json.EndObject();
+    if (!last) return;
+    const std::string_view written = json.Written();
+    last->kind = &kind;
+    last->head.assign(written.substr(from, numberFrom - from));
+    last->tail.assign(written.substr(numberEnd));
 }
 
 void WriteBlockList(JsonWriter &json, const DocumentModel &model, KindCursor &kinds, uint64_t first,
@@ -114,11 +140,16 @@ void WriteBlockList(JsonWriter &json, const DocumentModel &model, KindCursor &ki
                     uint64_t end, const std::vector<size_t> &tables,
                     const std::function<void()> *drain) {
     json.BeginArray();
+    // The first block has no comma before it, so the bytes of paragraphs
+    // are kept from the second on.
+    bool firstBlock = true;
+    ParagraphBytes last;
     ForEachBlock(model.tables, first, end, tables, [&](const Block &block) {
         if (block.kind == Block::Kind::Table)
             WriteTable(json, model, kinds, static_cast<size_t>(block.index));
         else
-            WriteParagraph(json, model, kinds, block.index);
+            WriteParagraph(json, model, kinds, block.index, firstBlock ? nullptr : &last);
+        firstBlock = false;
         if (drain) (*drain)();
     });
     json.EndArray();

@@ -64,6 +64,12 @@ public:
         Put(quoted);
         return *this;
     }
+    // Bytes appended as they are, the nesting state left as it is: for a
+    // caller that repeats what it wrote before in the same state.
+    JsonWriter &Raw(std::string_view bytes) {
+        Put(bytes);
+        return *this;
+    }
     JsonWriter &Number(int64_t value);
     JsonWriter &Bool(bool value);
     JsonWriter &Null();
