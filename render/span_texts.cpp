@@ -25,8 +25,22 @@ void Split(std::string_view block, const std::function<void(std::string_view)> &
 
 }  // namespace
 
+// A span whose last spilled block is the last thing bound for the file
+// (one span over much of the body, as a rule) goes on with that block where
+// it lies, up to a read's size, so its text is copied once on its way.
 void SpanTexts::Add(size_t span, std::string_view paragraph) {
     Texts &texts = spans_[span];
+    if (texts.block.empty() && !texts.spilled.empty()) {
+        Extent &last = texts.spilled.back();
+        if (last.offset + last.size == spill_.Size() + waiting_.size() &&
+            last.size + 4 + paragraph.size() <= kFileChunk) {
+            Append32(waiting_, static_cast<uint32_t>(paragraph.size()));
+            waiting_ += paragraph;
+            last.size += 4 + paragraph.size();
+            if (waiting_.size() >= kFileChunk) Flush();
+            return;
+        }
+    }
     Append32(texts.block, static_cast<uint32_t>(paragraph.size()));
     texts.block += paragraph;
     if (texts.block.size() < kBlockLimit) return;
