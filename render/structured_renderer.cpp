@@ -323,25 +323,35 @@ void StructuredRenderer::BodyBegins(const DocumentModel &model) {
 }
 
 void StructuredRenderer::Hold(Item item) {
-    heldBytes_ += item.text.size();
     held_.push_back(std::move(item));
+    HoldLast();
+}
+
+void StructuredRenderer::HoldLast() {
+    heldBytes_ += held_.back().text.size();
     while (held_.size() > kHeldItems || (held_.size() > 1 && heldBytes_ > kHeldBytes))
         WriteOldest();
     Drain();
 }
 
+// The paragraph is made where it is held, its kind moved there.
 void StructuredRenderer::BodyParagraph(std::string_view text) {
-    Item item;
-    item.type = Item::Type::Paragraph;
-    item.index = nextIndex_++;
-    if (!spareTexts_.empty()) {  // a buffer written before, so no allocation
-        item.text = std::move(spareTexts_.back());
-        spareTexts_.pop_back();
+    Item &item = held_.emplace_back();
+    try {
+        item.type = Item::Type::Paragraph;
+        if (!spareTexts_.empty()) {  // a buffer written before, so no allocation
+            item.text = std::move(spareTexts_.back());
+            spareTexts_.pop_back();
+        }
+        item.text.assign(text);
+    } catch (...) {
+        held_.pop_back();
+        throw;
     }
-    item.text.assign(text);
-    item.kind = kind_;
+    item.index = nextIndex_++;
+    item.kind = std::move(kind_);
     kind_ = {};
-    Hold(std::move(item));
+    HoldLast();
 }
 
 void StructuredRenderer::StructureBegins(StructureKind kind, uint32_t) {
@@ -426,9 +436,9 @@ void StructuredRenderer::SpanParagraph(size_t span, std::string_view text) {
     }
 }
 
+// The oldest item is written where it is held, then goes.
 void StructuredRenderer::WriteOldest() {
-    Item item = std::move(held_.front());
-    held_.pop_front();
+    Item &item = held_.front();
     heldBytes_ -= item.text.size();
     switch (item.type) {
         case Item::Type::Paragraph: {
@@ -459,6 +469,7 @@ void StructuredRenderer::WriteOldest() {
     }
     if (spareTexts_.size() < 16 && item.text.capacity() <= 4096)
         spareTexts_.push_back(std::move(item.text));
+    held_.pop_front();
 }
 
 void StructuredRenderer::Drain() {

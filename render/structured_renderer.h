@@ -112,6 +112,8 @@ private:
         std::vector<std::pair<size_t, size_t>> marks;  // byte in text, note number
     };
     void Hold(Item item);
+    // The item held last is counted, and the oldest written while too many are held.
+    void HoldLast();
     void WriteOldest();
     void Drain();
 
