@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "python/batch.h"
+#include "python/walk.h"
 #include "sdwhost.h"
 
 namespace py = pybind11;
@@ -317,4 +318,5 @@ PYBIND11_MODULE(_core, module) {
         py::arg("charset"), "Raises ValueError for a character set the host does not know.");
     module.attr("host_version") = sdwhost_version();
     sdwpython::DefineBatch(module);
+    sdwpython::DefineWalk(module);
 }

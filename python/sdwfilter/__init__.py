@@ -38,6 +38,7 @@ from . import _core
 from ._batch import BatchResult, Shard, convert_many, convert_shard
 from ._document import Document, Span, Statistics, Version, build_document
 from ._errors import DamagedFile, Error, NotADocument, RefusedByFilter
+from ._walk import WalkEntry, walk
 
 __all__ = [
     "__version__",
@@ -55,6 +56,8 @@ __all__ = [
     "NotADocument",
     "DamagedFile",
     "RefusedByFilter",
+    "walk",
+    "WalkEntry",
 ]
 
 Source = Union[str, "os.PathLike[Any]", bytes, bytearray, memoryview, BinaryIO]
