@@ -1,13 +1,15 @@
 # SPDX-License-Identifier: MIT
 """The Python module's figures for ./bench: its throughput on a batch of
 files against sdwcat --jobs 1, and sdwfilter.dask's conversion of the same
-batch on local clusters of 1, 2, 4, ... worker processes.
+batch on local clusters of 1, 2, 4, ... worker processes against sdwcat --jobs
+N for each N, in the same interleaved rounds.
 
     python3 benchmarks/python_bench.py --sdwcat build-bench/cli/sdwcat BATCH_DIR
 
-Every time is the best of --repetitions runs; the clusters are started (and
-the module imported on their workers) before their runs are timed. Prints
-Markdown tables.
+The module's times are the best of --repetitions runs; the Dask figures are
+medians of rounds that time sdwcat --jobs N and then convert_archive, the
+clusters started (and the module imported on their workers) before their runs
+are timed. Prints Markdown tables.
 """
 
 from __future__ import annotations
@@ -15,11 +17,12 @@ from __future__ import annotations
 import argparse
 import os
 import shutil
+import statistics
 import subprocess
 import tempfile
 import time
 from concurrent.futures import ThreadPoolExecutor
-from typing import Callable, List
+from typing import Callable, List, Tuple
 
 
 def best_of(repetitions: int, run: Callable[[], None]) -> float:
@@ -57,12 +60,17 @@ def sdwcat_run(sdwcat: str, folder: str) -> Callable[[], None]:
     return run
 
 
-def dask_times(folder: str, workers: List[int], batch_size: int, repetitions: int) -> List[float]:
+def dask_rounds(sdwcat: str, folder: str, workers: List[int], batch_size: int,
+                rounds: int) -> List[Tuple[float, float]]:
+    """For each cluster size N: the medians of sdwcat --jobs N and of
+    convert_archive on a started local cluster of N worker processes, the
+    two in the same interleaved rounds (both write the JSONL lines and a
+    manifest with SHA-256; sdwcat's lines go to a file)."""
     from distributed import Client, LocalCluster
 
     from sdwfilter.dask import convert_archive
 
-    times = []
+    medians = []
     scratch = tempfile.mkdtemp(prefix="sdwfilter-bench-")
     try:
         for count in workers:
@@ -70,15 +78,24 @@ def dask_times(folder: str, workers: List[int], batch_size: int, repetitions: in
                               host="127.0.0.1", dashboard_address="127.0.0.1:0") as cluster, \
                     Client(cluster) as client:
                 client.run(lambda: __import__("sdwfilter.dask"))
-
-                def run() -> None:
+                tool, dask = [], []
+                for _ in range(rounds):
+                    started = time.perf_counter()
+                    with open(os.path.join(scratch, "lines.jsonl"), "wb") as lines:
+                        subprocess.run([sdwcat, "--jobs", str(count), "--format", "jsonl",
+                                        "--manifest", os.path.join(scratch, "manifest.jsonl"),
+                                        folder], stdout=lines, stderr=subprocess.DEVNULL,
+                                       check=False)
+                    tool.append(time.perf_counter() - started)
                     out = tempfile.mkdtemp(dir=scratch)
+                    started = time.perf_counter()
                     convert_archive([folder], out, client, batch_size=batch_size)
-
-                times.append(best_of(repetitions, run))
+                    dask.append(time.perf_counter() - started)
+                    shutil.rmtree(out, ignore_errors=True)
+                medians.append((statistics.median(tool), statistics.median(dask)))
     finally:
         shutil.rmtree(scratch, ignore_errors=True)
-    return times
+    return medians
 
 
 def main() -> None:
@@ -86,7 +103,7 @@ def main() -> None:
     parser.add_argument("--sdwcat", required=True)
     parser.add_argument("--workers", default="1,2,4,8,15")
     parser.add_argument("--batch-size", type=int, default=0,
-                        help="inputs per task; 0: four tasks per worker of the largest cluster")
+                        help="inputs per Dask task; 0: sdwfilter.dask's default")
     parser.add_argument("--repetitions", type=int, default=3)
     parser.add_argument("folder")
     arguments = parser.parse_args()
@@ -108,15 +125,20 @@ def main() -> None:
     print()
 
     workers = [int(n) for n in arguments.workers.split(",")]
-    batch_size = arguments.batch_size or max(1, count // (4 * max(workers)))
-    times = dask_times(arguments.folder, workers, batch_size, arguments.repetitions)
-    print(f"sdwfilter.dask.convert_archive on the same {count} files (shards, manifest with "
-          f"SHA-256; batches of {batch_size}; local cluster started beforehand)")
+    from sdwfilter.dask import DEFAULT_BATCH_SIZE
+
+    batch_size = arguments.batch_size or DEFAULT_BATCH_SIZE
+    rounds = max(3, arguments.repetitions)
+    medians = dask_rounds(arguments.sdwcat, arguments.folder, workers, batch_size, rounds)
+    print(f"sdwfilter.dask.convert_archive on the same {count} files against sdwcat --jobs N "
+          f"(shards or lines, manifest with SHA-256; batches of {batch_size}; local cluster of N "
+          f"worker processes started beforehand; medians of {rounds} interleaved rounds)")
     print()
-    print("| worker processes | time | documents/s | speed-up |")
-    print("|---|---|---|---|")
-    for workers_count, seconds in zip(workers, times):
-        print(f"| {workers_count} | {seconds:.2f} s | {count / seconds:.0f} | {times[0] / seconds:.1f} |")
+    print("| N | sdwcat --jobs N | convert_archive | documents/s | against sdwcat --jobs N |")
+    print("|---|---|---|---|---|")
+    for workers_count, (tool, dask) in zip(workers, medians):
+        print(f"| {workers_count} | {tool:.2f} s | {dask:.2f} s | {count / dask:.0f} | "
+              f"{tool / dask:.2f} |")
 
 
 if __name__ == "__main__":

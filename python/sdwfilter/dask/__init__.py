@@ -107,11 +107,13 @@ class ArchiveResult:
         return sum(count for status, count in self.statuses.items() if is_problem(status))
 
 
-def _write_atomically(folder: str, name: str, chunks: Iterable[Union[str, bytes]]) -> int:
+def _write_atomically(folder: str, name: str, chunks: Iterable[Union[str, bytes]],
+                      sync_folder: bool = True) -> int:
     """Writes the file under a temporary name in the same folder, flushes it
-    to the disk and renames it: the name holds the whole file or nothing.
-    Chunks of text are written in UTF-8 (a name's bytes that are not, as
-    they are). Returns the file's size."""
+    to the disk and renames it: the name holds the whole file or nothing;
+    with sync_folder, the rename is on the disk too. Chunks of text are
+    written in UTF-8 (a name's bytes that are not, as they are). Returns the
+    file's size."""
     fd, temporary = tempfile.mkstemp(dir=folder, prefix=f".{name}.", suffix=".tmp")
     size = 0
     try:
@@ -130,7 +132,8 @@ def _write_atomically(folder: str, name: str, chunks: Iterable[Union[str, bytes]
         except OSError:
             pass
         raise
-    _sync_folder(folder)
+    if sync_folder:
+        _sync_folder(folder)
     return size
 
 
@@ -192,8 +195,10 @@ def _convert_batch(
     entries = [_entry(item) for item in map(as_found_now, inputs)]
     lines, records, statuses, has_line, digests = _core.convert_shard(
         entries, os.fsencode(output), charset, extended, 1, timeout, 0)
-    sizes = (_write_atomically(shards, shard_name, [lines]),
-             _write_atomically(shards, name + PART_SUFFIX, [records]),
+    # The folder is synced once, after the index: a batch whose index
+    # outlived its other files on a crash is not whole, and is converted again.
+    sizes = (_write_atomically(shards, shard_name, [lines], sync_folder=False),
+             _write_atomically(shards, name + PART_SUFFIX, [records], sync_folder=False),
              _write_atomically(shards, name + INDEX_SUFFIX,
                                _resume.index_lines(settings, keys, statuses, has_line, digests)))
     counts: Dict[str, int] = {}

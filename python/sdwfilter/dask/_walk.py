@@ -19,7 +19,7 @@ from __future__ import annotations
 import os
 import stat
 from dataclasses import dataclass, replace
-from typing import Any, Iterable, Iterator, List, Optional, Tuple, Union
+from typing import Any, Dict, Iterable, Iterator, List, Optional, Tuple, Union
 
 from .._walk import WalkEntry, walk
 
@@ -83,8 +83,21 @@ def _named(found: WalkEntry, path: bytes) -> Input:
                  reason="not a regular file: " + _kind_of(facts.st_mode))
 
 
-def _input(found: WalkEntry) -> Input:
-    path = os.path.abspath(os.fsencode(found.path))
+def _absolute(path: bytes, folders: Dict[bytes, bytes]) -> bytes:
+    """os.path.abspath(path), the folder's made once: the names a listing
+    gives hold no "/" and are never "." or ".."."""
+    folder, _, name = path.rpartition(b"/")
+    if not folder or not name:
+        return os.path.abspath(path)
+    absolute = folders.get(folder)
+    if absolute is None:
+        absolute = folders[folder] = os.path.abspath(folder)
+    return absolute + name if absolute.endswith(b"/") else absolute + b"/" + name
+
+
+def _input(found: WalkEntry, folders: Dict[bytes, bytes]) -> Input:
+    path = os.fsencode(found.path)
+    path = _absolute(path, folders) if found.from_directory else os.path.abspath(path)
     if found.unsearchable:
         return Input(found.name, path, False, error=found.reason)
     if found.status is not None:
@@ -120,8 +133,9 @@ def found_inputs(inputs: Iterable[PathLike],
     given = [os.fsencode(path) for path in inputs]
     if b"-" in given:
         raise ValueError("standard input ('-') cannot be converted on a cluster")
+    folders: Dict[bytes, bytes] = {}
     for found in walk(given, exclude=exclude):
-        yield _input(found)
+        yield _input(found, folders)
 
 
 def walk_inputs(inputs: Iterable[PathLike]) -> List[Input]:
