@@ -255,10 +255,12 @@ TEST(Manifest, ADocumentOutOfMemoryPartWayIsAWholeJsonObject) {
             if (limited(kib, format, letter).status == 0) lowest = kib;
         if (!lowest) GTEST_SKIP() << "no memory limit lets sdwcat start here";
         int outOfMemory = 0, partWay = 0;
-        for (int kib = lowest - 4000; kib <= lowest + 24000; kib += 1000) {
+        // Whether the document converted (0), ran out of memory (1) or neither.
+        auto tried = [&](int kib) {
             SCOPED_TRACE(kib);
             ToolRun run = limited(kib, format, big);
-            if (!Contains(run.err, "sdwcat: " + big.string() + ": out of memory\n")) continue;
+            if (!Contains(run.err, "sdwcat: " + big.string() + ": out of memory\n"))
+                return run.status == 0 ? 0 : -1;
             ++outOfMemory;
             EXPECT_EQ(run.status, 1);
             EXPECT_TRUE(sdwcattest::IsOneJsonValue(run.out)) << run.out.substr(0, 300);
@@ -268,6 +270,24 @@ TEST(Manifest, ADocumentOutOfMemoryPartWayIsAWholeJsonObject) {
                                       : "\"status\":\"failed\",\"error\":\"out of memory\""))
                 << run.out.substr(0, 300);
             partWay += Contains(run.out, "paragraph 0 ");
+            return 1;
+        };
+        int failed = 0, converted = 0;  // the highest limit that ran out, the next that converted
+        for (int kib = lowest - 4000; kib <= lowest + 24000; kib += 1000) {
+            const int outcome = tried(kib);
+            if (outcome == 1) failed = kib;
+            if (outcome == 0 && failed && !converted) converted = kib;
+        }
+        // The limits that strike part-way lie just below the least one that
+        // converts, a band narrower than the sweep's step wherever the
+        // libraries' sizes put it: found by halving.
+        if (!partWay && failed && converted > failed) {
+            int low = failed, high = converted;
+            while (high - low > 8) {
+                const int middle = (low + high) / 2;
+                (tried(middle) == 0 ? high : low) = middle;
+            }
+            for (int kib = low; kib > low - 64 && !partWay; kib -= 8) tried(kib);
         }
         EXPECT_GT(outOfMemory, 0);
         if (outOfMemory && !extended) EXPECT_GT(partWay, 0);
