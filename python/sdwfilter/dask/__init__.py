@@ -9,9 +9,10 @@
             result = convert_archive(["/archive"], "/shared/out", client)
             frame = read_metadata("/shared/out")
 
-The inputs (files and directories, searched as sdwcat searches them: in name
-order, files taken by content) are split into batches of ``batch_size``
-inputs; each batch is converted in one task on one of the cluster's
+The inputs (files and directories, searched by sdwcat's own walk,
+sdwfilter.walk: in name order, files taken by content) are split into
+batches of ``batch_size`` inputs, each handed out as soon as the walk has
+found it; each batch is converted in one task on one of the cluster's
 workers, which writes the batch's JSONL shard, its part of the manifest and
 its index (which inputs it holds) under ``output_dir/shards/``. Each file is
 written to a temporary name and renamed when complete, and is named by the
@@ -68,7 +69,11 @@ if TYPE_CHECKING:
 __all__ = ["convert_archive", "read_shards", "read_metadata", "ArchiveResult", "ClusterNotShared",
            "DEFAULT_BATCH_SIZE"]
 
-DEFAULT_BATCH_SIZE = 200
+# Each task costs about 30 ms beyond its documents' own time (the worker
+# process it forks, its three files flushed to the disk): at 500 inputs that
+# is a twentieth of a task, and an archive of 20,000 inputs still makes ten
+# tasks for each of four workers.
+DEFAULT_BATCH_SIZE = 500
 # The longest one document may take, in seconds, before it fails alone.
 DEFAULT_TIMEOUT = 60
 # What the host library's batch takes: an input to convert, one settled.
