@@ -1,15 +1,20 @@
 # SPDX-License-Identifier: MIT
-"""The Python module's figures for ./bench: its throughput on a batch of
-files against sdwcat --jobs 1, and sdwfilter.dask's conversion of the same
-batch on local clusters of 1, 2, 4, ... worker processes against sdwcat --jobs
-N for each N, in the same interleaved rounds.
+"""The Python module's figures for ./bench, each against sdwcat on the same
+files in the same interleaved rounds (medians): sdwfilter.convert(p).to_json()
+in one thread (and in threads) against sdwcat --jobs 1 --format jsonl, and
+sdwfilter.convert_many(files, jobs=N) against sdwcat --jobs N on the corpus
+repeated to 20,000 files (--module-folder); then sdwfilter.dask's conversion
+of the same files on local clusters of 1, 2, 4, ... worker processes against
+sdwcat --jobs N.
 
-    python3 benchmarks/python_bench.py --sdwcat build-bench/cli/sdwcat BATCH_DIR
+    python3 benchmarks/python_bench.py --sdwcat build-bench/cli/sdwcat \
+        --module-folder LARGE_DIR BATCH_DIR
 
-The module's times are the best of --repetitions runs; the Dask figures are
-medians of rounds that time sdwcat --jobs N and then convert_archive, the
-clusters started (and the module imported on their workers) before their runs
-are timed. Prints Markdown tables.
+The module's runs are timed in this process (the module imported once);
+sdwcat's are whole processes. The clusters are started (and the module
+imported on their workers) before their runs are timed; each cluster's runs
+alternate with sdwcat --jobs N's (medians of at least three rounds). Prints
+Markdown tables.
 """
 
 from __future__ import annotations
@@ -22,16 +27,22 @@ import subprocess
 import tempfile
 import time
 from concurrent.futures import ThreadPoolExecutor
-from typing import Callable, List, Tuple
+from typing import Callable, Dict, List, Tuple
 
 
-def best_of(repetitions: int, run: Callable[[], None]) -> float:
-    best = float("inf")
-    for _ in range(repetitions):
-        started = time.perf_counter()
-        run()
-        best = min(best, time.perf_counter() - started)
-    return best
+def timed(run: Callable[[], None]) -> float:
+    started = time.perf_counter()
+    run()
+    return time.perf_counter() - started
+
+
+def medians(rounds: int, runs: Dict[str, Callable[[], None]]) -> Dict[str, float]:
+    """Each run's median over rounds in which every run takes its turn."""
+    times: Dict[str, List[float]] = {name: [] for name in runs}
+    for _ in range(rounds):
+        for name, run in runs.items():
+            times[name].append(timed(run))
+    return {name: statistics.median(values) for name, values in times.items()}
 
 
 def module_run(files: List[str], threads: int) -> Callable[[], None]:
@@ -52,12 +63,60 @@ def module_run(files: List[str], threads: int) -> Callable[[], None]:
     return run
 
 
-def sdwcat_run(sdwcat: str, folder: str) -> Callable[[], None]:
+def many_run(files: List[str], jobs: int) -> Callable[[], None]:
+    import sdwfilter
+
     def run() -> None:
-        subprocess.run([sdwcat, "--jobs", "1", "--format", "jsonl", folder],
+        for result in sdwfilter.convert_many(files, jobs=jobs):
+            len(result.output)
+
+    return run
+
+
+def sdwcat_run(sdwcat: str, folder: str, jobs: int = 1) -> Callable[[], None]:
+    def run() -> None:
+        subprocess.run([sdwcat, "--jobs", str(jobs), "--format", "jsonl", folder],
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=False)
 
     return run
+
+
+def module_tables(sdwcat: str, folder: str, rounds: int, jobs: List[int]) -> None:
+    files = sorted(os.path.join(folder, name) for name in os.listdir(folder))
+    count = len(files)
+    cores = os.cpu_count() or 1
+    runs: Dict[str, Callable[[], None]] = {
+        "sdwcat --jobs 1": sdwcat_run(sdwcat, folder),
+        "convert, one thread": module_run(files, 1),
+        f"convert, {cores} threads": module_run(files, cores),
+    }
+    for n in jobs:
+        if n != 1:
+            runs[f"sdwcat --jobs {n}"] = sdwcat_run(sdwcat, folder, n)
+        runs[f"convert_many, jobs={n}"] = many_run(files, n)
+    times = medians(rounds, runs)
+    load = os.getloadavg()[0]
+    print(f"The Python module on the corpus repeated to {count} files (each document's JSON "
+          f"taken), medians of {rounds} interleaved rounds, load {load:.1f}")
+    print()
+    print("| run | time | documents/s | against sdwcat | goal |")
+    print("|---|---|---|---|---|")
+
+    def row(name: str, against: str) -> None:
+        ratio = times[against] / times[name]
+        goal = "0.9 or more: " + ("met" if ratio >= 0.9 else "not met")
+        print(f"| {name} | {times[name]:.2f} s | {count / times[name]:.0f} | "
+              f"{ratio:.2f} of {against} | {goal} |")
+
+    seconds = times["sdwcat --jobs 1"]
+    print(f"| sdwcat --jobs 1 (whole process) | {seconds:.2f} s | {count / seconds:.0f} | | |")
+    row("convert, one thread", "sdwcat --jobs 1")
+    seconds = times[f"convert, {cores} threads"]
+    print(f"| convert, {cores} threads | {seconds:.2f} s | {count / seconds:.0f} | "
+          f"{times['sdwcat --jobs 1'] / seconds:.2f} of sdwcat --jobs 1 | |")
+    for n in jobs:
+        row(f"convert_many, jobs={n}", f"sdwcat --jobs {n}")
+    print()
 
 
 def dask_rounds(sdwcat: str, folder: str, workers: List[int], batch_size: int,
@@ -105,41 +164,37 @@ def main() -> None:
     parser.add_argument("--batch-size", type=int, default=0,
                         help="inputs per Dask task; 0: sdwfilter.dask's default")
     parser.add_argument("--repetitions", type=int, default=3)
+    parser.add_argument("--module-folder", default="",
+                        help="the files of the module's tables (default: the batch folder)")
+    parser.add_argument("--module-rounds", type=int, default=5)
+    parser.add_argument("--jobs", default="1,4,8", help="convert_many's jobs, against sdwcat's")
     parser.add_argument("folder")
     arguments = parser.parse_args()
-    files = sorted(os.path.join(arguments.folder, name) for name in os.listdir(arguments.folder))
-    count = len(files)
-    cores = os.cpu_count() or 1
+    module_tables(arguments.sdwcat, arguments.module_folder or arguments.folder,
+                  arguments.module_rounds, [int(n) for n in arguments.jobs.split(",")])
 
-    sdwcat_s = best_of(arguments.repetitions, sdwcat_run(arguments.sdwcat, arguments.folder))
-    one_s = best_of(arguments.repetitions, module_run(files, 1))
-    all_s = best_of(arguments.repetitions, module_run(files, cores))
-    print(f"The Python module on the corpus repeated to {count} files (each document's JSON made)")
-    print()
-    print("| run | time | documents/s | against sdwcat --jobs 1 |")
-    print("|---|---|---|---|")
-    for name, seconds in (("sdwcat --jobs 1 (whole process)", sdwcat_s),
-                          ("sdwfilter.convert, one thread", one_s),
-                          (f"sdwfilter.convert, {cores} threads", all_s)):
-        print(f"| {name} | {seconds:.2f} s | {count / seconds:.0f} | {sdwcat_s / seconds:.2f} |")
-    print()
-
+    # The Dask rounds on the files of the module's tables (the corpus repeated
+    # to 20,000 files in ./bench).
+    folder = arguments.module_folder or arguments.folder
+    count = len(os.listdir(folder))
     workers = [int(n) for n in arguments.workers.split(",")]
     from sdwfilter.dask import DEFAULT_BATCH_SIZE
 
     batch_size = arguments.batch_size or DEFAULT_BATCH_SIZE
     rounds = max(3, arguments.repetitions)
-    medians = dask_rounds(arguments.sdwcat, arguments.folder, workers, batch_size, rounds)
-    print(f"sdwfilter.dask.convert_archive on the same {count} files against sdwcat --jobs N "
-          f"(shards or lines, manifest with SHA-256; batches of {batch_size}; local cluster of N "
-          f"worker processes started beforehand; medians of {rounds} interleaved rounds)")
+    medians_of = dask_rounds(arguments.sdwcat, folder, workers, batch_size, rounds)
+    print(f"sdwfilter.dask.convert_archive on {count} files against sdwcat --jobs N (shards or "
+          f"lines, manifest with SHA-256; batches of {batch_size}; local cluster of N worker "
+          f"processes started beforehand; medians of {rounds} interleaved rounds, load "
+          f"{os.getloadavg()[0]:.1f})")
     print()
-    print("| N | sdwcat --jobs N | convert_archive | documents/s | against sdwcat --jobs N |")
-    print("|---|---|---|---|---|")
-    for workers_count, (tool, dask) in zip(workers, medians):
+    print("| N | sdwcat --jobs N | convert_archive | documents/s | against sdwcat --jobs N | goal |")
+    print("|---|---|---|---|---|---|")
+    for workers_count, (tool, dask) in zip(workers, medians_of):
+        ratio = tool / dask
+        goal = "0.8 or more: " + ("met" if ratio >= 0.8 else "not met")
         print(f"| {workers_count} | {tool:.2f} s | {dask:.2f} s | {count / dask:.0f} | "
-              f"{tool / dask:.2f} |")
-
+              f"{ratio:.2f} | {goal} |")
 
 if __name__ == "__main__":
     main()

@@ -1,18 +1,21 @@
 // SPDX-License-Identifier: MIT
-// Bold and italic from a text record's own attributes.
+// Bold, italic and underline from a text record's own attributes and its
+// paragraph's style.
 //
 // Layout. A text record 'T' holds a short block, its counted run, then
 // records: a group 'S' whose attribute records 'A' are the paragraph's own
 // attributes, and attribute records 'A' for stretches of its characters.
 // An attribute's short block begins with its id (u16) and a u16; that of a
 // stretch goes on with the offsets in the run of its first character and
-// of the character after its last (u16 each). The weight (0x100E) and the
-// posture (0x100A) hold one byte after the short block: weight 8 is bold,
-// 5 normal; posture 2 is italic, 0 upright. A stretch's attribute comes
-// before the paragraph's where both say something, and one that turns the
-// emphasis off wins over one that turns it on. Other values (and the
-// emphasis of the paragraph's and characters' styles) are not known, so
-// they give no emphasis.
+// of the character after its last (u16 each). The weight (0x100E), the
+// posture (0x100A) and the underline (0x100D) hold one byte after the
+// short block: weight 8 is bold, 5 normal; posture 2 is italic, 0 upright;
+// underline 1 is a single line. A stretch's attribute comes before the
+// paragraph's where both say something, the paragraph's before its
+// style's (body/style_sheets, the record's short block naming the style),
+// and one stretch that turns the emphasis off wins over one that turns it
+// on. Other values (and the emphasis of character styles) are not known,
+// so they give no emphasis.
 //
 // Design. As with the placeholders, the record's attributes come after the
 // run, so they are looked at first: one header at a time from the end of
@@ -35,7 +38,9 @@
 
 #include "body/placeholders.h"
 #include "body/record_tags.h"
+#include "body/style_sheets.h"
 #include "frame/routines.h"
+#include "frame/structure_state.h"
 #include "reader/decoders.h"
 
 namespace sdw {
@@ -58,8 +63,11 @@ struct EmphasisKind {
 constexpr EmphasisKind kKinds[] = {
     {0x100E, 8, VW_PROP_BOLD},
     {0x100A, 2, VW_PROP_ITALIC},
+    {0x100D, 1, VW_PROP_UNDERLINE},
 };
 constexpr int kKindCount = sizeof(kKinds) / sizeof(kKinds[0]);
+// A character attribute's id is its style item's which id plus this, less 1.
+constexpr uint16_t kFirstCharacterId = 0x1000;
 
 struct Stretch {
     uint16_t first;
@@ -139,6 +147,30 @@ void LookAtRecords(StreamReader *reader, uint32_t position, uint32_t end, bool i
         if (TagOf(header) == kTagGroup && !inGroup)
             LookAtRecords(reader, position + kRecordHeaderSize, position + length, true, look);
         position += length;
+    }
+}
+
+// What the paragraph's style (and its parents) says, for each kind its
+// own attributes leave open.
+void TakeParagraphStyle(const ProcContext *ctx, uint8_t count, const uint8_t *block, Look *look) {
+    const StructureState *structure = ctx->extended.structure;
+    if (count < 2 || structure == nullptr || structure->styles == nullptr) return;
+    const uint16_t name = static_cast<uint16_t>(block[0] | block[1] << 8);
+    if (name >= structure->names.count) return;
+    const uint16_t style = structure->names.paragraphStyles[name];
+    if (style == kNoStyle) return;
+    for (int k = 0; k < kKindCount; ++k) {
+        KindLook &entry = look->kinds[k];
+        if (entry.whole != 0) continue;
+        const StyleItemAnswer answer =
+            StyleItemOf(structure->styles, style, kKinds[k].attributeId - kFirstCharacterId + 1);
+        if (answer.known == 0) {
+            // A style on the way lost items: it may turn the kind off.
+            entry.whole = 1;
+            continue;
+        }
+        if (answer.bytes == nullptr || answer.length < kValueBytes) continue;
+        entry.whole = answer.bytes[0] == kKinds[k].onValue ? 2 : 1;
     }
 }
 
@@ -241,7 +273,8 @@ void DeliverStretch(const ProcContext *ctx, uint32_t propertyId, uint16_t first,
 
 }  // namespace
 
-void DeliverEmphasis(StreamReader *reader, ProcContext *ctx, uint32_t recordEnd) {
+void DeliverEmphasis(StreamReader *reader, ProcContext *ctx, uint32_t recordEnd, uint8_t count,
+                     const uint8_t *block) {
     const uint32_t runAt = ReaderTell(reader);
     Look look{};
     if (!ReaderGetWhole(reader, &look.runLength) || recordEnd < runAt ||
@@ -250,6 +283,7 @@ void DeliverEmphasis(StreamReader *reader, ProcContext *ctx, uint32_t recordEnd)
         return;
     }
     LookAtRecords(reader, runAt + kRunCountBytes + look.runLength, recordEnd, false, &look);
+    TakeParagraphStyle(ctx, count, block, &look);
     bool any = false;
     for (int k = 0; k < kKindCount; ++k) {
         Resolve(look.kinds[k], look.runLength, &look.results[k]);

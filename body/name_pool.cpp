@@ -25,6 +25,7 @@
 #include "body/name_pool.h"
 
 #include "body/anchor.h"
+#include "body/style_sheets.h"
 #include "frame/structure_state.h"
 #include "frame/routines.h"
 #include "reader/decoders.h"
@@ -44,15 +45,28 @@ uint32_t EndOf(uint32_t start, uint32_t length) {
     return length > UINT32_MAX - start ? UINT32_MAX : start + length;
 }
 
-void DeliverName(StreamReader *reader, const ProcContext *ctx, uint16_t length) {
+// Names longer than this are matched with no style of the style sheets.
+constexpr uint16_t kMatchedNameMax = 256;
+
+// Delivers the name and answers the paragraph style of the style sheets
+// that has it.
+uint16_t DeliverName(StreamReader *reader, const ProcContext *ctx, uint16_t length) {
+    uint8_t name[kMatchedNameMax];
+    bool whole = length <= kMatchedNameMax;
     VwTagInfo info{VW_PROP_STYLE_NAME};
     OutTagBegin(ctx, VW_TAG_PROPERTY, VW_PROP_STYLE_NAME, &info);
     for (uint16_t i = 0; i < length; ++i) {
         const uint16_t byte = ReaderGetByte(reader);
-        if (byte == kEndOfStream) break;
+        if (byte == kEndOfStream) {
+            whole = false;
+            break;
+        }
+        if (i < kMatchedNameMax) name[i] = static_cast<uint8_t>(byte);
         OutChar(ctx, byte);
     }
     OutTagEnd(ctx, VW_TAG_PROPERTY);
+    if (!whole) return kNoStyle;
+    return FindStyle(ctx->extended.structure->styles, kStyleFamilyParagraph, name, length);
 }
 
 }  // namespace
@@ -72,8 +86,11 @@ void DeliverNamePool(StreamReader *reader, ProcContext *ctx, uint32_t bodyLength
         uint16_t length = 0;
         if (!ReaderGetWhole(reader, &poolId) || !ReaderGetWhole(reader, &length)) break;
         if (EndOf(ReaderTell(reader), length) > end) break;
-        if (pool.count < kMaxPoolNames) pool.poolIds[pool.count++] = poolId;
-        DeliverName(reader, ctx, length);
+        const uint16_t style = DeliverName(reader, ctx, length);
+        if (pool.count < kMaxPoolNames) {
+            pool.paragraphStyles[pool.count] = style;
+            pool.poolIds[pool.count++] = poolId;
+        }
     }
     ReaderSeek(reader, end);
 }

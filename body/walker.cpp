@@ -125,7 +125,7 @@ void HandleText(StreamReader *reader, ProcContext *ctx, uint32_t recordEnd, Walk
         ReadShortBlock(reader, state);
         if (lead != kEndOfStream) {
             DeliverParagraphKind(ctx, static_cast<uint8_t>(lead), state->blockCount, state->block);
-            DeliverEmphasis(reader, ctx, recordEnd);
+            DeliverEmphasis(reader, ctx, recordEnd, state->blockCount, state->block);
         }
     } else {
         ReadShortBlock(reader, state);

@@ -4,9 +4,11 @@
 // walks the page styles and gives the two section settings. Each property
 // and page-style sub-stream has a reader of its own, held in propertyReader
 // from its creation to its release only.
+#include "body/style_sheets.h"
 #include "body/walker.h"
 #include "frame/context.h"
 #include "frame/routines.h"
+#include "frame/structure_state.h"
 #include "frame/substream.h"
 #include "properties/document_info.h"
 #include "properties/document_statistics.h"
@@ -19,6 +21,7 @@ namespace {
 constexpr const char kDocumentInfoStream[] = "SfxDocumentInfo";
 constexpr const char kVersionListStream[] = "VersionList";
 constexpr const char kPageStylesStream[] = "SwPageStyleSheets";
+constexpr const char kStyleSheetsStream[] = "SfxStyleSheets";
 
 // The section setting record: all nine fields 0 but these two. The fifth
 // field is 1 for the first call and 8 for the second, the eighth -1 for both.
@@ -56,6 +59,15 @@ void WalkPageStyles(ProcContext *ctx, StreamReader *reader) {
     WalkRecords(reader, kPageStyleMode, kWalkUntilStopped, ctx);
 }
 
+// Under extended delivery the style sheets are kept for the body walk's
+// emphasis; a document without them, or without memory for them, is read
+// without what they say.
+void ReadStyles(ProcContext *ctx, StreamReader *reader) {
+    StructureState *structure = ctx->extended.structure;
+    if (structure->styles == nullptr) structure->styles = StyleSheetTableCreate();
+    if (structure->styles != nullptr) ReadStyleSheets(reader, structure->styles);
+}
+
 void DeliverSectionSettings(const ProcContext *ctx) {
     VwSectionSetting setting{};
     setting.field[kSettingKindField] = kFirstSettingKind;
@@ -88,6 +100,8 @@ extern "C" VW_API uint16_t VW_CALL VwStreamSection(VwHostStream *document, VwPro
     ReadDocumentStatistics(ctx, ctx->area.bodyReader);
     if (!ReadSubStream(document, ctx, kPageStylesStream, WalkPageStyles))
         return Fail(document, proc);
+    if (ctx->extended.structure != nullptr)
+        ReadSubStream(document, ctx, kStyleSheetsStream, ReadStyles);  // optional
     DeliverSectionSettings(ctx);
     return VW_STATUS_OK;
 }

@@ -16,6 +16,9 @@ constexpr int kMaxPoolNames = 1024;
 struct NamePool {
     uint16_t count;                   // names kept
     uint16_t poolIds[kMaxPoolNames];  // 0xFFFF: a name of the document's own
+    // The paragraph style of the style sheets of the same name (an index
+    // in the StyleSheetTable); 0xFFFF: none, or the sheets were not read.
+    uint16_t paragraphStyles[kMaxPoolNames];
 };
 
 }  // namespace sdw

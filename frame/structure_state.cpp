@@ -18,6 +18,7 @@ StructureState *StructureStateCreate() {
 
 void StructureStateRelease(StructureState *state) {
     if (state == nullptr) return;
+    StyleSheetTableRelease(state->styles);
     PlatformHeapFree(PlatformGetProcessHeap(), state->self);
 }
 

@@ -8,6 +8,7 @@
 #define SDWFILTER_FRAME_STRUCTURE_STATE_H
 
 #include "frame/name_pool.h"
+#include "frame/style_sheet_table.h"
 #include "frame/table_nesting.h"
 
 namespace sdw {
@@ -16,13 +17,14 @@ struct StructureState {
     TableNesting tables;
     TableNesting notedTables;
     NamePool names;
-    StructureState *self;  // the heap block StructureStateRelease returns
+    StyleSheetTable *styles;  // the style sheets; null when not read (no stream, no memory)
+    StructureState *self;     // the heap block StructureStateRelease returns
 };
 
 // A zero-filled state from the platform heap; null when there is no memory.
 StructureState *StructureStateCreate();
 
-// Returns the state's block; null is ignored.
+// Returns the state's block and its style sheets'; null is ignored.
 void StructureStateRelease(StructureState *state);
 
 }  // namespace sdw

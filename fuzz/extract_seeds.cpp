@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
 // Writes fuzz inputs made from the streams of real documents: for every
 // Writer document in CORPUS, its four streams as a whole-conversion input
-// (FOLDER/document/corpus-NAME) and the start of its body as a reader input
-// (FOLDER/reader/corpus-NAME). A missing corpus folder writes nothing.
+// (FOLDER/document/corpus-NAME), the start of its body as a reader input
+// (FOLDER/reader/corpus-NAME) and its style sheets as a style sheet input
+// (FOLDER/style_sheets/corpus-NAME). A missing corpus folder writes nothing.
 #include <gsf/gsf-infile.h>
 #include <gsf/gsf-input.h>
 
@@ -56,6 +57,11 @@ void WriteSeeds(const std::filesystem::path &document, const std::filesystem::pa
     reader.insert(reader.end(), body.begin(), body.begin() + static_cast<std::ptrdiff_t>(length));
     reader.insert(reader.end(), {4, 2, 2, 2, 3, 3, 1, 0});
     Write(out / "reader", name, reader);
+    if (const std::optional<Bytes> sheets = StreamBytes(ole.Root(), "SfxStyleSheets")) {
+        Bytes input{0};
+        input.insert(input.end(), sheets->begin(), sheets->end());
+        Write(out / "style_sheets", name, input);
+    }
 }
 
 }  // namespace

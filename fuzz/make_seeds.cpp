@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // Writes starting inputs for the fuzz targets, made by the project's stream
-// builders, into FOLDER/document and FOLDER/reader: well-formed documents
-// that use every record kind, the StarOffice 3 and 4 stream headers, and
-// storages that lack a stream.
+// builders, into FOLDER/document, FOLDER/reader and FOLDER/style_sheets:
+// well-formed documents that use every record kind, the StarOffice 3 and 4
+// stream headers, storages that lack a stream, and style sheets.
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -14,6 +14,7 @@
 #include "tests/support/record_builder.h"
 #include "tests/support/sample_bodies.h"
 #include "tests/support/emphasis_bodies.h"
+#include "tests/support/style_sheet_builder.h"
 #include "tests/support/table_bodies.h"
 
 namespace {
@@ -154,6 +155,25 @@ void WriteReaderInputs(const std::filesystem::path &folder) {
     }
 }
 
+// Style sheet inputs: flags, then a stream of styles with parents (one
+// pair referring to each other), pooled and held items.
+void WriteStyleSheetInputs(const std::filesystem::path &folder) {
+    const Bytes stream = sdwtest::StyleSheetStream({
+        {"Standard", "", 2, {}, 0x0800},
+        {"Heading", "Standard", 2, {{0x0F, {8}}}, 0x0809},
+        {"Heading 2", "Heading", 2, {{0x0B, {2}}, {0x0E, {1}}}, 0x080B, 1},
+        {"Quiet", "Heading", 2, {{0x0F, {5}, true}}},
+        {"Strong", "", 1, {{0x0F, {8}}}},
+        {"Ping", "Pong", 2, {{0x0B, {2}}}},
+        {"Pong", "Ping", 2, {}},
+    });
+    for (uint8_t flags : {0x00, 0x31, 0x0E}) {
+        Bytes input{flags};
+        input.insert(input.end(), stream.begin(), stream.end());
+        Write(folder, "styles-" + std::to_string(flags), input);
+    }
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -163,5 +183,6 @@ int main(int argc, char **argv) {
     }
     WriteDocuments(std::filesystem::path(argv[1]) / "document");
     WriteReaderInputs(std::filesystem::path(argv[1]) / "reader");
+    WriteStyleSheetInputs(std::filesystem::path(argv[1]) / "style_sheets");
     return 0;
 }

@@ -130,7 +130,7 @@ ConversionResult ConvertDocument(const OleDocument &document, const ConversionSe
     result.charset = charset.Name();
     StorageStream storage(document.Plain() ? nullptr : document.Root(), &document.Check());
     if (document.Plain())
-        storage.ServeFromBytes(&document.Bytes());
+        storage.ServeFromBytes(document.Bytes().data(), document.Bytes().size());
     else
         storage.ServeOpened(kBodyStreamName, document.Body());
     ConversionSession session(charset, settings.stopEveryParagraph, settings.recordTrace,

@@ -325,6 +325,7 @@ void ModelBuilder::FinishProperty() {
         case VW_PROP_LIST_LEVEL:
         case VW_PROP_BOLD:
         case VW_PROP_ITALIC:
+        case VW_PROP_UNDERLINE:
             ParagraphSpan(property.id, std::move(property.value));
             break;
         case VW_PROP_COMMENT_DATE:
@@ -364,9 +365,11 @@ void ModelBuilder::ParagraphSpan(uint32_t id, std::string value) {
         model_.styleNames.push_back(std::move(value));
         return;
     }
-    if (id == VW_PROP_BOLD || id == VW_PROP_ITALIC) {
-        AddEmphasisStretch(pendingKind_, id == VW_PROP_BOLD ? kEmphasisBold : kEmphasisItalic,
-                           value);
+    if (id == VW_PROP_BOLD || id == VW_PROP_ITALIC || id == VW_PROP_UNDERLINE) {
+        const uint8_t flag = id == VW_PROP_BOLD     ? kEmphasisBold
+                             : id == VW_PROP_ITALIC ? kEmphasisItalic
+                                                    : kEmphasisUnderline;
+        AddEmphasisStretch(pendingKind_, flag, value);
         return;
     }
     const std::optional<uint64_t> number = DecimalNumber(value);

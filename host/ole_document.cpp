@@ -60,8 +60,8 @@ struct Descriptor {
 // bytes is asked for one more; once that many have come in a read that left
 // room, it is at its end without a further call (a file that grew is told
 // by the caller's second fstat).
-std::vector<uint8_t> ReadAll(int fd, size_t expected) {
-    std::vector<uint8_t> bytes(expected ? expected + 1 : 1 << 16);
+FileBytes ReadAll(int fd, size_t expected) {
+    FileBytes bytes(expected ? expected + 1 : 1 << 16);
     size_t size = 0;
     bool signatureSeen = false;
     for (;;) {
@@ -115,7 +115,7 @@ bool CheckMarksWriter(const CompoundFileCheck &check) {
 
 // Where the bytes come from: memory, or a large regular file.
 struct OleDocument::Source {
-    std::shared_ptr<std::vector<uint8_t>> bytes;
+    std::shared_ptr<FileBytes> bytes;
     std::unique_ptr<std::FILE, FileClose> file;
     std::string name;
     bool nameMarksWriter = false;
@@ -159,7 +159,7 @@ OleDocument OleDocument::FromDescriptor(int fd, const std::filesystem::path &pat
 
     const bool regular = S_ISREG(source.opened.st_mode);
     if (!regular || static_cast<uintmax_t>(source.opened.st_size) <= kReadWholeLimit) {
-        source.bytes = std::make_shared<std::vector<uint8_t>>(
+        source.bytes = std::make_shared<FileBytes>(
             ReadAll(descriptor.fd, regular ? static_cast<size_t>(source.opened.st_size) : 0));
         struct stat after {};
         if (regular && ::fstat(descriptor.fd, &after) == 0 && !SameFile(source.opened, after))
@@ -175,7 +175,7 @@ OleDocument OleDocument::FromDescriptor(int fd, const std::filesystem::path &pat
 
 OleDocument OleDocument::FromBytes(std::vector<uint8_t> bytes) {
     Source source;
-    source.bytes = std::make_shared<std::vector<uint8_t>>(std::move(bytes));
+    source.bytes = std::make_shared<FileBytes>(bytes.begin(), bytes.end());
     return Open(std::move(source));
 }
 
@@ -184,7 +184,7 @@ OleDocument OleDocument::Open(Source source) {
     uint64_t size = 0;
     ReadAt read;
     if (source.bytes) {
-        const std::vector<uint8_t> &bytes = *source.bytes;
+        const FileBytes &bytes = *source.bytes;
         RequireSignature(bytes.data(), bytes.size());
         size = bytes.size();
         read = [&bytes](uint64_t offset, void *into, size_t count) {

@@ -27,12 +27,38 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "host/compound_file_check.h"
 #include "host/gobject_ptr.h"
 
 namespace sdwhost {
+
+// An allocator whose new elements are left as they are: a file's bytes are
+// read straight into the buffer, so filling it with zeros first is waste.
+template <class T>
+struct UninitialisedAllocator : std::allocator<T> {
+    template <class U>
+    struct rebind {
+        using other = UninitialisedAllocator<U>;
+    };
+    UninitialisedAllocator() = default;
+    template <class U>
+    UninitialisedAllocator(const UninitialisedAllocator<U> &) noexcept {}
+    template <class U>
+    void construct(U *at) noexcept(std::is_nothrow_default_constructible_v<U>) {
+        ::new (static_cast<void *>(at)) U;
+    }
+    template <class U, class... Args>
+    void construct(U *at, Args &&...args) {
+        std::construct_at(at, std::forward<Args>(args)...);
+    }
+};
+
+// The bytes of a file read whole.
+using FileBytes = std::vector<uint8_t, UninitialisedAllocator<uint8_t>>;
 
 // The stream every Writer document storage holds; its presence is what makes
 // an OLE2 file a Writer document.
@@ -56,7 +82,7 @@ public:
     GsfInput *Body() const;
     // Read without libgsf: the streams come from Bytes through Check's chains.
     bool Plain() const { return plain_; }
-    const std::vector<uint8_t> &Bytes() const { return *bytes_; }
+    const FileBytes &Bytes() const { return *bytes_; }
     // What the structure check found: each top-level stream's chain.
     const CompoundFileCheck &Check() const { return *check_; }
 
@@ -76,7 +102,7 @@ private:
 
     // Declared in the order they are released in reverse: libgsf's objects
     // first, then the bytes or the file they read.
-    std::shared_ptr<std::vector<uint8_t>> bytes_;
+    std::shared_ptr<FileBytes> bytes_;
     std::unique_ptr<std::FILE, FileClose> file_;
     struct stat opened_ {};
     std::optional<std::string> changedWhileRead_;

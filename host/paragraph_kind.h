@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // What extended delivery says of a body paragraph: its style, whether it
-// is a heading or a list item, and which of its characters are bold or
-// italic. Kept as runs of paragraphs alike, so a long
+// is a heading or a list item, and which of its characters are bold,
+// italic or underlined. Kept as runs of paragraphs alike, so a long
 // document of few styles costs little memory.
 #ifndef SDWHOST_PARAGRAPH_KIND_H
 #define SDWHOST_PARAGRAPH_KIND_H
@@ -15,7 +15,7 @@
 namespace sdwhost {
 
 // What a stretch of a paragraph's characters is set in.
-enum EmphasisFlag : uint8_t { kEmphasisBold = 1, kEmphasisItalic = 2 };
+enum EmphasisFlag : uint8_t { kEmphasisBold = 1, kEmphasisItalic = 2, kEmphasisUnderline = 4 };
 
 // Characters [first, end) of a paragraph, counted in code points of its
 // text, set in emphasis (EmphasisFlag bits).
@@ -31,7 +31,7 @@ struct ParagraphKind {
     std::optional<uint32_t> style;  // its number among DocumentModel::styleNames
     uint32_t headingLevel = 0;      // 1 to 10 for a heading, else 0
     uint32_t listLevel = 0;         // 1 to 10 for a list item, else 0
-    // Its bold and italic stretches as the filter gave them, one kind at a
+    // Its bold, italic and underline stretches as the filter gave them, one kind at a
     // time (several may overlap); EmphasisRunsOf makes runs of them.
     std::vector<EmphasisRun> stretches;
 
@@ -52,7 +52,7 @@ void AddParagraphKind(std::vector<ParagraphKindRun> &runs, uint64_t index,
 // The kind of body paragraph index: nothing known is a plain paragraph.
 ParagraphKind KindOfParagraph(const std::vector<ParagraphKindRun> &runs, uint64_t index);
 
-// Adds a stretch of one kind (kEmphasisBold or kEmphasisItalic) to kind,
+// Adds a stretch of one kind (an EmphasisFlag) to kind,
 // from a property's text "first end"; a text of any other form, or an
 // empty stretch, adds nothing.
 void AddEmphasisStretch(ParagraphKind &kind, uint8_t emphasis, std::string_view text);

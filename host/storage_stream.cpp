@@ -260,7 +260,7 @@ VwHostStream *StorageStream::OpenFromBytes(const char *name) {
 
 bool StorageStream::ReadFromBytes(const StreamChain &chain, uint64_t at, void *into,
                                   size_t count) const {
-    return ReadStreamBytes(*check_, chain, file_->data(), file_->size(), at, into, count);
+    return ReadStreamBytes(*check_, chain, file_, fileSize_, at, into, count);
 }
 
 VwHostStream *StorageStream::OpenChild(const char *name) {

@@ -53,7 +53,10 @@ public:
     // Every stream is read from the bytes of a plain file (which must
     // outlive the storage) through the check's chains, not through libgsf;
     // see CompoundFileCheck::plain.
-    void ServeFromBytes(const std::vector<uint8_t> *file) { file_ = file; }
+    void ServeFromBytes(const uint8_t *file, size_t size) {
+        file_ = file;
+        fileSize_ = size;
+    }
     GsfInfile *Root() const { return root_; }
 
     int OpenedCount() const { return opened_; }
@@ -89,7 +92,8 @@ private:
     Record record_;
     GsfInfile *root_;
     const CompoundFileCheck *check_;
-    const std::vector<uint8_t> *file_ = nullptr;
+    const uint8_t *file_ = nullptr;
+    size_t fileSize_ = 0;
     std::string openedName_;
     GObjectPtr<GsfInput> openedInput_;
     std::set<SubStreamRecord *> open_;

@@ -8,7 +8,8 @@
  * files: the host hands it a stream over the document's compound-file storage
  * (a VwHostStream), and the filter asks that stream to open the named
  * sub-streams it reads ("StarWriterDocument", "SwPageStyleSheets",
- * "SfxDocumentInfo", "VersionList"). Documents saved by StarOffice 3.x, 4.0
+ * "SfxDocumentInfo", "VersionList", and with extended delivery
+ * "SfxStyleSheets"). Documents saved by StarOffice 3.x, 4.0
  * and 5 are read alike: the body stream's header names the generation, and
  * the filter reads the records of that generation's layout.
  *
@@ -378,20 +379,28 @@ typedef struct VwSectionSetting {
 #define VW_PROP_SECTION_BEGIN 0x24A
 #define VW_PROP_SECTION_END   0x24B
 
-/* Bold and italic, with extended delivery: right after a paragraph's
- * VW_PROP_PARAGRAPH_STYLE (and any VW_PROP_HEADING_LEVEL or
+/* Bold, italic and underline, with extended delivery: right after a
+ * paragraph's VW_PROP_PARAGRAPH_STYLE (and any VW_PROP_HEADING_LEVEL or
  * VW_PROP_LIST_LEVEL), one VW_PROP_BOLD span for each stretch of the
  * paragraph's characters set in bold, then one VW_PROP_ITALIC span for each
- * set in italic. Each holds two decimal numbers separated by a space: the
+ * set in italic, then one VW_PROP_UNDERLINE span for each underlined with a
+ * single line. Each holds two decimal numbers separated by a space: the
  * offset of the stretch's first character and that of the character after
  * its last, counting the characters delivered for the paragraph's text
  * record from 0 (each OutChar, tab, soft hyphen and line break is one).
  * The stretches of a kind are in order and do not overlap or touch.
- * Only the emphasis the paragraph and its characters are given themselves
- * is delivered; what their styles give is not, nor underline, strike,
- * superscript and subscript. */
-#define VW_PROP_BOLD   0x24C
-#define VW_PROP_ITALIC 0x24D
+ * What the characters are given themselves comes first, then what the
+ * paragraph is given, then what the paragraph's style gives (with the
+ * styles it inherits from, by the document's "SfxStyleSheets", which
+ * VwStreamSection reads into a block of its own after the page styles;
+ * without that stream, or when the heap refuses the block, the paragraphs
+ * come without what their styles give). What character styles give is not
+ * delivered, nor other kinds of underline, strike, superscript and
+ * subscript: the documents do not show how they are kept with the
+ * confidence needed. */
+#define VW_PROP_BOLD      0x24C
+#define VW_PROP_ITALIC    0x24D
+#define VW_PROP_UNDERLINE 0x258
 
 #define VW_PROP_STYLE_NAME      0x246
 #define VW_PROP_PARAGRAPH_STYLE 0x247

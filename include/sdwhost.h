@@ -556,15 +556,16 @@ SDWHOST_API uint32_t sdwhost_document_heading_level(const sdwhost_document *docu
 SDWHOST_API uint32_t sdwhost_document_list_level(const sdwhost_document *document,
                                                  uint64_t paragraph);
 
-/* Body paragraph index's bold and italic (extended delivery; only what the
- * paragraph and its characters are given themselves, not what their styles
- * give), as runs in order that do not overlap: their number, and run
+/* Body paragraph index's bold, italic and underline (extended delivery;
+ * what the paragraph, its characters and its paragraph style give, see
+ * VW_PROP_BOLD), as runs in order that do not overlap: their number, and run
  * number run's characters (from *first up to, not including, *end, counted
  * in code points of the paragraph's text) with its emphasis, the
  * SDWHOST_EMPHASIS_* bits over it (0 for a run or paragraph not there,
  * *first and *end then left as they were). */
 #define SDWHOST_EMPHASIS_BOLD   1u
 #define SDWHOST_EMPHASIS_ITALIC 2u
+#define SDWHOST_EMPHASIS_UNDERLINE 4u
 SDWHOST_API size_t sdwhost_document_emphasis_run_count(const sdwhost_document *document,
                                                        uint64_t paragraph);
 SDWHOST_API uint32_t sdwhost_document_emphasis_run(const sdwhost_document *document,

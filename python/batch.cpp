@@ -7,8 +7,8 @@
 //
 //   convert_shard(...) converts a batch at once into its JSONL shard and
 //   manifest lines, with no Python work per document;
-//   Batch(...) runs on a thread of its own and hands its results over one
-//   at a time, in input order, a bounded number held ahead.
+//   Batch(...) runs on a thread of its own and hands its results over in
+//   input order, those that are ready at once, a bounded number held ahead.
 #include "python/batch.h"
 
 #include <pybind11/stl.h>
@@ -42,6 +42,7 @@ struct RunSettings {
     unsigned timeout = 60;
     uint64_t maxMemoryMib = 0;
     bool isolated = true;
+    bool manifest = true;  // manifest lines, and each input's SHA-256
     sdwhost_layout layout = SDWHOST_LAYOUT_JSONL;
 };
 
@@ -54,7 +55,7 @@ BatchPtr MakeBatch(const RunSettings &settings, const sdwhost_options *options) 
         sdwhost_batch_set_isolated(batch.get(), settings.isolated ? 1 : 0) != SDWHOST_OK ||
         sdwhost_batch_set_timeout(batch.get(), settings.timeout) != SDWHOST_OK ||
         sdwhost_batch_set_max_memory(batch.get(), settings.maxMemoryMib) != SDWHOST_OK ||
-        sdwhost_batch_set_manifest(batch.get(), 1) != SDWHOST_OK)
+        sdwhost_batch_set_manifest(batch.get(), settings.manifest ? 1 : 0) != SDWHOST_OK)
         throw py::value_error("jobs must be 1 to 1024, timeout 1 s or more");
     return batch;
 }
@@ -280,7 +281,8 @@ struct Item {
 class Batch {
 public:
     Batch(const std::vector<py::bytes> &inputs, const std::string &charset, bool extended,
-          bool pageStyles, unsigned jobs, unsigned timeout, uint64_t maxMemoryMib, int layout)
+          bool pageStyles, unsigned jobs, unsigned timeout, uint64_t maxMemoryMib, int layout,
+          bool manifest)
         : options_(HostOptions(charset, extended, pageStyles)) {
         if (layout < SDWHOST_LAYOUT_TEXT || layout > SDWHOST_LAYOUT_MARKDOWN)
             throw py::value_error("unknown layout");
@@ -289,6 +291,7 @@ public:
         settings.timeout = timeout;
         settings.maxMemoryMib = maxMemoryMib;
         settings.layout = static_cast<sdwhost_layout>(layout);
+        settings.manifest = manifest;
         batch_ = MakeBatch(settings, options_.get());
         for (const py::bytes &input : inputs) {
             const std::string path = input;
@@ -312,35 +315,38 @@ public:
     Batch(const Batch &) = delete;
     Batch &operator=(const Batch &) = delete;
 
-    // The next result as a tuple, or None after the last.
-    py::object Next() {
-        std::optional<Item> item;
+    // The results that are ready (waiting for one), as tuples in input
+    // order; an empty list after the last.
+    py::list TakeReady() {
+        std::deque<Item> items;
         {
             py::gil_scoped_release unlocked;
             std::unique_lock<std::mutex> lock(mutex_);
             changed_.wait(lock, [this] { return !queue_.empty() || done_; });
-            if (!queue_.empty()) {
-                item = std::move(queue_.front());
-                queue_.pop_front();
-            }
+            items.swap(queue_);
         }
         changed_.notify_all();
-        if (!item) {
-            if (failure_) throw std::runtime_error(*failure_);
-            return py::none();
-        }
-        py::list warnings;
-        for (const std::string &warning : item->warnings) warnings.append(Written(warning));
-        return py::make_tuple(
-            py::bytes(item->path), Written(item->status),
-            item->reason.empty() ? py::object(py::none()) : py::object(Written(item->reason)),
-            warnings, py::bytes(item->output), Written(item->manifestLine),
-            item->size ? py::object(py::int_(*item->size)) : py::object(py::none()),
-            item->modified ? py::object(py::int_(*item->modified)) : py::object(py::none()),
-            item->sha256.empty() ? py::object(py::none()) : py::object(py::str(item->sha256)));
+        if (items.empty() && failure_) throw std::runtime_error(*failure_);
+        py::list taken;
+        for (Item &item : items) taken.append(Tuple(item));
+        return taken;
     }
 
 private:
+    static py::tuple Tuple(const Item &item) {
+        py::list warnings;
+        for (const std::string &warning : item.warnings) warnings.append(Written(warning));
+        return py::make_tuple(
+            py::bytes(item.path), Written(item.status),
+            item.reason.empty() ? py::object(py::none()) : py::object(Written(item.reason)),
+            warnings, py::bytes(item.output),
+            item.manifestLine.empty() ? py::object(py::none())
+                                      : py::object(Written(item.manifestLine)),
+            item.size ? py::object(py::int_(*item.size)) : py::object(py::none()),
+            item.modified ? py::object(py::int_(*item.modified)) : py::object(py::none()),
+            item.sha256.empty() ? py::object(py::none()) : py::object(py::str(item.sha256)));
+    }
+
     void Run() {
         sdwhost_batch_callbacks callbacks{};
         callbacks.size = sizeof callbacks;
@@ -412,10 +418,11 @@ void DefineBatch(py::module_ &module) {
                py::arg("max_memory"));
     py::class_<Batch>(module, "Batch")
         .def(py::init<const std::vector<py::bytes> &, const std::string &, bool, bool, unsigned,
-                      unsigned, uint64_t, int>(),
+                      unsigned, uint64_t, int, bool>(),
              py::arg("inputs"), py::arg("charset"), py::arg("extended"), py::arg("page_styles"),
-             py::arg("jobs"), py::arg("timeout"), py::arg("max_memory"), py::arg("layout"))
-        .def("next", &Batch::Next);
+             py::arg("jobs"), py::arg("timeout"), py::arg("max_memory"), py::arg("layout"),
+             py::arg("manifest"))
+        .def("take", &Batch::TakeReady);
 }
 
 }  // namespace sdwpython

@@ -1,13 +1,15 @@
 // SPDX-License-Identifier: MIT
 // sdwfilter._core: converts one document with the host library (sdwhost.h)
-// and hands Python what the filter delivered, as plain values (dicts, lists,
-// strings), with the document's JSON and text as the library renders them.
-// The interpreter lock is released while the document converts, so threads
-// convert in parallel; nothing of a conversion is kept after it (only the
-// options records for each character set, made once).
+// and holds what the host gave: its result (the model) and the document's
+// JSON and text as the library renders them, made into Python values (dicts,
+// lists, strings) only when asked. The interpreter lock is released while
+// the document converts, so threads convert in parallel; nothing is shared
+// between conversions (but the options records for each character set,
+// made once).
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -16,6 +18,10 @@
 #include <string>
 #include <utility>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "python/batch.h"
 #include "python/walk.h"
@@ -138,27 +144,6 @@ py::list Warnings(const sdwhost_result *result) {
     return warnings;
 }
 
-py::dict Model(const sdwhost_result *result) {
-    const sdwhost_document *document = sdwhost_result_document(result);
-    py::dict model;
-    model["properties"] = Properties(document);
-    model["versions"] = Versions(document);
-    model["statistics"] = py::make_tuple(Text(sdwhost_document_pages(document)),
-                                         Text(sdwhost_document_words(document)),
-                                         Text(sdwhost_document_characters(document)));
-    model["paragraphs"] =
-        Texts(sdwhost_document_paragraph_count(document), [&](size_t at, size_t *length) {
-            return sdwhost_document_paragraph(document, at, length);
-        });
-    model["pageStyleParagraphs"] = Texts(
-        sdwhost_document_page_style_paragraph_count(document), [&](size_t at, size_t *length) {
-            return sdwhost_document_page_style_paragraph(document, at, length);
-        });
-    model["spans"] = Spans(document);
-    model["characters"] = sdwhost_document_character_count(document);
-    return model;
-}
-
 OptionsPtr MakeOptions(const std::string &charset, bool extended, bool pageStyles) {
     OptionsPtr options(sdwhost_options_new());
     if (!options) throw std::bad_alloc();
@@ -205,15 +190,73 @@ int AppendTo(void *user, const char *bytes, size_t length) {
     return 0;
 }
 
+// One conversion as the host left it: its result (the model, the texts
+// kept), and its JSON line and text as the host's renderers wrote them.
+// Python values are built only when an accessor asks for them.
+struct Converted {
+    ResultPtr result;
+    // sdwcat --format jsonl (with the newline) and --format text, until
+    // Python asks for them: then they are held as str alone.
+    std::string json;
+    std::string text;
+    py::object jsonLine;
+    py::object textString;
+
+    const sdwhost_document *Document() const { return sdwhost_result_document(result.get()); }
+};
+
+// An OSError for the file system's error number, naming the file.
+[[noreturn]] void RaiseOsError(int error, const std::string &name) {
+    PyObject *filename =
+        PyUnicode_DecodeFSDefaultAndSize(name.data(), static_cast<Py_ssize_t>(name.size()));
+    if (!filename) throw py::error_already_set();
+    errno = error;
+    PyErr_SetFromErrnoWithFilenameObject(PyExc_OSError, filename);
+    Py_DECREF(filename);
+    throw py::error_already_set();
+}
+
+// Converts the file at path, read once through its own descriptor. A file
+// that cannot be opened raises the OSError open gives (without waiting for a
+// FIFO's writer), a directory IsADirectoryError; a FIFO or a device is
+// converted through its path, as the host reads streams.
+sdwhost_result *RenderPath(const std::string &path, const std::string &name,
+                           const sdwhost_options *options, const sdwhost_rendering &rendering) {
+    sdwhost_result *converted = nullptr;
+    int fd;
+    do fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    while (fd < 0 && errno == EINTR);
+    if (fd < 0) RaiseOsError(errno, name);
+    struct stat opened {};
+    if (::fstat(fd, &opened) != 0) {
+        const int error = errno;
+        ::close(fd);
+        RaiseOsError(error, name);
+    }
+    if (S_ISDIR(opened.st_mode)) {
+        ::close(fd);
+        RaiseOsError(EISDIR, name);
+    }
+    {
+        py::gil_scoped_release unlocked;
+        if (S_ISREG(opened.st_mode)) {
+            sdwhost_render_file(fd, path.c_str(), options, &rendering, &converted);
+            ::close(fd);
+        } else {
+            ::close(fd);
+            sdwhost_render_path(path.c_str(), options, &rendering, &converted);
+        }
+    }
+    return converted;
+}
+
 // Renders the document at path (bytes, the file system's form) or in data
 // (a buffer) into the outputs, the interpreter lock released meanwhile.
-ResultPtr Render(const py::object &path, const py::object &data, const sdwhost_options *options,
-                 const sdwhost_rendering &rendering) {
+ResultPtr Render(const py::object &path, const py::object &data, const std::string &name,
+                 const sdwhost_options *options, const sdwhost_rendering &rendering) {
     sdwhost_result *converted = nullptr;
     if (!path.is_none()) {
-        std::string name = py::cast<std::string>(py::bytes(path));
-        py::gil_scoped_release unlocked;
-        sdwhost_render_path(name.c_str(), options, &rendering, &converted);
+        converted = RenderPath(py::cast<std::string>(py::bytes(path)), name, options, rendering);
     } else {
         py::buffer_info buffer = py::buffer(data).request();
         if (!PyBuffer_IsContiguous(buffer.view(), 'C'))
@@ -229,53 +272,126 @@ ResultPtr Render(const py::object &path, const py::object &data, const sdwhost_o
 
 // A text the library wrote, as str; bytes that are not UTF-8 (none: the
 // layouts are UTF-8) would be kept as surrogate escapes.
-py::str Written(const std::string &text) {
+py::str Written(const char *text, size_t length) {
     PyObject *decoded =
-        PyUnicode_DecodeUTF8(text.data(), static_cast<Py_ssize_t>(text.size()), "surrogateescape");
+        PyUnicode_DecodeUTF8(text, static_cast<Py_ssize_t>(length), "surrogateescape");
     if (!decoded) throw py::error_already_set();
     return py::reinterpret_steal<py::str>(decoded);
 }
 
-// convert(path, data, name, charset, extended, page_styles) -> dict: path
-// (bytes, the file system's form) or data (a buffer) is the document, name
-// (bytes or None) what its JSON calls it; charset an iconv name or "auto".
-// The dict holds the model, its "json" line (sdwcat --format jsonl, with
-// the newline) and its "text" (sdwcat --format text) with "error" None, or
-// "error" set to (kind, cause) when the document was not converted;
-// "status", "warnings", "charset", "readInPart" and "markedAsWriter" in
-// both cases.
-py::dict Convert(const py::object &path, const py::object &data, const py::object &name,
-                 const std::string &charset, bool extended, bool pageStyles) {
+// convert(path, data, name, charset, extended, page_styles) -> Converted:
+// path (bytes, the file system's form) or data (a buffer) is the document,
+// name (bytes or None) what its JSON and its OSError call it; charset an
+// iconv name or "auto". A path that cannot be opened raises OSError.
+std::unique_ptr<Converted> Convert(const py::object &path, const py::object &data,
+                                   const py::object &name, const std::string &charset,
+                                   bool extended, bool pageStyles) {
     std::shared_ptr<const sdwhost_options> options = Options().For(charset, extended, pageStyles);
-    std::string file = name.is_none() ? std::string("-") : py::cast<std::string>(py::bytes(name));
-    std::string json, text;
-    const sdwhost_output outputs[] = {{SDWHOST_LAYOUT_JSONL, AppendTo, &json},
-                                      {SDWHOST_LAYOUT_TEXT, AppendTo, &text}};
+    const std::string file =
+        name.is_none() ? std::string("-") : py::cast<std::string>(py::bytes(name));
+    auto converted = std::make_unique<Converted>();
+    // Room for a typical document's outputs, so that they rarely grow.
+    converted->json.reserve(16 << 10);
+    converted->text.reserve(4 << 10);
+    const sdwhost_output outputs[] = {{SDWHOST_LAYOUT_JSONL, AppendTo, &converted->json},
+                                      {SDWHOST_LAYOUT_TEXT, AppendTo, &converted->text}};
     sdwhost_rendering rendering{};
     rendering.size = sizeof rendering;
     rendering.file = file.c_str();
     rendering.keep_texts = 1;
     rendering.outputs = outputs;
     rendering.output_count = 2;
-    ResultPtr result = Render(path, data, options.get(), rendering);
+    converted->result = Render(path, data, file, options.get(), rendering);
+    // A small document's outputs give back the room they did not take.
+    for (std::string *output : {&converted->json, &converted->text})
+        if (output->capacity() - output->size() > (4 << 10)) output->shrink_to_fit();
+    return converted;
+}
 
-    sdwhost_status status = sdwhost_result_status(result.get());
-    py::dict document;
-    if (status == SDWHOST_OK) {
-        document = Model(result.get());
-        document["error"] = py::none();
-        document["json"] = Written(json);
-        document["text"] = Written(text);
-    } else {
-        document["error"] =
-            py::make_tuple(FailureKind(status), Text(sdwhost_result_message(result.get())));
+// What a failed conversion is: (kind, cause), or None for one converted.
+py::object Failure(const Converted &converted) {
+    const sdwhost_status status = sdwhost_result_status(converted.result.get());
+    if (status == SDWHOST_OK) return py::none();
+    return py::make_tuple(FailureKind(status),
+                          Text(sdwhost_result_message(converted.result.get())));
+}
+
+// The document's JSON line without its newline, made once.
+py::object JsonLine(Converted &converted) {
+    if (!converted.jsonLine) {
+        std::string &json = converted.json;
+        const size_t length = !json.empty() && json.back() == '\n' ? json.size() - 1 : json.size();
+        converted.jsonLine = Written(json.data(), length);
+        std::string().swap(json);
     }
-    document["status"] = sdwhost_outcome_name(sdwhost_result_outcome(result.get()));
-    document["readInPart"] = py::bool_(sdwhost_result_read_in_part(result.get()) != 0);
-    document["markedAsWriter"] = py::bool_(sdwhost_result_marked_as_writer(result.get()) != 0);
-    document["warnings"] = Warnings(result.get());
-    document["charset"] = Text(sdwhost_result_charset(result.get()));
-    return document;
+    return converted.jsonLine;
+}
+
+// The document's text, made once.
+py::object TextString(Converted &converted) {
+    if (!converted.textString) {
+        converted.textString = Written(converted.text.data(), converted.text.size());
+        std::string().swap(converted.text);
+    }
+    return converted.textString;
+}
+
+void DefineConverted(py::module_ &module) {
+    py::class_<Converted>(module, "Converted")
+        .def_property_readonly("failure", &Failure)
+        .def_property_readonly(
+            "status",
+            [](const Converted &c) {
+                return sdwhost_outcome_name(sdwhost_result_outcome(c.result.get()));
+            })
+        .def_property_readonly(
+            "read_in_part",
+            [](const Converted &c) { return sdwhost_result_read_in_part(c.result.get()) != 0; })
+        .def_property_readonly(
+            "marked_as_writer",
+            [](const Converted &c) { return sdwhost_result_marked_as_writer(c.result.get()) != 0; })
+        .def_property_readonly(
+            "charset",
+            [](const Converted &c) { return Text(sdwhost_result_charset(c.result.get())); })
+        .def_property_readonly(
+            "warning_count",
+            [](const Converted &c) { return sdwhost_result_warning_count(c.result.get()); })
+        .def("warnings", [](const Converted &c) { return Warnings(c.result.get()); })
+        .def("json", &JsonLine)
+        .def("text", &TextString)
+        .def("properties", [](const Converted &c) { return Properties(c.Document()); })
+        .def("versions", [](const Converted &c) { return Versions(c.Document()); })
+        .def("statistics",
+             [](const Converted &c) {
+                 const sdwhost_document *document = c.Document();
+                 return py::make_tuple(Text(sdwhost_document_pages(document)),
+                                       Text(sdwhost_document_words(document)),
+                                       Text(sdwhost_document_characters(document)));
+             })
+        .def("paragraphs",
+             [](const Converted &c) {
+                 const sdwhost_document *document = c.Document();
+                 return Texts(sdwhost_document_paragraph_count(document),
+                              [&](size_t at, size_t *length) {
+                                  return sdwhost_document_paragraph(document, at, length);
+                              });
+             })
+        .def("page_style_paragraphs",
+             [](const Converted &c) {
+                 const sdwhost_document *document = c.Document();
+                 return Texts(sdwhost_document_page_style_paragraph_count(document),
+                              [&](size_t at, size_t *length) {
+                                  return sdwhost_document_page_style_paragraph(document, at,
+                                                                               length);
+                              });
+             })
+        .def_property_readonly(
+            "paragraph_count",
+            [](const Converted &c) { return sdwhost_document_paragraph_count(c.Document()); })
+        .def_property_readonly(
+            "span_count",
+            [](const Converted &c) { return sdwhost_document_span_count(c.Document()); })
+        .def("spans", [](const Converted &c) { return Spans(c.Document()); });
 }
 
 // is_problem(status) -> bool: the status counts against a run (exit 1).
@@ -309,6 +425,7 @@ std::shared_ptr<const sdwhost_options> sdwpython::HostOptions(const std::string 
 
 PYBIND11_MODULE(_core, module) {
     module.doc() = "The converter behind sdwfilter: one document at a time, no state kept.";
+    DefineConverted(module);
     module.def("convert", &Convert, py::arg("path"), py::arg("data"), py::arg("name"),
                py::arg("charset"), py::arg("extended"), py::arg("page_styles"));
     module.def("is_problem", &IsProblem, py::arg("status"));

@@ -150,7 +150,7 @@ private:
         return "";
     }
 
-    // A piece in strong and em as its emphasis says, the white space at
+    // A piece in strong, em and u as its emphasis says, the white space at
     // its ends outside them.
     static void AppendEmphasised(std::string &out, std::string_view piece, uint8_t emphasis) {
         const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n'; };
@@ -160,10 +160,13 @@ private:
         while (trail > lead && blank(piece[trail - 1])) --trail;
         const bool bold = (emphasis & kEmphasisBold) != 0 && trail > lead;
         const bool italic = (emphasis & kEmphasisItalic) != 0 && trail > lead;
+        const bool underline = (emphasis & kEmphasisUnderline) != 0 && trail > lead;
         AppendHtmlEscaped(out, piece.substr(0, lead));
         if (bold) out += "<strong>";
         if (italic) out += "<em>";
+        if (underline) out += "<u>";
         AppendHtmlEscaped(out, piece.substr(lead, trail - lead));
+        if (underline) out += "</u>";
         if (italic) out += "</em>";
         if (bold) out += "</strong>";
         AppendHtmlEscaped(out, piece.substr(trail));

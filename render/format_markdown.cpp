@@ -48,7 +48,6 @@ void AppendEscaped(std::string &out, std::string_view text, bool atStart) {
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n'; }
 
-
 // A character next to an emphasis delimiter on its outside that lets the
 // delimiter open or close whatever the text inside begins or ends with:
 // the paragraph's edge (0), white space, or ASCII punctuation (written
@@ -59,7 +58,9 @@ bool FreesDelimiter(char c) { return c == 0 || IsBlank(c) || IsAsciiPunctuation(
 // delimiters ("**", "*", or both), which CommonMark reads as emphasis only
 // when they flank the text inside; where they would not, and where the
 // delimiters would touch those of the piece before, the piece is written
-// plain, so no delimiter shows as text.
+// without them, so no delimiter shows as text. CommonMark has no
+// underline: an underlined piece stands in the inline HTML element u,
+// outside the delimiters (a reader that drops inline HTML keeps its text).
 void AppendEmphasised(std::string &out, std::string_view piece, uint8_t emphasis, bool atStart,
                       char after, bool *delimiterLast) {
     size_t lead = 0;
@@ -67,26 +68,30 @@ void AppendEmphasised(std::string &out, std::string_view piece, uint8_t emphasis
     size_t trail = piece.size();
     while (trail > lead && IsBlank(piece[trail - 1])) --trail;
     const std::string_view core = piece.substr(lead, trail - lead);
+    const bool underline = (emphasis & kEmphasisUnderline) != 0 && !core.empty();
     const char before = lead > 0 ? piece[lead - 1] : (out.empty() ? 0 : out.back());
-    const bool touches = lead == 0 && *delimiterLast;
+    const bool touches = lead == 0 && *delimiterLast && !underline;
     const bool opens = !IsAsciiPunctuation(core.empty() ? 0 : core.front()) || lead > 0 ||
                        atStart || FreesDelimiter(before);
     const char next = trail < piece.size() ? piece[trail] : after;
     const bool closes = !IsAsciiPunctuation(core.empty() ? 0 : core.back()) || FreesDelimiter(next);
-    if (core.empty() || touches || !opens || !closes) {
+    std::string delimiter;
+    if ((emphasis & kEmphasisBold) != 0) delimiter += "**";
+    if ((emphasis & kEmphasisItalic) != 0) delimiter += "*";
+    const bool delimited = !delimiter.empty() && !core.empty() && !touches && opens && closes;
+    if (!delimited && !underline) {
         AppendEscaped(out, piece, atStart);
         *delimiterLast = false;
         return;
     }
-    std::string delimiter;
-    if ((emphasis & kEmphasisBold) != 0) delimiter += "**";
-    if ((emphasis & kEmphasisItalic) != 0) delimiter += "*";
     AppendEscaped(out, piece.substr(0, lead), atStart);
-    out += delimiter;
-    AppendEscaped(out, core, false);
-    out += delimiter;
+    if (underline) out += "<u>";
+    if (delimited) out += delimiter;
+    AppendEscaped(out, core, atStart && lead == 0 && !delimited);
+    if (delimited) out += delimiter;
+    if (underline) out += "</u>";
     AppendEscaped(out, piece.substr(trail), false);
-    *delimiterLast = trail == piece.size();
+    *delimiterLast = delimited && !underline && trail == piece.size();
 }
 
 void AppendMarked(std::string &out, const MarkedText &text) {

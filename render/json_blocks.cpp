@@ -33,6 +33,7 @@ void WriteParagraph(JsonWriter &json, const DocumentModel &model, uint64_t index
             json.Key("end").Number(static_cast<int64_t>(run.end));
             if ((run.emphasis & kEmphasisBold) != 0) json.Key("bold").Bool(true);
             if ((run.emphasis & kEmphasisItalic) != 0) json.Key("italic").Bool(true);
+            if ((run.emphasis & kEmphasisUnderline) != 0) json.Key("underline").Bool(true);
             json.EndObject();
         }
         json.EndArray();

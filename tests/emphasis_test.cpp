@@ -90,6 +90,26 @@ TEST(Emphasis, EachParagraphsStretchesComeBeforeItsCharacters) {
     EXPECT_EQ(sdwtest::ConvertBody(sdwtest::EmphasisBody(), Extended(true)).lines, run.lines);
 }
 
+// Underline (0x100D): kind 1, a single line, is delivered; kind 0 (none)
+// and other kinds (dotted, ...) are not, and kind 0 over an underlined
+// paragraph takes its stretch out.
+TEST(Emphasis, UnderlineOfASingleLineOnly) {
+    RecordBuilder b;
+    b.StreamHeader(2, sdwtest::kWriter5Lead);
+    b.Begin('T').Raw({0x02, 0, 0}).Run("one two three four");
+    b.Begin('A').ShortBlock({0x0D, 0x10, 0, 0, 0, 0, 3, 0}).U8(1).End();
+    b.Begin('A').ShortBlock({0x0D, 0x10, 0, 0, 4, 0, 7, 0}).U8(0).End();
+    b.Begin('A').ShortBlock({0x0D, 0x10, 0, 0, 8, 0, 13, 0}).U8(3).End();
+    b.End();
+    b.Begin('T').Raw({0x02, 0, 0}).Run("all but this");
+    b.Begin('S').Begin('A').ShortBlock({0x0D, 0x10, 0, 0}).U8(1).End().End();
+    b.Begin('A').ShortBlock({0x0D, 0x10, 0, 0, 8, 0, 12, 0}).U8(0).End();
+    b.End();
+    b.EndRecord();
+    EXPECT_EQ(sdwtest::ConvertBody(b.Build(), Extended()).text,
+              "[583:0][600:0 3]one two three four\n[583:0][600:0 8]all but this\n<END>");
+}
+
 TEST(Emphasis, MoreStretchesThanKeptGiveNoneOfTheirKind) {
     RecordBuilder b;
     b.StreamHeader(2, sdwtest::kWriter5Lead);

@@ -13,13 +13,16 @@ object, and returns a :class:`Document`. Failures raise :class:`Error`
 (:class:`NotADocument`, :class:`DamagedFile`, :class:`RefusedByFilter`), or
 ``OSError`` when the file cannot be opened. The interpreter lock is released
 while a document converts, so threads convert documents in parallel; nothing
-is shared between conversions.
+is shared between conversions. A Document holds what the host library gave
+(its model, its JSON and text as the library rendered them) and makes the
+Python values of a part the first time it is asked for.
 
 Each document's warnings also go to the ``sdwfilter`` logger (level WARNING),
 which has no handler of its own: configure ``logging`` to see them.
 
 ``convert_many(inputs, jobs=N)`` converts many documents in N worker
-processes, each under a timeout, and yields their results in input order;
+processes, each under a timeout, and yields their results in input order
+(each result's ``document`` is what ``convert`` gives for its input);
 ``convert_shard`` converts a batch at once into its JSONL lines and
 manifest lines (see :mod:`sdwfilter._batch`).
 
@@ -28,16 +31,13 @@ manifest lines (see :mod:`sdwfilter._batch`).
 
 from __future__ import annotations
 
-import errno
-import io
 import logging
-import os
-from typing import Any, BinaryIO, Dict, Optional, Tuple, Union
 
 from . import _core
 from ._batch import BatchResult, Shard, convert_many, convert_shard
+from ._convert import Source, convert_held, resolve
 from ._document import Document, Span, Statistics, Version, build_document
-from ._errors import DamagedFile, Error, NotADocument, RefusedByFilter
+from ._errors import ConversionFailed, DamagedFile, Error, NotADocument, RefusedByFilter
 from ._walk import WalkEntry, walk
 
 __all__ = [
@@ -56,80 +56,16 @@ __all__ = [
     "NotADocument",
     "DamagedFile",
     "RefusedByFilter",
+    "ConversionFailed",
     "walk",
     "WalkEntry",
 ]
-
-Source = Union[str, "os.PathLike[Any]", bytes, bytearray, memoryview, BinaryIO]
 
 # The package's version: the host library's, built with it.
 __version__: str = _core.host_version
 
 _log = logging.getLogger("sdwfilter")
 _log.addHandler(logging.NullHandler())
-
-_ERRORS = {
-    "not-a-document": NotADocument,
-    "damaged": DamagedFile,
-    "refused": RefusedByFilter,
-    "host": Error,
-}
-
-
-def _is_path(source: Any) -> bool:
-    """Paths are told from contents by their type: a str or an os.PathLike
-    is a path, bytes and other buffers are the document itself."""
-    return isinstance(source, (str, os.PathLike))
-
-
-def _open_check(path: bytes) -> None:
-    """Raises the OSError a file that cannot be read gives (FileNotFoundError,
-    PermissionError, IsADirectoryError), without reading from it: a FIFO is
-    opened without waiting for a writer."""
-    name = os.fsdecode(path)
-    try:
-        fd = os.open(path, os.O_RDONLY | os.O_NONBLOCK | getattr(os, "O_CLOEXEC", 0))
-    except OSError as error:
-        raise type(error)(error.errno, error.strerror, name) from None
-    try:
-        if os.path.isdir(path):
-            raise IsADirectoryError(errno.EISDIR, os.strerror(errno.EISDIR), name)
-    finally:
-        os.close(fd)
-
-
-def _resolve(source: Source) -> Tuple[Optional[str], Optional[bytes], Any]:
-    """(name, path, data): the name the document is known by, and either its
-    path in the file system's bytes or a buffer of its contents."""
-    if _is_path(source):
-        path = os.fsencode(source)
-        return os.fsdecode(path), path, None
-    if isinstance(source, io.TextIOBase):
-        raise TypeError("sdwfilter reads binary file objects (open the file with 'rb')")
-    if hasattr(source, "read"):
-        data = source.read()
-        if not isinstance(data, (bytes, bytearray, memoryview)):
-            raise TypeError("sdwfilter reads binary file objects (open the file with 'rb')")
-        name = getattr(source, "name", None)
-        name = os.fsdecode(name) if isinstance(name, (str, bytes)) else None
-        return name, None, data
-    try:
-        memoryview(source)
-    except TypeError:
-        raise TypeError(
-            "source must be a path, a bytes-like buffer or a binary file object, not "
-            + type(source).__name__
-        ) from None
-    return None, None, source
-
-
-def _convert_raw(source: Source, charset: str, extended: bool,
-                 page_styles: bool) -> Tuple[Optional[str], Dict[str, Any]]:
-    name, path, data = _resolve(source)
-    if path is not None:
-        _open_check(path)
-    as_named = os.fsencode(name) if name is not None else None
-    return name, _core.convert(path, data, as_named, charset, extended, page_styles)
 
 
 def convert(
@@ -147,17 +83,11 @@ def convert(
     ``extended`` asks the filter for everything it can deliver (full time
     stamps, user-field names, templates, frame text) where it supports that.
     """
-    name, raw = _convert_raw(source, charset, extended, page_styles)
-    if raw["error"] is not None:
-        kind, cause = raw["error"]
-        if kind == "unreadable":
-            raise OSError(errno.EIO, cause, name)
-        if kind == "out-of-memory":
-            raise MemoryError(f"{name}: {cause}" if name else cause)
-        raise _ERRORS[kind](name, cause)
-    document = build_document(name, raw, page_styles, extended)
-    for warning in document.warnings:
-        _log.warning("%s: warning: %s", name if name is not None else "-", warning)
+    name, held = convert_held(source, charset, extended, page_styles)
+    document = build_document(name, held, page_styles, extended)
+    if held.warning_count:
+        for warning in document.warnings:
+            _log.warning("%s: warning: %s", name if name is not None else "-", warning)
     return document
 
 
@@ -166,7 +96,7 @@ def is_document(source: Source) -> bool:
     OLE2 compound file holding a "StarWriterDocument" stream. Never raises for
     a file that cannot be read; it is not a document then."""
     try:
-        name, path, data = _resolve(source)
+        name, path, data = resolve(source)
     except OSError:
         return False
     return _core.is_document(path, data)

@@ -11,10 +11,13 @@ code; the interpreter lock is released while the engine works."""
 from __future__ import annotations
 
 import os
-from dataclasses import dataclass, field
+from dataclasses import dataclass
 from typing import Any, Iterable, Iterator, List, Optional, Sequence, Union
 
 from . import _core
+from ._convert import convert_held
+from ._document import Document, build_document
+from ._errors import ConversionFailed
 
 __all__ = ["BatchResult", "Shard", "convert_many", "convert_shard"]
 
@@ -24,31 +27,104 @@ PathLike = Union[str, bytes, "os.PathLike[Any]"]
 _LAYOUTS = {"text": 0, "json": 1, "jsonl": 2, "trace": 3, "html": 4, "markdown": 5}
 
 
-@dataclass(frozen=True)
 class BatchResult:
     """One input's result: ``path`` as named or found, ``status`` as sdwcat's
     manifest gives it ("converted", ..., "passed over"), ``reason`` why it
     failed, was passed over or read in part (None), its ``warnings``,
     ``output`` (its bytes in the chosen format, exactly as sdwcat writes
-    them; empty for an input that gives none), its ``manifest`` line (as
-    ``sdwcat --manifest`` writes it, with the newline), and the file's
-    ``size``, ``mtime`` (seconds since the epoch) and ``sha256`` as
-    converted (None where unknown)."""
+    them; empty for an input that gives none); with ``manifest=True`` its
+    ``manifest`` line (as ``sdwcat --manifest`` writes it, with the newline)
+    and the file's ``sha256`` as converted, else None; the file's ``size``
+    and ``mtime`` (seconds since the epoch; None where unknown).
 
-    path: str
-    status: str
-    reason: Optional[str]
-    warnings: List[str] = field(repr=False)
-    output: bytes = field(repr=False)
-    manifest: str = field(repr=False)
-    size: Optional[int] = None
-    mtime: Optional[int] = None
-    sha256: Optional[str] = None
+    ``document`` is what ``sdwfilter.convert()`` gives for the input: a
+    :class:`Document`, or, for an input that was not converted, the
+    :class:`ConversionFailed` of ``error`` raised. The Document's
+    ``to_json()`` is the line the worker wrote (``format="jsonl"``); its other
+    parts come from a conversion in this process, made the first time one of
+    them is asked for (see docs/python.md)."""
+
+    __slots__ = ("path", "status", "reason", "warnings", "output", "manifest", "size", "mtime",
+                 "sha256", "_settings", "_document")
+
+    def __init__(self, *args: Any, **kwargs: Any) -> None:
+        raise TypeError("a BatchResult is made by sdwfilter.convert_many()")
 
     @property
     def problem(self) -> bool:
         """The status counts against a run (sdwcat then exits with 1)."""
         return _core.is_problem(self.status)
+
+    @property
+    def error(self) -> Optional[ConversionFailed]:
+        """Why the input gave no Document (its status and reason), or None."""
+        if self.status in _CONVERTED:
+            return None
+        return ConversionFailed(self.path, self.reason or self.status, self.status)
+
+    @property
+    def document(self) -> Document:
+        """The input's Document; raises ``error`` for one not converted."""
+        if self._document is None:
+            error = self.error
+            if error is not None:
+                raise error
+            charset, extended, page_styles, layout = self._settings
+            line = None
+            if layout == _LAYOUTS["jsonl"] and self.output.endswith(b"\n"):
+                line = self.output[:-1].decode("utf-8", "surrogateescape")
+            held = _FromWorker(self.path, line, self.status, self._settings)
+            self._document = build_document(self.path, held, page_styles, extended)
+        return self._document
+
+    def __repr__(self) -> str:
+        return f"BatchResult(path={self.path!r}, status={self.status!r}, reason={self.reason!r})"
+
+
+# The statuses of an input that was converted.
+_CONVERTED = frozenset(("converted", "converted with warnings", "read in part"))
+
+
+class _FromWorker:
+    """What the Document of a batch result holds: the JSON line its worker
+    wrote, and for every other part the result of converting the input in
+    this process, made the first time one is asked for."""
+
+    __slots__ = ("_path", "_line", "_status", "_settings", "_held")
+
+    def __init__(self, path: str, line: Optional[str], status: str, settings: tuple) -> None:
+        self._path = path
+        self._line = line
+        self._status = status
+        self._settings = settings
+        self._held: Any = None
+
+    @property
+    def status(self) -> str:
+        return self._status
+
+    def json(self) -> str:
+        return self._line if self._line is not None else self._converted().json()
+
+    def _converted(self) -> Any:
+        if self._held is None:
+            charset, extended, page_styles, _ = self._settings
+            self._held = convert_held(self._path, charset, extended, page_styles)[1]
+        return self._held
+
+    def __getattr__(self, name: str) -> Any:
+        return getattr(self._converted(), name)
+
+
+def _result(item: tuple, settings: tuple) -> BatchResult:
+    result = object.__new__(BatchResult)
+    (path, result.status, result.reason, result.warnings, result.output, manifest, result.size,
+     result.mtime, result.sha256) = item
+    result.path = os.fsdecode(path)
+    result.manifest = manifest
+    result._settings = settings
+    result._document = None
+    return result
 
 
 @dataclass(frozen=True)
@@ -88,6 +164,7 @@ def convert_many(
     charset: str = "auto",
     page_styles: bool = True,
     extended: Optional[bool] = None,
+    manifest: bool = False,
 ) -> Iterator[BatchResult]:
     """Converts the inputs in ``jobs`` worker processes (default: one per CPU
     this process may use) and yields one :class:`BatchResult` per input, in
@@ -95,19 +172,22 @@ def convert_many(
     A directory is searched (its files in name order, folders recursively).
     ``timeout`` bounds each document in seconds, ``max_memory`` each
     worker's memory in MiB. ``extended`` defaults as sdwcat's does (on but
-    for the trace). Closing the generator early stops the run once the
-    documents under way are done."""
+    for the trace). ``manifest=True`` gives each result its manifest line
+    and SHA-256 (reading each file's bytes once more, in its worker).
+    Closing the generator early stops the run once the documents under way
+    are done."""
     if format not in _LAYOUTS:
         raise ValueError("format must be one of " + ", ".join(_LAYOUTS))
     if extended is None:
         extended = format != "trace"
     paths = [_path(path) for path in inputs]
+    layout = _LAYOUTS[format]
     batch = _core.Batch(paths, charset, extended, page_styles, _jobs(jobs), timeout,
-                        max_memory or 0, _LAYOUTS[format])
-    while (item := batch.next()) is not None:
-        path, status, reason, warnings, output, manifest, size, mtime, sha256 = item
-        yield BatchResult(os.fsdecode(path), status, reason, warnings, output, manifest, size,
-                          mtime, sha256)
+                        max_memory or 0, layout, manifest)
+    settings = (charset, extended, page_styles, layout)
+    while items := batch.take():
+        for item in items:
+            yield _result(item, settings)
 
 
 def convert_shard(

@@ -4,17 +4,42 @@ from typing import Any, Dict, List, Optional, Tuple
 
 host_version: str
 
-def convert(path: Optional[bytes], data: Any, name: Optional[bytes], charset: str, extended: bool,
-            page_styles: bool) -> Dict[str, Any]:
-    """Converts the document at path (the file system's bytes) or in data (a
-    buffer) with the host library; name is what its JSON calls it (None:
-    "-"). The dict holds the model, "json" (its line of sdwcat --format jsonl,
-    with the newline) and "text" (sdwcat --format text) with "error" None, or
-    "error" set to (kind, cause) when it was not converted: kind is
+class Converted:
+    """One conversion as the host library left it: its result and model, and
+    the document's JSON and text as the library rendered them; each call
+    makes the Python values of a part."""
+
+    failure: Optional[Tuple[str, str]]
+    """None for a converted document, else (kind, cause): kind is
     "unreadable", "not-a-document", "damaged", "refused", "out-of-memory" or
-    "host". "status" (sdwcat's), "warnings", "charset", "readInPart"
-    (converted, but some of it could not be read) and "markedAsWriter" (not
-    converted, but its name or content says Writer) are there in both cases."""
+    "host"."""
+    status: str  # sdwcat's
+    read_in_part: bool  # converted, but some of it could not be read
+    marked_as_writer: bool  # not converted, but its name or content says Writer
+    charset: str
+    warning_count: int
+    paragraph_count: int
+    span_count: int
+
+    def warnings(self) -> List[str]: ...
+    def json(self) -> str:
+        """Its line of sdwcat --format jsonl, without the newline."""
+    def text(self) -> str:
+        """sdwcat --format text."""
+    def properties(self) -> List[Tuple[int, str, Optional[str]]]: ...
+    def versions(self) -> List[Tuple[Optional[str], ...]]: ...
+    def statistics(self) -> Tuple[Optional[str], Optional[str], Optional[str]]: ...
+    def paragraphs(self) -> List[str]: ...
+    def page_style_paragraphs(self) -> List[str]: ...
+    def spans(self) -> List[Dict[str, Any]]: ...
+
+def convert(path: Optional[bytes], data: Any, name: Optional[bytes], charset: str, extended: bool,
+            page_styles: bool) -> Converted:
+    """Converts the document at path (the file system's bytes; read once,
+    through its own descriptor) or in data (a buffer) with the host library,
+    the interpreter lock released; name is what its JSON calls it (None:
+    "-"). A path that cannot be opened raises the OSError open gives, a
+    directory IsADirectoryError."""
 
 def is_problem(status: str) -> bool:
     """The status counts against a run (read in part, failed, unreadable)."""
@@ -39,17 +64,19 @@ def convert_shard(entries: List[Tuple[int, bytes, bytes, bool, Optional[str], Op
 
 class Batch:
     """A batch run by the host library's batch engine on a thread of its own;
-    next() gives each input's result in input order, the interpreter lock
+    take() gives the inputs' results in input order, the interpreter lock
     released while it waits. Freeing it stops the run once the documents
     under way are done."""
 
     def __init__(self, inputs: List[bytes], charset: str, extended: bool, page_styles: bool,
-                 jobs: int, timeout: int, max_memory: int, layout: int) -> None: ...
+                 jobs: int, timeout: int, max_memory: int, layout: int,
+                 manifest: bool) -> None: ...
 
-    def next(self) -> Optional[Tuple[bytes, str, Optional[str], List[str], bytes, str,
-                                     Optional[int], Optional[int], Optional[str]]]:
-        """(path, status, reason, warnings, output, manifest line, size, mtime,
-        sha256), or None after the last input."""
+    def take(self) -> List[Tuple[bytes, str, Optional[str], List[str], bytes, Optional[str],
+                                 Optional[int], Optional[int], Optional[str]]]:
+        """The results that are ready (waiting for the next), in input order:
+        (path, status, reason, warnings, output, manifest line or None, size,
+        mtime, sha256); an empty list after the last input."""
 
 class Walk:
     """The host library's input walk (sdwhost_walk_*), the one a batch makes;

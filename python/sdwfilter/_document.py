@@ -170,8 +170,8 @@ class Document:
     ``blocks`` (with extended delivery, else None) is the body as a tree, as
     sdwcat's JSON gives it: paragraphs (``type`` "paragraph", "heading" or
     "listItem", ``paragraph`` their index in ``paragraphs``, ``style``,
-    ``level``, and ``runs`` of bold or italic characters where it has any:
-    ``start``, ``end`` and ``bold`` or ``italic`` True) and tables (``rows`` of ``cells``, each with its ``column``
+    ``level``, and ``runs`` of bold, italic or underlined characters where it
+    has any: ``start``, ``end`` and ``bold``, ``italic`` or ``underline`` True) and tables (``rows`` of ``cells``, each with its ``column``
     and its own ``blocks``); ``sections`` the body's sections (``name``,
     ``level``, and the paragraphs from ``firstParagraph`` up to
     ``endParagraph``), likewise.
@@ -180,12 +180,15 @@ class Document:
     (but for the name they were read under) and the same text.
     """
 
-    __slots__ = ("_path", "_paragraphs", "_page_style_paragraphs", "_spans", "_properties",
-                 "_versions", "_statistics", "_warnings", "_charset", "_status", "_extended",
-                 "_page_styles", "_json", "_text", "_metadata", "_blocks", "_sections")
+    __slots__ = ("_held", "_path", "_extended", "_page_styles", "_paragraphs",
+                 "_page_style_paragraphs", "_spans", "_properties", "_versions", "_statistics",
+                 "_warnings", "_json", "_text", "_parsed")
 
     def __init__(self, *args: Any, **kwargs: Any) -> None:
         raise TypeError("a Document is made by sdwfilter.convert()")
+
+    # Each part is made from what the host holds the first time it is asked
+    # for, and kept.
 
     @property
     def path(self) -> Optional[str]:
@@ -194,39 +197,55 @@ class Document:
 
     @property
     def paragraphs(self) -> List[str]:
+        if self._paragraphs is None:
+            self._paragraphs = self._held.paragraphs()
         return self._paragraphs
 
     @property
     def page_style_paragraphs(self) -> List[str]:
+        if self._page_style_paragraphs is None:
+            self._page_style_paragraphs = self._held.page_style_paragraphs()
         return self._page_style_paragraphs
 
     @property
     def spans(self) -> List[Span]:
+        if self._spans is None:
+            self._spans = [_span(span) for span in self._held.spans()]
         return self._spans
 
     @property
     def properties(self) -> Dict[str, Any]:
+        if self._properties is None:
+            self._properties = _properties(self._held.properties())
         return self._properties
 
     @property
     def versions(self) -> List[Version]:
+        if self._versions is None:
+            self._versions = [Version(text, comment, date, author, _when(date_time))
+                              for text, comment, date, author, date_time
+                              in self._held.versions()]
         return self._versions
 
     @property
     def statistics(self) -> Statistics:
+        if self._statistics is None:
+            self._statistics = Statistics(*(_count(text) for text in self._held.statistics()))
         return self._statistics
 
     @property
     def warnings(self) -> List[str]:
+        if self._warnings is None:
+            self._warnings = self._held.warnings()
         return self._warnings
 
     @property
     def charset(self) -> str:
-        return self._charset
+        return self._held.charset
 
     @property
     def status(self) -> str:
-        return self._status
+        return self._held.status
 
     @property
     def page_styles(self) -> bool:
@@ -234,21 +253,15 @@ class Document:
 
     @property
     def metadata(self) -> Optional[Dict[str, Any]]:
-        if self._metadata is None and self._extended:
-            self._metadata = json.loads(self._json).get("metadata")
-        return self._metadata
+        return self._part("metadata")
 
     @property
     def blocks(self) -> Optional[List[Dict[str, Any]]]:
-        if self._blocks is None and self._extended:
-            self._blocks = json.loads(self._json).get("blocks")
-        return self._blocks
+        return self._part("blocks")
 
     @property
     def sections(self) -> Optional[List[Dict[str, Any]]]:
-        if self._sections is None and self._extended:
-            self._sections = json.loads(self._json).get("sections")
-        return self._sections
+        return self._part("sections")
 
     @property
     def created(self) -> Optional[When]:
@@ -264,24 +277,36 @@ class Document:
 
     @property
     def editing_time(self) -> Optional[datetime.timedelta]:
-        return _duration(self._stamp("meta:editing-duration") or self._properties.get("editingTime"))
+        return _duration(self._stamp("meta:editing-duration") or self.properties.get("editingTime"))
 
     @property
     def revision(self) -> Optional[int]:
-        return _count(self._properties.get("revision"))
+        return _count(self.properties.get("revision"))
 
     @property
     def text(self) -> str:
+        if self._text is None:
+            self._text = self._held.text()
         return self._text
 
     def to_dict(self) -> Dict[str, Any]:
         """sdwcat's JSON object of the document, as Python values."""
-        return json.loads(self._json)
+        return json.loads(self.to_json())
 
     def to_json(self) -> str:
         """sdwcat's JSON object of the document, on one line (as --format jsonl
         writes it, without the newline)."""
+        if self._json is None:
+            self._json = self._held.json()
         return self._json
+
+    def _part(self, key: str) -> Any:
+        """A part of the JSON object that only extended delivery gives."""
+        if not self._extended:
+            return None
+        if self._parsed is None:
+            self._parsed = json.loads(self.to_json())
+        return self._parsed.get(key)
 
     def _stamp(self, key: str) -> Optional[str]:
         metadata = self.metadata
@@ -290,36 +315,71 @@ class Document:
     def __eq__(self, other: object) -> bool:
         if not isinstance(other, Document):
             return NotImplemented
-        return self._text == other._text and _content(self._json) == _content(other._json)
+        return self.text == other.text and _content(self.to_json()) == _content(other.to_json())
 
     __hash__ = None  # type: ignore[assignment]
 
+    # A pickled Document carries every part as Python values (the host's
+    # result stays in the process that converted it).
+    def __getstate__(self) -> Dict[str, Any]:
+        return {"path": self._path, "extended": self._extended, "page_styles": self._page_styles,
+                "paragraphs": self.paragraphs, "page_style_paragraphs": self.page_style_paragraphs,
+                "spans": self.spans, "properties": self.properties, "versions": self.versions,
+                "statistics": self.statistics, "warnings": self.warnings, "json": self.to_json(),
+                "text": self.text, "status": self.status, "charset": self.charset}
+
+    def __setstate__(self, state: Dict[str, Any]) -> None:
+        self._held = _Unpickled(state["status"], state["charset"], len(state["paragraphs"]),
+                                len(state["spans"]))
+        self._path = state["path"]
+        self._extended = state["extended"]
+        self._page_styles = state["page_styles"]
+        self._paragraphs = state["paragraphs"]
+        self._page_style_paragraphs = state["page_style_paragraphs"]
+        self._spans = state["spans"]
+        self._properties = state["properties"]
+        self._versions = state["versions"]
+        self._statistics = state["statistics"]
+        self._warnings = state["warnings"]
+        self._json = state["json"]
+        self._text = state["text"]
+        self._parsed = None
+
     def __repr__(self) -> str:
-        return (f"<sdwfilter.Document {self._path or '(buffer)'!r}: {self._status}, "
-                f"{len(self._paragraphs)} paragraphs, {len(self._spans)} spans>")
+        return (f"<sdwfilter.Document {self._path or '(buffer)'!r}: {self.status}, "
+                f"{self._held.paragraph_count} paragraphs, {self._held.span_count} spans>")
 
 
-def build_document(name: Optional[str], raw: Dict[str, Any], page_styles: bool,
+class _Unpickled:
+    """What an unpickled Document holds besides its parts."""
+
+    __slots__ = ("status", "charset", "paragraph_count", "span_count")
+
+    def __init__(self, status: str, charset: str, paragraph_count: int, span_count: int) -> None:
+        self.status = status
+        self.charset = charset
+        self.paragraph_count = paragraph_count
+        self.span_count = span_count
+
+
+def build_document(name: Optional[str], held: Any, page_styles: bool,
                    extended: bool) -> Document:
-    """The Document of a successful conversion by the extension: the model
-    from the host's, the JSON and the text as the host library renders them."""
+    """The Document of a successful conversion by the extension, holding what
+    the host gave (held: the extension's Converted): the model, the JSON and
+    the text as the host library rendered them."""
     document = object.__new__(Document)
+    document._held = held
     document._path = name
-    document._paragraphs = raw["paragraphs"]
-    document._page_style_paragraphs = raw["pageStyleParagraphs"]
-    document._spans = [_span(span) for span in raw["spans"]]
-    document._properties = _properties(raw["properties"])
-    document._versions = [Version(text, comment, date, author, _when(date_time))
-                          for text, comment, date, author, date_time in raw["versions"]]
-    document._statistics = Statistics(*(_count(text) for text in raw["statistics"]))
-    document._warnings = raw["warnings"]
-    document._charset = raw["charset"]
-    document._status = raw["status"]
     document._extended = extended
     document._page_styles = page_styles
-    document._json = raw["json"][:-1]  # without the newline
-    document._text = raw["text"]
-    document._metadata = None
-    document._blocks = None
-    document._sections = None
+    document._paragraphs = None
+    document._page_style_paragraphs = None
+    document._spans = None
+    document._properties = None
+    document._versions = None
+    document._statistics = None
+    document._warnings = None
+    document._json = None
+    document._text = None
+    document._parsed = None
     return document

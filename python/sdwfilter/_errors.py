@@ -36,3 +36,14 @@ class DamagedFile(Error):
 class RefusedByFilter(Error):
     """The filter refused the document (a stream entry point answered a
     failure status)."""
+
+
+class ConversionFailed(Error):
+    """An input of a batch (sdwfilter.convert_many) gave no document:
+    ``status`` is its status ("failed", "unreadable" or "passed over"),
+    ``cause`` the reason its worker gave ("not an OLE2 compound file",
+    "worker killed by signal 11", "timed out after 60 s", ...)."""
+
+    def __init__(self, path: Optional[str], cause: str, status: str = "failed") -> None:
+        super().__init__(path, cause)
+        self.status = status

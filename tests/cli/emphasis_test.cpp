@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // Bold and italic as sdwcat writes them: the words the corpus documents'
-// own character attributes set in bold or italic, found in the HTML's
+// own character attributes and their paragraphs' styles set in bold or italic, found in the HTML's
 // strong and em and in the Markdown as cmark-gfm renders it; none without
 // extended delivery; and a builder-made document whose runs, HTML and
 // Markdown are known exactly. Corpus documents are skipped when the corpus
@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <utility>
@@ -22,6 +23,7 @@
 #include "tests/cli/corpus_files.h"
 #include "tests/cli/tool_runner.h"
 #include "tests/support/record_builder.h"
+#include "tests/support/style_sheet_builder.h"
 #include "tests/support/table_bodies.h"
 
 namespace {
@@ -32,10 +34,11 @@ using sdwcattest::RunSdwcat;
 using sdwcattest::ScratchDir;
 using sdwcattest::ToolRun;
 
-// The HTML rendering of a Markdown file by cmark-gfm.
-std::string RenderMarkdown(const fs::path &file) {
-    const std::string command =
-        "/usr/bin/cmark-gfm -e table -e footnotes '" + file.string() + "' 2>&1";
+// The HTML rendering of a Markdown file by cmark-gfm; unsafe: with its
+// inline HTML.
+std::string RenderMarkdown(const fs::path &file, bool unsafe = false) {
+    const std::string command = std::string("/usr/bin/cmark-gfm -e table -e footnotes ") +
+                                (unsafe ? "--unsafe '" : "'") + file.string() + "' 2>&1";
     std::string out;
     FILE *pipe = popen(command.c_str(), "r");
     if (!pipe) return {};
@@ -92,23 +95,36 @@ std::string Joined(const std::vector<std::string> &words) {
 }
 
 struct Expected {
-    size_t bold, italic;            // words found from the documents' own attributes
+    size_t bold, italic;            // words found from the attributes and styles
     size_t issueBold, issueItalic;  // words an independent reading finds
     std::vector<std::string> boldTexts, italicTexts;
 };
 
-// What the documents' own attributes give; the rest of the words an
-// independent reading finds in bold or italic come from the styles, which
-// are not read (so4-go-oox-4's and -5's table headings, so31-begrvw1's
-// header row, most of so4-Lutherreferat-handout's).
+// What the documents' own attributes and their paragraphs' styles give
+// (so4-go-oox-4's and -5's table headings, so31-begrvw1's header row and
+// so4-Lutherreferat-handout's headings are bold by their styles). The rest
+// of the words an independent reading finds stand in drawing objects (so5-
+// testAnchor's) or differ in how words are told apart.
 const std::map<std::string, Expected> kCorpus = {
-    {"so31-begrvw1.sdw", {1, 0, 5, 0, {"Begriffeverwaltung"}, {}}},
+    {"so31-begrvw1.sdw",
+     {5,
+      4,
+      5,
+      4,
+      {"Begriffeverwaltung", "Feld Bedeutung Stellen Bemerkung"},
+      {"Feld Bedeutung Stellen Bemerkung"}}},
     {"so31-rousseau.sdw", {2, 0, 2, 0, {"Demokratische Idee:"}, {}}},
     {"so31-testText1.sdw", {0, 0, 0, 0, {}, {}}},
     {"so4-Lutherreferat-handout.sdw",
-     {18, 6, 51, 15, {"Themenbereiche der Verhandlungen"}, {"Luther Müntzer Zwingli Calvin"}}},
-    {"so4-go-oox-4.sdw", {0, 0, 35, 0, {}, {}}},
-    {"so5-go-oox-5.sdw", {0, 0, 35, 0, {}, {}}},
+     {49,
+      15,
+      51,
+      15,
+      {"Luther und Karl V. am Reichtag zu Worms 1521", "1. Allgemeines zum Wormser Reichstag",
+       "Themenbereiche der Verhandlungen"},
+      {"Luther und Karl V. am Reichtag zu Worms 1521", "Luther Müntzer Zwingli Calvin"}}},
+    {"so4-go-oox-4.sdw", {35, 0, 35, 0, {"Num Topic Responsible Time"}, {}}},
+    {"so5-go-oox-5.sdw", {35, 0, 35, 0, {"Num Topic Responsible Time"}, {}}},
     {"so5-SATZUNG.sdw", {58, 0, 61, 0, {}, {}}},
     {"so5-echo.sdw", {7, 0, 8, 0, {"GNOME Print Perl script UTF-8 Markus Kuhn"}, {}}},
     {"so5-telemarketing.sdw",
@@ -132,7 +148,7 @@ protected:
     std::vector<std::string> files_;
 };
 
-TEST_F(CorpusEmphasis, TheWordsInBoldAndItalicAreTheDocumentsOwn) {
+TEST_F(CorpusEmphasis, TheWordsInBoldAndItalicAreThoseOfTheAttributesAndStyles) {
     for (const std::string &file : files_) {
         const auto expected = kCorpus.find(fs::path(file).filename().string());
         if (expected == kCorpus.end()) continue;
@@ -169,11 +185,14 @@ TEST_F(CorpusEmphasis, TheWordsInBoldAndItalicAreTheDocumentsOwn) {
 }
 
 // A document made here: a bold paragraph, one with a bold word and an
-// italic one, one whose italic stretch holds a character Markdown escapes.
+// italic one, one whose italic stretch holds a character Markdown escapes,
+// one with an underlined word (and one of underline kind 0, not shown), and
+// one bold and underlined by its style "Strong line" (whose parent
+// "Heavy" gives the bold), but for a word its own attribute sets upright.
 sdwfixture::Bytes EmphasisDocument() {
     sdwtest::RecordBuilder b;
     b.StreamHeader(2, sdwtest::kWriter5Lead);
-    sdwtest::AppendNamePool(b, {{0x0800, "Standard"}});
+    sdwtest::AppendNamePool(b, {{0x0800, "Standard"}, {0xFFFF, "Strong line"}});
     b.Begin('N').ShortBlock({0xFF, 0xFF, 0x20, 0});
     b.Begin('T').Raw({0x02, 0, 0}).Run("All <bold>");
     b.Begin('S').Begin('A').ShortBlock({0x0E, 0x10, 0, 0}).U8(8).End().End();
@@ -185,12 +204,24 @@ sdwfixture::Bytes EmphasisDocument() {
     b.Begin('T').Raw({0x02, 0, 0}).Run("say *this*, please");
     b.Begin('A').ShortBlock({0x0A, 0x10, 0, 0, 4, 0, 11, 0}).U8(2).End();
     b.End();
+    b.Begin('T').Raw({0x02, 0, 0}).Run("a line under not here");
+    b.Begin('A').ShortBlock({0x0D, 0x10, 0, 0, 7, 0, 12, 0}).U8(1).End();
+    b.Begin('A').ShortBlock({0x0D, 0x10, 0, 0, 13, 0, 16, 0}).U8(0).End();
+    b.End();
+    b.Begin('T').Raw({0x02, 1, 0}).Run("styled but plain");
+    b.Begin('A').ShortBlock({0x0E, 0x10, 0, 0, 11, 0, 16, 0}).U8(5).End();
+    b.End();
     b.End();
     b.EndRecord();
     sdwfixture::WriterDocument document;
     std::vector<sdwfixture::NamedStream> streams = sdwfixture::Streams(document);
     for (sdwfixture::NamedStream &stream : streams)
         if (stream.name == "StarWriterDocument") stream.bytes = b.Build();
+    streams.push_back({"SfxStyleSheets", sdwtest::StyleSheetStream({
+                                             {"Standard", "", 2, {}, 0x0800},
+                                             {"Heavy", "Standard", 2, {{0x0F, {8}}}},
+                                             {"Strong line", "Heavy", 2, {{0x0E, {1}}}},
+                                         })});
     return sdwfixture::BuildOle2(streams);
 }
 
@@ -207,21 +238,42 @@ TEST(BuiltEmphasis, TheRunsHtmlAndMarkdownOfAKnownDocument) {
         << json.out;
     EXPECT_TRUE(Contains(json.out, "\"paragraphs\":[\"All <bold>\",\"one two three\","))
         << json.out;
+    EXPECT_TRUE(Contains(json.out, "\"runs\":[{\"start\":7,\"end\":12,\"underline\":true}]"))
+        << json.out;
+    EXPECT_TRUE(Contains(json.out,
+                         "\"runs\":[{\"start\":0,\"end\":11,\"bold\":true,\"underline\":true},"
+                         "{\"start\":11,\"end\":16,\"underline\":true}]"))
+        << json.out;
 
     ToolRun html = RunSdwcat({"--format", "html", "-q", file.string()});
     EXPECT_TRUE(Contains(html.out, "<p><strong>All &lt;bold&gt;</strong></p>\n")) << html.out;
     EXPECT_TRUE(Contains(html.out, "<p>one <strong>two</strong> <em>three</em></p>\n")) << html.out;
     EXPECT_TRUE(Contains(html.out, "<p>say <em>*this*,</em> please</p>\n")) << html.out;
+    EXPECT_TRUE(Contains(html.out, "<p>a line <u>under</u> not here</p>\n")) << html.out;
+    const fs::path h = dir.Write("e.html", sdwfixture::Bytes(html.out.begin(), html.out.end()));
+    EXPECT_EQ(std::system(("/usr/bin/python3 " + std::string(HTML_STRUCTURE_SCRIPT) + " valid '" +
+                           h.string() + "'")
+                              .c_str()),
+              0);
+    EXPECT_TRUE(Contains(html.out, "<p><strong><u>styled but</u></strong> <u>plain</u></p>\n"))
+        << html.out;
 
     ToolRun markdown = RunSdwcat({"--format", "markdown", "-q", file.string()});
     EXPECT_TRUE(Contains(markdown.out, "**All \\<bold\\>**\n")) << markdown.out;
     EXPECT_TRUE(Contains(markdown.out, "one **two** *three*\n")) << markdown.out;
     EXPECT_TRUE(Contains(markdown.out, "say *\\*this\\*\\,* please\n")) << markdown.out;
+    EXPECT_TRUE(Contains(markdown.out, "a line <u>under</u> not here\n")) << markdown.out;
+    EXPECT_TRUE(Contains(markdown.out, "<u>**styled but**</u> <u>plain</u>\n")) << markdown.out;
     const fs::path m =
         dir.Write("e.md", sdwfixture::Bytes(markdown.out.begin(), markdown.out.end()));
     const std::string rendered = RenderMarkdown(m);
     EXPECT_TRUE(Contains(rendered, "<p>say <em>*this*,</em> please</p>")) << rendered;
     EXPECT_TRUE(Contains(rendered, "<p>one <strong>two</strong> <em>three</em></p>")) << rendered;
+    // Underline is inline HTML to CommonMark: rendered with it, the same u.
+    const std::string unsafe = RenderMarkdown(m, true);
+    EXPECT_TRUE(Contains(unsafe, "<p>a line <u>under</u> not here</p>")) << unsafe;
+    EXPECT_TRUE(Contains(unsafe, "<p><u><strong>styled but</strong></u> <u>plain</u></p>"))
+        << unsafe;
 
     ToolRun classic = RunSdwcat({"--format", "jsonl", "--no-extended", "-q", file.string()});
     EXPECT_FALSE(Contains(classic.out, "\"runs\"")) << classic.out;

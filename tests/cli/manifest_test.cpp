@@ -254,13 +254,12 @@ TEST(Manifest, ADocumentOutOfMemoryPartWayIsAWholeJsonObject) {
         for (int kib = 20000; kib <= 400000 && !lowest; kib += 4000)
             if (limited(kib, format, letter).status == 0) lowest = kib;
         if (!lowest) GTEST_SKIP() << "no memory limit lets sdwcat start here";
-        int outOfMemory = 0, partWay = 0;
-        // Whether the document converted (0), ran out of memory (1) or neither.
-        auto tried = [&](int kib) {
+        int outOfMemory = 0, partWay = 0, firstWhole = 0;
+        auto check = [&](int kib) {
             SCOPED_TRACE(kib);
             ToolRun run = limited(kib, format, big);
-            if (!Contains(run.err, "sdwcat: " + big.string() + ": out of memory\n"))
-                return run.status == 0 ? 0 : -1;
+            if (run.status == 0 && !firstWhole) firstWhole = kib;
+            if (!Contains(run.err, "sdwcat: " + big.string() + ": out of memory\n")) return;
             ++outOfMemory;
             EXPECT_EQ(run.status, 1);
             EXPECT_TRUE(sdwcattest::IsOneJsonValue(run.out)) << run.out.substr(0, 300);
@@ -270,25 +269,14 @@ TEST(Manifest, ADocumentOutOfMemoryPartWayIsAWholeJsonObject) {
                                       : "\"status\":\"failed\",\"error\":\"out of memory\""))
                 << run.out.substr(0, 300);
             partWay += Contains(run.out, "paragraph 0 ");
-            return 1;
         };
-        int failed = 0, converted = 0;  // the highest limit that ran out, the next that converted
-        for (int kib = lowest - 4000; kib <= lowest + 24000; kib += 1000) {
-            const int outcome = tried(kib);
-            if (outcome == 1) failed = kib;
-            if (outcome == 0 && failed && !converted) converted = kib;
-        }
-        // The limits that strike part-way lie just below the least one that
-        // converts, a band narrower than the sweep's step wherever the
-        // libraries' sizes put it: found by halving.
-        if (!partWay && failed && converted > failed) {
-            int low = failed, high = converted;
-            while (high - low > 8) {
-                const int middle = (low + high) / 2;
-                (tried(middle) == 0 ? high : low) = middle;
-            }
-            for (int kib = low; kib > low - 64 && !partWay; kib -= 8) tried(kib);
-        }
+        for (int kib = lowest - 4000; kib <= lowest + 24000; kib += 1000) check(kib);
+        // The limits that fail part-way lie in a narrow band (about 100 KiB)
+        // below the first that lets the whole document through, which the
+        // steps of 1000 KiB may miss: the 1000 KiB below it in finer steps.
+        const int whole = firstWhole;
+        if (whole)
+            for (int kib = whole - 25; kib > whole - 1000; kib -= 25) check(kib);
         EXPECT_GT(outOfMemory, 0);
         if (outOfMemory && !extended) EXPECT_GT(partWay, 0);
     }

@@ -129,13 +129,14 @@ TEST(StructureAccess, TheBlocksTablesAndKindsOfADocument) {
     }
 }
 
-// Paragraphs of known bold and italic, through the C interface.
+// Paragraphs of known bold, italic and underline, through the C interface.
 TEST(StructureAccess, TheEmphasisRunsOfAParagraph) {
     sdwtest::RecordBuilder b;
     b.StreamHeader(2, sdwtest::kWriter5Lead);
     b.Begin('T').Raw({0x02, 0, 0}).Run("one two three");
     b.Begin('A').ShortBlock({0x0E, 0x10, 0, 0, 4, 0, 13, 0}).U8(8).End();
     b.Begin('A').ShortBlock({0x0A, 0x10, 0, 0, 8, 0, 13, 0}).U8(2).End();
+    b.Begin('A').ShortBlock({0x0D, 0x10, 0, 0, 0, 0, 3, 0}).U8(1).End();
     b.End();
     b.Text("plain");
     b.EndRecord();
@@ -155,18 +156,22 @@ TEST(StructureAccess, TheEmphasisRunsOfAParagraph) {
             EXPECT_EQ(sdwhost_document_emphasis_run_count(document, 0), 0u);
             continue;
         }
-        ASSERT_EQ(sdwhost_document_emphasis_run_count(document, 0), 2u);
+        ASSERT_EQ(sdwhost_document_emphasis_run_count(document, 0), 3u);
         uint64_t first = 99;
         uint64_t end = 99;
         EXPECT_EQ(sdwhost_document_emphasis_run(document, 0, 0, &first, &end),
+                  SDWHOST_EMPHASIS_UNDERLINE);
+        EXPECT_EQ(first, 0u);
+        EXPECT_EQ(end, 3u);
+        EXPECT_EQ(sdwhost_document_emphasis_run(document, 0, 1, &first, &end),
                   SDWHOST_EMPHASIS_BOLD);
         EXPECT_EQ(first, 4u);
         EXPECT_EQ(end, 8u);
-        EXPECT_EQ(sdwhost_document_emphasis_run(document, 0, 1, &first, &end),
+        EXPECT_EQ(sdwhost_document_emphasis_run(document, 0, 2, &first, &end),
                   SDWHOST_EMPHASIS_BOLD | SDWHOST_EMPHASIS_ITALIC);
         EXPECT_EQ(first, 8u);
         EXPECT_EQ(end, 13u);
-        EXPECT_EQ(sdwhost_document_emphasis_run(document, 0, 2, &first, &end), 0u);
+        EXPECT_EQ(sdwhost_document_emphasis_run(document, 0, 3, &first, &end), 0u);
         EXPECT_EQ(first, 8u);
         EXPECT_EQ(sdwhost_document_emphasis_run_count(document, 1), 0u);
         EXPECT_EQ(sdwhost_document_emphasis_run_count(nullptr, 0), 0u);

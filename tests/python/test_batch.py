@@ -26,7 +26,8 @@ def test_convert_many_gives_sdwcats_bytes_and_manifest_in_input_order(documents,
     missing = str(documents / "missing.sdw")
     expected = run_sdwcat("--jobs", "3", "--format", format, "--manifest", str(manifest),
                           str(documents), missing)
-    results = list(sdwfilter.convert_many([documents, missing], jobs=3, format=format))
+    results = list(sdwfilter.convert_many([documents, missing], jobs=3, format=format,
+                                          manifest=True))
     assert b"".join(result.output for result in results) == expected.stdout
     assert "".join(result.manifest for result in results) == manifest.read_text()
     records = [json.loads(line) for line in manifest.read_text().splitlines()]
@@ -34,6 +35,42 @@ def test_convert_many_gives_sdwcats_bytes_and_manifest_in_input_order(documents,
     assert [result.status for result in results] == [record["status"] for record in records]
     assert [result.sha256 for result in results] == [record["sha256"] for record in records]
     assert any(result.problem for result in results)
+
+
+def test_without_a_manifest_results_carry_neither_line_nor_digest(documents):
+    results = list(sdwfilter.convert_many([documents / "letter.sdw"], jobs=1))
+    assert [(result.manifest, result.sha256) for result in results] == [(None, None)]
+    assert results[0].size == (documents / "letter.sdw").stat().st_size
+
+
+@pytest.mark.parametrize("format", ["jsonl", "text"])
+def test_each_result_gives_what_convert_gives(documents, format):
+    """A converted input's document is convert()'s, part for part; one not
+    converted raises its status and reason."""
+    corpus = Path(os.environ.get("SDW_CORPUS") or os.environ.get("SDW_CORPUS_DEFAULT", ""))
+    inputs = [documents] + (sorted(corpus.glob("*.sdw"))[:3] if str(corpus) else [])
+    results = list(sdwfilter.convert_many(inputs, jobs=2, format=format))
+    converted = [result for result in results if result.error is None]
+    assert len(converted) >= 3
+    for result in converted:
+        document = result.document
+        expected = sdwfilter.convert(result.path)
+        assert isinstance(document, sdwfilter.Document) and document is result.document
+        assert document.to_json() == expected.to_json(), result.path
+        assert document == expected
+        for part in ("path", "paragraphs", "page_style_paragraphs", "spans", "properties",
+                     "versions", "statistics", "warnings", "status", "charset", "text",
+                     "metadata", "blocks", "sections", "created", "revision"):
+            assert getattr(document, part) == getattr(expected, part), (result.path, part)
+        assert repr(document) == repr(expected)
+    failed = [result for result in results if result.error is not None]
+    assert {result.status for result in failed} >= {"failed", "passed over"}
+    for result in failed:
+        with pytest.raises(sdwfilter.ConversionFailed) as raised:
+            result.document
+        assert isinstance(raised.value, sdwfilter.Error)
+        assert (raised.value.path, raised.value.status) == (result.path, result.status)
+        assert raised.value.cause == result.reason
 
 
 def test_convert_shard_gives_sdwcats_lines_and_manifest(documents, tmp_path):

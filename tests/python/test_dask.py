@@ -197,6 +197,19 @@ def test_a_run_stopped_half_way_is_resumed(archive, reference, tmp_path):
         assert (tmp_path / "shards" / name).stat().st_mtime_ns == modified, name
 
 
+def _scheduler_address(scheduler_file: Path, seconds: float) -> str:
+    """The address a started scheduler writes to its file. The file appears
+    before its JSON is whole, so it is read until it parses."""
+    deadline = time.monotonic() + seconds
+    while True:
+        try:
+            return json.loads(scheduler_file.read_text())["address"]
+        except (OSError, ValueError, KeyError):
+            if time.monotonic() >= deadline:
+                raise
+        time.sleep(0.05)
+
+
 def _openssl(*arguments, cwd):
     subprocess.run(["openssl", *arguments], cwd=cwd, check=True, capture_output=True)
 
@@ -270,10 +283,7 @@ def test_the_readme_recipe_scheduler_workers_and_the_command(certificates, corpu
             ["dask", "scheduler", "--protocol", "tls", "--host", "127.0.0.1", "--port", "0",
              "--no-dashboard", "--scheduler-file", str(scheduler_file), *tls("scheduler")],
             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True))
-        deadline = time.monotonic() + 30
-        while not scheduler_file.exists() and time.monotonic() < deadline:
-            time.sleep(0.05)
-        address = json.loads(scheduler_file.read_text())["address"]
+        address = _scheduler_address(scheduler_file, 30)
         for _ in range(2):
             started.append(subprocess.Popen(
                 ["dask", "worker", address, "--nthreads", "1", "--no-dashboard", *tls("worker")],
@@ -616,10 +626,7 @@ def test_workers_that_do_not_share_the_files_stop_the_run_before_it_converts(doc
                 ["dask", "scheduler", "--host", "127.0.0.1", "--port", "0", "--no-dashboard",
                  "--scheduler-file", str(scheduler_file)],
                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True))
-            deadline = time.monotonic() + 60
-            while not scheduler_file.exists() and time.monotonic() < deadline:
-                time.sleep(0.05)
-            address = json.loads(scheduler_file.read_text())["address"]
+            address = _scheduler_address(scheduler_file, 60)
             hide = 'mount -t tmpfs tmpfs "$0" && ' + ('mkdir "$0/shards" && ' if with_shards else "")
             started.append(subprocess.Popen(
                 ["unshare", "-rm", "sh", "-c", hide + 'exec dask worker "$1" --nthreads 1 --no-dashboard',

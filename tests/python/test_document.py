@@ -6,9 +6,11 @@ logger for warnings."""
 
 from __future__ import annotations
 
+import copy
 import datetime
 import logging
 import os
+import pickle
 import subprocess
 import sys
 
@@ -41,6 +43,16 @@ def test_documents_are_equal_when_their_content_is(documents):
     assert from_file != "letter"
     with pytest.raises(TypeError):
         hash(from_file)
+
+
+def test_a_document_pickles_and_copies_with_its_content(documents):
+    document = sdwfilter.convert(documents / "letter.sdw")
+    for copied in (pickle.loads(pickle.dumps(document)), copy.copy(document),
+                   copy.deepcopy(document)):
+        assert copied == document and repr(copied) == repr(document)
+        assert (copied.spans, copied.versions, copied.properties, copied.created, copied.charset) == (
+            document.spans, document.versions, document.properties, document.created,
+            document.charset)
 
 
 def test_dates_are_datetime_values_and_counts_int_or_none(documents):

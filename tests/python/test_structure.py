@@ -80,3 +80,19 @@ def test_a_paragraphs_runs_give_its_bold_and_italic_words(corpus_files):
                 if run.get("bold"):
                     bold.append(text.strip())
         assert bold == ["GNOME Print Perl script", "UTF-8", "Markus Kuhn"]
+
+
+def test_a_table_header_row_is_bold_and_italic_by_its_paragraph_style(corpus_files):
+    for path in corpus_files:
+        if path.name != "so31-begrvw1.sdw":
+            continue
+        document = sdwfilter.convert(str(path))
+        table = next(block for block in document.blocks if block["type"] == "table")
+        header = []
+        for cell in table["rows"][0]["cells"]:
+            for block in cell["blocks"]:
+                text = document.paragraphs[block["paragraph"]]
+                whole = [{"start": 0, "end": len(text), "bold": True, "italic": True}]
+                assert block.get("runs", []) == (whole if text else [])
+                header.append(text)
+        assert [text for text in header if text] == ["Feld", "Bedeutung", "Stellen", "Bemerkung"]
