@@ -154,31 +154,78 @@ public:
         return request;
     }
 
-    JobResult Convert(const JobRequest &request) override {
-        return RunDocumentJob(request.place, request.input, settings_,
-                              DocumentOutput::Spooled(kWorkerSpoolMemory));
+    // In a worker: the manifest line is written here too, for the output
+    // written as planned; the parent writes it again only when it is not.
+    JobResult Convert(const JobRequest &request, std::unique_ptr<DocumentOutput> output) override {
+        JobResult result =
+            RunDocumentJob(request.place, request.input, settings_, std::move(output));
+        if (batch_.manifest) {
+            DocumentRecord planned = result.record;
+            if (result.hasOutput) planned.outputFile = request.place.outputPath;
+            result.manifestLine = ManifestLine(request.input, planned, WarningTexts(planned));
+        }
+        return result;
     }
 
     JobResult Lost(const JobRequest &request, const std::string &reason) override {
         return FailedJob(request.place, request.input, settings_, reason);
     }
 
-    // A worker's spooled output is copied to the caller when its turn comes.
-    void Take(const JobRequest &request, JobResult &result) override {
-        DocumentRecord &record = result.record;
-        if (result.hasOutput && result.output) {
-            std::string error;
-            std::unique_ptr<Destination> destination = Open(request.place.index, &error);
-            std::optional<std::string> failure =
-                destination ? result.output->CopyTo(*destination) : std::optional(error);
-            if (failure) {
-                record.status = DocumentStatus::Failed;
-                record.reason = *failure;
+    // A worker's output is handed to the caller when its turn comes. Outputs
+    // to the one stream that are held in memory wait to go out together
+    // (write_outputs): a run of them ends at a result that is not plainly
+    // converted, so that what the caller says of it (a warning, a failure)
+    // follows its output before the next output begins, and when the pool
+    // has no more results ready.
+    void Take(JobRequest &request, JobResult &result) override {
+        if (Joins(request, result)) {
+            held_.push_back(Taking{std::move(request), std::move(result)});
+            heldBytes_ += held_.back().result.output ? HeldBytes(*held_.back().result.output) : 0;
+            if (held_.back().result.record.status != DocumentStatus::Converted ||
+                held_.size() >= kMostHeld || heldBytes_ >= kMostHeldBytes)
+                Taken();
+            return;
+        }
+        Taken();
+        TakeAlone(request, result);
+    }
+
+    void Taken() override {
+        if (held_.empty()) return;
+        std::vector<Taking> run = std::exchange(held_, {});
+        heldBytes_ = 0;
+        std::vector<sdwhost_batch_piece> pieces;
+        std::vector<uint64_t> ends;  // where each input's output ends among the bytes
+        uint64_t total = 0;
+        for (Taking &taking : run) {
+            std::string_view first, second;
+            taking.result.output->Held(&first, &second);
+            for (std::string_view piece : {first, second})
+                if (!piece.empty())
+                    pieces.push_back({taking.request.place.index, piece.data(), piece.size()});
+            total += first.size() + second.size();
+            ends.push_back(total);
+        }
+        size_t written = 0;
+        const char *error = callbacks_.write_outputs(user_, pieces.data(), pieces.size(), &written);
+        const std::string failure = error ? error : "";
+        for (size_t i = 0; i < run.size(); ++i) {
+            Taking &taking = run[i];
+            if (!error || ends[i] <= written) {
+                // Written, as an open, write and close of its own would have.
+                taking.result.record.outputFile = taking.request.place.outputPath;
+                taking.result.output.reset();
+                Report(taking.request, taking.result);
+            } else if (i == 0 || ends[i - 1] <= written) {
+                taking.result.record.status = DocumentStatus::Failed;
+                taking.result.record.reason = failure;
+                taking.result.manifestLine.clear();
+                taking.result.output.reset();
+                Report(taking.request, taking.result);
             } else {
-                record.outputFile = request.place.outputPath;
+                TakeAlone(taking.request, taking.result);
             }
         }
-        Report(request, record);
     }
 
     void Notice(const std::string &notice) override {
@@ -186,6 +233,53 @@ public:
     }
 
 private:
+    struct Taking {
+        JobRequest request;
+        JobResult result;
+    };
+    // A run of outputs written together holds at most this many inputs and
+    // bytes (the arenas' room is given back once they are written).
+    static constexpr size_t kMostHeld = 512;
+    static constexpr uint64_t kMostHeldBytes = 1 << 20;
+
+    static uint64_t HeldBytes(const DocumentOutput &output) {
+        std::string_view first, second;
+        return output.Held(&first, &second) ? first.size() + second.size() : 0;
+    }
+
+    // The result can go out with others in one write.
+    bool Joins(const JobRequest &request, const JobResult &result) const {
+        std::string_view first, second;
+        return callbacks_.write_outputs && request.place.outputPath.empty() && result.hasOutput &&
+               result.output && result.output->Held(&first, &second);
+    }
+
+    // Copied to the caller through its destination.
+    void TakeAlone(const JobRequest &request, JobResult &result) {
+        DocumentRecord &record = result.record;
+        if (result.hasOutput && result.output) {
+            std::string error;
+            std::unique_ptr<Destination> destination = Open(request.place.index, &error);
+            std::optional<std::string> failure =
+                destination ? result.output->CopyTo(*destination) : std::optional(error);
+            result.output.reset();
+            if (failure) {
+                record.status = DocumentStatus::Failed;
+                record.reason = *failure;
+                result.manifestLine.clear();
+            } else {
+                record.outputFile = request.place.outputPath;
+            }
+        }
+        Report(request, result);
+    }
+
+    static std::vector<const char *> WarningTexts(const DocumentRecord &record) {
+        std::vector<const char *> warnings;
+        for (const std::string &warning : record.warnings) warnings.push_back(warning.c_str());
+        return warnings;
+    }
+
     static sdwhost_batch_input Describe(const JobRequest &request, const std::string &folder) {
         sdwhost_batch_input described{};
         described.size = sizeof described;
@@ -222,16 +316,20 @@ private:
                 result = JobResult{};
                 result.record.reason = std::string("host failure: ") + error.what();
             }
-            Report(*request, result.record);
+            Report(*request, result);
         }
     }
 
-    void Report(const JobRequest &request, const DocumentRecord &record) {
+    // The result to the caller, with the manifest line the worker wrote
+    // when there is one.
+    void Report(const JobRequest &request, const JobResult &job) {
         if (!callbacks_.result) return;
-        std::vector<const char *> warnings;
-        for (const std::string &warning : record.warnings) warnings.push_back(warning.c_str());
-        const std::string line =
-            batch_.manifest ? ManifestLine(request.input, record, warnings) : "";
+        const DocumentRecord &record = job.record;
+        const std::vector<const char *> warnings = WarningTexts(record);
+        std::string made;
+        if (batch_.manifest && job.manifestLine.empty())
+            made = ManifestLine(request.input, record, warnings);
+        const std::string &line = job.manifestLine.empty() ? made : job.manifestLine;
         const std::string folder = request.input.folderBelowRoot.string();
         const sdwhost_batch_input described = Describe(request, folder);
         sdwhost_batch_result result{};
@@ -265,6 +363,8 @@ private:
     std::deque<Input> foundFirst_;
     size_t found_ = 0;
     bool listFailureShown_ = false;
+    std::vector<Taking> held_;  // outputs to the stream waiting to be written together
+    uint64_t heldBytes_ = 0;
 };
 
 }  // namespace

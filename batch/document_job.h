@@ -23,6 +23,9 @@ struct JobResult {
     DocumentRecord record;
     bool hasOutput = false;  // the spooled output is to be written
     std::unique_ptr<DocumentOutput> output;
+    // Made in a worker with the manifest on: the input's manifest line for
+    // its output written as planned (empty: the parent writes it).
+    std::string manifestLine;
 };
 
 // A compound file of 512-byte sectors, as StarOffice writes them, is at

@@ -2,6 +2,7 @@
 #include "batch/document_output.h"
 
 #include <new>
+#include <tuple>
 #include <stdexcept>
 
 namespace sdwbatch {
@@ -27,6 +28,47 @@ std::unique_ptr<DocumentOutput> DocumentOutput::FromSpool(int spillFd, uint64_t 
     return output;
 }
 
+std::unique_ptr<DocumentOutput> DocumentOutput::InArena(ArenaWriter &arena, size_t memoryLimit) {
+    auto output = Spooled(memoryLimit);
+    output->arena_ = &arena;
+    output->arenaStart_ = arena.Head();
+    return output;
+}
+
+std::unique_ptr<DocumentOutput> DocumentOutput::FromArena(std::shared_ptr<ArenaMap> arena,
+                                                          uint64_t start, uint64_t length,
+                                                          uint64_t held) {
+    auto output = std::make_unique<DocumentOutput>();
+    output->map_ = std::move(arena);
+    output->arenaStart_ = start;
+    output->mapLength_ = length;
+    output->mapHeld_ = held;
+    output->wrote_ = length > 0;
+    return output;
+}
+
+DocumentOutput::~DocumentOutput() {
+    if (map_) map_->Release(mapHeld_);
+}
+
+bool DocumentOutput::InArenaAt(uint64_t *start, uint64_t *length) const {
+    if (!arena_) return false;
+    *start = arenaStart_;
+    *length = arena_->Head() - arenaStart_;
+    return true;
+}
+
+bool DocumentOutput::Held(std::string_view *first, std::string_view *second) const {
+    if (map_) {
+        std::tie(*first, *second) = map_->Bytes(arenaStart_, mapLength_);
+        return true;
+    }
+    if (open_ || spill_.Size() > 0) return false;
+    *first = buffer_;
+    *second = {};
+    return true;
+}
+
 int DocumentOutput::TakeSpool(uint64_t *spillSize, std::string *tail) {
     *spillSize = spill_.Size();
     *tail = std::move(buffer_);
@@ -41,6 +83,13 @@ int DocumentOutput::TakeSpool(uint64_t *spillSize, std::string *tail) {
 // stays whole (the conversion's own failure then ends it).
 void DocumentOutput::Write(std::string_view bytes) {
     wrote_ = wrote_ || !bytes.empty();
+    if (arena_) {
+        if (arena_->Append(bytes)) return;
+        // No room left: what the arena holds of it moves to the spool.
+        buffer_ = arena_->CopyOut(arenaStart_);
+        arena_->Rewind(arenaStart_);
+        arena_ = nullptr;
+    }
     if (!open_) {
         buffer_ += bytes;
     } else {
@@ -119,6 +168,16 @@ void DocumentOutput::Discard() {
 }
 
 std::optional<std::string> DocumentOutput::CopyTo(Destination &destination) {
+    if (map_) {
+        const auto [first, second] = map_->Bytes(arenaStart_, mapLength_);
+        for (std::string_view piece : {first, second})
+            if (!piece.empty())
+                if (auto error = destination.Write(piece)) {
+                    destination.Abandon();
+                    return error;
+                }
+        return destination.Close();
+    }
     std::string piece;
     for (uint64_t at = 0; at < spill_.Size(); at += piece.size()) {
         spill_.Read(at, static_cast<size_t>(std::min<uint64_t>(kDefaultBlock, spill_.Size() - at)),

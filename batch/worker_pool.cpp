@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "batch/worker_pool.h"
 
+#include "batch/worker_pool_arena.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -19,7 +21,6 @@
 #include <cstring>
 #include <deque>
 #include <exception>
-#include <map>
 #include <new>
 #include <utility>
 #include <vector>
@@ -129,9 +130,9 @@ void PrepareWorker(int socket, pid_t parent, const PoolSettings &settings) {
     }
 }
 
-JobResult RunGuarded(PoolWork &work, const JobRequest &request) {
+JobResult RunGuarded(PoolWork &work, const JobRequest &request, ArenaWriter &arena) {
     try {
-        return work.Convert(request);
+        return work.Convert(request, DocumentOutput::InArena(arena, kWorkerSpoolMemory));
     } catch (const std::bad_alloc &) {
         return FailedResult("out of memory");
     } catch (const std::exception &error) {
@@ -141,15 +142,23 @@ JobResult RunGuarded(PoolWork &work, const JobRequest &request) {
 
 // Results wait here until a batch is done, they fill about a packet, or
 // one has a spilled head: its descriptor goes with the message, so it ends
-// one.
+// one. An output in the arena stays there; the arena takes back what a
+// result began there at mark and did not keep.
 class ResultBatch {
 public:
-    void Add(JobResult result) {
+    void Add(JobResult result, ArenaWriter &arena, uint64_t mark) {
         ResultMessage message;
         message.record = std::move(result.record);
         message.hasOutput = result.hasOutput && result.output;
-        if (message.hasOutput)
-            message.spillFd = result.output->TakeSpool(&message.spillSize, &message.tail);
+        message.manifestLine = std::move(result.manifestLine);
+        if (message.hasOutput &&
+            result.output->InArenaAt(&message.arenaStart, &message.arenaLength)) {
+            message.inArena = true;
+        } else {
+            arena.Rewind(mark);
+            if (message.hasOutput)
+                message.spillFd = result.output->TakeSpool(&message.spillSize, &message.tail);
+        }
         result.output.reset();
         bytes_ += EncodeResult(message);
         if (message.spillFd >= 0 || bytes_.size() >= kResultsToSend) Send(message.spillFd);
@@ -168,8 +177,9 @@ private:
 };
 
 // Converts jobs until the parent closes the socket; never returns.
-[[noreturn]] void WorkerMain(int socket, pid_t parent, const PoolSettings &settings, PoolWork &work,
-                             WorkerProgress &progress) {
+[[noreturn]] void WorkerMain(int socket, int arenaFd, pid_t parent, const PoolSettings &settings,
+                             PoolWork &work, WorkerProgress &progress) {
+    ArenaWriter arena(arenaFd);  // mapped before the memory limit is set
     PrepareWorker(socket, parent, settings);
     MessageReader reader;
     ResultBatch results;
@@ -181,12 +191,13 @@ private:
         std::optional<std::vector<JobRequest>> requests = DecodeRequests(reader.Message());
         if (!requests) ::_exit(2);
         for (const JobRequest &request : *requests) {
+            const uint64_t mark = arena.Head();
             progress.begun.fetch_add(1, std::memory_order_relaxed);
             progress.startedNs.store(NowNs(), std::memory_order_release);
-            JobResult result = RunGuarded(work, request);
+            JobResult result = RunGuarded(work, request, arena);
             progress.endedNs.store(NowNs(), std::memory_order_relaxed);
             progress.startedNs.store(0, std::memory_order_release);
-            results.Add(std::move(result));
+            results.Add(std::move(result), arena, mark);
         }
         results.Send();
     }
@@ -212,8 +223,9 @@ struct Worker {
     uint64_t answered = 0;  // results received from this process
     WorkerProgress *progress = nullptr;
     MessageReader reader;
-    int64_t heardNs = 0;  // when it was last given jobs while it had none, or answered
-    bool usable = true;   // false: the limits let no process be started in this slot
+    std::shared_ptr<ArenaMap> arena;  // its output arena; null: it spools every output
+    int64_t heardNs = 0;              // when it was last given jobs while it had none, or answered
+    bool usable = true;               // false: the limits let no process be started in this slot
 
     bool Running() const { return pid > 0; }
 
@@ -247,12 +259,16 @@ public:
             workers_[i].progress = new (&progress_[i]) WorkerProgress;
     }
 
-    // Closing the sockets first lets every worker end at once; then each is
-    // collected.
+    // Every worker is ended at once (one stopped from outside would never
+    // see its socket close, and none holds anything the run still needs);
+    // then each is collected.
     ~Pool() {
         for (Worker &worker : workers_) {
+            // Its last user frees the arena's memory: the worker as it ends,
+            // alongside the others, rather than this process one by one.
+            worker.arena.reset();
             if (!worker.Running()) continue;
-            if (!worker.jobs.empty()) ::kill(worker.pid, SIGKILL);
+            ::kill(worker.pid, SIGKILL);
             ::shutdown(worker.socket, SHUT_RDWR);
         }
         for (Worker &worker : workers_)
@@ -391,8 +407,7 @@ private:
         }
         for (Queued &queued : batch) {
             JobResult result = work_.Lost(queued.request, failure);
-            finished_.emplace(queued.sequence,
-                              Finished{std::move(queued.request), std::move(result)});
+            Finish(queued.sequence, std::move(queued.request), std::move(result));
         }
     }
 
@@ -419,19 +434,24 @@ private:
         worker.progress->startedNs.store(0);
         worker.progress->endedNs.store(0);
         worker.answered = 0;
+        int arenaFd = -1;
+        worker.arena = ArenaMap::Make(&arenaFd);
         std::fflush(nullptr);  // nothing buffered is written twice
         pid_t pid = ::fork();
         if (pid < 0) {
             *failure = std::string("cannot start a worker: ") + std::strerror(errno);
             ::close(ends[0]);
             ::close(ends[1]);
+            if (arenaFd >= 0) ::close(arenaFd);
+            worker.arena.reset();
             return false;
         }
         if (pid == 0) {
             ::close(ends[0]);
-            WorkerMain(ends[1], parent, settings_, work_, *worker.progress);
+            WorkerMain(ends[1], arenaFd, parent, settings_, work_, *worker.progress);
         }
         ::close(ends[1]);
+        if (arenaFd >= 0) ::close(arenaFd);
         worker.pid = pid;
         worker.socket = ends[0];
         return true;
@@ -446,6 +466,7 @@ private:
         worker.pid = -1;
         worker.socket = -1;
         worker.reader.Reset();
+        worker.arena.reset();  // the results taken from it keep it while they are held
         int status = 0;
         pid_t done;
         do done = ::waitpid(pid, &status, 0);
@@ -455,7 +476,7 @@ private:
 
     void Fail(Queued queued, const std::string &reason) {
         JobResult result = work_.Lost(queued.request, reason);
-        finished_.emplace(queued.sequence, Finished{std::move(queued.request), std::move(result)});
+        Finish(queued.sequence, std::move(queued.request), std::move(result));
     }
 
     // The worker's jobs were not begun, or were done but not answered: they
@@ -519,7 +540,20 @@ private:
             JobResult result;
             result.record = std::move(message.record);
             result.hasOutput = message.hasOutput;
-            if (result.hasOutput)
+            result.manifestLine = std::move(message.manifestLine);
+            uint64_t held = 0;
+            if (message.inArena &&
+                (!result.hasOutput || !worker.arena ||
+                 !worker.arena->Accept(message.arenaStart, message.arenaLength, &held))) {
+                if (last && spillFd >= 0) ::close(spillFd);
+                Reap(worker, true);
+                Lose(worker, "worker sent a damaged result", 0);
+                return;
+            }
+            if (message.inArena)
+                result.output = DocumentOutput::FromArena(worker.arena, message.arenaStart,
+                                                          message.arenaLength, held);
+            else if (result.hasOutput)
                 result.output = DocumentOutput::FromSpool(
                     last ? spillFd : -1, last ? message.spillSize : 0, std::move(message.tail));
             else if (last && spillFd >= 0)
@@ -527,8 +561,7 @@ private:
             Queued queued = std::move(worker.jobs.front());
             worker.jobs.pop_front();
             ++worker.answered;
-            finished_.emplace(queued.sequence,
-                              Finished{std::move(queued.request), std::move(result)});
+            Finish(queued.sequence, std::move(queued.request), std::move(result));
         }
     }
 
@@ -589,14 +622,25 @@ private:
              underWay);
     }
 
+    // A finished job waits in its place, counted from the oldest not taken.
+    // The first result of a job stands.
+    void Finish(uint64_t sequence, JobRequest request, JobResult result) {
+        if (sequence < taken_) return;
+        const size_t place = static_cast<size_t>(sequence - taken_);
+        if (finished_.size() <= place) finished_.resize(place + 1);
+        if (!finished_[place]) finished_[place] = Finished{std::move(request), std::move(result)};
+    }
+
     void TakeInOrder() {
-        for (auto found = finished_.find(taken_); found != finished_.end();
-             found = finished_.find(taken_)) {
-            Finished finished = std::move(found->second);
-            finished_.erase(found);
+        bool took = false;
+        while (!finished_.empty() && finished_.front()) {
+            Finished finished = std::move(*finished_.front());
+            finished_.pop_front();
             ++taken_;
+            took = true;
             work_.Take(finished.request, finished.result);
         }
+        if (took) work_.Taken();
     }
 
     const PoolSettings &settings_;
@@ -608,9 +652,9 @@ private:
     int inputFd_ = -1;  // the next job has not come: wait for this to be readable
     uint64_t handedOut_ = 0;
     uint64_t taken_ = 0;
-    std::deque<Queued> retry_;  // jobs of lost workers that were not begun
-    std::map<uint64_t, Finished> finished_;
-    WorkerProgress *progress_ = nullptr;  // one per worker, shared with it
+    std::deque<Queued> retry_;                      // jobs of lost workers that were not begun
+    std::deque<std::optional<Finished>> finished_;  // from job taken_ on; empty: not finished
+    WorkerProgress *progress_ = nullptr;            // one per worker, shared with it
 };
 
 }  // namespace

@@ -4,7 +4,9 @@
 // document is opened (so no libgsf or GLib state is shared), each converting
 // the jobs the parent hands it, one at a time, and sending back their
 // results a batch at a time. Which job each worker is converting, and since
-// when, it shows in memory shared with the parent.
+// when, it shows in memory shared with the parent; the outputs it renders
+// into its output arena (worker_pool_arena.h), shared with the parent too,
+// so that the parent writes them from there without a copy.
 // The parent asks for the next job only when a worker is free, so finding
 // the inputs and converting them overlap, and hands the results on strictly
 // in job order. It stays at most a window of jobs ahead of the oldest
@@ -24,6 +26,7 @@
 #define SDWBATCH_WORKER_POOL_H
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -49,13 +52,18 @@ public:
     // it may have: the pool goes on with the jobs under way and asks again
     // then. A null waitFd asks it to wait for the entry instead.
     virtual std::optional<JobRequest> Next(int *waitFd) = 0;
-    // Converts one job (called in a worker); its output is a spool.
-    virtual JobResult Convert(const JobRequest &request) = 0;
+    // Converts one job into output, a spool (called in a worker).
+    virtual JobResult Convert(const JobRequest &request,
+                              std::unique_ptr<DocumentOutput> output) = 0;
     // The result of a job whose worker ended before it was done, failed with
     // reason ("worker killed by signal 11", "timed out after 60 s").
     virtual JobResult Lost(const JobRequest &request, const std::string &reason) = 0;
-    // Takes each job's result, in job order (called in the parent).
-    virtual void Take(const JobRequest &request, JobResult &result) = 0;
+    // Takes each job's result, in job order (called in the parent); both
+    // may be moved from.
+    virtual void Take(JobRequest &request, JobResult &result) = 0;
+    // Every result that had come in order has been taken; the next may be a
+    // while: results held back to be written together go out now.
+    virtual void Taken() {}
     // Told once, in words, when fewer workers run than were asked for.
     virtual void Notice(const std::string &notice) = 0;
 };

@@ -184,8 +184,12 @@ std::string EncodeResult(const ResultMessage &result) {
     Writer out;
     WriteRecord(out, result.record);
     out.Bool(result.hasOutput);
+    out.Bool(result.inArena);
+    out.U64(result.arenaStart);
+    out.U64(result.arenaLength);
     out.U64(result.spillSize);
     out.String(result.tail);
+    out.String(result.manifestLine);
     return out.Take();
 }
 
@@ -194,8 +198,12 @@ namespace {
 bool ReadResult(Reader &in, ResultMessage &result) {
     if (!ReadRecord(in, result.record)) return false;
     result.hasOutput = in.Bool();
+    result.inArena = in.Bool();
+    result.arenaStart = in.U64();
+    result.arenaLength = in.U64();
     result.spillSize = in.U64();
     result.tail = in.String();
+    result.manifestLine = in.String();
     return in.Ok();
 }
 
@@ -273,6 +281,14 @@ MessageReader::State MessageReader::ReadPacket(int socket) {
     ssize_t received;
     do received = ::recvmsg(socket, &message, MSG_CMSG_CLOEXEC);
     while (received < 0 && errno == EINTR);
+    // A peer that ended with messages of ours unread reports ECONNRESET once,
+    // ahead of what it sent before it ended; that is still there to read.
+    if (received < 0 && errno == ECONNRESET) {
+        message.msg_controllen = sizeof control;
+        message.msg_flags = 0;
+        do received = ::recvmsg(socket, &message, MSG_CMSG_CLOEXEC);
+        while (received < 0 && errno == EINTR);
+    }
     if (received == 0) return State::Closed;
     if (received < 0) return errno == ECONNRESET ? State::Closed : State::Broken;
     for (cmsghdr *header = CMSG_FIRSTHDR(&message); header; header = CMSG_NXTHDR(&message, header))

@@ -5,8 +5,9 @@
 // The parent sends jobs, a few to a message: each the input's index, the
 // input as it was found and its output's place. The worker answers with the
 // jobs' results, a few to a message: each the whole document record, whether
-// the output is to be written, and the output itself: its spilled head as a
-// file descriptor passed with the message (SCM_RIGHTS), the rest inline. A message longer than one
+// the output is to be written, and where the output is: in the worker's
+// output arena (its place there), or its spilled head as a file descriptor
+// passed with the message (SCM_RIGHTS) and the rest inline. A message longer than one
 // packet goes as pieces followed by the final packet; the descriptor rides on the final one.
 #ifndef SDWBATCH_WORKER_PROTOCOL_H
 #define SDWBATCH_WORKER_PROTOCOL_H
@@ -34,9 +35,13 @@ struct JobRequest {
 struct ResultMessage {
     DocumentRecord record;
     bool hasOutput = false;
+    bool inArena = false;  // the output lies in the worker's arena, at arenaStart
+    uint64_t arenaStart = 0;
+    uint64_t arenaLength = 0;
     uint64_t spillSize = 0;
     std::string tail;
     int spillFd = -1;
+    std::string manifestLine;  // written in the worker, for the output written as planned
 };
 
 std::string EncodeRequest(const JobRequest &request);

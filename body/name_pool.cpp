@@ -39,7 +39,7 @@ constexpr uint32_t kNameFieldBytes = 4;  // pool id and length
 constexpr uint16_t kFirstHeadingId = 0x080A;
 constexpr uint16_t kLastHeadingId = 0x0813;
 constexpr uint8_t kListLevelFlag = 0x10;
-constexpr uint8_t kListLevels = 10;
+constexpr uint8_t kPoolListLevels = 10;
 
 uint32_t EndOf(uint32_t start, uint32_t length) {
     return length > UINT32_MAX - start ? UINT32_MAX : start + length;
@@ -106,7 +106,7 @@ void DeliverParagraphKind(const ProcContext *ctx, uint8_t lead, uint8_t count,
         if (poolId >= kFirstHeadingId && poolId <= kLastHeadingId)
             DeliverNumberProperty(ctx, VW_PROP_HEADING_LEVEL, poolId - kFirstHeadingId + 1u);
     }
-    if ((lead & kListLevelFlag) != 0 && count >= 3 && data[2] < kListLevels)
+    if ((lead & kListLevelFlag) != 0 && count >= 3 && data[2] < kPoolListLevels)
         DeliverNumberProperty(ctx, VW_PROP_LIST_LEVEL, data[2] + 1u);
 }
 

@@ -33,7 +33,8 @@
 // cells it enters ('E', 'L', 't') and its sections ('I'), and delivers
 // where each begins and ends (body/table_structure), delivers the name
 // pool '!' and each text
-// record's style and kind before its run (body/name_pool), and the bold
+// record's style and kind before its run (body/name_pool), its place in a
+// list (body/list_items), and the bold
 // and italic stretches its own attributes give (body/emphasis); a
 // repetition delivers none of them.
 //
@@ -53,6 +54,7 @@
 #include "body/attribute_record.h"
 #include "body/emphasis.h"
 #include "body/frame_table.h"
+#include "body/list_items.h"
 #include "body/name_pool.h"
 #include "body/record_tags.h"
 #include "body/table_structure.h"
@@ -125,6 +127,8 @@ void HandleText(StreamReader *reader, ProcContext *ctx, uint32_t recordEnd, Walk
         ReadShortBlock(reader, state);
         if (lead != kEndOfStream) {
             DeliverParagraphKind(ctx, static_cast<uint8_t>(lead), state->blockCount, state->block);
+            DeliverListItem(reader, ctx, static_cast<uint8_t>(lead), state->blockCount,
+                            state->block, recordEnd);
             DeliverEmphasis(reader, ctx, recordEnd, state->blockCount, state->block);
         }
     } else {

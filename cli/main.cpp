@@ -68,6 +68,11 @@ public:
             Of(user).progress_.Message(std::string("sdwcat: ") + message);
         };
         callbacks.counted = [](void *user, size_t inputs) { Of(user).progress_.Total(inputs); };
+        if (!sink_.ToDirectory())
+            callbacks.write_outputs = [](void *user, const sdwhost_batch_piece *pieces,
+                                         size_t count, size_t *written) {
+                return Of(user).Failure(sdwcat::OutputSink::WriteToStream(pieces, count, written));
+            };
         return callbacks;
     }
 

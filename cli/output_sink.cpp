@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -21,6 +22,9 @@ namespace fs = std::filesystem;
 namespace {
 
 std::string Cause(int error) { return std::strerror(error); }
+
+// Pieces given to one writev (the system's least IOV_MAX).
+constexpr int kMostParts = 1024;
 
 class StandardOutput final : public Destination {
 public:
@@ -236,6 +240,43 @@ bool OutputSink::OutputExists(size_t index) const {
 std::optional<std::string> OutputSink::Flush() {
     if (directoryFd_ < 0 || ::syncfs(directoryFd_) == 0) return std::nullopt;
     return "cannot write " + directory_->string() + ": " + Cause(errno);
+}
+
+std::optional<std::string> OutputSink::WriteToStream(const sdwhost_batch_piece *pieces,
+                                                     size_t count, size_t *written) {
+    *written = 0;
+    size_t next = 0;    // the first piece not yet written whole
+    size_t offset = 0;  // what of it is written
+    while (next < count) {
+        iovec parts[kMostParts];
+        int used = 0;
+        for (size_t i = next; i < count && used < kMostParts; ++i) {
+            const size_t skip = i == next ? offset : 0;
+            if (pieces[i].length == skip) continue;
+            parts[used++] = {const_cast<char *>(pieces[i].bytes) + skip, pieces[i].length - skip};
+        }
+        if (used == 0) break;
+        ssize_t n = ::writev(STDOUT_FILENO, parts, used);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            const int error = n < 0 ? errno : EIO;
+            std::string message = "cannot write standard output: " + Cause(error);
+            if (error == EPIPE) EndRunAtOnce(message);
+            return message;
+        }
+        *written += static_cast<size_t>(n);
+        for (size_t left = static_cast<size_t>(n); next < count;) {
+            const size_t rest = pieces[next].length - offset;
+            if (left < rest) {
+                offset += left;
+                break;
+            }
+            left -= rest;
+            offset = 0;
+            ++next;
+        }
+    }
+    return std::nullopt;
 }
 
 std::unique_ptr<Destination> OutputSink::Open(size_t index, std::string *error) {

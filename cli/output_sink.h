@@ -69,6 +69,13 @@ public:
     // replaced by an older copy) is converted again. Safe from any thread.
     bool OutputExists(size_t index) const;
 
+    // Writes the outputs of several inputs to standard output at once (as
+    // the batch's write_outputs hands them over), with as few system calls
+    // as it allows; on failure returns why, as a write of one would, with
+    // *written the bytes written before. A closed pipe ends the run.
+    static std::optional<std::string> WriteToStream(const sdwhost_batch_piece *pieces, size_t count,
+                                                    size_t *written);
+
     // Input index's destination; null, with the reason in *error, when it
     // cannot be opened. Call on the main thread.
     std::unique_ptr<Destination> Open(size_t index, std::string *error);

@@ -94,8 +94,10 @@ VW_API uint16_t VW_CALL VwStreamTell(VwHostStream *, VwProc *proc) {
     ctx->resume.noted = 1;
     ctx->extended.notedParagraphs = ctx->extended.bodyParagraphs;
     ctx->extended.notedRun = ctx->extended.run;
-    if (sdw::StructureState *structure = ctx->extended.structure)
+    if (sdw::StructureState *structure = ctx->extended.structure) {
         structure->notedTables = structure->tables;
+        structure->notedCounting = structure->lists.counting;
+    }
     return VW_STATUS_OK;
 }
 
@@ -112,11 +114,16 @@ VW_API uint16_t VW_CALL VwStreamSeek(VwHostStream *, VwProc *proc) {
     if (backToNoted) {
         ctx->extended.bodyParagraphs = ctx->extended.notedParagraphs;
         ctx->extended.run = ctx->extended.notedRun;
-        if (sdw::StructureState *structure = ctx->extended.structure)
+        if (sdw::StructureState *structure = ctx->extended.structure) {
             structure->tables = structure->notedTables;
+            structure->lists.counting = structure->notedCounting;
+        }
     } else {
         ctx->extended.run.recordEnd = 0;
-        if (sdw::StructureState *structure = ctx->extended.structure) structure->tables.depth = 0;
+        if (sdw::StructureState *structure = ctx->extended.structure) {
+            structure->tables.depth = 0;
+            structure->lists.counting = sdw::ListCounting{};
+        }
     }
     return VW_STATUS_OK;
 }

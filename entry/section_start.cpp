@@ -4,6 +4,7 @@
 // walks the page styles and gives the two section settings. Each property
 // and page-style sub-stream has a reader of its own, held in propertyReader
 // from its creation to its release only.
+#include "body/numbering_rules.h"
 #include "body/style_sheets.h"
 #include "body/walker.h"
 #include "frame/context.h"
@@ -21,6 +22,7 @@ namespace {
 constexpr const char kDocumentInfoStream[] = "SfxDocumentInfo";
 constexpr const char kVersionListStream[] = "VersionList";
 constexpr const char kPageStylesStream[] = "SwPageStyleSheets";
+constexpr const char kNumberingRulesStream[] = "SwNumRules";
 constexpr const char kStyleSheetsStream[] = "SfxStyleSheets";
 
 // The section setting record: all nine fields 0 but these two. The fifth
@@ -55,6 +57,7 @@ void ReadInfo(ProcContext *ctx, StreamReader *reader) {
     ReadExtendedDocumentInfo(ctx, reader);
 }
 void ReadVersions(ProcContext *ctx, StreamReader *reader) { ReadVersionList(ctx, reader); }
+void ReadRules(ProcContext *ctx, StreamReader *reader) { ReadNumberingRules(ctx, reader); }
 void WalkPageStyles(ProcContext *ctx, StreamReader *reader) {
     WalkRecords(reader, kPageStyleMode, kWalkUntilStopped, ctx);
 }
@@ -102,6 +105,10 @@ extern "C" VW_API uint16_t VW_CALL VwStreamSection(VwHostStream *document, VwPro
         return Fail(document, proc);
     if (ctx->extended.structure != nullptr)
         ReadSubStream(document, ctx, kStyleSheetsStream, ReadStyles);  // optional
+    // The numbering rules deliver nothing themselves: the body's list items
+    // tell their kinds and labels by them (extended delivery only).
+    if (ctx->extended.structure != nullptr)
+        ReadSubStream(document, ctx, kNumberingRulesStream, ReadRules);  // optional
     DeliverSectionSettings(ctx);
     return VW_STATUS_OK;
 }

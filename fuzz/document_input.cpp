@@ -4,7 +4,7 @@
 namespace sdwfuzz {
 
 const char *const kStreamNames[kStreamCount] = {"StarWriterDocument", "SwPageStyleSheets",
-                                                "SfxDocumentInfo", "VersionList"};
+                                                "SfxDocumentInfo", "VersionList", "SwNumRules"};
 
 namespace {
 

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // The input of the whole-conversion fuzz target: five control bytes, the
-// four streams of a storage, each a 32-bit little-endian length and that
+// five streams of a storage, each a 32-bit little-endian length and that
 // many bytes (a length of 0xFFFFFFFF leaves the stream out, so it cannot be
 // opened; a length past the input's end takes what is left), then the host's
 // answers to paragraph breaks, one bit each, used round and round.
@@ -28,7 +28,7 @@ namespace sdwfuzz {
 
 using Bytes = std::vector<uint8_t>;
 
-constexpr int kStreamCount = 4;
+constexpr int kStreamCount = 5;
 // In input order.
 extern const char *const kStreamNames[kStreamCount];
 

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // Writes fuzz inputs made from the streams of real documents: for every
-// Writer document in CORPUS, its four streams as a whole-conversion input
+// Writer document in CORPUS, its five streams as a whole-conversion input
 // (FOLDER/document/corpus-NAME), the start of its body as a reader input
 // (FOLDER/reader/corpus-NAME) and its style sheets as a style sheet input
 // (FOLDER/style_sheets/corpus-NAME). A missing corpus folder writes nothing.

@@ -14,6 +14,7 @@
 #include "tests/support/record_builder.h"
 #include "tests/support/sample_bodies.h"
 #include "tests/support/emphasis_bodies.h"
+#include "tests/support/list_bodies.h"
 #include "tests/support/style_sheet_builder.h"
 #include "tests/support/table_bodies.h"
 
@@ -97,6 +98,17 @@ void WriteDocuments(const std::filesystem::path &folder) {
     const std::optional<Bytes> emphasis[sdwfuzz::kStreamCount] = {
         sdwtest::EmphasisBody(), PageStyles(sdwtest::kWriter5Lead), info, list};
     Write(folder, "extended-emphasis", sdwfuzz::JoinDocumentInput(extendedPlain, emphasis, {}));
+    // Extended delivery over list items: a Writer 3.x text's own rules, and
+    // a Writer 5 body with its "SwNumRules".
+    const std::optional<Bytes> oldLists[sdwfuzz::kStreamCount] = {
+        sdwtest::Writer3ListBody(), PageStyles(sdwtest::kWriter3Lead), info, list};
+    Write(folder, "extended-lists-writer3",
+          sdwfuzz::JoinDocumentInput(extendedPlain, oldLists, {}));
+    const std::optional<Bytes> newLists[sdwfuzz::kStreamCount] = {
+        sdwtest::Writer5ListBody(), PageStyles(sdwtest::kWriter5Lead), info, list,
+        sdwtest::Writer5NumberingRules()};
+    Write(folder, "extended-lists-writer5-stopping",
+          sdwfuzz::JoinDocumentInput(extendedStopping, newLists, {0xFF, 0x55}));
     const std::optional<Bytes> sections[sdwfuzz::kStreamCount] = {
         sdwtest::SectionBody(sdwtest::kWriter5Lead, true), PageStyles(sdwtest::kWriter5Lead), info,
         list};

@@ -149,6 +149,14 @@ struct DocumentModel {
     std::vector<Section> sections;                 // extended delivery: in the order they opened
     uint64_t bodyParagraphCount = 0;               // body paragraphs, kept or handed to a listener
     std::vector<std::string> styleNames;           // extended delivery: the body's name pool
+    // Extended delivery: the list items' labels, each once; ParagraphKind's
+    // listLabel n is listLabels[n - 1].
+    std::vector<std::string> listLabels;
+    // The label of a list item of kind; empty when it has none.
+    const std::string &ListLabelOf(uint32_t label) const {
+        static const std::string kNone;
+        return label == 0 || label > listLabels.size() ? kNone : listLabels[label - 1];
+    }
     std::vector<ParagraphKindRun> paragraphKinds;  // extended delivery: of the body's paragraphs
     std::vector<Picture> pictures;                 // extended delivery: "EmbeddedPictures"
     uint64_t characters = 0;                       // text characters of body and page styles

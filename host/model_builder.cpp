@@ -82,6 +82,7 @@ void ModelBuilder::EndParagraph() {
     if (part_ == DocumentPart::Body) {
         model_.bodyCharacters += line_.Count();
         if (!ownBodyText_ || !InNoteOrFrame()) {
+            lists_.Paragraph(pendingKind_);
             AddParagraphKind(model_.paragraphKinds, bodyParagraphs_, pendingKind_);
             if (listener_) {
                 if (ownBodyText_) listener_->BodyParagraphKind(pendingKind_);
@@ -323,6 +324,10 @@ void ModelBuilder::FinishProperty() {
         case VW_PROP_PARAGRAPH_STYLE:
         case VW_PROP_HEADING_LEVEL:
         case VW_PROP_LIST_LEVEL:
+        case VW_PROP_LIST_KIND:
+        case VW_PROP_LIST_NUMBER:
+        case VW_PROP_LIST_FORMAT:
+        case VW_PROP_LIST_LABEL:
         case VW_PROP_BOLD:
         case VW_PROP_ITALIC:
         case VW_PROP_UNDERLINE:
@@ -355,6 +360,7 @@ void ModelBuilder::FinishProperty() {
 void ModelBuilder::TableSpan(uint32_t id, const std::string &value) {
     if (part_ != DocumentPart::Body) return;
     FlushPendingLine();
+    lists_.Break();
     tables_.Span(id, value, bodyParagraphs_, ownBodyText_ && InNoteOrFrame(), model_, listener_);
 }
 
@@ -372,12 +378,28 @@ void ModelBuilder::ParagraphSpan(uint32_t id, std::string value) {
         AddEmphasisStretch(pendingKind_, flag, value);
         return;
     }
+    if (id == VW_PROP_LIST_LABEL) {
+        if (value.empty()) return;
+        auto [at, added] =
+            labelNumbers_.try_emplace(value, static_cast<uint32_t>(model_.listLabels.size() + 1));
+        if (added) model_.listLabels.push_back(std::move(value));
+        pendingKind_.listLabel = at->second;
+        return;
+    }
+    if (id == VW_PROP_LIST_FORMAT) {
+        if (value.size() == 1 && std::string_view("1aAiI").find(value[0]) != std::string_view::npos)
+            pendingKind_.listFormat = value[0];
+        return;
+    }
     const std::optional<uint64_t> number = DecimalNumber(value);
     if (!number || *number > UINT32_MAX) return;
     const uint32_t n = static_cast<uint32_t>(*number);
     if (id == VW_PROP_PARAGRAPH_STYLE) pendingKind_.style = n;
     if (id == VW_PROP_HEADING_LEVEL) pendingKind_.headingLevel = n;
     if (id == VW_PROP_LIST_LEVEL) pendingKind_.listLevel = n;
+    if (id == VW_PROP_LIST_NUMBER) pendingKind_.listNumber = n;
+    if (id == VW_PROP_LIST_KIND && (n == VW_LIST_NUMBERED || n == VW_LIST_BULLETED))
+        pendingKind_.listKind = static_cast<uint8_t>(n);
 }
 
 DocumentModel ModelBuilder::Finish() {

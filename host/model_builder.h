@@ -19,6 +19,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "host/charset.h"
@@ -117,7 +118,9 @@ private:
     std::map<uint32_t, uint32_t> pendingOwners_;      // tag id -> object id
     std::map<uint32_t, uint32_t> pendingReferences_;  // tag id -> reference kind
     TableTracker tables_;
-    ParagraphKind pendingKind_;  // for the next paragraph
+    ParagraphKind pendingKind_;                               // for the next paragraph
+    ListGrouping lists_;                                      // the body's list items into lists
+    std::unordered_map<std::string, uint32_t> labelNumbers_;  // model_.listLabels' numbers
 };
 
 }  // namespace sdwhost

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <iterator>
 
 namespace sdwhost {
 
@@ -19,13 +20,40 @@ void AddParagraphKind(std::vector<ParagraphKindRun> &runs, uint64_t index,
     runs.push_back(ParagraphKindRun{index, 1, kind});
 }
 
-ParagraphKind KindOfParagraph(const std::vector<ParagraphKindRun> &runs, uint64_t index) {
+void ListGrouping::Paragraph(ParagraphKind &kind) {
+    const uint32_t level = kind.headingLevel == 0 ? kind.listLevel : 0;
+    if (level == 0 || level > std::size(levels_)) {
+        inList_ = false;
+        return;
+    }
+    LevelSeen &seen = levels_[level - 1];
+    const bool differs = seen.seen && kind.listKind != 0 && seen.kind != 0 &&
+                         (seen.kind != kind.listKind || (seen.format != 0 && kind.listFormat != 0 &&
+                                                         seen.format != kind.listFormat));
+    if (!inList_ || (level == 1 && differs)) {
+        ++lists_;
+        for (LevelSeen &each : levels_) each = LevelSeen{};
+    }
+    inList_ = true;
+    if (kind.listKind != 0 && (!seen.seen || seen.kind == 0 || kind.listFormat != 0))
+        seen = LevelSeen{true, kind.listKind, kind.listFormat};
+    seen.seen = true;
+    for (size_t deeper = level; deeper < std::size(levels_); ++deeper) levels_[deeper] = {};
+    kind.listId = lists_;
+}
+
+const ParagraphKind *FindParagraphKind(const std::vector<ParagraphKindRun> &runs, uint64_t index) {
     auto after =
         std::upper_bound(runs.begin(), runs.end(), index,
                          [](uint64_t at, const ParagraphKindRun &run) { return at < run.first; });
-    if (after == runs.begin()) return {};
+    if (after == runs.begin()) return nullptr;
     const ParagraphKindRun &run = *(after - 1);
-    return index < run.first + run.count ? run.kind : ParagraphKind{};
+    return index < run.first + run.count ? &run.kind : nullptr;
+}
+
+ParagraphKind KindOfParagraph(const std::vector<ParagraphKindRun> &runs, uint64_t index) {
+    const ParagraphKind *kind = FindParagraphKind(runs, index);
+    return kind ? *kind : ParagraphKind{};
 }
 
 void AddEmphasisStretch(ParagraphKind &kind, uint8_t emphasis, std::string_view text) {

@@ -31,11 +31,45 @@ struct ParagraphKind {
     std::optional<uint32_t> style;  // its number among DocumentModel::styleNames
     uint32_t headingLevel = 0;      // 1 to 10 for a heading, else 0
     uint32_t listLevel = 0;         // 1 to 10 for a list item, else 0
+    // A list item's kind (SDWHOST_LIST_* of sdwhost.h: 0 when not known),
+    // how its number is written ('1', 'a', 'A', 'i', 'I'; 0: not given),
+    // its number (0: none given), its label as shown ("1.", "a)", "•"), as
+    // its number in DocumentModel::listLabels, from 1 (0: not known), and
+    // the list it belongs to (1, 2, ... in the order the lists begin; see
+    // ListGrouping). Kept small: a long document holds a kind per run.
+    uint8_t listKind = 0;
+    char listFormat = 0;
+    uint32_t listNumber = 0;
+    uint32_t listLabel = 0;
+    uint32_t listId = 0;
     // Its bold, italic and underline stretches as the filter gave them, one kind at a
     // time (several may overlap); EmphasisRunsOf makes runs of them.
     std::vector<EmphasisRun> stretches;
 
     bool operator==(const ParagraphKind &) const = default;
+};
+
+// Groups the body's list items into lists as the filter's interface
+// describes: a run of list items in adjacent paragraphs is one list, a
+// paragraph that is no list item, a table or a section ends it, and an
+// item of the first level whose kind or number format differs from that of
+// the first level's item before it begins a new one.
+class ListGrouping {
+public:
+    // Sets the list of the next body paragraph, of kind.
+    void Paragraph(ParagraphKind &kind);
+    // A table or section begins or ends between paragraphs.
+    void Break() { inList_ = false; }
+
+private:
+    struct LevelSeen {
+        bool seen = false;
+        uint8_t kind = 0;
+        char format = 0;
+    };
+    bool inList_ = false;
+    uint32_t lists_ = 0;
+    LevelSeen levels_[10];
 };
 
 // Paragraphs [first, first + count) of the body are all of kind.
@@ -51,6 +85,8 @@ void AddParagraphKind(std::vector<ParagraphKindRun> &runs, uint64_t index,
 
 // The kind of body paragraph index: nothing known is a plain paragraph.
 ParagraphKind KindOfParagraph(const std::vector<ParagraphKindRun> &runs, uint64_t index);
+// The same, as kept in runs; null for a plain paragraph.
+const ParagraphKind *FindParagraphKind(const std::vector<ParagraphKindRun> &runs, uint64_t index);
 
 // Adds a stretch of one kind (an EmphasisFlag) to kind,
 // from a property's text "first end"; a text of any other form, or an

@@ -171,6 +171,36 @@ uint32_t sdwhost_document_list_level(const sdwhost_document *document, uint64_t 
     return sdwhost::KindOfParagraph(document->model.paragraphKinds, paragraph).listLevel;
 }
 
+uint32_t sdwhost_document_list_kind(const sdwhost_document *document, uint64_t paragraph) {
+    if (!document) return 0;
+    const sdwhost::ParagraphKind *kind =
+        sdwhost::FindParagraphKind(document->model.paragraphKinds, paragraph);
+    return kind && kind->headingLevel == 0 && kind->listLevel != 0 ? kind->listKind : 0;
+}
+
+const char *sdwhost_document_list_label(const sdwhost_document *document, uint64_t paragraph) {
+    if (!document) return nullptr;
+    const sdwhost::ParagraphKind *kind =
+        sdwhost::FindParagraphKind(document->model.paragraphKinds, paragraph);
+    if (!kind || kind->headingLevel != 0 || kind->listLevel == 0 || kind->listLabel == 0)
+        return nullptr;
+    return document->model.ListLabelOf(kind->listLabel).c_str();
+}
+
+uint32_t sdwhost_document_list_number(const sdwhost_document *document, uint64_t paragraph) {
+    if (!document) return 0;
+    const sdwhost::ParagraphKind *kind =
+        sdwhost::FindParagraphKind(document->model.paragraphKinds, paragraph);
+    return kind && kind->listLevel != 0 ? kind->listNumber : 0;
+}
+
+uint32_t sdwhost_document_list_id(const sdwhost_document *document, uint64_t paragraph) {
+    if (!document) return 0;
+    const sdwhost::ParagraphKind *kind =
+        sdwhost::FindParagraphKind(document->model.paragraphKinds, paragraph);
+    return kind ? kind->listId : 0;
+}
+
 size_t sdwhost_document_emphasis_run_count(const sdwhost_document *document, uint64_t paragraph) {
     if (!document) return 0;
     return sdwhost::EmphasisRunsOf(

@@ -360,15 +360,14 @@ typedef struct VwSectionSetting {
  *                            the style is one of StarOffice's own heading
  *                            styles ("Heading 1" to "Heading 10", by
  *                            whatever name the document's language gives it)
- *   VW_PROP_LIST_LEVEL       only for a numbered or bulleted paragraph of a
- *                            Writer 3.x or 4.0 document: its list level, 1
- *                            to 10; a paragraph of a list that shows no
- *                            number of its own gives none
+ *   VW_PROP_LIST_LEVEL       only for a list item: its list level, 1 to 10
+ *                            (a paragraph of a Writer 3.x or 4.0 list that
+ *                            shows no number of its own gives none; a Writer
+ *                            5 one gives its level and kind but no number)
  *
  * Each holds a decimal number and belongs to the paragraph whose
- * characters follow (the first, when its text holds line breaks). The
- * label a list item shows and whether it is numbered or bulleted are not
- * delivered, nor the list items of Writer 5 documents.
+ * characters follow (the first, when its text holds line breaks). After
+ * VW_PROP_LIST_LEVEL come the list spans below.
  */
 /* Sections, with extended delivery: a section of the body (a named region
  * of its text) begins with a VW_PROP_SECTION_BEGIN span holding the
@@ -380,8 +379,8 @@ typedef struct VwSectionSetting {
 #define VW_PROP_SECTION_END   0x24B
 
 /* Bold, italic and underline, with extended delivery: right after a
- * paragraph's VW_PROP_PARAGRAPH_STYLE (and any VW_PROP_HEADING_LEVEL or
- * VW_PROP_LIST_LEVEL), one VW_PROP_BOLD span for each stretch of the
+ * paragraph's VW_PROP_PARAGRAPH_STYLE (and any VW_PROP_HEADING_LEVEL, or
+ * VW_PROP_LIST_LEVEL and the list spans), one VW_PROP_BOLD span for each stretch of the
  * paragraph's characters set in bold, then one VW_PROP_ITALIC span for each
  * set in italic, then one VW_PROP_UNDERLINE span for each underlined with a
  * single line. Each holds two decimal numbers separated by a space: the
@@ -406,6 +405,51 @@ typedef struct VwSectionSetting {
 #define VW_PROP_PARAGRAPH_STYLE 0x247
 #define VW_PROP_HEADING_LEVEL   0x248
 #define VW_PROP_LIST_LEVEL      0x249
+
+/* List items, with extended delivery: right after a list item's
+ * VW_PROP_LIST_LEVEL, in this order and each only when the document's
+ * numbering rules say it for certain:
+ *
+ *   VW_PROP_LIST_KIND    VW_LIST_NUMBERED or VW_LIST_BULLETED, in decimal
+ *   VW_PROP_LIST_NUMBER  a numbered item's number, in decimal ("3" for the
+ *                        third item of a list starting at 1; Writer 5 items
+ *                        as Writer counted them, so a list taken up again
+ *                        after other paragraphs goes on counting)
+ *   VW_PROP_LIST_FORMAT  how the number is written: "1", "a", "A", "i" or
+ *                        "I" (as HTML's ol type)
+ *   VW_PROP_LIST_LABEL   the label as shown: the level's prefix, the
+ *                        number so written and its suffix ("1.", "a)",
+ *                        "IV."), or a bullet's character (0x95, a bullet in
+ *                        the document's character set); characters as the
+ *                        text's are, untranslated
+ *
+ * A numbered item that shows no number (Writer 5) gives its kind only; a
+ * kind left out is not known (the rule does not store the level), and a
+ * host may take the kind of the list the item is in. The labels do not
+ * include the numbers of the levels above (a rule whose label shows them
+ * gives no label).
+ *
+ * A host groups items into lists so: a list is a run of list items in
+ * adjacent paragraphs of the same text (a paragraph that is no list item,
+ * a table or a section ends it); inside it an item of a deeper level
+ * begins a list nested in the item before, and a list of a level ends where
+ * an item of a level above it comes. An item whose kind or format differs
+ * from the item before it of the same level (in the same run, since an item
+ * of a level above) begins a new list of its level.
+ *
+ * For these spans VwStreamSection opens the "SwNumRules" sub-stream (Writer
+ * 5's rules) when the storage has it; it delivers nothing of its own. A
+ * Writer 3.x or 4.0 item is numbered by the rule its text gave last; after
+ * a return to the point VwStreamTell noted, the items are numbered as the
+ * first time.
+ */
+#define VW_PROP_LIST_KIND   0x250
+#define VW_PROP_LIST_NUMBER 0x251
+#define VW_PROP_LIST_FORMAT 0x252
+#define VW_PROP_LIST_LABEL  0x253
+
+#define VW_LIST_NUMBERED 1
+#define VW_LIST_BULLETED 2
 
 /* Extended delivery: the characters of a paragraph.
  *

@@ -556,6 +556,28 @@ SDWHOST_API uint32_t sdwhost_document_heading_level(const sdwhost_document *docu
 SDWHOST_API uint32_t sdwhost_document_list_level(const sdwhost_document *document,
                                                  uint64_t paragraph);
 
+/* A list item's kind: SDWHOST_LIST_NUMBERED or SDWHOST_LIST_BULLETED; 0 when
+ * body paragraph index is no list item or its kind is not known. */
+#define SDWHOST_LIST_NUMBERED 1u
+#define SDWHOST_LIST_BULLETED 2u
+SDWHOST_API uint32_t sdwhost_document_list_kind(const sdwhost_document *document,
+                                                uint64_t paragraph);
+/* A list item's label as shown ("1.", "a)", "IV.", a bullet), UTF-8; NULL when
+ * it is no list item or its label is not known. Valid as long as the
+ * document. */
+SDWHOST_API const char *sdwhost_document_list_label(const sdwhost_document *document,
+                                                    uint64_t paragraph);
+/* A numbered list item's number (0 when none is known), and the list a list
+ * item belongs to: 1, 2, ... in the order the body's lists begin (0 for a
+ * paragraph that is no list item). A list is a run of list items in
+ * adjacent paragraphs, ended by any other paragraph, a table or a section,
+ * and by a first-level item whose kind or number format differs from the
+ * first-level item before it (docs/structure.md). */
+SDWHOST_API uint32_t sdwhost_document_list_number(const sdwhost_document *document,
+                                                  uint64_t paragraph);
+SDWHOST_API uint32_t sdwhost_document_list_id(const sdwhost_document *document,
+                                              uint64_t paragraph);
+
 /* Body paragraph index's bold, italic and underline (extended delivery;
  * what the paragraph, its characters and its paragraph style give, see
  * VW_PROP_BOLD), as runs in order that do not overlap: their number, and run
@@ -911,6 +933,13 @@ typedef struct sdwhost_batch_result {
     size_t picture_count;
 } sdwhost_batch_result;
 
+/* A piece of an input's output, for write_outputs. */
+typedef struct sdwhost_batch_piece {
+    size_t index;      /* the input it belongs to */
+    const char *bytes;
+    size_t length;
+} sdwhost_batch_piece;
+
 /* The caller's side of a run. Every member may be NULL. Callbacks returning
  * a text return NULL for success, or why they failed (valid until the next
  * callback); a failed open, write or close fails that input with the text
@@ -936,6 +965,18 @@ typedef struct sdwhost_batch_callbacks {
     void (*notice)(void *user, const char *message);
     /* The number of inputs, with count_first, before the first result. */
     void (*counted)(void *user, size_t inputs);
+    /* Optional, for runs with workers: the whole outputs of several inputs
+     * in a row that go to the one stream (place gave them no file), as
+     * pieces in input order (an input's output in one or two pieces, none
+     * when it is empty), to be written at once; for these inputs open, write
+     * and close are not called. Return NULL when all was written, else why
+     * not and set *written to the bytes written before the failure: the
+     * input whose byte failed fails with the text, those before it were
+     * written, and those after it are written one by one through open,
+     * write and close. Each input's result follows, as always, after its
+     * output. */
+    const char *(*write_outputs)(void *user, const sdwhost_batch_piece *pieces, size_t count,
+                                 size_t *written);
 } sdwhost_batch_callbacks;
 
 /* Converts the batch's inputs, calling back as each input's turn comes;

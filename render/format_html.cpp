@@ -4,7 +4,8 @@
 //   <!DOCTYPE html> <html> <head> charset, title, the metadata as <meta>
 //   elements by Dublin Core names </head>
 //   <body> <header> the page styles' headers </header>
-//   <main> the body: <h1>-<h6>, <p>, <ul>/<li> (nested by level),
+//   <main> the body: <h1>-<h6>, <p>, <ol>/<ul>/<li> (nested by level, an
+//   ordered list with its number format as type and its first number as start),
 //   <table>/<tr>/<td>, <section> around a section's blocks, a text frame's paragraphs in an
 //   <aside>, each note's mark as <sup><a href="#note-N" id="note-ref-N">N</a></sup> </main>
 //   <section class="notes"> <ol> each note, linking back </ol> </section>
@@ -14,6 +15,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "render/list_nesting.h"
 #include "render/structured_renderer.h"
 #include "sdwfilter.h"
 
@@ -70,7 +72,7 @@ public:
     void Paragraph(std::string &out, const ParagraphKind &kind, const MarkedText &text) override {
         CloseAside(out);
         if (kind.headingLevel == 0 && kind.listLevel != 0) {
-            OpenListItem(out, kind.listLevel);
+            OpenListItem(out, kind);
             Inline(out, text);
             return;
         }
@@ -183,25 +185,47 @@ private:
         }
     }
 
-    // A list item of level, its list (and those of the levels above it)
-    // opened as needed; the item stays open for a deeper list.
-    void OpenListItem(std::string &out, uint32_t level) {
-        while (listDepth_ > level) {
-            out += "</li>\n</ul>\n";
-            --listDepth_;
-        }
-        if (listDepth_ == level) out += "</li>\n";
-        while (listDepth_ < level) {
-            out += "<ul>\n";
-            if (++listDepth_ < level) out += "<li>\n";
-        }
-        out += "<li>";
+    // A list item, its lists (and those of the levels above it) opened as
+    // render/list_nesting says; the item stays open for a deeper list.
+    void OpenListItem(std::string &out, const ParagraphKind &kind) {
+        steps_.clear();
+        lists_.Item(kind, steps_);
+        WriteSteps(out);
     }
 
     void CloseLists(std::string &out) {
-        while (listDepth_ > 0) {
-            out += "</li>\n</ul>\n";
-            --listDepth_;
+        steps_.clear();
+        lists_.End(steps_);
+        WriteSteps(out);
+    }
+
+    void WriteSteps(std::string &out) {
+        for (const ListStep &step : steps_) {
+            switch (step.kind) {
+                case ListStep::kCloseItem:
+                    out += "</li>\n";
+                    break;
+                case ListStep::kCloseList:
+                    out += step.ordered ? "</ol>\n" : "</ul>\n";
+                    break;
+                case ListStep::kOpenList:
+                    if (!step.ordered) {
+                        out += "<ul>\n";
+                        break;
+                    }
+                    out += "<ol";
+                    if (step.format != 0 && step.format != '1') {
+                        out += " type=\"";
+                        out += step.format;
+                        out += '"';
+                    }
+                    if (step.start > 1) out += " start=\"" + std::to_string(step.start) + '"';
+                    out += ">\n";
+                    break;
+                case ListStep::kOpenItem:
+                    out += step.last ? "<li>" : "<li>\n";
+                    break;
+            }
         }
     }
 
@@ -211,7 +235,8 @@ private:
     }
 
     std::string file_;
-    uint32_t listDepth_ = 0;
+    ListNesting lists_;
+    std::vector<ListStep> steps_;
     bool inAside_ = false;
 };
 

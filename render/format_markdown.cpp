@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 // The Markdown format: CommonMark with GitHub's tables and footnotes.
 //
-// Headings as "#" to "######", paragraphs, list items as "- " indented two
-// spaces a level, tables as GFM tables (the first row is the header row;
-// a cell's paragraphs, and any table kept in it, joined by spaces), a text
+// Headings as "#" to "######", paragraphs, list items as "1." (numbered,
+// with their numbers) or "-" (bulleted), nested by indenting, tables as GFM tables (the first row
+// is the header row; a cell's paragraphs, and any table kept in it, joined by spaces), a text
 // frame's paragraphs as paragraphs, each note's mark as "[^N]" and its text
 // as a footnote at the end. Every ASCII punctuation character of the text
 // is escaped with a backslash and leading white space is written as
@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "render/list_nesting.h"
 #include "render/structured_renderer.h"
 
 namespace sdwhost {
@@ -134,11 +135,12 @@ public:
             return;
         }
         if (kind.headingLevel == 0 && kind.listLevel != 0) {
-            ListItem(out, kind.listLevel, text);
+            ListItem(out, kind, text);
             return;
         }
         EndList(out);
         if (kind.headingLevel != 0) {
+            levels_.clear();
             out += std::string(std::min<uint32_t>(kind.headingLevel, 6), '#');
             if (!IsEmpty(text)) out += ' ';
             AppendMarked(out, text);
@@ -146,6 +148,7 @@ public:
             return;
         }
         if (IsEmpty(text)) return;  // Markdown has no empty paragraph
+        levels_.clear();
         AppendMarked(out, text);
         out += "\n\n";
     }
@@ -163,7 +166,10 @@ public:
 
     void StructureEnds(std::string &out, StructureKind kind) override {
         if (kind != StructureKind::Table || tableDepth_ == 0) return;
-        if (--tableDepth_ == 0) WriteTable(out);
+        if (--tableDepth_ == 0) {
+            levels_.clear();
+            WriteTable(out);
+        }
     }
 
     void FrameParagraph(std::string &out, std::string_view text) override {
@@ -173,6 +179,7 @@ public:
         }
         EndList(out);
         if (text.empty()) return;
+        levels_.clear();
         AppendEscaped(out, text, true);
         out += "\n\n";
     }
@@ -196,20 +203,70 @@ public:
     }
 
 private:
-    // Items deeper than the level before get the levels between as empty
-    // items, as the HTML format nests them. An empty item cannot interrupt
-    // the text of the item before, so a blank line comes first.
-    void ListItem(std::string &out, uint32_t level, const MarkedText &text) {
-        for (uint32_t between = listDepth_ + 1; between < level; ++between)
-            out += "\n" + std::string(2 * (between - 1), ' ') + "-\n";
-        out += std::string(2 * (level - 1), ' ') + "- ";
-        AppendMarked(out, text);
-        out += '\n';
-        listDepth_ = level;
+    // Lists nest as render/list_nesting says, as the HTML format nests
+    // them: a numbered item as its number and ".", a bulleted one as "-",
+    // its content (and deeper lists) indented to the width of its marker.
+    // Levels skipped get empty items; an empty item cannot interrupt the
+    // text of the item before, so a blank line comes first. A list that
+    // follows another of its level right away takes the other delimiter
+    // (")" or "*"), so that it begins a list of its own; a list that does
+    // not begin at 1 follows a blank line.
+    void ListItem(std::string &out, const ParagraphKind &kind, const MarkedText &text) {
+        steps_.clear();
+        lists_.Item(kind, steps_);
+        for (const ListStep &step : steps_) {
+            const size_t at = step.level - 1;
+            if (levels_.size() <= at) levels_.resize(at + 1);
+            Level &level = levels_[at];
+            switch (step.kind) {
+                case ListStep::kCloseItem:
+                    break;
+                case ListStep::kCloseList:
+                    level.closed = true;
+                    break;
+                case ListStep::kOpenList:
+                    // Only a list starting at 1 may interrupt the text of
+                    // the item before.
+                    if (listDepth_ > 0 && step.ordered && step.start > 1) out += '\n';
+                    level.other = level.closed ? !level.other : false;
+                    level.closed = false;
+                    level.next = step.start != 0 ? step.start : 1;
+                    if (at + 1 < levels_.size()) levels_[at + 1] = Level{};
+                    break;
+                case ListStep::kOpenItem: {
+                    std::string marker;
+                    if (step.ordered) {
+                        const uint32_t number =
+                            step.last && step.start != 0 ? step.start : level.next;
+                        level.next = number + 1;
+                        marker = std::to_string(number) + (level.other ? ")" : ".");
+                    } else {
+                        marker = level.other ? "*" : "-";
+                    }
+                    const size_t indent = at == 0 ? 0 : levels_[at - 1].content;
+                    level.content = indent + marker.size() + 1;
+                    if (!step.last) {
+                        out += "\n" + std::string(indent, ' ') + marker + "\n";
+                        break;
+                    }
+                    out += std::string(indent, ' ') + marker + ' ';
+                    AppendMarked(out, text);
+                    out += '\n';
+                    break;
+                }
+            }
+        }
+        listDepth_ = static_cast<uint32_t>(lists_.Depth());
     }
 
+    // What ends a list keeps its first level's delimiter, for a list that
+    // follows with nothing written between (empty paragraphs write none).
     void EndList(std::string &out) {
+        steps_.clear();
+        lists_.End(steps_);
         if (listDepth_ == 0) return;
+        levels_.resize(1);
+        levels_[0].closed = true;
         out += '\n';
         listDepth_ = 0;
     }
@@ -243,7 +300,19 @@ private:
         rows_.clear();
     }
 
+    // What each open level's list has written: its next number, the width
+    // its items' content is indented to, whether it uses the other
+    // delimiter, and whether a list of the level closed in this run.
+    struct Level {
+        uint32_t next = 1;
+        size_t content = 0;
+        bool other = false;
+        bool closed = false;
+    };
     uint32_t listDepth_ = 0;
+    ListNesting lists_;
+    std::vector<ListStep> steps_;
+    std::vector<Level> levels_;
     int tableDepth_ = 0;
     std::vector<std::vector<std::string>> rows_;  // of the table being read: its cells' text
 };

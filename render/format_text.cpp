@@ -61,7 +61,8 @@ bool IsFrame(const sdwhost::Span &span) {
 // the fields delivered after them), so the last paragraphs are held back, up
 // to kHeldParagraphs of them and kHeldBytes, before they are written; a
 // mark for a paragraph no longer held goes at the end of the oldest held.
-// A table's row is one line, its cells separated by tabs. Without extended
+// A table's row is one line, its cells separated by tabs; a list item
+// begins with its label ("1. ", "• "). Without extended
 // delivery, the body as delivered, notes' text where it stands.
 class TextRenderer final : public DocumentRenderer {
 public:
@@ -74,11 +75,18 @@ public:
             WriteLine(text);
             return;
         }
-        held_.push_back(Held{nextIndex_++, std::string(text), {}, cellLevels_ > 0 ? " " : "\n"});
+        held_.push_back(Held{
+            nextIndex_++, std::string(text), {}, cellLevels_ > 0 ? " " : "\n", std::move(label_)});
+        label_.clear();
         if (cellLevels_ > 0) rowHasText_ = cellHasText_ = true;
         heldBytes_ += text.size();
         while (held_.size() > kHeldParagraphs || (held_.size() > 1 && heldBytes_ > kHeldBytes))
             WriteOldest();
+    }
+    // A list item's label goes before its text, a space between.
+    void BodyParagraphKind(const sdwhost::ParagraphKind &kind) override {
+        if (kind.headingLevel == 0 && kind.listLevel != 0 && model_ != nullptr)
+            label_ = model_->ListLabelOf(kind.listLabel);
     }
     void SpanBegins(size_t index) override {
         if (!extended_ || model_ == nullptr || !IsNote(model_->spans[index])) return;
@@ -161,6 +169,10 @@ private:
         std::stable_sort(paragraph.marks.begin(), paragraph.marks.end(),
                          [](const auto &a, const auto &b) { return a.first < b.first; });
         const std::string_view text = paragraph.text;
+        if (!paragraph.label.empty()) {
+            output_.Write(paragraph.label);
+            output_.Write(" ");
+        }
         size_t from = 0;
         for (const auto &[at, mark] : paragraph.marks) {
             output_.Write(text.substr(from, at - from));
@@ -209,7 +221,9 @@ private:
         std::string text;
         std::vector<std::pair<size_t, std::string>> marks;  // byte in text, mark
         const char *joiner;  // what follows it: a line's end, or a table's tab or space
+        std::string label;   // a list item's, written before it
     };
+    std::string label_;  // of the next body paragraph
     static constexpr size_t kHeldParagraphs = 1024;
     static constexpr size_t kHeldBytes = 1 << 20;
 

@@ -2,6 +2,9 @@
 #include "render/json_blocks.h"
 
 #include <algorithm>
+#include <string>
+
+#include "sdwfilter.h"
 
 namespace sdwhost {
 
@@ -23,7 +26,15 @@ void WriteParagraph(JsonWriter &json, const DocumentModel &model, uint64_t index
     else
         json.Null();
     if (kind.headingLevel != 0) json.Key("level").Number(kind.headingLevel);
-    if (kind.headingLevel == 0 && kind.listLevel != 0) json.Key("level").Number(kind.listLevel);
+    if (kind.headingLevel == 0 && kind.listLevel != 0) {
+        json.Key("level").Number(kind.listLevel);
+        json.Key("list").Number(kind.listId);
+        if (kind.listKind == VW_LIST_NUMBERED) json.Key("kind").String("numbered");
+        if (kind.listKind == VW_LIST_BULLETED) json.Key("kind").String("bulleted");
+        if (kind.listNumber != 0) json.Key("number").Number(kind.listNumber);
+        if (kind.listFormat != 0) json.Key("format").String(std::string(1, kind.listFormat));
+        if (kind.listLabel != 0) json.Key("label").String(model.ListLabelOf(kind.listLabel));
+    }
     const std::vector<EmphasisRun> runs = EmphasisRunsOf(kind);
     if (!runs.empty()) {
         json.Key("runs").BeginArray();

@@ -13,7 +13,10 @@ namespace sdwhost {
 
 // Writes the body's blocks as an array:
 //   {"type": "paragraph" | "heading" | "listItem", "paragraph": index,
-//    "style": name or null, "level": n (headings and list items)}
+//    "style": name or null, "level": n (headings and list items);
+//    list items also "list": n (1, 2, ... by the list they belong to),
+//    and as far as known "kind": "numbered" | "bulleted", "number": n,
+//    "format": "1" | "a" | "A" | "i" | "I", "label": text}
 //   {"type": "table", "level": n, "rows": [{"cells": [{"column": n,
 //    "blocks": [...]}]}]}
 // After each block of the body's text, drain may hand what is written on.

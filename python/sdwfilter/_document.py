@@ -170,7 +170,10 @@ class Document:
     ``blocks`` (with extended delivery, else None) is the body as a tree, as
     sdwcat's JSON gives it: paragraphs (``type`` "paragraph", "heading" or
     "listItem", ``paragraph`` their index in ``paragraphs``, ``style``,
-    ``level``, and ``runs`` of bold, italic or underlined characters where it
+    ``level``; a list item also ``list``, the list it belongs to, 1, 2, ...,
+    and as far as the document says ``kind`` "numbered" or "bulleted",
+    ``number``, ``format`` ("1", "a", "A", "i", "I") and ``label`` as shown,
+    "1.", "IV.", "•"; and ``runs`` of bold, italic or underlined characters where it
     has any: ``start``, ``end`` and ``bold``, ``italic`` or ``underline`` True) and tables (``rows`` of ``cells``, each with its ``column``
     and its own ``blocks``); ``sections`` the body's sections (``name``,
     ``level``, and the paragraphs from ``firstParagraph`` up to

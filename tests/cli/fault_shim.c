@@ -7,8 +7,9 @@
  *   hang-*.sdw   an endless loop
  *   hog-*.sdw    a 1 GiB allocation through GLib, which ends the process
  *                when it fails
- *   pid-*.sdw    writes the process id to $SDWCAT_FAULT_PID_FILE, then waits
- *                to be ended from outside
+ *   pid-*.sdw    writes the process id to $SDWCAT_FAULT_PID_FILE (or to
+ *                $SDWCAT_FAULT_KILL_PID_FILE when set, so that a test can tell
+ *                it from a wait-*.sdw's), then waits to be ended from outside
  *   wait-*.sdw   writes the process id to $SDWCAT_FAULT_PID_FILE, then waits
  *                until $SDWCAT_FAULT_PID_FILE.go exists and goes on
  *   stop-*.sdw   converts as usual; then, once the worker has sent its next
@@ -97,8 +98,7 @@ FILE *fopen64(const char *path, const char *mode) {
     return real(path, mode);
 }
 
-static void WritePid(void) {
-    const char *file = getenv("SDWCAT_FAULT_PID_FILE");
+static void WritePidTo(const char *file) {
     if (!file) return;
     char temporary[4096];
     snprintf(temporary, sizeof temporary, "%s.part", file);
@@ -108,6 +108,8 @@ static void WritePid(void) {
     fclose(out);
     rename(temporary, file); /* the reader never sees half a number */
 }
+
+static void WritePid(void) { WritePidTo(getenv("SDWCAT_FAULT_PID_FILE")); }
 
 static void WaitToGo(void) {
     const char *file = getenv("SDWCAT_FAULT_PID_FILE");
@@ -130,7 +132,8 @@ static void Strike(void) {
             g_free(g_malloc((gsize)1 << 30));
             break;
         case kPid:
-            WritePid();
+            WritePidTo(getenv("SDWCAT_FAULT_KILL_PID_FILE") ? getenv("SDWCAT_FAULT_KILL_PID_FILE")
+                                                            : getenv("SDWCAT_FAULT_PID_FILE"));
             for (;;) pause();
         case kWait:
             fault = kNone;

@@ -8,10 +8,12 @@
                                          renders the Markdown with cmark-gfm
                                          (tables, footnotes) and compares the
                                          blocks of both: headings, paragraphs,
+                                         lists (ol or ul, with their start) and
                                          list items with their depth, tables'
                                          cells; exit 1 with both when they differ
   html_structure.py count FILE.html      prints the counts of tables, rows,
-                                         cells, headings and list items
+                                         cells, headings, list items, ordered
+                                         and unordered lists
 """
 import subprocess
 import sys
@@ -45,6 +47,7 @@ def blocks(element, depth=0, out=None):
             if text(child):
                 out.append(("p", text(child)))
         elif name in ("ul", "ol"):
+            out.append((name, depth + 1, child.get("start", "1")))
             for item in child:
                 if tag(item) == "li":
                     out.append(("li", depth + 1, text(item)))
@@ -96,9 +99,9 @@ def count(path):
     with open(path, "rb") as file:
         document = html5lib.parse(file)
     main = main_of(document)
-    found = {name: len(list(main.iter(NS + name))) for name in ("table", "tr", "td", "li")}
+    found = {name: len(list(main.iter(NS + name))) for name in ("table", "tr", "td", "li", "ol", "ul")}
     found["h"] = sum(len(list(main.iter(NS + f"h{n}"))) for n in range(1, 7))
-    print(" ".join(f"{name}={found[name]}" for name in ("table", "tr", "td", "h", "li")))
+    print(" ".join(f"{name}={found[name]}" for name in ("table", "tr", "td", "h", "li", "ol", "ul")))
 
 
 if __name__ == "__main__":

@@ -179,6 +179,21 @@ INSTANTIATE_TEST_SUITE_P(Cases, StoppedWorker,
                                            StoppedCase{"StoppedThenKilled", true}),
                          [](const auto &info) { return std::string(info.param.name); });
 
+// The last document's worker stops itself once it has sent its results,
+// holding no more jobs (before or after sdwcat has taken them): the run
+// still ends, with every document converted.
+TEST_F(RunFaults, AWorkerStoppedWithNothingLeftDoesNotHoldUpTheEnd) {
+    std::vector<std::string> names, arguments = {"--jobs", "2"};
+    for (int i = 0; i < 39; ++i) names.push_back("t" + std::to_string(10 + i) + ".sdw");
+    names.push_back("stop-z.sdw");
+    const std::string docs = Docs(names);
+    for (const std::string &name : names) arguments.push_back(docs + "/" + name);
+    Started sdwcat(sdwcattest::StartSdwcat(arguments, io_));
+    EXPECT_EQ(sdwcat.Wait(), 0) << ReadFile(io_.Path() / "err");
+    EXPECT_TRUE(Contains(ReadFile(io_.Path() / "err"), "sdwcat: 40 documents, 0 failed"));
+    EXPECT_EQ(ReadFile(io_.Path() / "out"), CleanOutput(names));
+}
+
 // Run as nohup or a shell's background job runs it: the signal ignored, in
 // a process group of its own, which then gets the signal while a worker
 // converts.

@@ -18,6 +18,7 @@
 #include "fixtures/writer_document.h"
 #include "tests/cli/corpus_files.h"
 #include "tests/cli/tool_runner.h"
+#include "tests/support/list_bodies.h"
 #include "tests/support/record_builder.h"
 #include "tests/support/table_bodies.h"
 
@@ -51,16 +52,23 @@ size_t Count(const std::string &text, const std::string &what) {
 }
 
 struct Expected {
-    size_t tables, rows, cells, headings, listItems;
+    size_t tables, rows, cells, headings, listItems, numberedLists, bulletedLists;
 };
 
-// What the documents hold, by an independent reading; the list items of
-// Writer 5 documents (so5-*) are not delivered, and of the handout's 47 the
-// 3 in a text frame come as the frame's paragraphs, without their kind.
+// What the documents hold, by an independent reading: tables, rows, cells,
+// headings, list items, numbered and bulleted lists; of the handout's 47
+// items in 8 lists the 3 in a text frame (a list of their own) come as the
+// frame's paragraphs, without their kind.
 const std::map<std::string, Expected> kCorpus = {
-    {"so31-begrvw1.sdw", {1, 42, 210, 0, 0}}, {"so31-rousseau.sdw", {0, 0, 0, 0, 0}},
-    {"so31-testText1.sdw", {0, 0, 0, 0, 11}}, {"so4-Lutherreferat-handout.sdw", {0, 0, 0, 5, 44}},
-    {"so4-go-oox-4.sdw", {11, 32, 74, 0, 0}}, {"so5-go-oox-5.sdw", {11, 32, 74, 0, 0}},
+    {"so31-begrvw1.sdw", {1, 42, 210, 0, 0, 0, 0}},
+    {"so31-rousseau.sdw", {0, 0, 0, 0, 0, 0, 0}},
+    {"so31-testText1.sdw", {0, 0, 0, 0, 11, 7, 0}},
+    {"so4-Lutherreferat-handout.sdw", {0, 0, 0, 5, 44, 0, 7}},
+    {"so4-go-oox-4.sdw", {11, 32, 74, 0, 0, 0, 0}},
+    {"so5-go-oox-5.sdw", {11, 32, 74, 0, 0, 0, 0}},
+    {"so5-SATZUNG.sdw", {0, 0, 0, 0, 34, 11, 0}},
+    {"so5-echo.sdw", {0, 0, 0, 0, 7, 0, 1}},
+    {"so5-telemarketing.sdw", {0, 0, 0, 0, 22, 7, 3}},
 };
 
 class CorpusStructure : public ::testing::Test {
@@ -95,6 +103,10 @@ TEST_F(CorpusStructure, TablesHeadingsAndListItemsAreWhereTheDocumentsHaveThem) 
         EXPECT_TRUE(Contains(
             counts, "table=" + std::to_string(e.tables) + " tr=" + std::to_string(e.rows) +
                         " td=" + std::to_string(e.cells) + " h=" + std::to_string(e.headings)))
+            << counts;
+        // The lists as HTML nests them: a level skipped is a list of its own.
+        EXPECT_TRUE(Contains(counts, " ol=" + std::to_string(e.numberedLists) +
+                                         " ul=" + std::to_string(e.bulletedLists)))
             << counts;
     }
 }
@@ -151,7 +163,8 @@ TEST_F(CorpusStructure, ATablesRowIsALineOfTheText) {
     }
 }
 
-// A document made here: a heading, a list, a table with a table in a cell,
+// A document made here: a heading, a numbered list (from 2, a nested one
+// lettered), a table with a table in a cell,
 // and texts full of characters HTML and Markdown give a meaning.
 sdwfixture::Bytes StructuredDocument() {
     sdwtest::RecordBuilder b;
@@ -159,7 +172,9 @@ sdwfixture::Bytes StructuredDocument() {
     sdwtest::AppendNamePool(b, {{0x0800, "Standard"}, {0x080A, "Heading 1"}});
     b.Begin('N').ShortBlock({0xFF, 0xFF, 0x20, 0});
     b.Begin('T').Raw({0x24, 1, 0, 0xFE, 0xFF}).Run("Title <b> & \"q\"").End();
-    b.Begin('T').Raw({0x35, 0, 0, 0, 0xFE, 0xFF}).Run("*not emphasis* [x](y)").End();
+    b.Begin('T').Raw({0x35, 0, 0, 0, 0xFE, 0xFF}).Run("*not emphasis* [x](y)");
+    sdwtest::AppendRule(b, {{0, 4, 2, "", "."}, {1, 1, 1, "", ")"}});  // "2." and "a)"
+    b.End();
     b.Begin('T').Raw({0x35, 0, 0, 1, 0xFE, 0xFF}).Run("# not a heading | pipe").End();
     b.Begin('T').Raw({0x24, 0, 0, 0xFE, 0xFF}).Run("    four spaces `code`").End();
     sdwtest::AppendTableOf(
@@ -180,18 +195,24 @@ TEST(BuiltStructure, TheBlocksTextHtmlAndMarkdownOfAKnownDocument) {
     const fs::path file = dir.Write("structured.sdw", StructuredDocument());
     ToolRun json = RunSdwcat({"--format", "jsonl", "-q", file.string()});
     ASSERT_EQ(json.status, 0) << json.err;
-    const auto p = [](int index, const char *type, const char *style, int level) {
+    const auto p = [](int index, const char *type, const char *style, int level,
+                      const std::string &list = "") {
         std::string block = std::string("{\"type\":\"") + type +
                             "\",\"paragraph\":" + std::to_string(index) + ",\"style\":" + style;
         if (level) block += ",\"level\":" + std::to_string(level);
-        return block + "}";
+        return block + list + "}";
     };
     const std::string cell = "{\"column\":";
     EXPECT_TRUE(Contains(
         json.out,
         "\"blocks\":[" + p(0, "heading", "\"Heading 1\"", 1) + "," +
-            p(1, "listItem", "\"Standard\"", 1) + "," + p(2, "listItem", "\"Standard\"", 2) + "," +
-            p(3, "paragraph", "\"Standard\"", 0) +
+            p(1, "listItem", "\"Standard\"", 1,
+              ",\"list\":1,\"kind\":\"numbered\",\"number\":2,"
+              "\"format\":\"1\",\"label\":\"2.\"") +
+            "," +
+            p(2, "listItem", "\"Standard\"", 2,
+              ",\"list\":1,\"kind\":\"numbered\",\"number\":1,\"format\":\"a\",\"label\":\"a)\"") +
+            "," + p(3, "paragraph", "\"Standard\"", 0) +
             ",{\"type\":\"table\",\"level\":1,\"rows\":[{\"cells\":[" + cell + "0,\"blocks\":[" +
             p(4, "paragraph", "null", 0) + "]}," + cell + "1,\"blocks\":[" +
             p(5, "paragraph", "null", 0) + "]}]},{\"cells\":[" + cell + "0,\"blocks\":[" +
@@ -204,7 +225,7 @@ TEST(BuiltStructure, TheBlocksTextHtmlAndMarkdownOfAKnownDocument) {
 
     ToolRun text = RunSdwcat({"-q", "--no-page-styles", file.string()});
     EXPECT_EQ(text.out,
-              "Title <b> & \"q\"\n*not emphasis* [x](y)\n# not a heading | pipe\n"
+              "Title <b> & \"q\"\n2. *not emphasis* [x](y)\na) # not a heading | pipe\n"
               "    four spaces `code`\nA1\tB1 | x\nA2\tB2 more inner\n1. After\n");
 
     ToolRun html = RunSdwcat({"--format", "html", "-q", file.string()});
@@ -214,7 +235,9 @@ TEST(BuiltStructure, TheBlocksTextHtmlAndMarkdownOfAKnownDocument) {
         dir.Write("s.md", sdwfixture::Bytes(markdown.out.begin(), markdown.out.end()));
     EXPECT_EQ(Check({"valid", h.string()}).first, 0) << html.out;
     EXPECT_TRUE(Contains(html.out, "<h1>Title &lt;b&gt; &amp; &quot;q&quot;</h1>")) << html.out;
-    EXPECT_TRUE(Contains(html.out, "<ul>\n<li>*not emphasis* [x](y)<ul>\n<li># not a heading"))
+    EXPECT_TRUE(Contains(html.out,
+                         "<ol start=\"2\">\n<li>*not emphasis* [x](y)<ol type=\"a\">\n"
+                         "<li># not a heading"))
         << html.out;
     EXPECT_TRUE(Contains(html.out, "<td>\n<p>B2</p>\n<p>more</p>\n<table>\n<tr>\n<td>\n<p>inner"))
         << html.out;
@@ -222,6 +245,8 @@ TEST(BuiltStructure, TheBlocksTextHtmlAndMarkdownOfAKnownDocument) {
     // no character of them was read as markup.
     const auto same = Check({"same", h.string(), m.string()});
     EXPECT_EQ(same.first, 0) << same.second << markdown.out;
+    EXPECT_TRUE(Contains(markdown.out, "2. \\*not emphasis\\* \\[x\\]\\(y\\)\n   1. \\# not"))
+        << markdown.out;
     EXPECT_TRUE(Contains(markdown.out, "| A1 | B1 \\| x |\n| --- | --- |\n| A2 | B2 more inner |"))
         << markdown.out;
 }

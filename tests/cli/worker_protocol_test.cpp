@@ -26,8 +26,12 @@ sdwbatch::ResultMessage FullResult() {
     result.record.modifiedSeconds = -86400;
     result.record.sha256 = std::string(64, 'f');
     result.hasOutput = true;
+    result.inArena = true;
+    result.arenaStart = (uint64_t(1) << 40) + 3;
+    result.arenaLength = 65537;
     result.spillSize = 1u << 20;
     result.tail = std::string("tail\0bytes", 10);
+    result.manifestLine = "{\"path\":\"a.sdw\"}\n";
     return result;
 }
 
@@ -45,8 +49,12 @@ TEST(WorkerProtocol, ARecordComesBackWhole) {
     EXPECT_EQ(got->record.modifiedSeconds, sent.record.modifiedSeconds);
     EXPECT_EQ(got->record.sha256, sent.record.sha256);
     EXPECT_EQ(got->hasOutput, sent.hasOutput);
+    EXPECT_EQ(got->inArena, sent.inArena);
+    EXPECT_EQ(got->arenaStart, sent.arenaStart);
+    EXPECT_EQ(got->arenaLength, sent.arenaLength);
     EXPECT_EQ(got->spillSize, sent.spillSize);
     EXPECT_EQ(got->tail, sent.tail);
+    EXPECT_EQ(got->manifestLine, sent.manifestLine);
 
     sdwbatch::ResultMessage empty;
     got = sdwbatch::DecodeResult(sdwbatch::EncodeResult(empty));
@@ -133,6 +141,22 @@ TEST(WorkerProtocol, LongMessagesAndDescriptorsCrossASocket) {
     ::close(ends[0]);
     EXPECT_EQ(reader.ReadPacket(ends[1]), sdwbatch::MessageReader::State::Closed);
     for (int end : {ends[1], pipeEnds[0], pipeEnds[1], fd}) ::close(end);
+}
+
+// A worker that ends (killed) with jobs of ours unread: the results it sent
+// before it ended still arrive whole, then the end.
+TEST(WorkerProtocol, WhatAPeerSentBeforeItEndedArrivesThoughItLeftMessagesUnread) {
+    int ends[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_SEQPACKET, 0, ends), 0);
+    const std::string results = sdwbatch::EncodeResult(FullResult());
+    ASSERT_EQ(sdwbatch::SendMessage(ends[1], results), 0);
+    ASSERT_EQ(sdwbatch::SendMessage(ends[0], "jobs never read"), 0);
+    ::close(ends[1]);
+    sdwbatch::MessageReader reader;
+    ASSERT_EQ(reader.ReadPacket(ends[0]), sdwbatch::MessageReader::State::Complete);
+    EXPECT_EQ(reader.Message(), results);
+    EXPECT_EQ(reader.ReadPacket(ends[0]), sdwbatch::MessageReader::State::Closed);
+    ::close(ends[0]);
 }
 
 }  // namespace

@@ -163,6 +163,93 @@ TEST_F(WorkerFaults, FaultsInTheMiddleOfABatchFailOnlyTheirDocuments) {
             << i << ": " << lines[i];
 }
 
+// A worker's outputs are written from memory it shares with sdwcat, after
+// its results came back: a worker killed after it answered a batch (while
+// sdwcat still waits for an earlier document elsewhere) leaves those
+// outputs whole in the run, and the documents it had converted since but
+// not answered are converted again elsewhere, each once.
+TEST_F(WorkerFaults, OutputsAnsweredBeforeAWorkerIsKilledAreWrittenWhole) {
+    const fs::path pidFile = dir_.Path() / "worker.pid", killFile = dir_.Path() / "kill.pid";
+    ScopedVariable reported("SDWCAT_FAULT_PID_FILE", pidFile.string());
+    ScopedVariable toKill("SDWCAT_FAULT_KILL_PID_FILE", killFile.string());
+    // In input order: a document that waits for the test, then others; the
+    // second worker's second batch holds one that waits to be killed.
+    std::vector<std::string> inputs, clean;
+    constexpr int kDocuments = 70, kKilled = 50;
+    for (int i = 0; i < kDocuments; ++i) {
+        const std::string name = i == 0         ? "wait-a.sdw"
+                                 : i == kKilled ? "pid-b.sdw"
+                                                : "d" + std::to_string(100 + i) + ".sdw";
+        inputs.push_back(dir_.Write("docs/" + name, sdwcattest::SampleLetterBytes()).string());
+        if (i != kKilled) clean.push_back(inputs.back());
+    }
+    auto readPid = [&](const fs::path &file) -> pid_t {
+        for (int i = 0; i < 3000 && !fs::exists(file); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (!fs::exists(file)) return -1;
+        return static_cast<pid_t>(std::stol(sdwcattest::ReadFile(file)));
+    };
+    ScratchDir io;
+    std::vector<std::string> arguments = {"--jobs", "2", "--format", "jsonl"};
+    arguments.insert(arguments.end(), inputs.begin(), inputs.end());
+    pid_t sdwcat = sdwcattest::StartSdwcat(arguments, io);
+    ASSERT_GT(sdwcat, 0);
+    const pid_t waiting = readPid(pidFile);
+    ASSERT_GT(waiting, 0) << "the first worker never reached its document";
+    const pid_t killed = readPid(killFile);
+    ASSERT_GT(killed, 0) << "the second worker never reached its document";
+    ASSERT_NE(killed, waiting);
+    ASSERT_EQ(::kill(killed, SIGKILL), 0);
+    dir_.Write("worker.pid.go", {});
+    EXPECT_EQ(sdwcattest::WaitForSdwcat(sdwcat), 1);
+    const std::string err = sdwcattest::ReadFile(io.Path() / "err");
+    EXPECT_TRUE(Contains(err, "sdwcat: " + inputs[kKilled] + ": worker killed by signal 9\n"))
+        << err;
+    EXPECT_TRUE(Contains(err, "sdwcat: 70 documents, 1 failed")) << err;
+
+    std::vector<std::string> expected =
+        sdwcattest::Lines(RunSdwcat([&] {
+                              std::vector<std::string> again = {"--jobs", "1", "--format", "jsonl"};
+                              again.insert(again.end(), clean.begin(), clean.end());
+                              return again;
+                          }())
+                              .out);
+    expected.insert(expected.begin() + kKilled,
+                    "{\"file\":\"" + inputs[kKilled] +
+                        "\",\"status\":\"failed\",\"error\":\"worker killed by signal "
+                        "9\",\"warnings\":[]}");
+    EXPECT_EQ(sdwcattest::Lines(sdwcattest::ReadFile(io.Path() / "out")), expected);
+}
+
+// A worker's memory shared with sdwcat is used round and round as sdwcat
+// writes the outputs out; outputs larger than it go another way (a
+// temporary file). Many outputs of every size come out the same.
+TEST(Workers, LargeOutputsAmongSmallOnesAreTheSameForEveryNumberOfJobs) {
+    ScratchDir dir;
+    std::vector<std::string> inputs;
+    for (int i = 0; i < 90; ++i)
+        inputs.push_back(dir.Write("d" + std::to_string(100 + i) + ".sdw",
+                                   i % 9 == 4   ? sdwcattest::LongLetterBytes(1500)
+                                   : i % 3 == 0 ? sdwcattest::LongLetterBytes(150)
+                                                : sdwcattest::SampleLetterBytes())
+                             .string());
+    for (const char *format : {"text", "jsonl"}) {
+        SCOPED_TRACE(format);
+        std::vector<std::string> arguments = {"--format", format, "--jobs", "1"};
+        arguments.insert(arguments.end(), inputs.begin(), inputs.end());
+        ToolRun one = RunSdwcat(arguments);
+        ASSERT_EQ(one.status, 0) << one.err;
+        ASSERT_GT(one.out.size(), 4u << 20);
+        for (const char *jobs : {"2", "7"}) {
+            SCOPED_TRACE(jobs);
+            arguments[3] = jobs;
+            ToolRun many = RunSdwcat(arguments);
+            EXPECT_EQ(many.status, 0) << many.err;
+            EXPECT_TRUE(many.out == one.out);
+        }
+    }
+}
+
 // The memory limit is an address-space limit, which the sanitizers' shadow
 // memory does not fit in.
 TEST_F(WorkerFaults, ADocumentNeedingMoreThanTheMemoryLimitFailsAlone) {

@@ -2,11 +2,13 @@
 // The batch engine through its C interface: setters refuse what they do not
 // take, a list that cannot be read is refused at once, a batch runs once,
 // an input found by the caller keeps the caller's name, results come in
-// input order from worker processes as from the calling process, and a
-// stop asked from a result hands out no more inputs.
+// input order from worker processes as from the calling process, outputs
+// written together fail from the byte that failed, and a stop asked from a
+// result hands out no more inputs.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -119,6 +121,89 @@ TEST(Batch, ResultsComeInInputOrderFromWorkersAsInProcess) {
         EXPECT_EQ(runs[r].paths, runs[0].paths);
         EXPECT_EQ(runs[r].statuses, runs[0].statuses);
         EXPECT_EQ(runs[r].outputs, runs[0].outputs);
+    }
+}
+
+// Outputs to the one stream written together (write_outputs): the stream
+// holds what one write per input would; when a write fails part-way, the
+// input whose byte failed fails with the text, those before it stand, and
+// those after it go one by one through open, write and close.
+TEST(Batch, OutputsWrittenTogetherFailFromTheByteThatFailed) {
+    Folder folder;
+    std::vector<std::string> inputs;
+    for (int i = 0; i < 60; ++i)
+        inputs.push_back(folder.Letter("letter-" + std::to_string(i) + ".sdw"));
+    Taken reference;
+    {
+        BatchPtr batch(sdwhost_batch_new());
+        for (const std::string &input : inputs) sdwhost_batch_add_input(batch.get(), input.c_str());
+        sdwhost_batch_set_layout(batch.get(), SDWHOST_LAYOUT_JSONL);
+        const sdwhost_batch_callbacks callbacks = reference.Callbacks();
+        ASSERT_EQ(sdwhost_batch_run(batch.get(), &callbacks, &reference), SDWHOST_OK);
+    }
+    // Fails once, at a byte in the middle of input failing's output.
+    struct Stream {
+        std::string bytes;
+        size_t failAt = 0;  // 0: never
+        size_t together = 0, most = 0, opened = 0;
+        std::vector<std::string> statuses, reasons;
+    };
+    const size_t failing = 23;
+    Stream stream;
+    for (size_t i = 0; i < failing; ++i) stream.failAt += reference.outputs[i].size();
+    stream.failAt += 7;
+    sdwhost_batch_callbacks callbacks{};
+    callbacks.size = sizeof callbacks;
+    callbacks.open = [](void *user, size_t) -> const char * {
+        ++static_cast<Stream *>(user)->opened;
+        return nullptr;
+    };
+    callbacks.write = [](void *user, size_t, const char *bytes, size_t length) -> const char * {
+        static_cast<Stream *>(user)->bytes.append(bytes, length);
+        return nullptr;
+    };
+    callbacks.write_outputs = [](void *user, const sdwhost_batch_piece *pieces, size_t count,
+                                 size_t *written) -> const char * {
+        Stream &out = *static_cast<Stream *>(user);
+        ++out.together;
+        std::vector<size_t> indexes;
+        *written = 0;
+        for (size_t i = 0; i < count; ++i) {
+            if (indexes.empty() || indexes.back() != pieces[i].index)
+                indexes.push_back(pieces[i].index);
+            for (size_t b = 0; b < pieces[i].length; ++b, ++*written) {
+                if (out.failAt && out.bytes.size() == out.failAt) {
+                    out.failAt = 0;
+                    return "the disk is full";
+                }
+                out.bytes += pieces[i].bytes[b];
+            }
+        }
+        out.most = std::max(out.most, indexes.size());
+        return nullptr;
+    };
+    callbacks.result = [](void *user, const sdwhost_batch_result *result) {
+        Stream &out = *static_cast<Stream *>(user);
+        out.statuses.emplace_back(sdwhost_outcome_name(result->outcome));
+        out.reasons.emplace_back(result->reason);
+    };
+    BatchPtr batch(sdwhost_batch_new());
+    for (const std::string &input : inputs) sdwhost_batch_add_input(batch.get(), input.c_str());
+    sdwhost_batch_set_layout(batch.get(), SDWHOST_LAYOUT_JSONL);
+    sdwhost_batch_set_jobs(batch.get(), 3);
+    ASSERT_EQ(sdwhost_batch_run(batch.get(), &callbacks, &stream), SDWHOST_OK);
+
+    EXPECT_GT(stream.together, 0u);
+    EXPECT_GT(stream.most, 1u);    // several inputs went out in one call
+    EXPECT_GT(stream.opened, 0u);  // those after the failure, one by one
+    std::string expected;
+    for (size_t i = 0; i < inputs.size(); ++i)
+        expected += i == failing ? reference.outputs[i].substr(0, 7) : reference.outputs[i];
+    EXPECT_TRUE(stream.bytes == expected);
+    ASSERT_EQ(stream.statuses.size(), inputs.size());
+    for (size_t i = 0; i < inputs.size(); ++i) {
+        EXPECT_EQ(stream.statuses[i], i == failing ? "failed" : "converted") << i;
+        EXPECT_EQ(stream.reasons[i], i == failing ? "the disk is full" : "") << i;
     }
 }
 

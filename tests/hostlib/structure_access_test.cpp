@@ -12,6 +12,7 @@
 #include "fixtures/ole_writer.h"
 #include "fixtures/writer_document.h"
 #include "sdwhost.h"
+#include "tests/support/list_bodies.h"
 #include "tests/support/record_builder.h"
 #include "tests/support/table_bodies.h"
 
@@ -126,6 +127,62 @@ TEST(StructureAccess, TheBlocksTablesAndKindsOfADocument) {
         EXPECT_EQ(sdwhost_document_paragraph_style(document, 2), nullptr);  // a cell's, no style
         EXPECT_STREQ(sdwhost_document_paragraph_style(document, 8), "Standard");
         if (events) EXPECT_EQ(paragraphs, 9u);
+    }
+}
+
+// The list items of a Writer 3.x document of known rules: their kinds,
+// labels, numbers and lists, whether the body is kept or handed to events.
+TEST(StructureAccess, TheKindsLabelsAndListsOfListItems) {
+    std::vector<sdwfixture::NamedStream> streams =
+        sdwfixture::Streams(sdwfixture::WriterDocument{});
+    for (sdwfixture::NamedStream &stream : streams)
+        if (stream.name == "StarWriterDocument") stream.bytes = sdwtest::Writer3ListBody();
+    const sdwfixture::Bytes bytes = sdwfixture::BuildOle2(streams);
+    for (bool events : {false, true}) {
+        SCOPED_TRACE(events ? "events" : "model");
+        OptionsPtr options(sdwhost_options_new());
+        sdwhost_options_set_extended(options.get(), 1);
+        sdwhost_events callbacks{};
+        callbacks.size = sizeof callbacks;
+        callbacks.paragraph = OnParagraph;
+        size_t paragraphs = 0;
+        sdwhost_result *raw = nullptr;
+        sdwhost_convert_memory(bytes.data(), bytes.size(), options.get(),
+                               events ? &callbacks : nullptr, &paragraphs, &raw);
+        ResultPtr result(raw);
+        ASSERT_EQ(sdwhost_result_status(result.get()), SDWHOST_OK);
+        const sdwhost_document *document = sdwhost_result_document(result.get());
+        struct Item {
+            uint64_t paragraph;
+            uint32_t level, kind;
+            const char *label;
+            uint32_t number, list;
+        };
+        const Item kItems[] = {
+            {0, 0, 0, nullptr, 0, 0},                              // Intro
+            {1, 1, SDWHOST_LIST_NUMBERED, "III.", 3, 1},           // One
+            {3, 2, SDWHOST_LIST_NUMBERED, "(a)", 1, 1},            // Sub
+            {5, 1, SDWHOST_LIST_NUMBERED, "V.", 5, 1},             // Three
+            {6, 0, 0, nullptr, 0, 0},                              // Hidden: shows no number
+            {7, 1, SDWHOST_LIST_NUMBERED, "VI.", 6, 2},            // Four, a list of its own
+            {8, 4, 0, nullptr, 0, 2},                              // Deep: a level not stored
+            {10, 1, SDWHOST_LIST_BULLETED, "\xE2\x80\xA2", 0, 3},  // Dot
+            {11, 1, SDWHOST_LIST_NUMBERED, nullptr, 1, 4},         // Letter: another kind
+            {12, 1, SDWHOST_LIST_NUMBERED, "mmmcmxcix", 3999, 5},  // Roman: another format
+        };
+        for (const Item &item : kItems) {
+            SCOPED_TRACE(item.paragraph);
+            EXPECT_EQ(sdwhost_document_list_level(document, item.paragraph), item.level);
+            EXPECT_EQ(sdwhost_document_list_kind(document, item.paragraph), item.kind);
+            const char *label = sdwhost_document_list_label(document, item.paragraph);
+            EXPECT_EQ(label ? std::string(label) : "(none)",
+                      item.label ? std::string(item.label) : "(none)");
+            EXPECT_EQ(sdwhost_document_list_number(document, item.paragraph), item.number);
+            EXPECT_EQ(sdwhost_document_list_id(document, item.paragraph), item.list);
+        }
+        EXPECT_EQ(sdwhost_document_list_kind(nullptr, 1), 0u);
+        EXPECT_EQ(sdwhost_document_list_label(document, 999), nullptr);
+        EXPECT_EQ(sdwhost_document_list_id(document, 999), 0u);
     }
 }
 

@@ -1,6 +1,7 @@
 # SPDX-License-Identifier: MIT
 """The body's structure from Python: Document.blocks is sdwcat's "blocks"
-tree, with the corpus documents' tables, headings and list items; without
+tree, with the corpus documents' tables, headings and list items (their
+labels and lists); without
 extended delivery there is none."""
 
 from __future__ import annotations
@@ -16,6 +17,19 @@ EXPECTED = {
     "so4-Lutherreferat-handout.sdw": (0, 0, 0, 5, 44),
     "so4-go-oox-4.sdw": (11, 32, 74, 0, 0),
     "so5-go-oox-5.sdw": (11, 32, 74, 0, 0),
+    "so5-SATZUNG.sdw": (0, 0, 0, 0, 34),
+    "so5-echo.sdw": (0, 0, 0, 0, 7),
+    "so5-telemarketing.sdw": (0, 0, 0, 0, 22),
+}
+
+# How many first-level lists the documents' list items make (their "list"
+# numbers), as HTML writes them.
+LISTS = {
+    "so31-testText1.sdw": 4,
+    "so4-Lutherreferat-handout.sdw": 7,
+    "so5-SATZUNG.sdw": 11,
+    "so5-echo.sdw": 1,
+    "so5-telemarketing.sdw": 10,
 }
 
 
@@ -53,6 +67,23 @@ def test_the_corpus_documents_blocks_hold_their_tables_headings_and_lists(corpus
                 else:
                     yield block["paragraph"]
         assert list(paragraphs(document.blocks)) == list(range(len(document.paragraphs)))
+
+
+def test_the_corpus_documents_list_items_have_their_labels_and_lists(corpus_files):
+    for path in corpus_files:
+        if path.name not in LISTS:
+            continue
+        items = [b for b in sdwfilter.convert(str(path)).blocks if b["type"] == "listItem"]
+        assert len({item["list"] for item in items}) == LISTS[path.name], path.name
+        assert [item["list"] for item in items] == sorted(item["list"] for item in items)
+        if path.name == "so31-testText1.sdw":
+            assert [item.get("label") for item in items[:5]] == ["A.", "III.", "IV.", "V.", "a."]
+        if path.name == "so5-telemarketing.sdw":
+            kinds = {}
+            for item in items:
+                kinds.setdefault(item["list"], item["kind"])
+            assert sorted(kinds.values()).count("bulleted") == 3
+            assert items[0]["label"] == "\u2022" and items[8]["label"] == "1."
 
 
 def test_the_corpus_documents_sections_have_their_names(corpus_files):
