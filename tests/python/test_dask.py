@@ -481,13 +481,13 @@ def _remove_deep_tree(top: Path) -> None:
 
 
 ODD_ENTRIES = [
-    # (name in the folder, how it is made, its status and reason)
+    # (name in the folder, how it is made, its status and reason, sdwcat's)
     ("fifo", lambda path: os.mkfifo(path), "passed over", "a FIFO"),
     ("socket", lambda path: _bound_socket(path), "passed over", "a socket"),
     ("link-to-folder", lambda path: os.symlink(path.parent / "sub", path), "passed over",
-     "symbolic link to a directory, not followed"),
+     "a symbolic link to a directory, not followed"),
     ("link-to-fifo", lambda path: os.symlink(path.parent / "fifo", path), "passed over",
-     "symbolic link to a FIFO"),
+     "a symbolic link to a FIFO"),
     ("link-to-nothing", lambda path: os.symlink(path.parent / "nothing", path), "unreadable",
      "dangling symbolic link"),
 ]
@@ -530,6 +530,11 @@ def test_a_fifo_or_a_deep_tree_never_stalls_or_ends_the_run(documents, tmp_path)
         assert by_path[str(documents / "letter.sdw")]["status"] == "converted"
         record = by_path[str(named_fifo)]
         assert (record["status"], record["reason"]) == ("failed", "not a regular file: a FIFO")
+        # The odd folder's lines are sdwcat's.
+        manifest = tmp_path / "sdwcat-odd.jsonl"
+        run_sdwcat("--format", "jsonl", "--manifest", str(manifest), str(odd))
+        expected = [_without_output(json.loads(line)) for line in manifest.read_text().splitlines()]
+        assert [_without_output(r) for r in _manifest(out) if r["path"].startswith(str(odd))] == expected
         # The deep tree as sdwcat searches it: the folder no path reaches is one
         # unreadable input ("d" sorts before "doc.sdw"), what a path reaches is converted.
         manifest = tmp_path / "sdwcat-manifest.jsonl"
