@@ -64,6 +64,11 @@ public:
     void Paragraph(ParagraphKind &kind);
     // A table or section begins or ends between paragraphs.
     void Break() { inList_ = false; }
+    // The lists of other begin after those of both (a text frame's lists
+    // numbered among the body's).
+    void CountAfter(ListGrouping &other) {
+        lists_ = other.lists_ = lists_ > other.lists_ ? lists_ : other.lists_;
+    }
 
 private:
     struct LevelSeen {

@@ -408,6 +408,8 @@ void StructuredRenderer::SpanParagraph(size_t span, std::string_view text) {
     }
     if (span >= model_->spans.size()) return;
     const Span &owner = model_->spans[span];
+    ParagraphKind kind = std::move(frameKind_);
+    frameKind_ = {};
     if (owner.part != DocumentPart::Body) return;
     if (IsNote(owner)) {
         noteTexts_.Add(span, text);
@@ -415,6 +417,7 @@ void StructuredRenderer::SpanParagraph(size_t span, std::string_view text) {
         Item item;
         item.type = Item::Type::Frame;
         item.text = std::string(text);
+        item.kind = std::move(kind);
         Hold(std::move(item));
     }
 }
@@ -440,7 +443,7 @@ void StructuredRenderer::WriteOldest() {
             markup_.StructureEnds(out_, item.structure);
             break;
         case Item::Type::Frame:
-            markup_.FrameParagraph(out_, item.text);
+            markup_.FrameParagraph(out_, item.kind, MarkedTextOf(item.text, item.kind, {}));
             break;
         case Item::Type::Comment: {
             std::vector<std::string> lines;
