@@ -77,7 +77,8 @@ private:
         char format = 0;
     };
     bool inList_ = false;
-    uint32_t lists_ = 0;
+    uint32_t lists_ = 0;    // lists begun (here or, counted after, in the other grouping)
+    uint32_t current_ = 0;  // the list of the items now
     LevelSeen levels_[10];
 };
 

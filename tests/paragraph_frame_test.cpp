@@ -10,6 +10,7 @@
 
 #include "tests/support/conversion.h"
 #include "tests/support/damage_sweep.h"
+#include "tests/support/list_bodies.h"
 #include "tests/support/memory_stream.h"
 #include "tests/support/record_builder.h"
 #include "tests/support/sample_bodies.h"
@@ -71,6 +72,28 @@ TEST(ParagraphFrame, ShortRecordsInAParagraphEnd) {
         b.End().Text("next").EndRecord();
         ASSERT_TRUE(sdwtest::ConvertBody(b.Build(), Extended()).ended);
     }
+}
+
+// A frame's paragraphs get their style, kind, list item and emphasis as
+// the body's do, and a frame's rule does not number the body's list items.
+TEST(FrameStructure, AFramesParagraphsHaveTheirKindsAndItsListsAreItsOwn) {
+    const auto run = sdwtest::ConvertBody(sdwtest::FrameListBody(), Extended());
+    ASSERT_TRUE(run.ended);
+    EXPECT_EQ(run.text,
+              "[582:Standard][582:Heading 1][0:[583:1][584:1]Frame <heading>\n"
+              "[583:0][585:1][592:2][595:\x95]Frame item\n[583:0][588:4 8]one bold word\n]"
+              "[583:0][585:1][592:1][593:1][594:1][595:1.]Body item\n"
+              "[583:0][585:1][592:1][593:2][594:1][595:2.]Second\n"
+              "[525:1][526:0][1:[583:0][585:1][592:2][595:\x95]Inner item\n]"
+              "[583:0][585:1][592:1][593:3][594:1][595:3.]Third\n[583:0]After\n<END>");
+    // Without extended delivery, the frames' paragraphs as they were.
+    const auto classic = sdwtest::ConvertBody(sdwtest::FrameListBody());
+    EXPECT_EQ(classic.text, "Body item\nSecond\nInner item\nThird\nAfter\n<END>");
+}
+
+TEST(FrameStructure, CutAndChangedBodiesEnd) {
+    sdwtest::ExpectCutsAndChangesEnd(sdwtest::FrameListBody(), Extended(), 2024);
+    sdwtest::ExpectCutsAndChangesEnd(sdwtest::FrameListBody(), Extended(true), 77, 200);
 }
 
 }  // namespace

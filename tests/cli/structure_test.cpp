@@ -252,35 +252,13 @@ TEST(BuiltStructure, TheBlocksTextHtmlAndMarkdownOfAKnownDocument) {
         << markdown.out;
 }
 
-// A document made here whose frame table holds a text frame of a heading,
-// a bulleted list item and a paragraph with a bold word, before a body of a
-// numbered list item.
+// A document made here with list items, a heading and emphasis in its text
+// frames (tests/support/list_bodies.h: FrameListBody).
 sdwfixture::Bytes FrameDocument() {
-    sdwtest::RecordBuilder b;
-    b.StreamHeader(2, sdwtest::kWriter4Lead);
-    sdwtest::AppendNamePool(b, {{0x0800, "Standard"}, {0x080A, "Heading 1"}});
-    b.Begin('F');
-    sdwtest::BeginTextFrame(b);
-    b.Begin('T').Raw({0x24, 1, 0, 0xFE, 0xFF}).Run("Frame <heading>").End();
-    b.Begin('T').Raw({0x35, 0, 0, 0, 0xFE, 0xFF}).Run("Frame item");
-    sdwtest::AppendRule(b, {{0, 6, 1, "", ""}});  // a bullet
-    b.End();
-    b.Begin('T').Raw({0x24, 0, 0, 0xFE, 0xFF}).Run("one bold word");
-    b.Begin('A').ShortBlock({0x0E, 0x10, 0, 0, 4, 0, 8, 0}).U8(8).End();
-    b.End();
-    sdwtest::EndTextFrame(b);
-    b.End();
-    b.Begin('N').ShortBlock({0xFF, 0xFF, 0x20, 0});
-    b.Begin('T').Raw({0x35, 0, 0, 0, 0xFE, 0xFF}).Run("Body item");
-    sdwtest::AppendRule(b, {{0, 4, 1, "", "."}});
-    b.End();
-    b.Begin('T').Raw({0x24, 0, 0, 0xFE, 0xFF}).Run("After").End();
-    b.End();
-    b.EndRecord();
     sdwfixture::WriterDocument document;
     std::vector<sdwfixture::NamedStream> streams = sdwfixture::Streams(document);
     for (sdwfixture::NamedStream &stream : streams)
-        if (stream.name == "StarWriterDocument") stream.bytes = b.Build();
+        if (stream.name == "StarWriterDocument") stream.bytes = sdwtest::FrameListBody();
     return sdwfixture::BuildOle2(streams);
 }
 
@@ -304,15 +282,29 @@ TEST(BuiltStructure, ATextFramesParagraphsHaveTheirKindsListsAndEmphasis) {
                          "\"blocks\":[{\"type\":\"listItem\",\"paragraph\":0,\"style\":"
                          "\"Standard\",\"level\":1,\"list\":2,\"kind\":\"numbered\""))
         << json.out;
+    // The frame in "Second" holds a list of its own; "Third" goes on with
+    // the body's.
+    EXPECT_TRUE(Contains(json.out,
+                         "\"paragraphs\":[\"Inner item\"],\"blocks\":[{\"type\":\"listItem\","
+                         "\"paragraph\":0,\"style\":\"Standard\",\"level\":1,\"list\":3,"))
+        << json.out;
+    EXPECT_TRUE(Contains(json.out,
+                         "{\"type\":\"listItem\",\"paragraph\":2,\"style\":\"Standard\","
+                         "\"level\":1,\"list\":2,\"kind\":\"numbered\",\"number\":3,"))
+        << json.out;
 
     ToolRun text = RunSdwcat({"-q", "--no-page-styles", file.string()});
-    EXPECT_EQ(text.out, "Frame <heading>\n\u2022 Frame item\none bold word\n1. Body item\nAfter\n");
+    EXPECT_EQ(text.out,
+              "Frame <heading>\n\u2022 Frame item\none bold word\n1. Body item\n2. Second\n"
+              "\u2022 Inner item\n3. Third\nAfter\n");
 
     ToolRun html = RunSdwcat({"--format", "html", "-q", file.string()});
     EXPECT_TRUE(Contains(html.out,
                          "<aside>\n<h1>Frame &lt;heading&gt;</h1>\n<ul>\n<li>Frame item</li>\n"
                          "</ul>\n<p>one <strong>bold</strong> word</p>\n</aside>\n<ol>\n"
-                         "<li>Body item</li>\n</ol>\n<p>After</p>"))
+                         "<li>Body item</li>\n<li>Second</li>\n</ol>\n<aside>\n<ul>\n"
+                         "<li>Inner item</li>\n</ul>\n</aside>\n<ol start=\"3\">\n<li>Third</li>\n"
+                         "</ol>\n<p>After</p>"))
         << html.out;
     ToolRun markdown = RunSdwcat({"--format", "markdown", "-q", file.string()});
     EXPECT_TRUE(Contains(markdown.out,
