@@ -61,8 +61,9 @@ struct TableWalk {
     int frameDepth;                // depth of the frame being read; 0: none
     bool spanOpen;                 // the frame's span has been opened
     uint16_t answer;
-    bool anchored;       // a frame kept in a paragraph: its span is anchored ...
-    uint32_t paragraph;  // ... in this body paragraph
+    bool anchored;              // a frame kept in a paragraph: its span is anchored ...
+    uint32_t paragraph;         // ... in this body paragraph
+    StructureState *structure;  // the paragraphs' kinds are delivered; null: not
 };
 
 uint32_t EndOf(uint32_t start, uint32_t length) {
@@ -130,7 +131,7 @@ bool DeliverFrameText(StreamReader *reader, ProcContext *ctx, TableWalk *walk, u
         return false;
     ReaderSeek(reader, runAt);
     if (!walk->spanOpen && walk->frameDepth != 0) OpenFrameSpan(ctx, walk);
-    if (ctx->extended.structure != nullptr) {
+    if (walk->structure != nullptr) {
         ReaderSeek(reader, blockAt);
         const uint8_t lead = static_cast<uint8_t>(ReaderGetByte(reader));
         ReaderSeek(reader, runAt);
@@ -179,7 +180,7 @@ uint16_t WalkTable(StreamReader *reader, ProcContext *ctx, uint32_t length, Tabl
     ctx->extended.inFrame = 1;
     // A frame's lists are its own: the rule a Writer 3.x or 4.0 body's text
     // gave last goes on after the frame as it stood before it.
-    StructureState *const structure = ctx->extended.structure;
+    StructureState *const structure = walk.structure;
     ListCounting bodyCounting{};
     if (structure != nullptr) {
         bodyCounting = structure->lists.counting;
@@ -217,14 +218,17 @@ uint16_t WalkTable(StreamReader *reader, ProcContext *ctx, uint32_t length, Tabl
 
 }  // namespace
 
-uint16_t DeliverFrameTable(StreamReader *reader, ProcContext *ctx, uint32_t length) {
+uint16_t DeliverFrameTable(StreamReader *reader, ProcContext *ctx, uint32_t length,
+                           FrameParagraphs paragraphs) {
     TableWalk walk{};
+    walk.structure = paragraphs == kFrameStructure ? ctx->extended.structure : nullptr;
     return WalkTable(reader, ctx, length, walk);
 }
 
 uint16_t DeliverParagraphFrame(StreamReader *reader, ProcContext *ctx, uint32_t length,
-                               uint32_t paragraph) {
+                               uint32_t paragraph, FrameParagraphs paragraphs) {
     TableWalk walk{};
+    walk.structure = paragraphs == kFrameStructure ? ctx->extended.structure : nullptr;
     walk.anchored = true;
     walk.paragraph = paragraph;
     return WalkTable(reader, ctx, length, walk);

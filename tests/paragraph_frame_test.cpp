@@ -9,12 +9,14 @@
 #include <vector>
 
 #include "tests/support/conversion.h"
+#include "frame/structure_state.h"
 #include "tests/support/damage_sweep.h"
 #include "tests/support/list_bodies.h"
 #include "tests/support/memory_stream.h"
 #include "tests/support/record_builder.h"
 #include "tests/support/sample_bodies.h"
 #include "tests/support/structure_runs.h"
+#include "tests/support/walk_harness.h"
 
 namespace {
 
@@ -89,6 +91,24 @@ TEST(FrameStructure, AFramesParagraphsHaveTheirKindsAndItsListsAreItsOwn) {
     // Without extended delivery, the frames' paragraphs as they were.
     const auto classic = sdwtest::ConvertBody(sdwtest::FrameListBody());
     EXPECT_EQ(classic.text, "Body item\nSecond\nInner item\nThird\nAfter\n<END>");
+}
+
+// The same frames walked as page styles give their text only: the page
+// styles' paragraphs get no kinds.
+TEST(FrameStructure, PageStylesFramesGiveTheirTextOnly) {
+    sdwtest::WalkHarness styles(sdwtest::FrameListBody());
+    styles.ctx->extended.on = 1;
+    styles.ctx->extended.structure = sdw::StructureStateCreate();
+    ASSERT_NE(styles.ctx->extended.structure, nullptr);
+    styles.WalkPageStyles();
+    sdw::StructureStateRelease(styles.ctx->extended.structure);
+    styles.ctx->extended.structure = nullptr;
+    const std::vector<std::string> lines = styles.Lines();
+    EXPECT_NE(std::find(lines.begin(), lines.end(),
+                        "OutObjectInfo 40 0 0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0"),
+              lines.end());
+    for (const std::string &line : lines)
+        EXPECT_FALSE(line.starts_with("OutTagBegin 0xA0010004 58")) << line;
 }
 
 TEST(FrameStructure, CutAndChangedBodiesEnd) {
