@@ -72,13 +72,12 @@ void ModelBuilder::StoreSpanLine(OpenSpan &span, const ParagraphKind *kind) {
     const std::string_view text = line_.Text(from);
     Span &stored = model_.spans[span.index];
     const bool framed = ownBodyText_ && IsBodyFrame(stored);
-    static const ParagraphKind kPlain;
     if (listener_ && (stored.part == DocumentPart::Body || listener_->WantsPageStyleText())) {
-        if (framed) listener_->SpanParagraphKind(span.index, kind ? *kind : kPlain);
+        if (framed) listener_->SpanParagraphKind(span.index, kind ? *kind : ParagraphKind{});
         listener_->SpanParagraph(span.index, text);
     } else {
         stored.paragraphs.emplace_back(text);
-        if (framed) stored.kinds.push_back(kind ? *kind : kPlain);
+        if (framed) stored.kinds.push_back(kind ? *kind : ParagraphKind{});
     }
 }
 

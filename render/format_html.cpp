@@ -232,7 +232,8 @@ public:
 
 private:
     // A paragraph as a heading, a list item or a p.
-    void Block(std::string &out, const ParagraphKind &kind, const MarkedText &text) {
+    [[gnu::always_inline]] inline void Block(std::string &out, const ParagraphKind &kind,
+                                             const MarkedText &text) {
         if (kind.headingLevel == 0 && kind.listLevel != 0) {
             OpenListItem(out, kind);
             Inline(out, text);

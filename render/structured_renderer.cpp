@@ -408,8 +408,6 @@ void StructuredRenderer::SpanParagraph(size_t span, std::string_view text) {
     }
     if (span >= model_->spans.size()) return;
     const Span &owner = model_->spans[span];
-    ParagraphKind kind = std::move(frameKind_);
-    frameKind_ = {};
     if (owner.part != DocumentPart::Body) return;
     if (IsNote(owner)) {
         noteTexts_.Add(span, text);
@@ -417,7 +415,8 @@ void StructuredRenderer::SpanParagraph(size_t span, std::string_view text) {
         Item item;
         item.type = Item::Type::Frame;
         item.text = std::string(text);
-        item.kind = std::move(kind);
+        item.kind = std::move(frameKind_);
+        frameKind_ = {};
         Hold(std::move(item));
     }
 }
