@@ -38,7 +38,17 @@ private:
 
 void WriteParagraph(JsonWriter &json, const DocumentModel &model, KindCursor &kinds,
                     uint64_t index) {
-    const ParagraphKind &kind = kinds.At(index);
+    WriteParagraphBlock(json, model, kinds.At(index), index);
+}
+
+void WriteBlockList(JsonWriter &json, const DocumentModel &model, KindCursor &kinds, uint64_t first,
+                    uint64_t end, const std::vector<size_t> &tables,
+                    const std::function<void()> *drain);
+
+}  // namespace
+
+void WriteParagraphBlock(JsonWriter &json, const DocumentModel &model, const ParagraphKind &kind,
+                         uint64_t index) {
     json.BeginObject();
     if (kind.headingLevel != 0)
         json.Key("type").String("heading");
@@ -80,9 +90,7 @@ void WriteParagraph(JsonWriter &json, const DocumentModel &model, KindCursor &ki
     json.EndObject();
 }
 
-void WriteBlockList(JsonWriter &json, const DocumentModel &model, KindCursor &kinds, uint64_t first,
-                    uint64_t end, const std::vector<size_t> &tables,
-                    const std::function<void()> *drain);
+namespace {
 
 void WriteTable(JsonWriter &json, const DocumentModel &model, KindCursor &kinds, size_t index) {
     const Table &table = model.tables[index];

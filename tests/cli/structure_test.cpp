@@ -20,6 +20,7 @@
 #include "tests/cli/tool_runner.h"
 #include "tests/support/list_bodies.h"
 #include "tests/support/record_builder.h"
+#include "tests/support/sample_bodies.h"
 #include "tests/support/table_bodies.h"
 
 namespace {
@@ -56,14 +57,14 @@ struct Expected {
 };
 
 // What the documents hold, by an independent reading: tables, rows, cells,
-// headings, list items, numbered and bulleted lists; of the handout's 47
-// items in 8 lists the 3 in a text frame (a list of their own) come as the
-// frame's paragraphs, without their kind.
+// headings, list items, numbered and bulleted lists (the handout's 47
+// items in 8 lists with the 3 of its text frame, a list of their own, in
+// the frame's span's blocks and the HTML's aside).
 const std::map<std::string, Expected> kCorpus = {
     {"so31-begrvw1.sdw", {1, 42, 210, 0, 0, 0, 0}},
     {"so31-rousseau.sdw", {0, 0, 0, 0, 0, 0, 0}},
     {"so31-testText1.sdw", {0, 0, 0, 0, 11, 7, 0}},
-    {"so4-Lutherreferat-handout.sdw", {0, 0, 0, 5, 44, 0, 7}},
+    {"so4-Lutherreferat-handout.sdw", {0, 0, 0, 5, 47, 0, 8}},
     {"so4-go-oox-4.sdw", {11, 32, 74, 0, 0, 0, 0}},
     {"so5-go-oox-5.sdw", {11, 32, 74, 0, 0, 0, 0}},
     {"so5-SATZUNG.sdw", {0, 0, 0, 0, 34, 11, 0}},
@@ -249,6 +250,77 @@ TEST(BuiltStructure, TheBlocksTextHtmlAndMarkdownOfAKnownDocument) {
         << markdown.out;
     EXPECT_TRUE(Contains(markdown.out, "| A1 | B1 \\| x |\n| --- | --- |\n| A2 | B2 more inner |"))
         << markdown.out;
+}
+
+// A document made here with list items, a heading and emphasis in its text
+// frames (tests/support/list_bodies.h: FrameListBody).
+sdwfixture::Bytes FrameDocument() {
+    sdwfixture::WriterDocument document;
+    std::vector<sdwfixture::NamedStream> streams = sdwfixture::Streams(document);
+    for (sdwfixture::NamedStream &stream : streams)
+        if (stream.name == "StarWriterDocument") stream.bytes = sdwtest::FrameListBody();
+    return sdwfixture::BuildOle2(streams);
+}
+
+TEST(BuiltStructure, ATextFramesParagraphsHaveTheirKindsListsAndEmphasis) {
+    ScratchDir dir;
+    const fs::path file = dir.Write("frame.sdw", FrameDocument());
+    ToolRun json = RunSdwcat({"--format", "jsonl", "-q", file.string()});
+    ASSERT_EQ(json.status, 0) << json.err;
+    // The frame's span names its paragraphs in blocks of its own; its list
+    // is numbered among the body's.
+    EXPECT_TRUE(
+        Contains(json.out,
+                 "\"paragraphs\":[\"Frame <heading>\",\"Frame item\",\"one bold word\"],"
+                 "\"blocks\":[{\"type\":\"heading\",\"paragraph\":0,\"style\":"
+                 "\"Heading 1\",\"level\":1},{\"type\":\"listItem\",\"paragraph\":1,"
+                 "\"style\":\"Standard\",\"level\":1,\"list\":1,\"kind\":\"bulleted\","
+                 "\"label\":\"\u2022\"},{\"type\":\"paragraph\",\"paragraph\":2,"
+                 "\"style\":\"Standard\",\"runs\":[{\"start\":4,\"end\":8,\"bold\":true}]}]"))
+        << json.out;
+    EXPECT_TRUE(Contains(json.out,
+                         "\"blocks\":[{\"type\":\"listItem\",\"paragraph\":0,\"style\":"
+                         "\"Standard\",\"level\":1,\"list\":2,\"kind\":\"numbered\""))
+        << json.out;
+    // The frame in "Second" holds a list of its own; "Third" goes on with
+    // the body's.
+    EXPECT_TRUE(Contains(json.out,
+                         "\"paragraphs\":[\"Inner item\"],\"blocks\":[{\"type\":\"listItem\","
+                         "\"paragraph\":0,\"style\":\"Standard\",\"level\":1,\"list\":3,"))
+        << json.out;
+    EXPECT_TRUE(Contains(json.out,
+                         "{\"type\":\"listItem\",\"paragraph\":2,\"style\":\"Standard\","
+                         "\"level\":1,\"list\":2,\"kind\":\"numbered\",\"number\":3,"))
+        << json.out;
+
+    ToolRun text = RunSdwcat({"-q", "--no-page-styles", file.string()});
+    EXPECT_EQ(text.out,
+              "Frame <heading>\n\u2022 Frame item\none bold word\n1. Body item\n2. Second\n"
+              "\u2022 Inner item\n3. Third\nAfter\n");
+
+    ToolRun html = RunSdwcat({"--format", "html", "-q", file.string()});
+    EXPECT_TRUE(Contains(html.out,
+                         "<aside>\n<h1>Frame &lt;heading&gt;</h1>\n<ul>\n<li>Frame item</li>\n"
+                         "</ul>\n<p>one <strong>bold</strong> word</p>\n</aside>\n<ol>\n"
+                         "<li>Body item</li>\n<li>Second</li>\n</ol>\n<aside>\n<ul>\n"
+                         "<li>Inner item</li>\n</ul>\n</aside>\n<ol start=\"3\">\n<li>Third</li>\n"
+                         "</ol>\n<p>After</p>"))
+        << html.out;
+    ToolRun markdown = RunSdwcat({"--format", "markdown", "-q", file.string()});
+    EXPECT_TRUE(Contains(markdown.out,
+                         "# Frame \\<heading\\>\n\n- Frame item\n\none **bold** word\n\n"
+                         "1. Body item\n"))
+        << markdown.out;
+    const fs::path h = dir.Write("f.html", sdwfixture::Bytes(html.out.begin(), html.out.end()));
+    const fs::path m =
+        dir.Write("f.md", sdwfixture::Bytes(markdown.out.begin(), markdown.out.end()));
+    EXPECT_EQ(Check({"valid", h.string()}).first, 0) << html.out;
+    const auto same = Check({"same", h.string(), m.string()});
+    EXPECT_EQ(same.first, 0) << same.second << markdown.out;
+
+    // Without extended delivery the frame is not read at all.
+    ToolRun classic = RunSdwcat({"--format", "jsonl", "--no-extended", "-q", file.string()});
+    EXPECT_FALSE(Contains(classic.out, "Frame item")) << classic.out;
 }
 
 }  // namespace
