@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "tests/support/conversion.h"
+#include "tests/support/damage_sweep.h"
 #include "tests/support/emphasis_bodies.h"
 #include "tests/support/memory_stream.h"
 #include "tests/support/record_builder.h"
@@ -131,28 +132,12 @@ TEST(Emphasis, MoreStretchesThanKeptGiveNoneOfTheirKind) {
 // changes of its bytes: the walk ends, the rest of the calls are those
 // without the structure, and every stretch lies in its paragraph.
 TEST(Emphasis, CutAndChangedBodiesEndAndKeepTheirStretchesInTheirParagraphs) {
-    const Bytes body = sdwtest::EmphasisBody();
-    for (size_t length = 0; length <= body.size(); ++length) {
-        SCOPED_TRACE("cut at " + std::to_string(length));
-        const Bytes cut(body.begin(), body.begin() + static_cast<std::ptrdiff_t>(length));
-        const auto whole = sdwtest::ConvertBody(cut, Extended());
+    sdwtest::ForEachCutAndChange(sdwtest::EmphasisBody(), 588, 600, [](const Bytes &damaged) {
+        const auto whole = sdwtest::ConvertBody(damaged, Extended());
         ASSERT_TRUE(whole.ended);
-        ASSERT_EQ(WithoutStructureSpans(whole.lines), WithoutStructure(cut));
+        ASSERT_EQ(WithoutStructureSpans(whole.lines), WithoutStructure(damaged));
         ExpectStretchesInTheirParagraphs(whole.lines);
-    }
-    uint32_t seed = 588;
-    auto next = [&] { return seed = seed * 1103515245u + 12345u; };
-    for (int variant = 0; variant < 600; ++variant) {
-        Bytes changed = body;
-        for (int k = 0; k < 3; ++k)
-            changed[10 + (next() >> 8) % (changed.size() - 10)] =
-                static_cast<uint8_t>(next() >> 16);
-        SCOPED_TRACE("variant " + std::to_string(variant));
-        const auto whole = sdwtest::ConvertBody(changed, Extended());
-        ASSERT_TRUE(whole.ended);
-        ASSERT_EQ(WithoutStructureSpans(whole.lines), WithoutStructure(changed));
-        ExpectStretchesInTheirParagraphs(whole.lines);
-    }
+    });
 }
 
 }  // namespace

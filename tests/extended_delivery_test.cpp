@@ -14,6 +14,7 @@
 
 #include "sdwhostutil.h"
 #include "tests/support/conversion.h"
+#include "tests/support/damage_sweep.h"
 #include "tests/support/memory_stream.h"
 #include "tests/support/property_builder.h"
 #include "tests/support/record_builder.h"
@@ -273,10 +274,11 @@ TEST(ExtendedVersions, EachEntryGivesWhoSavedItAndWhen) {
     const auto run =
         ConvertDocument(PlainBody(), sdwtest::BuildDocumentInfo({}), Extended(), versions);
     const std::string text = PropertiesOf(run);
-    EXPECT_NE(text.find("[57:Version 1][58:First draft][56:06/03/15][523:Ada Author]"
-                        "[524:2015-06-03T10:20:30][548:40][57:Version 2][58:First draft][56:06/03/15]"
-                        "[524:2015-06-03]"),
-              std::string::npos)
+    EXPECT_NE(
+        text.find("[57:Version 1][58:First draft][56:06/03/15][523:Ada Author]"
+                  "[524:2015-06-03T10:20:30][548:40][57:Version 2][58:First draft][56:06/03/15]"
+                  "[524:2015-06-03]"),
+        std::string::npos)
         << text;
 }
 
@@ -580,27 +582,16 @@ INSTANTIATE_TEST_SUITE_P(Tables, HostileFrameTable, ::testing::ValuesIn(HostileF
 
 TEST(HostileFrameVariants, CutAndChangedTablesAllEnd) {
     const Bytes frames = sdwtest::FrameTableBody(sdwtest::kWriter5Lead);
-    for (size_t length = 0; length <= frames.size(); ++length) {
-        SCOPED_TRACE("cut at " + std::to_string(length));
-        ExpectSoundFrameWalk(
-            Bytes(frames.begin(), frames.begin() + static_cast<std::ptrdiff_t>(length)));
-        if (HasFatalFailure()) return;
-    }
-    uint32_t seed = 4711;
-    auto next = [&] { return seed = seed * 1103515245u + 12345u; };
-    for (int variant = 0; variant < 300; ++variant) {
-        Bytes changed = frames;
-        for (int k = 0; k < 3; ++k)
-            changed[10 + (next() >> 8) % (changed.size() - 10)] =
-                static_cast<uint8_t>(next() >> 16);
-        SCOPED_TRACE("variant " + std::to_string(variant));
+    sdwtest::ForEachCut(frames, ExpectSoundFrameWalk);
+    if (HasFatalFailure()) return;
+    sdwtest::ForEachChange(frames, 4711, 300, [](const Bytes &changed) {
         const auto whole = sdwtest::ConvertBody(changed, Extended());
         ASSERT_TRUE(whole.ended);
         ConversionOptions stopping = Extended();
         stopping.stopAfterEveryParagraph = true;
         stopping.maxReads = 10000;
         ASSERT_TRUE(sdwtest::ConvertBody(changed, stopping).ended);
-    }
+    });
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 
 #include "sdwhostutil.h"
 #include "tests/support/conversion.h"
+#include "tests/support/damage_sweep.h"
 #include "tests/support/list_bodies.h"
 #include "tests/support/memory_stream.h"
 #include "tests/support/property_builder.h"
@@ -170,9 +171,7 @@ void ExpectSpansInPlace(const std::vector<std::string> &lines) {
 // for them, and the spans stand where they belong.
 TEST(ListItems, CutAndChangedBodiesAndRulesEndAndKeepTheirText) {
     const Bytes body = sdwtest::Writer3ListBody();
-    for (size_t length = 0; length <= body.size(); ++length) {
-        SCOPED_TRACE("body cut at " + std::to_string(length));
-        const Bytes cut(body.begin(), body.begin() + static_cast<std::ptrdiff_t>(length));
+    sdwtest::ForEachCut(body, [](const Bytes &cut) {
         const auto whole = sdwtest::ConvertBody(cut, Extended());
         ASSERT_TRUE(whole.ended);
         ASSERT_EQ(
@@ -180,29 +179,27 @@ TEST(ListItems, CutAndChangedBodiesAndRulesEndAndKeepTheirText) {
             sdwtest::WithoutPropertySpans(sdwtest::WithoutStructure(cut), VW_PROP_TABLE_BEGIN,
                                           VW_PROP_LIST_LABEL));
         ExpectSpansInPlace(whole.lines);
-    }
+    });
+    if (HasFatalFailure()) return;
     const Bytes newBody = sdwtest::Writer5ListBody();
     const Bytes rules = sdwtest::Writer5NumberingRules();
     const auto reference = ConvertWithRules(newBody, Bytes{}, Extended());
-    for (size_t length = 0; length <= rules.size(); ++length) {
-        SCOPED_TRACE("rules cut at " + std::to_string(length));
-        const Bytes cut(rules.begin(), rules.begin() + static_cast<std::ptrdiff_t>(length));
+    sdwtest::ForEachCut(rules, [&](const Bytes &cut) {
         const auto whole = ConvertWithRules(newBody, cut, Extended());
         ASSERT_TRUE(whole.ended);
         ASSERT_EQ(WithoutListSpans(whole.lines), WithoutListSpans(reference.lines));
         ExpectSpansInPlace(whole.lines);
-    }
+    });
+    if (HasFatalFailure()) return;
+    // The body and the rules changed together, their bytes drawn in turn.
     uint32_t seed = 592;
-    auto next = [&] { return seed = seed * 1103515245u + 12345u; };
     for (int variant = 0; variant < 400; ++variant) {
         SCOPED_TRACE("variant " + std::to_string(variant));
         Bytes changedBody = body;
         Bytes changedRules = rules;
         for (int k = 0; k < 3; ++k) {
-            changedBody[10 + (next() >> 8) % (changedBody.size() - 10)] =
-                static_cast<uint8_t>(next() >> 16);
-            changedRules[10 + (next() >> 8) % (changedRules.size() - 10)] =
-                static_cast<uint8_t>(next() >> 16);
+            sdwtest::ChangeOneByte(changedBody, seed);
+            sdwtest::ChangeOneByte(changedRules, seed);
         }
         const auto old = sdwtest::ConvertBody(changedBody, Extended());
         ASSERT_TRUE(old.ended);

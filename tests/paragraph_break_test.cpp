@@ -12,6 +12,7 @@
 
 #include "tests/support/break_bodies.h"
 #include "tests/support/conversion.h"
+#include "tests/support/damage_sweep.h"
 #include "tests/support/memory_stream.h"
 #include "tests/support/structure_runs.h"
 #include "tests/support/test_heap.h"
@@ -76,28 +77,12 @@ TEST(ParagraphBreak, APageOrColumnBreakComesBeforeItsParagraphsCharacters) {
 // the rest of the calls are those without the structure, and each break
 // stands before a paragraph's characters.
 TEST(ParagraphBreak, CutAndChangedBodiesEndAndChangeNothingElse) {
-    const Bytes body = sdwtest::BreakBody();
-    for (size_t length = 0; length <= body.size(); ++length) {
-        SCOPED_TRACE("cut at " + std::to_string(length));
-        const Bytes cut(body.begin(), body.begin() + static_cast<std::ptrdiff_t>(length));
-        const auto whole = sdwtest::ConvertBody(cut, Extended());
+    sdwtest::ForEachCutAndChange(sdwtest::BreakBody(), 608, 600, [](const Bytes &damaged) {
+        const auto whole = sdwtest::ConvertBody(damaged, Extended());
         ASSERT_TRUE(whole.ended);
-        ASSERT_EQ(WithoutStructureSpans(whole.lines), WithoutStructure(cut));
+        ASSERT_EQ(WithoutStructureSpans(whole.lines), WithoutStructure(damaged));
         ExpectBreaksBeforeTheirParagraphs(whole.lines);
-    }
-    uint32_t seed = 608;
-    auto next = [&] { return seed = seed * 1103515245u + 12345u; };
-    for (int variant = 0; variant < 600; ++variant) {
-        Bytes changed = body;
-        for (int k = 0; k < 3; ++k)
-            changed[10 + (next() >> 8) % (changed.size() - 10)] =
-                static_cast<uint8_t>(next() >> 16);
-        SCOPED_TRACE("variant " + std::to_string(variant));
-        const auto whole = sdwtest::ConvertBody(changed, Extended());
-        ASSERT_TRUE(whole.ended);
-        ASSERT_EQ(WithoutStructureSpans(whole.lines), WithoutStructure(changed));
-        ExpectBreaksBeforeTheirParagraphs(whole.lines);
-    }
+    });
 }
 
 }  // namespace

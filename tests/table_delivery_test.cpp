@@ -11,6 +11,7 @@
 
 #include "sdwhostutil.h"
 #include "tests/support/conversion.h"
+#include "tests/support/damage_sweep.h"
 #include "tests/support/memory_stream.h"
 #include "tests/support/record_builder.h"
 #include "tests/support/recorder.h"
@@ -342,28 +343,20 @@ TEST(SectionDelivery, ASectionIsNamedWhereItBeginsAndHoldsItsTables) {
 // the spans nest, and without them the calls are the classic ones.
 TEST(TableDelivery, CutAndChangedTablesEndAndNest) {
     const Bytes tables = sdwtest::TableBody(sdwtest::kWriter5Lead);
-    for (size_t length = 0; length <= tables.size(); ++length) {
-        SCOPED_TRACE("cut at " + std::to_string(length));
-        const Bytes cut(tables.begin(), tables.begin() + static_cast<std::ptrdiff_t>(length));
+    sdwtest::ForEachCut(tables, [](const Bytes &cut) {
         const auto whole = sdwtest::ConvertBody(cut, Extended());
         ASSERT_TRUE(whole.ended);
         ASSERT_TRUE(NestsSoundly(whole.lines));
         ASSERT_EQ(WithoutTableSpans(whole.lines), WithoutStructure(cut));
         ASSERT_EQ(sdwtest::ConvertBody(cut, Extended(true)).lines, whole.lines);
-    }
-    uint32_t seed = 2512;
-    auto next = [&] { return seed = seed * 1103515245u + 12345u; };
-    for (int variant = 0; variant < 400; ++variant) {
-        Bytes changed = tables;
-        for (int k = 0; k < 3; ++k)
-            changed[10 + (next() >> 8) % (changed.size() - 10)] =
-                static_cast<uint8_t>(next() >> 16);
-        SCOPED_TRACE("variant " + std::to_string(variant));
+    });
+    if (HasFatalFailure()) return;
+    sdwtest::ForEachChange(tables, 2512, 400, [](const Bytes &changed) {
         const auto whole = sdwtest::ConvertBody(changed, Extended());
         ASSERT_TRUE(whole.ended);
         ASSERT_TRUE(NestsSoundly(whole.lines));
         ASSERT_EQ(WithoutTableSpans(whole.lines), WithoutStructure(changed));
-    }
+    });
 }
 
 }  // namespace
