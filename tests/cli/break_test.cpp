@@ -13,7 +13,8 @@
 #include <vector>
 
 #include "fixtures/ole_writer.h"
-#include "tests/cli/built_documents.h"
+#include "fixtures/writer_document.h"
+#include "tests/cli/output_checks.h"
 #include "tests/cli/corpus_files.h"
 #include "tests/cli/tool_runner.h"
 #include "tests/support/record_builder.h"
@@ -110,7 +111,7 @@ sdwfixture::Bytes BreakDocument() {
     b.End();
     b.End();
     b.EndRecord();
-    return sdwcattest::DocumentWithBody(b.Build());
+    return sdwfixture::DocumentWithBody(b.Build());
 }
 
 TEST(BuiltBreaks, TheJsonHtmlAndMarkdownOfAKnownDocument) {

@@ -12,7 +12,8 @@
 #include <vector>
 
 #include "fixtures/ole_writer.h"
-#include "tests/cli/built_documents.h"
+#include "fixtures/writer_document.h"
+#include "tests/cli/output_checks.h"
 #include "tests/cli/corpus_files.h"
 #include "tests/cli/tool_runner.h"
 #include "tests/support/column_bodies.h"
@@ -52,7 +53,7 @@ TEST(CorpusColumns, TheWideCellsOfTheTablesSpanTheirColumns) {
 TEST(BuiltColumns, TheJsonHtmlAndMarkdownOfAKnownDocument) {
     ScratchDir dir;
     const fs::path file =
-        dir.Write("columns.sdw", sdwcattest::DocumentWithBody(sdwtest::ColumnBody()));
+        dir.Write("columns.sdw", sdwfixture::DocumentWithBody(sdwtest::ColumnBody()));
     ToolRun json = RunSdwcat({"--format", "jsonl", "-q", file.string()});
     ASSERT_EQ(json.status, 0) << json.err;
     EXPECT_EQ(Count(json.out, "\"columns\":"), 3u) << json.out;

@@ -11,7 +11,8 @@
 #include <vector>
 
 #include "fixtures/ole_writer.h"
-#include "tests/cli/built_documents.h"
+#include "fixtures/writer_document.h"
+#include "tests/cli/output_checks.h"
 #include "tests/cli/tool_runner.h"
 #include "tests/support/sample_bodies.h"
 
@@ -27,7 +28,7 @@ using sdwcattest::ToolRun;
 TEST(CommentHtml, ACommentIsAnAsideAfterItsParagraph) {
     ScratchDir dir;
     const fs::path file =
-        dir.Write("comment.sdw", sdwcattest::DocumentWithBody(sdwtest::CommentBody()));
+        dir.Write("comment.sdw", sdwfixture::DocumentWithBody(sdwtest::CommentBody()));
 
     ToolRun html = RunSdwcat({"--format", "html", "-q", file.string()});
     ASSERT_EQ(html.status, 0) << html.err;

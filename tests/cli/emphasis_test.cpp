@@ -17,7 +17,8 @@
 #include <vector>
 
 #include "fixtures/ole_writer.h"
-#include "tests/cli/built_documents.h"
+#include "fixtures/writer_document.h"
+#include "tests/cli/output_checks.h"
 #include "tests/cli/corpus_files.h"
 #include "tests/cli/tool_runner.h"
 #include "tests/support/record_builder.h"
@@ -203,7 +204,7 @@ sdwfixture::Bytes EmphasisDocument() {
     b.End();
     b.End();
     b.EndRecord();
-    std::vector<sdwfixture::NamedStream> streams = sdwcattest::StreamsWithBody(b.Build());
+    std::vector<sdwfixture::NamedStream> streams = sdwfixture::StreamsWithBody(b.Build());
     streams.push_back({"SfxStyleSheets", sdwtest::StyleSheetStream({
                                              {"Standard", "", 2, {}, 0x0800},
                                              {"Heavy", "Standard", 2, {{0x0F, {8}}}},

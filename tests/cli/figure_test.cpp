@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "fixtures/ole_writer.h"
-#include "tests/cli/built_documents.h"
+#include "tests/cli/output_checks.h"
 #include "tests/cli/corpus_files.h"
 #include "tests/cli/tool_runner.h"
 

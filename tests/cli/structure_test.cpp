@@ -12,7 +12,8 @@
 #include <string>
 
 #include "fixtures/ole_writer.h"
-#include "tests/cli/built_documents.h"
+#include "fixtures/writer_document.h"
+#include "tests/cli/output_checks.h"
 #include "tests/cli/corpus_files.h"
 #include "tests/cli/tool_runner.h"
 #include "tests/support/list_bodies.h"
@@ -153,7 +154,7 @@ sdwfixture::Bytes StructuredDocument() {
     b.Begin('T').Raw({0x24, 0, 0, 0xFE, 0xFF}).Run("1. After").End();
     b.End();
     b.EndRecord();
-    return sdwcattest::DocumentWithBody(b.Build());
+    return sdwfixture::DocumentWithBody(b.Build());
 }
 
 TEST(BuiltStructure, TheBlocksTextHtmlAndMarkdownOfAKnownDocument) {

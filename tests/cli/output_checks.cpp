@@ -1,26 +1,13 @@
 // SPDX-License-Identifier: MIT
-#include "tests/cli/built_documents.h"
+#include "tests/cli/output_checks.h"
 
 #include <sys/wait.h>
 
 #include <cstdio>
 
-#include "fixtures/writer_document.h"
 #include "tests/cli/corpus_files.h"
 
 namespace sdwcattest {
-
-std::vector<sdwfixture::NamedStream> StreamsWithBody(const sdwfixture::Bytes &body) {
-    std::vector<sdwfixture::NamedStream> streams =
-        sdwfixture::Streams(sdwfixture::WriterDocument{});
-    for (sdwfixture::NamedStream &stream : streams)
-        if (stream.name == "StarWriterDocument") stream.bytes = body;
-    return streams;
-}
-
-sdwfixture::Bytes DocumentWithBody(const sdwfixture::Bytes &body) {
-    return sdwfixture::BuildOle2(StreamsWithBody(body));
-}
 
 size_t Count(const std::string &text, const std::string &piece) {
     size_t count = 0;

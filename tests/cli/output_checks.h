@@ -1,10 +1,9 @@
 // SPDX-License-Identifier: MIT
-// What the tests of sdwcat's structured outputs share: a builder-made
-// Writer document around a body of their own, the count of a piece in an
-// output, the html_structure.py checks of the HTML and Markdown written, and
-// a fixture that skips when there is no corpus.
-#ifndef SDWCAT_TESTS_BUILT_DOCUMENTS_H
-#define SDWCAT_TESTS_BUILT_DOCUMENTS_H
+// What the tests of sdwcat's structured outputs share: the count of a piece
+// in an output, the html_structure.py checks of the HTML and Markdown
+// written, and a fixture that skips when there is no corpus.
+#ifndef SDWCAT_TESTS_OUTPUT_CHECKS_H
+#define SDWCAT_TESTS_OUTPUT_CHECKS_H
 
 #include <gtest/gtest.h>
 
@@ -13,15 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "fixtures/ole_writer.h"
-
 namespace sdwcattest {
-
-// The streams of the default Writer document with `body` as its
-// StarWriterDocument stream (for a test that adds streams of its own).
-std::vector<sdwfixture::NamedStream> StreamsWithBody(const sdwfixture::Bytes &body);
-// The default Writer document with `body` as its StarWriterDocument stream.
-sdwfixture::Bytes DocumentWithBody(const sdwfixture::Bytes &body);
 
 // How many times `piece` stands in `text` (overlapping ones counted).
 size_t Count(const std::string &text, const std::string &piece);
