@@ -18,6 +18,7 @@
 #include "tests/support/memory_stream.h"
 #include "tests/support/property_builder.h"
 #include "tests/support/record_builder.h"
+#include "tests/support/recorded_point.h"
 #include "tests/support/recorder.h"
 #include "tests/support/sample_bodies.h"
 #include "tests/support/walk_harness.h"
@@ -352,38 +353,13 @@ TEST(ExtendedAnchors, FootnotesOfOneParagraphEachNameTheirPlace) {
 // A host that returns to a recorded point gets the same anchors again: the
 // paragraph count comes back with the position.
 TEST(ExtendedAnchors, AReturnToARecordedPointAnchorsAsTheFirstTime) {
-    UTSetGlobalOption(UT_OPTION_EXTENDED_DELIVERY, "\1\0\0\0", 4);
-    auto storage = sdwtest::MakeStorage(
-        {{"StarWriterDocument", sdwtest::FrameTableBody(sdwtest::kWriter5Lead)}});
-    sdwtest::Recorder recorder;
-    recorder.breakAnswer = [](uint32_t kind) { return kind == VW_BREAK_PARAGRAPH ? 1 : 0; };
-    VwProc *proc = VwAllocProc();
-    recorder.Attach(proc);
-    VwFileInfo info{};
-    ASSERT_EQ(VwStreamOpen(storage->Handle(), 0, 0, &info, proc), 0);
-    UTSetGlobalOption(UT_OPTION_EXTENDED_DELIVERY, nullptr, 0);
-    auto readToEnd = [&] {
-        const size_t from = recorder.calls.size();
-        for (int reads = 0; reads < 100; ++reads) {
-            VwStreamRead(storage->Handle(), proc);
-            if (recorder.calls.back().line == "OutBreak 2 0") break;
-        }
-        const std::vector<std::string> lines = recorder.Lines();
-        return std::vector<std::string>(lines.begin() + static_cast<std::ptrdiff_t>(from),
-                                        lines.end());
-    };
-    VwStreamRead(storage->Handle(), proc);  // the frame table
-    VwStreamRead(storage->Handle(), proc);  // "Before"
-    VwStreamTell(storage->Handle(), proc);
-    unsigned char point[VW_SAVE_BLOCK_SIZE];
-    VwGetData(point, proc);
-    const std::vector<std::string> first = readToEnd();
-    EXPECT_NE(std::find(first.begin(), first.end(), "OutTagBegin 0xA0010004 525 525"), first.end());
-    VwSetData(point, proc);
-    VwStreamSeek(storage->Handle(), proc);
-    EXPECT_EQ(readToEnd(), first);
-    VwStreamClose(storage->Handle(), proc);
-    VwFreeProc(proc);
+    // The point: after the frame table and "Before".
+    const auto reads =
+        sdwtest::ReadFromARecordedPoint(sdwtest::FrameTableBody(sdwtest::kWriter5Lead), 2);
+    ASSERT_TRUE(reads.opened);
+    EXPECT_NE(std::find(reads.first.begin(), reads.first.end(), "OutTagBegin 0xA0010004 525 525"),
+              reads.first.end());
+    EXPECT_EQ(reads.again, reads.first);
 }
 
 // A reference outside a text record, or with a short block too short to

@@ -17,6 +17,7 @@
 #include "tests/support/list_bodies.h"
 #include "tests/support/memory_stream.h"
 #include "tests/support/property_builder.h"
+#include "tests/support/recorded_point.h"
 #include "tests/support/recorder.h"
 #include "tests/support/record_builder.h"
 #include "tests/support/structure_runs.h"
@@ -107,36 +108,11 @@ TEST(ListItems, AWriter5ItemTakesItsNamedRuleAndItsNumber) {
 // A host that returns to a recorded point between two items of a list gets
 // the same numbers again.
 TEST(ListItems, AReturnToARecordedPointNumbersAsTheFirstTime) {
-    UTSetGlobalOption(UT_OPTION_EXTENDED_DELIVERY, "\1\0\0\0", 4);
-    auto storage = sdwtest::MakeStorage({{"StarWriterDocument", sdwtest::Writer3ListBody()}});
-    sdwtest::Recorder recorder;
-    recorder.breakAnswer = [](uint32_t kind) { return kind == VW_BREAK_PARAGRAPH ? 1 : 0; };
-    VwProc *proc = VwAllocProc();
-    recorder.Attach(proc);
-    VwFileInfo info{};
-    ASSERT_EQ(VwStreamOpen(storage->Handle(), 0, 0, &info, proc), 0);
-    UTSetGlobalOption(UT_OPTION_EXTENDED_DELIVERY, nullptr, 0);
-    auto readToEnd = [&] {
-        const size_t from = recorder.calls.size();
-        for (int reads = 0; reads < 100; ++reads) {
-            VwStreamRead(storage->Handle(), proc);
-            if (recorder.calls.back().line == "OutBreak 2 0") break;
-        }
-        const std::vector<std::string> lines = recorder.Lines();
-        return std::vector<std::string>(lines.begin() + static_cast<std::ptrdiff_t>(from),
-                                        lines.end());
-    };
-    for (int paragraph = 0; paragraph < 3; ++paragraph) VwStreamRead(storage->Handle(), proc);
-    VwStreamTell(storage->Handle(), proc);  // after "Two" (IV.)
-    unsigned char point[VW_SAVE_BLOCK_SIZE];
-    VwGetData(point, proc);
-    const std::vector<std::string> first = readToEnd();
-    EXPECT_NE(std::find(first.begin(), first.end(), "OutChar 86"), first.end());  // "V."
-    VwSetData(point, proc);
-    VwStreamSeek(storage->Handle(), proc);
-    EXPECT_EQ(readToEnd(), first);
-    VwStreamClose(storage->Handle(), proc);
-    VwFreeProc(proc);
+    // The point: after "Two" (IV.); "V." follows.
+    const auto reads = sdwtest::ReadFromARecordedPoint(sdwtest::Writer3ListBody(), 3);
+    ASSERT_TRUE(reads.opened);
+    EXPECT_NE(std::find(reads.first.begin(), reads.first.end(), "OutChar 86"), reads.first.end());
+    EXPECT_EQ(reads.again, reads.first);
 }
 
 // Every list span lies between a paragraph's list level and its characters,

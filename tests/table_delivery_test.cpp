@@ -14,6 +14,7 @@
 #include "tests/support/damage_sweep.h"
 #include "tests/support/memory_stream.h"
 #include "tests/support/record_builder.h"
+#include "tests/support/recorded_point.h"
 #include "tests/support/recorder.h"
 #include "tests/support/table_bodies.h"
 #include "tests/support/structure_runs.h"
@@ -224,37 +225,13 @@ TEST(TableDelivery, ThePageStylesTablesGiveNoSpans) {
 // A host that returns to a recorded point inside a cell finds the same
 // tables open there and gets the same calls again.
 TEST(TableDelivery, AReturnToARecordedPointFindsTheSameTablesOpen) {
-    UTSetGlobalOption(UT_OPTION_EXTENDED_DELIVERY, "\1\0\0\0", 4);
-    auto storage =
-        sdwtest::MakeStorage({{"StarWriterDocument", sdwtest::TableBody(sdwtest::kWriter5Lead)}});
-    sdwtest::Recorder recorder;
-    recorder.breakAnswer = [](uint32_t kind) { return kind == VW_BREAK_PARAGRAPH ? 1 : 0; };
-    VwProc *proc = VwAllocProc();
-    recorder.Attach(proc);
-    VwFileInfo info{};
-    ASSERT_EQ(VwStreamOpen(storage->Handle(), 0, 0, &info, proc), 0);
-    UTSetGlobalOption(UT_OPTION_EXTENDED_DELIVERY, nullptr, 0);
-    auto readToEnd = [&] {
-        const size_t from = recorder.calls.size();
-        for (int reads = 0; reads < 100; ++reads) {
-            VwStreamRead(storage->Handle(), proc);
-            if (recorder.calls.back().line == "OutBreak 2 0") break;
-        }
-        const std::vector<std::string> lines = recorder.Lines();
-        return std::vector<std::string>(lines.begin() + static_cast<std::ptrdiff_t>(from),
-                                        lines.end());
-    };
-    for (int paragraph = 0; paragraph < 4; ++paragraph) VwStreamRead(storage->Handle(), proc);
-    VwStreamTell(storage->Handle(), proc);  // in cell B1... of the second row's first
-    unsigned char point[VW_SAVE_BLOCK_SIZE];
-    VwGetData(point, proc);
-    const std::vector<std::string> first = readToEnd();
-    EXPECT_NE(std::find(first.begin(), first.end(), "OutTagBegin 0xA0010004 577 577"), first.end());
-    VwSetData(point, proc);
-    VwStreamSeek(storage->Handle(), proc);
-    EXPECT_EQ(readToEnd(), first);
-    VwStreamClose(storage->Handle(), proc);
-    VwFreeProc(proc);
+    // The point: after four reads, in cell B1... of the second row's first.
+    const auto reads =
+        sdwtest::ReadFromARecordedPoint(sdwtest::TableBody(sdwtest::kWriter5Lead), 4);
+    ASSERT_TRUE(reads.opened);
+    EXPECT_NE(std::find(reads.first.begin(), reads.first.end(), "OutTagBegin 0xA0010004 577 577"),
+              reads.first.end());
+    EXPECT_EQ(reads.again, reads.first);
 }
 
 // The structure's state is a block of its own, made by VwStreamOpen under
