@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "tests/support/conversion.h"
-#include "tests/support/damage_sweep.h"
 #include "tests/support/emphasis_bodies.h"
 #include "tests/support/memory_stream.h"
 #include "tests/support/record_builder.h"
@@ -24,7 +23,6 @@ using sdwtest::Bytes;
 using sdwtest::ConversionOptions;
 using sdwtest::Extended;
 using sdwtest::RecordBuilder;
-using sdwtest::WithoutStructure;
 
 // The calls without the spans of the ids VW_PROP_TABLE_BEGIN to VW_PROP_ITALIC.
 std::vector<std::string> WithoutStructureSpans(const std::vector<std::string> &lines) {
@@ -132,12 +130,8 @@ TEST(Emphasis, MoreStretchesThanKeptGiveNoneOfTheirKind) {
 // changes of its bytes: the walk ends, the rest of the calls are those
 // without the structure, and every stretch lies in its paragraph.
 TEST(Emphasis, CutAndChangedBodiesEndAndKeepTheirStretchesInTheirParagraphs) {
-    sdwtest::ForEachCutAndChange(sdwtest::EmphasisBody(), 588, 600, [](const Bytes &damaged) {
-        const auto whole = sdwtest::ConvertBody(damaged, Extended());
-        ASSERT_TRUE(whole.ended);
-        ASSERT_EQ(WithoutStructureSpans(whole.lines), WithoutStructure(damaged));
-        ExpectStretchesInTheirParagraphs(whole.lines);
-    });
+    sdwtest::ExpectDamageChangesOnlyTheStructure(
+        sdwtest::EmphasisBody(), 588, 600, WithoutStructureSpans, ExpectStretchesInTheirParagraphs);
 }
 
 }  // namespace

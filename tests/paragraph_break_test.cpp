@@ -12,7 +12,6 @@
 
 #include "tests/support/break_bodies.h"
 #include "tests/support/conversion.h"
-#include "tests/support/damage_sweep.h"
 #include "tests/support/memory_stream.h"
 #include "tests/support/structure_runs.h"
 #include "tests/support/test_heap.h"
@@ -22,7 +21,6 @@ namespace {
 using sdwtest::Bytes;
 using sdwtest::ConversionOptions;
 using sdwtest::Extended;
-using sdwtest::WithoutStructure;
 
 // The calls without the structure's spans, the breaks' included.
 std::vector<std::string> WithoutStructureSpans(const std::vector<std::string> &lines) {
@@ -77,12 +75,8 @@ TEST(ParagraphBreak, APageOrColumnBreakComesBeforeItsParagraphsCharacters) {
 // the rest of the calls are those without the structure, and each break
 // stands before a paragraph's characters.
 TEST(ParagraphBreak, CutAndChangedBodiesEndAndChangeNothingElse) {
-    sdwtest::ForEachCutAndChange(sdwtest::BreakBody(), 608, 600, [](const Bytes &damaged) {
-        const auto whole = sdwtest::ConvertBody(damaged, Extended());
-        ASSERT_TRUE(whole.ended);
-        ASSERT_EQ(WithoutStructureSpans(whole.lines), WithoutStructure(damaged));
-        ExpectBreaksBeforeTheirParagraphs(whole.lines);
-    });
+    sdwtest::ExpectDamageChangesOnlyTheStructure(
+        sdwtest::BreakBody(), 608, 600, WithoutStructureSpans, ExpectBreaksBeforeTheirParagraphs);
 }
 
 }  // namespace

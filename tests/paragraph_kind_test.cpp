@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "tests/support/conversion.h"
-#include "tests/support/damage_sweep.h"
 #include "tests/support/memory_stream.h"
 #include "tests/support/record_builder.h"
 #include "tests/support/table_bodies.h"
@@ -79,18 +78,9 @@ TEST(ParagraphKinds, APoolClaimingMoreThanItsRecordEndsThere) {
 
 TEST(ParagraphKinds, CutAndChangedBodiesEndAndKeepTheirText) {
     const Bytes kinds = sdwtest::ParagraphKindBody(sdwtest::kWriter4Lead);
-    sdwtest::ForEachCut(kinds, [](const Bytes &cut) {
-        const auto whole = sdwtest::ConvertBody(cut, Extended());
-        ASSERT_TRUE(whole.ended);
-        // A cut pool record ends where the stream does, as a skip does.
-        ASSERT_EQ(WithoutKindSpans(whole.lines), WithoutStructure(cut));
-    });
-    if (HasFatalFailure()) return;
-    sdwtest::ForEachChange(kinds, 2025, 400, [](const Bytes &changed) {
-        const auto whole = sdwtest::ConvertBody(changed, Extended());
-        ASSERT_TRUE(whole.ended);
-        ASSERT_EQ(WithoutKindSpans(whole.lines), WithoutStructure(changed));
-    });
+    // A cut pool record ends where the stream does, as a skip does.
+    sdwtest::ExpectDamageChangesOnlyTheStructure(kinds, 2025, 400, WithoutKindSpans,
+                                                 [](const std::vector<std::string> &) {});
 }
 
 }  // namespace

@@ -11,7 +11,6 @@
 
 #include "tests/support/column_bodies.h"
 #include "tests/support/conversion.h"
-#include "tests/support/damage_sweep.h"
 #include "tests/support/memory_stream.h"
 #include "tests/support/structure_runs.h"
 #include "tests/support/test_heap.h"
@@ -21,7 +20,6 @@ namespace {
 using sdwtest::Bytes;
 using sdwtest::ConversionOptions;
 using sdwtest::Extended;
-using sdwtest::WithoutStructure;
 
 std::vector<std::string> WithoutStructureSpans(const std::vector<std::string> &lines) {
     return sdwtest::WithoutPropertySpans(
@@ -80,12 +78,8 @@ TEST(TableColumns, ACellWiderThanTheColumnsSpansThem) {
 // the rest of the calls are those without the structure, and each span
 // stands right after a cell's begin.
 TEST(TableColumns, CutAndChangedTablesEndAndChangeNothingElse) {
-    sdwtest::ForEachCutAndChange(sdwtest::ColumnBody(), 610, 800, [](const Bytes &damaged) {
-        const auto whole = sdwtest::ConvertBody(damaged, Extended());
-        ASSERT_TRUE(whole.ended);
-        ASSERT_EQ(WithoutStructureSpans(whole.lines), WithoutStructure(damaged));
-        ExpectSpansAfterCellBegins(whole.lines);
-    });
+    sdwtest::ExpectDamageChangesOnlyTheStructure(sdwtest::ColumnBody(), 610, 800,
+                                                 WithoutStructureSpans, ExpectSpansAfterCellBegins);
 }
 
 }  // namespace
