@@ -7,7 +7,6 @@
 #include <sys/stat.h>
 
 #include <cstring>
-#include <exception>
 #include <memory>
 #include <new>
 #include <optional>
@@ -17,6 +16,7 @@
 
 #include "batch/discovery.h"
 #include "batch/file_list.h"
+#include "batch/input_arguments.h"
 #include "sdwhost.h"
 
 struct sdwhost_walk {
@@ -35,17 +35,6 @@ struct sdwhost_walk {
 };
 
 namespace {
-
-template <typename Step>
-sdwhost_status Guarded(Step step) {
-    try {
-        return step();
-    } catch (const std::bad_alloc &) {
-        return SDWHOST_ERROR_OUT_OF_MEMORY;
-    } catch (const std::exception &) {
-        return SDWHOST_ERROR_FAILED;
-    }
-}
 
 void Describe(const sdwhost_walk &walk, sdwhost_walk_entry &entry) {
     const sdwbatch::Input &input = walk.current;
@@ -81,32 +70,18 @@ sdwhost_walk *sdwhost_walk_new(void) { return new (std::nothrow) sdwhost_walk; }
 void sdwhost_walk_free(sdwhost_walk *walk) { delete walk; }
 
 sdwhost_status sdwhost_walk_add_input(sdwhost_walk *walk, const char *path) {
-    if (!walk || !path || !*path || walk->search) return SDWHOST_ERROR_INVALID_ARGUMENT;
-    return Guarded([&] {
-        walk->inputs.emplace_back(path);
-        return SDWHOST_OK;
-    });
+    if (!walk || walk->search) return SDWHOST_ERROR_INVALID_ARGUMENT;
+    return sdwbatch::AddInputPath(walk->inputs, path);
 }
 
 sdwhost_status sdwhost_walk_add_list(sdwhost_walk *walk, const char *path, char separator) {
-    if (!walk || !path || !*path || walk->list || walk->search ||
-        (separator != '\n' && separator != '\0'))
-        return SDWHOST_ERROR_INVALID_ARGUMENT;
-    return Guarded([&] {
-        std::string error;
-        walk->list = sdwbatch::FileList::Open(path, separator, &error);
-        if (walk->list) return SDWHOST_OK;
-        walk->listError = error;
-        return SDWHOST_ERROR_READ;
-    });
+    if (!walk || walk->search) return SDWHOST_ERROR_INVALID_ARGUMENT;
+    return sdwbatch::OpenInputList(walk->list, walk->listError, path, separator);
 }
 
 sdwhost_status sdwhost_walk_exclude(sdwhost_walk *walk, const char *path, const char *reason) {
-    if (!walk || !path || !*path || !reason || walk->search) return SDWHOST_ERROR_INVALID_ARGUMENT;
-    return Guarded([&] {
-        walk->excluded.emplace_back(path, reason);
-        return SDWHOST_OK;
-    });
+    if (!walk || walk->search) return SDWHOST_ERROR_INVALID_ARGUMENT;
+    return sdwbatch::AddExclusion(walk->excluded, path, reason);
 }
 
 sdwhost_status sdwhost_walk_next(sdwhost_walk *walk, sdwhost_walk_entry *entry) {
@@ -116,7 +91,7 @@ sdwhost_status sdwhost_walk_next(sdwhost_walk *walk, sdwhost_walk_entry *entry) 
     std::memset(entry, 0, sizeof *entry);
     entry->size = size;
     entry->name = entry->path = entry->folder = entry->reason = "";
-    return Guarded([&] {
+    return sdwbatch::Guarded([&] {
         if (!walk->search) {
             walk->search.emplace(std::move(walk->inputs), std::move(walk->list));
             for (const auto &[path, reason] : walk->excluded) walk->search->Exclude(path, reason);

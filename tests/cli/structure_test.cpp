@@ -7,15 +7,13 @@
 // documents are skipped when the corpus is absent.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
-#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <string>
 
 #include "fixtures/ole_writer.h"
 #include "fixtures/writer_document.h"
+#include "tests/cli/output_checks.h"
 #include "tests/cli/corpus_files.h"
 #include "tests/cli/tool_runner.h"
 #include "tests/support/list_bodies.h"
@@ -27,30 +25,11 @@ namespace {
 
 namespace fs = std::filesystem;
 using sdwcattest::Contains;
+using sdwcattest::Count;
+using sdwcattest::HtmlCheck;
 using sdwcattest::RunSdwcat;
 using sdwcattest::ScratchDir;
 using sdwcattest::ToolRun;
-
-// Runs the checker script; its exit status and what it printed.
-std::pair<int, std::string> Check(const std::vector<std::string> &arguments) {
-    std::string command = std::string("/usr/bin/python3 ") + HTML_STRUCTURE_SCRIPT;
-    for (const std::string &argument : arguments) command += " '" + argument + "'";
-    command += " 2>&1";
-    std::string out;
-    FILE *pipe = popen(command.c_str(), "r");
-    if (!pipe) return {-1, "popen failed"};
-    char buffer[4096];
-    for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
-    const int status = pclose(pipe);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
-}
-
-size_t Count(const std::string &text, const std::string &what) {
-    size_t count = 0;
-    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
-        ++count;
-    return count;
-}
 
 struct Expected {
     size_t tables, rows, cells, headings, listItems, numberedLists, bulletedLists;
@@ -72,15 +51,7 @@ const std::map<std::string, Expected> kCorpus = {
     {"so5-telemarketing.sdw", {0, 0, 0, 0, 22, 7, 3}},
 };
 
-class CorpusStructure : public ::testing::Test {
-protected:
-    void SetUp() override {
-        files_ = sdwcattest::CorpusFiles();
-        if (files_.empty())
-            GTEST_SKIP() << "no corpus: set SDW_CORPUS to a directory of .sdw files";
-    }
-    std::vector<std::string> files_;
-};
+class CorpusStructure : public sdwcattest::CorpusFixture {};
 
 TEST_F(CorpusStructure, TablesHeadingsAndListItemsAreWhereTheDocumentsHaveThem) {
     for (const std::string &file : files_) {
@@ -99,7 +70,7 @@ TEST_F(CorpusStructure, TablesHeadingsAndListItemsAreWhereTheDocumentsHaveThem) 
         const std::string written = RunSdwcat({"--format", "html", "-q", file}).out;
         const fs::path html =
             out.Write("document.html", sdwfixture::Bytes(written.begin(), written.end()));
-        const auto [status, counts] = Check({"count", html.string()});
+        const auto [status, counts] = HtmlCheck({"count", html.string()});
         ASSERT_EQ(status, 0) << counts;
         EXPECT_TRUE(Contains(
             counts, "table=" + std::to_string(e.tables) + " tr=" + std::to_string(e.rows) +
@@ -125,9 +96,9 @@ TEST_F(CorpusStructure, EveryHtmlIsValidAndItsMarkdownRendersToTheSameBlocks) {
                 out.Write("d.html", sdwfixture::Bytes(html.out.begin(), html.out.end()));
             const fs::path m =
                 out.Write("d.md", sdwfixture::Bytes(markdown.out.begin(), markdown.out.end()));
-            const auto valid = Check({"valid", h.string()});
+            const auto valid = HtmlCheck({"valid", h.string()});
             EXPECT_EQ(valid.first, 0) << valid.second;
-            const auto same = Check({"same", h.string(), m.string()});
+            const auto same = HtmlCheck({"same", h.string(), m.string()});
             EXPECT_EQ(same.first, 0) << same.second;
         }
     }
@@ -184,11 +155,7 @@ sdwfixture::Bytes StructuredDocument() {
     b.Begin('T').Raw({0x24, 0, 0, 0xFE, 0xFF}).Run("1. After").End();
     b.End();
     b.EndRecord();
-    sdwfixture::WriterDocument document;
-    std::vector<sdwfixture::NamedStream> streams = sdwfixture::Streams(document);
-    for (sdwfixture::NamedStream &stream : streams)
-        if (stream.name == "StarWriterDocument") stream.bytes = b.Build();
-    return sdwfixture::BuildOle2(streams);
+    return sdwfixture::DocumentWithBody(b.Build());
 }
 
 TEST(BuiltStructure, TheBlocksTextHtmlAndMarkdownOfAKnownDocument) {
@@ -234,7 +201,7 @@ TEST(BuiltStructure, TheBlocksTextHtmlAndMarkdownOfAKnownDocument) {
     const fs::path h = dir.Write("s.html", sdwfixture::Bytes(html.out.begin(), html.out.end()));
     const fs::path m =
         dir.Write("s.md", sdwfixture::Bytes(markdown.out.begin(), markdown.out.end()));
-    EXPECT_EQ(Check({"valid", h.string()}).first, 0) << html.out;
+    EXPECT_EQ(HtmlCheck({"valid", h.string()}).first, 0) << html.out;
     EXPECT_TRUE(Contains(html.out, "<h1>Title &lt;b&gt; &amp; &quot;q&quot;</h1>")) << html.out;
     EXPECT_TRUE(Contains(html.out,
                          "<ol start=\"2\">\n<li>*not emphasis* [x](y)<ol type=\"a\">\n"
@@ -244,7 +211,7 @@ TEST(BuiltStructure, TheBlocksTextHtmlAndMarkdownOfAKnownDocument) {
         << html.out;
     // Rendered, the Markdown has the HTML's blocks with the very same texts:
     // no character of them was read as markup.
-    const auto same = Check({"same", h.string(), m.string()});
+    const auto same = HtmlCheck({"same", h.string(), m.string()});
     EXPECT_EQ(same.first, 0) << same.second << markdown.out;
     EXPECT_TRUE(Contains(markdown.out, "2. \\*not emphasis\\* \\[x\\]\\(y\\)\n   1. \\# not"))
         << markdown.out;

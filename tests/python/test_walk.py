@@ -18,45 +18,7 @@ from pathlib import Path
 import pytest
 
 import sdwfilter
-from conftest import run_sdwcat
-
-DEPTH = 3000  # "d/" a level: deeper than PATH_MAX
-
-
-def _make_deep_tree(top: Path, document: bytes) -> None:
-    """DEPTH nested folders "d" below top, a document at depth 10 and one at
-    the bottom, made through folder descriptors, as no path reaches them."""
-    fd = os.open(top, os.O_RDONLY | os.O_DIRECTORY)
-    try:
-        for level in range(1, DEPTH + 1):
-            os.mkdir("d", dir_fd=fd)
-            inner = os.open("d", os.O_RDONLY | os.O_DIRECTORY, dir_fd=fd)
-            os.close(fd)
-            fd = inner
-            if level in (10, DEPTH):
-                with open(os.open("doc.sdw", os.O_WRONLY | os.O_CREAT, 0o644, dir_fd=fd), "wb") as out:
-                    out.write(document)
-    finally:
-        os.close(fd)
-
-
-def _remove_deep_tree(top: Path) -> None:
-    fds = [os.open(top, os.O_RDONLY | os.O_DIRECTORY)]
-    try:
-        while True:
-            try:
-                fds.append(os.open("d", os.O_RDONLY | os.O_DIRECTORY, dir_fd=fds[-1]))
-            except FileNotFoundError:
-                break
-        while len(fds) > 1:
-            for name in os.listdir(fds[-1]):
-                os.unlink(name, dir_fd=fds[-1])
-            os.close(fds.pop())
-            os.rmdir("d", dir_fd=fds[-1])
-    finally:
-        for fd in fds:
-            os.close(fd)
-
+from conftest import make_deep_tree, remove_deep_tree, run_sdwcat
 
 @pytest.fixture
 def tree(documents, tmp_path):
@@ -78,13 +40,13 @@ def tree(documents, tmp_path):
     locked.chmod(0)
     deep = tmp_path / "deep"
     deep.mkdir()
-    _make_deep_tree(deep, (documents / "cafe.sdw").read_bytes())
+    make_deep_tree(deep, (documents / "cafe.sdw").read_bytes())
     try:
         yield tmp_path
     finally:
         unix.close()
         locked.chmod(0o755)
-        _remove_deep_tree(deep)
+        remove_deep_tree(deep)
 
 
 ODD = [
