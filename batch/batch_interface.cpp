@@ -1,27 +1,16 @@
 // SPDX-License-Identifier: MIT
 // The batch's C interface (sdwhost.h): setters check their arguments, and
 // nothing thrown inside crosses it.
-#include <exception>
 #include <new>
 #include <string>
 
 #include "batch/batch.h"
+#include "batch/input_arguments.h"
 #include "sdwhost.h"
 
 namespace {
 
 constexpr unsigned kMostJobs = 1024;
-
-template <typename Step>
-sdwhost_status Guarded(Step step) {
-    try {
-        return step();
-    } catch (const std::bad_alloc &) {
-        return SDWHOST_ERROR_OUT_OF_MEMORY;
-    } catch (const std::exception &) {
-        return SDWHOST_ERROR_FAILED;
-    }
-}
 
 }  // namespace
 
@@ -30,17 +19,14 @@ sdwhost_batch *sdwhost_batch_new(void) { return new (std::nothrow) sdwhost_batch
 void sdwhost_batch_free(sdwhost_batch *batch) { delete batch; }
 
 sdwhost_status sdwhost_batch_add_input(sdwhost_batch *batch, const char *path) {
-    if (!batch || !path || !*path || batch->ran) return SDWHOST_ERROR_INVALID_ARGUMENT;
-    return Guarded([&] {
-        batch->inputs.emplace_back(path);
-        return SDWHOST_OK;
-    });
+    if (!batch || batch->ran) return SDWHOST_ERROR_INVALID_ARGUMENT;
+    return sdwbatch::AddInputPath(batch->inputs, path);
 }
 
 sdwhost_status sdwhost_batch_add_found(sdwhost_batch *batch, const char *path, const char *name,
                                        int from_directory) {
     if (!batch || !path || !*path || batch->ran) return SDWHOST_ERROR_INVALID_ARGUMENT;
-    return Guarded([&] {
+    return sdwbatch::Guarded([&] {
         sdwbatch::Input input;
         input.path = path;
         input.display = name ? name : path;
@@ -52,24 +38,13 @@ sdwhost_status sdwhost_batch_add_found(sdwhost_batch *batch, const char *path, c
 }
 
 sdwhost_status sdwhost_batch_add_list(sdwhost_batch *batch, const char *path, char separator) {
-    if (!batch || !path || !*path || batch->list || batch->ran ||
-        (separator != '\n' && separator != '\0'))
-        return SDWHOST_ERROR_INVALID_ARGUMENT;
-    return Guarded([&] {
-        std::string error;
-        batch->list = sdwbatch::FileList::Open(path, separator, &error);
-        if (batch->list) return SDWHOST_OK;
-        batch->listError = error;
-        return SDWHOST_ERROR_READ;
-    });
+    if (!batch || batch->ran) return SDWHOST_ERROR_INVALID_ARGUMENT;
+    return sdwbatch::OpenInputList(batch->list, batch->listError, path, separator);
 }
 
 sdwhost_status sdwhost_batch_exclude(sdwhost_batch *batch, const char *path, const char *reason) {
-    if (!batch || !path || !*path || !reason || batch->ran) return SDWHOST_ERROR_INVALID_ARGUMENT;
-    return Guarded([&] {
-        batch->excluded.emplace_back(path, reason);
-        return SDWHOST_OK;
-    });
+    if (!batch || batch->ran) return SDWHOST_ERROR_INVALID_ARGUMENT;
+    return sdwbatch::AddExclusion(batch->excluded, path, reason);
 }
 
 sdwhost_status sdwhost_batch_set_options(sdwhost_batch *batch, const sdwhost_options *options) {
@@ -134,7 +109,7 @@ sdwhost_status sdwhost_batch_run(sdwhost_batch *batch, const sdwhost_batch_callb
         for (size_t i = 0; i < size; ++i) to[i] = from[i];
     }
     known.size = sizeof known;
-    return Guarded([&] { return sdwbatch::RunBatch(*batch, known, user); });
+    return sdwbatch::Guarded([&] { return sdwbatch::RunBatch(*batch, known, user); });
 }
 
 void sdwhost_batch_stop(sdwhost_batch *batch) {

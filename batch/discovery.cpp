@@ -90,6 +90,7 @@ Input Unsearchable(const fs::path &directory, int error) {
     Input unsearchable = FileInput(directory);
     unsearchable.error =
         "cannot search directory: " + std::error_code(error, std::generic_category()).message();
+    unsearchable.unsearchable = true;
     return unsearchable;
 }
 

@@ -34,6 +34,7 @@ struct Input {
     std::optional<std::string> error;       // why it is not converted (a directory that could
                                             // not be searched, a dangling link, a FIFO, ...)
     bool passOver = false;                  // with error: passed over rather than unreadable
+    bool unsearchable = false;              // with error: a directory that could not be listed
     std::filesystem::path folderBelowRoot;  // where it was found below its DIR argument
 };
 

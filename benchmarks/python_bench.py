@@ -4,15 +4,17 @@ files in the same interleaved rounds (medians): sdwfilter.convert(p).to_json()
 in one thread (and in threads) against sdwcat --jobs 1 --format jsonl, and
 sdwfilter.convert_many(files, jobs=N) against sdwcat --jobs N on the corpus
 repeated to 20,000 files (--module-folder); then sdwfilter.dask's conversion
-of a batch on local clusters of 1, 2, 4, ... worker processes.
+of the same files on local clusters of 1, 2, 4, ... worker processes against
+sdwcat --jobs N.
 
     python3 benchmarks/python_bench.py --sdwcat build-bench/cli/sdwcat \
         --module-folder LARGE_DIR BATCH_DIR
 
 The module's runs are timed in this process (the module imported once);
 sdwcat's are whole processes. The clusters are started (and the module
-imported on their workers) before their runs are timed; their time is the
-best of --repetitions runs. Prints Markdown tables.
+imported on their workers) before their runs are timed; each cluster's runs
+alternate with sdwcat --jobs N's (medians of at least three rounds). Prints
+Markdown tables.
 """
 
 from __future__ import annotations
@@ -25,16 +27,7 @@ import subprocess
 import tempfile
 import time
 from concurrent.futures import ThreadPoolExecutor
-from typing import Callable, Dict, List
-
-
-def best_of(repetitions: int, run: Callable[[], None]) -> float:
-    best = float("inf")
-    for _ in range(repetitions):
-        started = time.perf_counter()
-        run()
-        best = min(best, time.perf_counter() - started)
-    return best
+from typing import Callable, Dict, List, Tuple
 
 
 def timed(run: Callable[[], None]) -> float:
@@ -126,12 +119,17 @@ def module_tables(sdwcat: str, folder: str, rounds: int, jobs: List[int]) -> Non
     print()
 
 
-def dask_times(folder: str, workers: List[int], batch_size: int, repetitions: int) -> List[float]:
+def dask_rounds(sdwcat: str, folder: str, workers: List[int], batch_size: int,
+                rounds: int) -> List[Tuple[float, float]]:
+    """For each cluster size N: the medians of sdwcat --jobs N and of
+    convert_archive on a started local cluster of N worker processes, the
+    two in the same interleaved rounds (both write the JSONL lines and a
+    manifest with SHA-256; sdwcat's lines go to a file)."""
     from distributed import Client, LocalCluster
 
     from sdwfilter.dask import convert_archive
 
-    times = []
+    medians = []
     scratch = tempfile.mkdtemp(prefix="sdwfilter-bench-")
     try:
         for count in workers:
@@ -139,15 +137,24 @@ def dask_times(folder: str, workers: List[int], batch_size: int, repetitions: in
                               host="127.0.0.1", dashboard_address="127.0.0.1:0") as cluster, \
                     Client(cluster) as client:
                 client.run(lambda: __import__("sdwfilter.dask"))
-
-                def run() -> None:
+                tool, dask = [], []
+                for _ in range(rounds):
+                    started = time.perf_counter()
+                    with open(os.path.join(scratch, "lines.jsonl"), "wb") as lines:
+                        subprocess.run([sdwcat, "--jobs", str(count), "--format", "jsonl",
+                                        "--manifest", os.path.join(scratch, "manifest.jsonl"),
+                                        folder], stdout=lines, stderr=subprocess.DEVNULL,
+                                       check=False)
+                    tool.append(time.perf_counter() - started)
                     out = tempfile.mkdtemp(dir=scratch)
+                    started = time.perf_counter()
                     convert_archive([folder], out, client, batch_size=batch_size)
-
-                times.append(best_of(repetitions, run))
+                    dask.append(time.perf_counter() - started)
+                    shutil.rmtree(out, ignore_errors=True)
+                medians.append((statistics.median(tool), statistics.median(dask)))
     finally:
         shutil.rmtree(scratch, ignore_errors=True)
-    return times
+    return medians
 
 
 def main() -> None:
@@ -155,7 +162,7 @@ def main() -> None:
     parser.add_argument("--sdwcat", required=True)
     parser.add_argument("--workers", default="1,2,4,8,15")
     parser.add_argument("--batch-size", type=int, default=0,
-                        help="inputs per task; 0: four tasks per worker of the largest cluster")
+                        help="inputs per Dask task; 0: sdwfilter.dask's default")
     parser.add_argument("--repetitions", type=int, default=3)
     parser.add_argument("--module-folder", default="",
                         help="the files of the module's tables (default: the batch folder)")
@@ -166,19 +173,28 @@ def main() -> None:
     module_tables(arguments.sdwcat, arguments.module_folder or arguments.folder,
                   arguments.module_rounds, [int(n) for n in arguments.jobs.split(",")])
 
-    files = sorted(os.path.join(arguments.folder, name) for name in os.listdir(arguments.folder))
-    count = len(files)
+    # The Dask rounds on the files of the module's tables (the corpus repeated
+    # to 20,000 files in ./bench).
+    folder = arguments.module_folder or arguments.folder
+    count = len(os.listdir(folder))
     workers = [int(n) for n in arguments.workers.split(",")]
-    batch_size = arguments.batch_size or max(1, count // (4 * max(workers)))
-    times = dask_times(arguments.folder, workers, batch_size, arguments.repetitions)
-    print(f"sdwfilter.dask.convert_archive on the same {count} files (shards, manifest with "
-          f"SHA-256; batches of {batch_size}; local cluster started beforehand)")
-    print()
-    print("| worker processes | time | documents/s | speed-up |")
-    print("|---|---|---|---|")
-    for workers_count, seconds in zip(workers, times):
-        print(f"| {workers_count} | {seconds:.2f} s | {count / seconds:.0f} | {times[0] / seconds:.1f} |")
+    from sdwfilter.dask import DEFAULT_BATCH_SIZE
 
+    batch_size = arguments.batch_size or DEFAULT_BATCH_SIZE
+    rounds = max(3, arguments.repetitions)
+    medians_of = dask_rounds(arguments.sdwcat, folder, workers, batch_size, rounds)
+    print(f"sdwfilter.dask.convert_archive on {count} files against sdwcat --jobs N (shards or "
+          f"lines, manifest with SHA-256; batches of {batch_size}; local cluster of N worker "
+          f"processes started beforehand; medians of {rounds} interleaved rounds, load "
+          f"{os.getloadavg()[0]:.1f})")
+    print()
+    print("| N | sdwcat --jobs N | convert_archive | documents/s | against sdwcat --jobs N | goal |")
+    print("|---|---|---|---|---|---|")
+    for workers_count, (tool, dask) in zip(workers, medians_of):
+        ratio = tool / dask
+        goal = "0.8 or more: " + ("met" if ratio >= 0.8 else "not met")
+        print(f"| {workers_count} | {tool:.2f} s | {dask:.2f} s | {count / dask:.0f} | "
+              f"{ratio:.2f} | {goal} |")
 
 if __name__ == "__main__":
     main()

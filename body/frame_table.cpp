@@ -35,9 +35,14 @@
 
 #include "body/anchor.h"
 #include "body/attribute_record.h"
+#include "body/emphasis.h"
+#include "body/list_items.h"
+#include "body/name_pool.h"
+#include "body/paragraph_break.h"
 #include "body/record_tags.h"
 #include "body/text_run.h"
 #include "frame/routines.h"
+#include "frame/structure_state.h"
 #include "reader/decoders.h"
 
 namespace sdw {
@@ -56,8 +61,9 @@ struct TableWalk {
     int frameDepth;                // depth of the frame being read; 0: none
     bool spanOpen;                 // the frame's span has been opened
     uint16_t answer;
-    bool anchored;       // a frame kept in a paragraph: its span is anchored ...
-    uint32_t paragraph;  // ... in this body paragraph
+    bool anchored;              // a frame kept in a paragraph: its span is anchored ...
+    uint32_t paragraph;         // ... in this body paragraph
+    StructureState *structure;  // the paragraphs' kinds are delivered; null: not
 };
 
 uint32_t EndOf(uint32_t start, uint32_t length) {
@@ -111,14 +117,29 @@ bool ShortBlockFits(StreamReader *reader, uint32_t end) {
     return ReadShortBlockWithin(reader, end, data, &count);
 }
 
-// A text record: its short block and its run must lie inside it.
+// A text record: its short block and its run must lie inside it. With the
+// document's structure kept, the paragraph's style, kind, list item,
+// emphasis and break come before its run, as a body paragraph's do.
 bool DeliverFrameText(StreamReader *reader, ProcContext *ctx, TableWalk *walk, uint32_t end) {
-    if (!ShortBlockFits(reader, end)) return false;
+    const uint32_t blockAt = ReaderTell(reader);
+    uint8_t block[kShortBlockMax];
+    uint8_t count = 0;
+    if (!ReadShortBlockWithin(reader, end, block, &count)) return false;
     const uint32_t runAt = ReaderTell(reader);
-    uint16_t count = 0;
-    if (!ReaderGetWhole(reader, &count) || EndOf(runAt, kRunCountBytes + count) > end) return false;
+    uint16_t length = 0;
+    if (!ReaderGetWhole(reader, &length) || EndOf(runAt, kRunCountBytes + length) > end)
+        return false;
     ReaderSeek(reader, runAt);
     if (!walk->spanOpen && walk->frameDepth != 0) OpenFrameSpan(ctx, walk);
+    if (walk->structure != nullptr) {
+        ReaderSeek(reader, blockAt);
+        const uint8_t lead = static_cast<uint8_t>(ReaderGetByte(reader));
+        ReaderSeek(reader, runAt);
+        DeliverParagraphKind(ctx, lead, count, block);
+        DeliverListItem(reader, ctx, lead, count, block, end);
+        DeliverEmphasis(reader, ctx, end, count, block);
+        DeliverParagraphBreak(reader, ctx, end);
+    }
     const uint16_t answer = DeliverRecordTextRun(reader, ctx, end);
     if (answer != 0) walk->answer = answer;
     return true;
@@ -157,6 +178,14 @@ uint16_t WalkTable(StreamReader *reader, ProcContext *ctx, uint32_t length, Tabl
     const uint32_t tableEnd = EndOf(ReaderTell(reader), length);
     walk.ends[0] = tableEnd;
     ctx->extended.inFrame = 1;
+    // A frame's lists are its own: the rule a Writer 3.x or 4.0 body's text
+    // gave last goes on after the frame as it stood before it.
+    StructureState *const structure = walk.structure;
+    ListCounting bodyCounting{};
+    if (structure != nullptr) {
+        bodyCounting = structure->lists.counting;
+        structure->lists.counting = ListCounting{};
+    }
     for (;;) {
         const uint32_t start = ReaderTell(reader);
         LeaveEnded(ctx, &walk, start);
@@ -181,6 +210,7 @@ uint16_t WalkTable(StreamReader *reader, ProcContext *ctx, uint32_t length, Tabl
         }
     }
     LeaveEnded(ctx, &walk, UINT32_MAX);
+    if (structure != nullptr) structure->lists.counting = bodyCounting;
     ctx->extended.inFrame = 0;
     ReaderSeek(reader, tableEnd);
     return walk.answer;
@@ -188,14 +218,17 @@ uint16_t WalkTable(StreamReader *reader, ProcContext *ctx, uint32_t length, Tabl
 
 }  // namespace
 
-uint16_t DeliverFrameTable(StreamReader *reader, ProcContext *ctx, uint32_t length) {
+uint16_t DeliverFrameTable(StreamReader *reader, ProcContext *ctx, uint32_t length,
+                           FrameParagraphs paragraphs) {
     TableWalk walk{};
+    walk.structure = paragraphs == kFrameStructure ? ctx->extended.structure : nullptr;
     return WalkTable(reader, ctx, length, walk);
 }
 
 uint16_t DeliverParagraphFrame(StreamReader *reader, ProcContext *ctx, uint32_t length,
-                               uint32_t paragraph) {
+                               uint32_t paragraph, FrameParagraphs paragraphs) {
     TableWalk walk{};
+    walk.structure = paragraphs == kFrameStructure ? ctx->extended.structure : nullptr;
     walk.anchored = true;
     walk.paragraph = paragraph;
     return WalkTable(reader, ctx, length, walk);

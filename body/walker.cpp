@@ -26,7 +26,9 @@
 // Under extended delivery (option 113) the frame table 'F' is walked by
 // body/frame_table, which checks every record of it against its holder and
 // leaves the reader at the table's end, where a skip would have; text runs
-// of the body's own paragraphs note where their characters fall. Without
+// of the body's own paragraphs note where their characters fall. In the
+// body's walk (not the page styles', nor a repetition) a frame's
+// paragraphs get their styles and kinds as the body's do. Without
 // it, 'F' is skipped like any record the walker does not know.
 //
 // Under extended delivery, too, the body walk notes the tables, rows and
@@ -213,7 +215,8 @@ void HandleFrameTable(StreamReader *reader, ProcContext *ctx, uint32_t bodyLengt
         ReaderSkip(reader, static_cast<int32_t>(bodyLength));
         return;
     }
-    const uint16_t answer = DeliverFrameTable(reader, ctx, bodyLength);
+    const uint16_t answer = DeliverFrameTable(reader, ctx, bodyLength,
+                                              state->structure ? kFrameStructure : kFrameTextOnly);
     if (state->bodyMode) state->stop = answer;
 }
 
@@ -233,7 +236,9 @@ void HandleFrameRecord(StreamReader *reader, ProcContext *ctx, uint32_t header, 
     const uint32_t length =
         LengthOf(header) < kRecordHeaderSize ? kRecordHeaderSize : LengthOf(header);
     ReaderSeek(reader, headerAt);
-    const uint16_t answer = DeliverParagraphFrame(reader, ctx, length, run.firstParagraph);
+    const uint16_t answer =
+        DeliverParagraphFrame(reader, ctx, length, run.firstParagraph,
+                              state->structure ? kFrameStructure : kFrameTextOnly);
     if (state->bodyMode) state->stop = answer;
 }
 

@@ -53,7 +53,8 @@ std::vector<ManualOption> Options() {
           "`endnote`, `frame` or `embedded`; its `anchor` is the body paragraph's index in "
           "`paragraphs` and the character offset in it (null in the page styles). "
           "`paragraphs` holds the body's own text: a footnote's, an endnote's or a frame's is "
-          "in its span only. Each version also has `author` and `dateTime`. In `properties` "
+          "in its span only; a frame's span has `blocks` too, its paragraphs as the body's "
+          "blocks (by their index in the span's `paragraphs`). Each version also has `author` and `dateTime`. In `properties` "
           "dates are MM/DD/YY and times HH:MM:SS as the filter delivers them; in `metadata` "
           "and `dateTime` ISO 8601 date-times (the date alone when the time is not valid) and "
           "durations (PT1H22M44S). With --no-extended there is no `metadata`, no `type`, "
@@ -93,7 +94,7 @@ std::vector<ManualOption> Options() {
           "first row as the header row), bold and italic, "
           "underline as the inline HTML element `u`, "
           "frames' text as "
-          "paragraphs, notes as footnotes. Every character Markdown reads as markup is "
+          "the body's, notes as footnotes. Every character Markdown reads as markup is "
           "escaped. The page styles and the metadata are left out.",
           "* `trace`: Every call between host and filter, one a line: `call NAME` before each "
           "of VwStreamOpen, VwStreamSection, VwStreamRead and VwStreamClose, `status NAME N` "

@@ -111,6 +111,12 @@ void WriteDocuments(const std::filesystem::path &folder) {
         sdwtest::Writer5NumberingRules()};
     Write(folder, "extended-lists-writer5-stopping",
           sdwfuzz::JoinDocumentInput(extendedStopping, newLists, {0xFF, 0x55}));
+    // List items, a heading and emphasis in text frames of the frame table
+    // and of a paragraph.
+    const std::optional<Bytes> frameLists[sdwfuzz::kStreamCount] = {
+        sdwtest::FrameListBody(), PageStyles(sdwtest::kWriter4Lead), info, list};
+    Write(folder, "extended-frame-lists-stopping",
+          sdwfuzz::JoinDocumentInput(extendedStopping, frameLists, {0xFF, 0x55}));
     // Extended delivery over paragraphs with page and column breaks.
     const std::optional<Bytes> breaks[sdwfuzz::kStreamCount] = {
         sdwtest::BreakBody(), PageStyles(sdwtest::kWriter5Lead), info, list};

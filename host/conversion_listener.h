@@ -34,6 +34,13 @@ public:
     // WantsSpanText says so, of a page-style span only when
     // WantsPageStyleText does (else it stays in the span).
     virtual void SpanParagraph(size_t span, std::string_view text) = 0;
+    // With extended delivery, right before each SpanParagraph of a body
+    // text frame's span: the paragraph's style and kind, as a body
+    // paragraph's (its lists numbered among the body's).
+    virtual void SpanParagraphKind(size_t span, const ParagraphKind &kind) {
+        (void)span;
+        (void)kind;
+    }
     virtual bool WantsSpanText() const = 0;
     // A paragraph of page-style text outside any span, UTF-8; only when
     // WantsPageStyleText says so (else it stays in the model). Page styles

@@ -133,6 +133,9 @@ struct Span {
     std::optional<uint32_t> referenceKind;  // 1 or 2
     bool closedByHost = false;              // still open at the end of the body
     std::vector<std::string> paragraphs;
+    // With extended delivery, a body text frame's: each paragraph's kind
+    // (as many as paragraphs); empty for other spans.
+    std::vector<ParagraphKind> kinds;
     std::optional<Anchor> anchor;        // body spans only
     std::optional<CommentInfo> comment;  // a comment's span (object kind 50)
 };

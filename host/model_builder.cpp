@@ -63,16 +63,38 @@ void ModelBuilder::SpecialChar(uint32_t kind) {
 
 void ModelBuilder::AppendCode(char32_t code) { line_.Add(code); }
 
-void ModelBuilder::StoreSpanLine(OpenSpan &span) {
+// A body text frame's paragraph gets kind (with the body's own text
+// apart; a paragraph cut short by the span's end, none).
+void ModelBuilder::StoreSpanLine(OpenSpan &span, const ParagraphKind *kind) {
     const size_t from = span.from;
     span.from = 0;  // the next paragraph's text is all the span's
     if (!span.collects) return;
     const std::string_view text = line_.Text(from);
     Span &stored = model_.spans[span.index];
-    if (listener_ && (stored.part == DocumentPart::Body || listener_->WantsPageStyleText()))
+    const bool framed = ownBodyText_ && IsBodyFrame(stored);
+    if (listener_ && (stored.part == DocumentPart::Body || listener_->WantsPageStyleText())) {
+        if (framed) listener_->SpanParagraphKind(span.index, kind ? *kind : ParagraphKind{});
         listener_->SpanParagraph(span.index, text);
-    else
+    } else {
         stored.paragraphs.emplace_back(text);
+        if (framed) stored.kinds.push_back(kind ? *kind : ParagraphKind{});
+    }
+}
+
+bool ModelBuilder::IsBodyFrame(const Span &span) {
+    return span.part == DocumentPart::Body && span.owner &&
+           span.owner->kind == VW_OBJECT_TEXT_FRAME;
+}
+
+// A text frame's paragraph is grouped into lists of its own, numbered
+// among the body's.
+bool ModelBuilder::GroupFrameParagraph() {
+    if (!ownBodyText_ || openSpans_.empty() || !IsBodyFrame(model_.spans[openSpans_.back().index]))
+        return false;
+    frameLists_.CountAfter(lists_);
+    frameLists_.Paragraph(pendingKind_);
+    frameLists_.CountAfter(lists_);
+    return true;
 }
 
 void ModelBuilder::EndParagraph() {
@@ -99,8 +121,9 @@ void ModelBuilder::EndParagraph() {
         else
             model_.pageStyleParagraphs.emplace_back(text);
     }
+    const bool framed = part_ == DocumentPart::Body && GroupFrameParagraph();
+    for (OpenSpan &span : openSpans_) StoreSpanLine(span, framed ? &pendingKind_ : nullptr);
     if (part_ == DocumentPart::Body) pendingKind_ = {};
-    for (OpenSpan &span : openSpans_) StoreSpanLine(span);
     line_.Clear();
 }
 
@@ -124,7 +147,7 @@ void ModelBuilder::TagBegin(uint32_t kind, uint32_t tagId, bool drop) {
         return;
     }
     if (kind != VW_TAG_EMBEDDED_TEXT) return;
-    Span span{tagId, part_, std::nullopt, std::nullopt, false, {}, std::nullopt, std::nullopt};
+    Span span{tagId, part_, std::nullopt, std::nullopt, false, {}, {}, std::nullopt, std::nullopt};
     if (auto owner = pendingOwners_.find(tagId); owner != pendingOwners_.end()) {
         auto object = objects_.find(owner->second);
         span.owner = object != objects_.end() ? object->second : OwnerObject{owner->second, 0, {}};
@@ -138,6 +161,7 @@ void ModelBuilder::TagBegin(uint32_t kind, uint32_t tagId, bool drop) {
         span.comment = std::move(pendingComment_);
     pendingComment_ = {};
     if (part_ == DocumentPart::Body) span.anchor = AnchorOf(span);
+    if (IsBodyFrame(span)) frameLists_.Break();
     anchorParagraph_.reset();
     anchorOffset_.reset();
     model_.spans.push_back(std::move(span));
@@ -155,7 +179,7 @@ void ModelBuilder::TagEnd(uint32_t kind) {
 void ModelBuilder::CloseInnermostSpan(bool byHost) {
     OpenSpan span = std::move(openSpans_.back());
     openSpans_.pop_back();
-    if (line_.Size() > span.from) StoreSpanLine(span);
+    if (line_.Size() > span.from) StoreSpanLine(span, nullptr);
     model_.spans[span.index].closedByHost = byHost;
     if (listener_ && model_.spans[span.index].part == DocumentPart::Body)
         listener_->SpanEnds(span.index);

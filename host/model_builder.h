@@ -88,7 +88,9 @@ private:
     void CharSlowly(uint32_t code);
     void AppendDecoded(std::string &out, uint32_t code);
     void AppendCode(char32_t code);
-    void StoreSpanLine(OpenSpan &span);
+    void StoreSpanLine(OpenSpan &span, const ParagraphKind *kind);
+    static bool IsBodyFrame(const Span &span);
+    bool GroupFrameParagraph();
     void EndParagraph();
     void FlushPendingLine();
     void CloseInnermostSpan(bool byHost);
@@ -124,6 +126,7 @@ private:
     TableTracker tables_;
     ParagraphKind pendingKind_;                               // for the next paragraph
     ListGrouping lists_;                                      // the body's list items into lists
+    ListGrouping frameLists_;                                 // the open text frame's
     std::unordered_map<std::string, uint32_t> labelNumbers_;  // model_.listLabels' numbers
 };
 

@@ -65,7 +65,7 @@ void ListGrouping::Paragraph(ParagraphKind &kind) {
                          (seen.kind != kind.listKind || (seen.format != 0 && kind.listFormat != 0 &&
                                                          seen.format != kind.listFormat));
     if (!inList_ || (level == 1 && differs)) {
-        ++lists_;
+        current_ = ++lists_;
         for (LevelSeen &each : levels_) each = LevelSeen{};
     }
     inList_ = true;
@@ -73,7 +73,7 @@ void ListGrouping::Paragraph(ParagraphKind &kind) {
         seen = LevelSeen{true, kind.listKind, kind.listFormat};
     seen.seen = true;
     for (size_t deeper = level; deeper < std::size(levels_); ++deeper) levels_[deeper] = {};
-    kind.listId = lists_;
+    kind.listId = current_;
 }
 
 const ParagraphKind *FindParagraphKind(const ParagraphKinds &kinds, uint64_t index) {

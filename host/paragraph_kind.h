@@ -65,6 +65,11 @@ public:
     void Paragraph(ParagraphKind &kind);
     // A table or section begins or ends between paragraphs.
     void Break() { inList_ = false; }
+    // The lists of other begin after those of both (a text frame's lists
+    // numbered among the body's).
+    void CountAfter(ListGrouping &other) {
+        lists_ = other.lists_ = lists_ > other.lists_ ? lists_ : other.lists_;
+    }
 
 private:
     struct LevelSeen {
@@ -73,7 +78,8 @@ private:
         char format = 0;
     };
     bool inList_ = false;
-    uint32_t lists_ = 0;
+    uint32_t lists_ = 0;    // lists begun (here or, counted after, in the other grouping)
+    uint32_t current_ = 0;  // the list of the items now
     LevelSeen levels_[10];
 };
 

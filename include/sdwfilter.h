@@ -274,7 +274,10 @@ typedef struct VwSectionSetting {
  *   frame with text gets an object of kind VW_OBJECT_TEXT_FRAME (its 21
  *   VwObjectInfo fields 0), OutEmbeddedTextOwner, then the span with the
  *   frame's paragraphs. Frames holding no text (pictures, drawings) give
- *   nothing.
+ *   nothing. Each of a frame's paragraphs gets, inside the span and before
+ *   its characters, the style, kind, list, emphasis and break spans a body
+ *   paragraph gets (see below); a frame's lists are its own, numbered
+ *   apart from the body's.
  * - Right before the OutEmbeddedTextRef of a footnote or an endnote kept in
  *   a body paragraph, a VW_PROP_ANCHOR_PARAGRAPH span and a
  *   VW_PROP_ANCHOR_OFFSET span give, in decimal, where it stands: the
@@ -364,8 +367,8 @@ typedef struct VwSectionSetting {
  * frame formats and others alike.
  *
  * Right before the characters of each paragraph of the body's text (and of
- * the notes' and cells' text, which the walk delivers the same way; not of
- * the page styles nor of frames in the frame table), in this order:
+ * the notes', cells' and text frames' text, which the walk delivers the
+ * same way; not of the page styles), in this order:
  *
  *   VW_PROP_PARAGRAPH_STYLE  the number of the paragraph's style among the
  *                            VW_PROP_STYLE_NAME spans, from 0

@@ -1009,6 +1009,89 @@ SDWHOST_API void sdwhost_batch_stop(sdwhost_batch *batch);
  * CAUSE"), or NULL. */
 SDWHOST_API const char *sdwhost_batch_list_error(const sdwhost_batch *batch);
 
+/* ---------------------------------------------------------------------------
+ * The input walk
+ *
+ * The walk a batch makes of its inputs, for a caller to drive one input at a
+ * time (to hand out its own work as the inputs are found, to list an archive,
+ * to plan a run). The inputs come in the order a batch converts them: the
+ * paths as added ("-" is standard input), a directory searched in name order
+ * (bytes), depth first, holding one listing per open level; then the entries
+ * of the list. Every name met is an input: a file (or a symbolic link to one)
+ * to convert; a directory that cannot be searched, unreadable; a dangling
+ * symbolic link, unreadable; a FIFO, a socket, a device, a symbolic link to a
+ * directory (never followed, so no loop traps the walk), an excluded path,
+ * passed over; each not converted with its reason, the batch's own. A path
+ * added is taken as it is (a FIFO named is a file to convert); a list's
+ * entries are taken as a directory's files are (from_directory). Nothing is
+ * opened but directories and the list.
+ *
+ *     sdwhost_walk *walk = sdwhost_walk_new();
+ *     sdwhost_walk_add_input(walk, "archive/");
+ *     sdwhost_walk_entry entry;
+ *     entry.size = sizeof entry;
+ *     while (sdwhost_walk_next(walk, &entry) == SDWHOST_OK && entry.found)
+ *         printf("%s %s\n", entry.name, entry.not_converted ? entry.reason : "");
+ *     sdwhost_walk_free(walk);
+ */
+
+typedef struct sdwhost_walk sdwhost_walk;
+
+/* A new walk of no inputs; NULL when there is no memory. */
+SDWHOST_API sdwhost_walk *sdwhost_walk_new(void);
+/* Frees a walk (part-way or not); NULL is allowed. */
+SDWHOST_API void sdwhost_walk_free(sdwhost_walk *walk);
+/* Adds an input, as sdwhost_batch_add_input: a file, a directory to search,
+ * or "-". Only before the first sdwhost_walk_next. */
+SDWHOST_API sdwhost_status sdwhost_walk_add_input(sdwhost_walk *walk, const char *path);
+/* Reads more inputs from the list at path after those added, as
+ * sdwhost_batch_add_list (one path a line, '\n', or NUL-separated, '\0';
+ * "-": standard input). At most one list; SDWHOST_ERROR_READ when it cannot
+ * be opened. */
+SDWHOST_API sdwhost_status sdwhost_walk_add_list(sdwhost_walk *walk, const char *path,
+                                                 char separator);
+/* The file or directory at path is never searched nor taken: where the walk
+ * meets it, it is passed over with reason (as sdwhost_batch_exclude). */
+SDWHOST_API sdwhost_status sdwhost_walk_exclude(sdwhost_walk *walk, const char *path,
+                                                const char *reason);
+
+/* One input the walk found. Texts are valid until the next call on the walk. */
+typedef struct sdwhost_walk_entry {
+    size_t size;             /* sizeof(sdwhost_walk_entry), set by the caller */
+    int found;               /* 1: an input; 0: the walk has ended */
+    size_t index;            /* its place in input order, from 0 */
+    const char *name;        /* as named or found: the name a batch gives it */
+    const char *path;        /* the path to open; "" for standard input */
+    int standard_input;      /* 1 for "-" */
+    int from_directory;      /* 1: met while searching a directory, or listed */
+    const char *folder;      /* where below its directory argument ("" at the top) */
+    /* 1: no file to convert: status (SDWHOST_OUTCOME_UNREADABLE or
+     * SDWHOST_OUTCOME_PASSED_OVER) and reason say why, as a batch's result. */
+    int not_converted;
+    sdwhost_outcome status;  /* SDWHOST_OUTCOME_CONVERTED for a file to convert */
+    const char *reason;      /* "" for a file to convert */
+    int unsearchable;        /* 1: a directory that could not be searched */
+    /* What the walk saw of a file to convert (stat(2), following a link):
+     * 0 where it could not look (the conversion says why) and for the
+     * others. */
+    int has_file_size;
+    uint64_t file_size;
+    int has_modified;
+    int64_t modified;              /* seconds since the Unix epoch */
+    uint32_t modified_nanoseconds; /* and nanoseconds, 0 to 999999999 */
+} sdwhost_walk_entry;
+
+/* The next input into entry (entry->found 0 after the last); waits for the
+ * list's writer to send its next entry. SDWHOST_OK, or SDWHOST_ERROR_READ
+ * once, at the end, when the list could not be read to its end
+ * (sdwhost_walk_list_error says why; its entries before were found),
+ * SDWHOST_ERROR_OUT_OF_MEMORY, SDWHOST_ERROR_INVALID_ARGUMENT (entry NULL or
+ * its size too small). */
+SDWHOST_API sdwhost_status sdwhost_walk_next(sdwhost_walk *walk, sdwhost_walk_entry *entry);
+/* Why the list could not be read to its end ("cannot read the list NAME:
+ * CAUSE"), or NULL. */
+SDWHOST_API const char *sdwhost_walk_list_error(const sdwhost_walk *walk);
+
 #ifdef __cplusplus
 }
 #endif

@@ -24,6 +24,7 @@
 #include <unistd.h>
 
 #include "python/batch.h"
+#include "python/walk.h"
 #include "sdwhost.h"
 
 namespace py = pybind11;
@@ -434,4 +435,5 @@ PYBIND11_MODULE(_core, module) {
         py::arg("charset"), "Raises ValueError for a character set the host does not know.");
     module.attr("host_version") = sdwhost_version();
     sdwpython::DefineBatch(module);
+    sdwpython::DefineWalk(module);
 }

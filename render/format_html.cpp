@@ -102,26 +102,7 @@ public:
 
     void Paragraph(std::string &out, const ParagraphKind &kind, const MarkedText &text) override {
         CloseAside(out);
-        if (kind.headingLevel == 0 && kind.listLevel != 0) {
-            OpenListItem(out, kind);
-            Inline(out, text);
-            return;
-        }
-        CloseLists(out);
-        if (kind.headingLevel != 0) {
-            const std::string tag = "h" + std::to_string(std::min<uint32_t>(kind.headingLevel, 6));
-            out += "<" + tag;
-            BreakClass(out, kind.breakBefore);
-            out += ">";
-            Inline(out, text);
-            out += "</" + tag + ">\n";
-            return;
-        }
-        out += "<p";
-        BreakClass(out, kind.breakBefore);
-        out += ">";
-        Inline(out, text);
-        out += "</p>\n";
+        Block(out, kind, text);
     }
 
     void StructureBegins(std::string &out, StructureKind kind) override {
@@ -169,11 +150,16 @@ public:
         inPlace_.push_back(number);
     }
 
-    void FrameParagraph(std::string &out, std::string_view text) override {
-        CloseLists(out);
-        if (!inAside_) out += "<aside>\n";
+    // A frame's paragraphs as the body's, in an aside; the body's lists
+    // close before it, the frame's own before it ends.
+    void FrameParagraph(std::string &out, const ParagraphKind &kind,
+                        const MarkedText &text) override {
+        if (!inAside_) {
+            CloseLists(out);
+            out += "<aside>\n";
+        }
         inAside_ = true;
-        Element(out, "p", text);
+        Block(out, kind, text);
     }
 
     // Each picture as a figure named by its caption; a picture written to
@@ -245,6 +231,31 @@ public:
     }
 
 private:
+    // A paragraph as a heading, a list item or a p.
+    [[gnu::always_inline]] inline void Block(std::string &out, const ParagraphKind &kind,
+                                             const MarkedText &text) {
+        if (kind.headingLevel == 0 && kind.listLevel != 0) {
+            OpenListItem(out, kind);
+            Inline(out, text);
+            return;
+        }
+        CloseLists(out);
+        if (kind.headingLevel != 0) {
+            const std::string tag = "h" + std::to_string(std::min<uint32_t>(kind.headingLevel, 6));
+            out += "<" + tag;
+            BreakClass(out, kind.breakBefore);
+            out += ">";
+            Inline(out, text);
+            out += "</" + tag + ">\n";
+            return;
+        }
+        out += "<p";
+        BreakClass(out, kind.breakBefore);
+        out += ">";
+        Inline(out, text);
+        out += "</p>\n";
+    }
+
     static const char *Tag(StructureKind kind, bool end) {
         switch (kind) {
             case StructureKind::Table:
@@ -353,7 +364,9 @@ private:
     }
 
     void CloseAside(std::string &out) {
-        if (inAside_) out += "</aside>\n";
+        if (!inAside_) return;
+        CloseLists(out);
+        out += "</aside>\n";
         inAside_ = false;
     }
 

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+#include <map>
 #include <optional>
 
 #include "render/document_renderer.h"
@@ -144,6 +145,9 @@ public:
     }
     void SpanBegins(size_t) override { lastQuoted_ = {}; }
     void SpanEnds(size_t) override { lastQuoted_ = {}; }
+    void SpanParagraphKind(size_t span, const sdwhost::ParagraphKind &kind) override {
+        frameKinds_[span].push_back(kind);
+    }
     bool WantsSpanText() const override { return true; }
     void PageStyleParagraph(std::string_view text) override {
         lastQuoted_ = {};
@@ -175,6 +179,7 @@ public:
             for (const std::string &paragraph : span.paragraphs) json_.String(paragraph);
             WriteKept(index);
             json_.EndArray();
+            WriteFrameBlocks(model, index);
             json_.EndObject();
         }
         json_.EndArray();
@@ -231,6 +236,23 @@ private:
         return quoter_.Written();
     }
 
+    // A text frame's paragraphs as blocks, each named by its index among
+    // the span's paragraphs (extended delivery only).
+    void WriteFrameBlocks(const sdwhost::DocumentModel &model, size_t index) {
+        const sdwhost::Span &span = model.spans[index];
+        const auto kept = frameKinds_.find(index);
+        const std::vector<sdwhost::ParagraphKind> &kinds =
+            kept != frameKinds_.end() ? kept->second : span.kinds;
+        if (!extended_ ||
+            (kinds.empty() && !(span.owner && span.owner->kind == VW_OBJECT_TEXT_FRAME &&
+                                span.part == sdwhost::DocumentPart::Body)))
+            return;
+        json_.Key("blocks").BeginArray();
+        for (size_t at = 0; at < kinds.size(); ++at)
+            WriteParagraphBlock(json_, model, kinds[at], at);
+        json_.EndArray();
+    }
+
     void Drain(size_t atLeast) {
         if (json_.Pending() < atLeast) return;
         output_.Write(json_.Written());
@@ -246,6 +268,8 @@ private:
     const sdwhost::DocumentModel *model_ = nullptr;  // the builder's, while the body is read
     std::string_view lastBody_;                      // the last body paragraph's text, as given
     std::string_view lastQuoted_;  // and its quoted bytes in json_'s buffer (empty: none)
+    std::map<size_t, std::vector<sdwhost::ParagraphKind>>
+        frameKinds_;  // a frame span's paragraphs'
     bool begun_ = false;
 };
 

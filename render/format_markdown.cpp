@@ -185,16 +185,10 @@ public:
         }
     }
 
-    void FrameParagraph(std::string &out, std::string_view text) override {
-        if (tableDepth_ > 0) {
-            AddToCell(MarkedText{{text}, {}, {}});
-            return;
-        }
-        EndList(out);
-        if (text.empty()) return;
-        levels_.clear();
-        AppendEscaped(out, text, true);
-        out += "\n\n";
+    // A frame's paragraphs as the body's; its lists are lists of their own.
+    void FrameParagraph(std::string &out, const ParagraphKind &kind,
+                        const MarkedText &text) override {
+        Paragraph(out, kind, text);
     }
 
     void End(std::string &out, const std::vector<std::vector<std::string>> &notes,

@@ -109,6 +109,12 @@ public:
         Held &oldest = held_.front();
         oldest.marks.emplace_back(oldest.text.size(), mark);
     }
+    // A frame's list item, too.
+    void SpanParagraphKind(size_t, const sdwhost::ParagraphKind &kind) override {
+        frameLabel_.clear();
+        if (kind.headingLevel == 0 && kind.listLevel != 0 && model_ != nullptr)
+            frameLabel_ = model_->ListLabelOf(kind.listLabel);
+    }
     // Page-style spans come here always, body spans with extended delivery.
     void SpanParagraph(size_t span, std::string_view text) override {
         const bool body = model_ != nullptr && span < model_->spans.size() &&
@@ -121,7 +127,12 @@ public:
             noteTexts_.Add(span, text);
         } else if (IsFrame(model_->spans[span])) {
             while (!held_.empty()) WriteOldest();
-            WriteLine(text);
+            if (frameLabel_.empty()) {
+                WriteLine(text);
+            } else {
+                WriteLine(frameLabel_ + ' ' + std::string(text));
+                frameLabel_.clear();
+            }
         }
     }
     bool WantsSpanText() const override { return extended_; }
@@ -239,7 +250,8 @@ private:
         const char *joiner;  // what follows it: a line's end, or a table's tab or space
         std::string label;   // a list item's, written before it
     };
-    std::string label_;  // of the next body paragraph
+    std::string label_;       // of the next body paragraph
+    std::string frameLabel_;  // of the next frame paragraph
     static constexpr size_t kHeldParagraphs = 1024;
     static constexpr size_t kHeldBytes = 1 << 20;
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <charconv>
 #include <string>
+#include <utility>
 
 #include "sdwfilter.h"
 
@@ -47,6 +48,11 @@ struct ParagraphBytes {
     std::string tail;
 };
 
+// The paragraph's block; returns where its number's bytes begin and end in
+// json.Written().
+std::pair<size_t, size_t> WriteParagraphObject(JsonWriter &json, const DocumentModel &model,
+                                               const ParagraphKind &kind, uint64_t index);
+
 void WriteParagraph(JsonWriter &json, const DocumentModel &model, KindCursor &kinds, uint64_t index,
                     ParagraphBytes *last) {
     const ParagraphKind &kind = kinds.At(index);
@@ -57,7 +63,20 @@ void WriteParagraph(JsonWriter &json, const DocumentModel &model, KindCursor &ki
         return;
     }
     const size_t from = json.Pending();
-    size_t numberFrom = 0, numberEnd = 0;
+    const auto [numberFrom, numberEnd] = WriteParagraphObject(json, model, kind, index);
+    if (!last) return;
+    const std::string_view written = json.Written();
+    last->kind = &kind;
+    last->head.assign(written.substr(from, numberFrom - from));
+    last->tail.assign(written.substr(numberEnd));
+}
+
+void WriteBlockList(JsonWriter &json, const DocumentModel &model, KindCursor &kinds, uint64_t first,
+                    uint64_t end, const std::vector<size_t> &tables,
+                    const std::function<void()> *drain);
+
+std::pair<size_t, size_t> WriteParagraphObject(JsonWriter &json, const DocumentModel &model,
+                                               const ParagraphKind &kind, uint64_t index) {
     json.BeginObject();
     if (kind.headingLevel != 0)
         json.Key("type").String("heading");
@@ -66,9 +85,9 @@ void WriteParagraph(JsonWriter &json, const DocumentModel &model, KindCursor &ki
     else
         json.Key("type").String("paragraph");
     json.Key("paragraph");
-    numberFrom = json.Pending();
+    const size_t numberFrom = json.Pending();
     json.Number(static_cast<int64_t>(index));
-    numberEnd = json.Pending();
+    const size_t numberEnd = json.Pending();
     json.Key("style");
     if (kind.style && *kind.style < model.styleNames.size())
         json.String(model.styleNames[*kind.style]);
@@ -100,16 +119,17 @@ void WriteParagraph(JsonWriter &json, const DocumentModel &model, KindCursor &ki
         json.EndArray();
     }
     json.EndObject();
-    if (!last) return;
-    const std::string_view written = json.Written();
-    last->kind = &kind;
-    last->head.assign(written.substr(from, numberFrom - from));
-    last->tail.assign(written.substr(numberEnd));
+    return {numberFrom, numberEnd};
 }
 
-void WriteBlockList(JsonWriter &json, const DocumentModel &model, KindCursor &kinds, uint64_t first,
-                    uint64_t end, const std::vector<size_t> &tables,
-                    const std::function<void()> *drain);
+}  // namespace
+
+void WriteParagraphBlock(JsonWriter &json, const DocumentModel &model, const ParagraphKind &kind,
+                         uint64_t index) {
+    WriteParagraphObject(json, model, kind, index);
+}
+
+namespace {
 
 void WriteTable(JsonWriter &json, const DocumentModel &model, KindCursor &kinds, size_t index) {
     const Table &table = model.tables[index];

@@ -22,6 +22,10 @@ namespace sdwhost {
 // After each block of the body's text, drain may hand what is written on.
 void WriteBlocks(JsonWriter &json, const DocumentModel &model, const std::function<void()> &drain);
 
+// Writes one paragraph's block as above, of kind, named by index.
+void WriteParagraphBlock(JsonWriter &json, const DocumentModel &model, const ParagraphKind &kind,
+                         uint64_t index);
+
 // Writes the body's sections as an array, in the order they begin:
 //   {"name": text, "level": n, "firstParagraph": index, "endParagraph": index}
 // each holding the paragraphs [firstParagraph, endParagraph).

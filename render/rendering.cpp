@@ -60,6 +60,13 @@ void Rendering::SpanParagraph(size_t span, std::string_view text) {
     if (keep_) spanParagraphs_[span].emplace_back(text);
 }
 
+void Rendering::SpanParagraphKind(size_t span, const ParagraphKind &kind) {
+    const bool body = span < bodySpans_.size() && bodySpans_[span];
+    for (auto &renderer : renderers_)
+        if (body && renderer->WantsSpanText()) renderer->SpanParagraphKind(span, kind);
+    if (keep_) spanKinds_[span].push_back(kind);
+}
+
 void Rendering::PageStyleParagraph(std::string_view text) {
     FailIfStopped();
     for (auto &renderer : renderers_)
@@ -117,9 +124,13 @@ void Rendering::End(ConversionResult &result, DocumentStatus status) {
     for (auto &[span, texts] : spanParagraphs_)
         if (span < model.spans.size())
             for (std::string &text : texts) model.spans[span].paragraphs.push_back(std::move(text));
+    for (auto &[span, kinds] : spanKinds_)
+        if (span < model.spans.size())
+            for (ParagraphKind &kind : kinds) model.spans[span].kinds.push_back(std::move(kind));
     paragraphs_.clear();
     pageStyleParagraphs_.clear();
     spanParagraphs_.clear();
+    spanKinds_.clear();
 }
 
 void RenderFailure(const sdwhost_output *outputs, size_t count, const RendererSettings &settings,

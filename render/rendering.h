@@ -39,6 +39,7 @@ public:
     void BodyBegins(const DocumentModel &model) override;
     void BodyParagraph(std::string_view text) override;
     void SpanParagraph(size_t span, std::string_view text) override;
+    void SpanParagraphKind(size_t span, const ParagraphKind &kind) override;
     bool WantsSpanText() const override { return wantsSpanText_; }
     void PageStyleParagraph(std::string_view text) override;
     bool WantsPageStyleText() const override { return wantsPageStyleText_; }
@@ -67,6 +68,7 @@ private:
     std::vector<std::string> paragraphs_;
     std::vector<std::string> pageStyleParagraphs_;
     std::map<size_t, std::vector<std::string>> spanParagraphs_;
+    std::map<size_t, std::vector<ParagraphKind>> spanKinds_;  // of text frames' paragraphs
 };
 
 // The failure object alone, for an input that gave no conversion (its

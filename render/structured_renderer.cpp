@@ -432,6 +432,8 @@ void StructuredRenderer::SpanParagraph(size_t span, std::string_view text) {
         Item item;
         item.type = Item::Type::Frame;
         item.text = std::string(text);
+        item.kind = std::move(frameKind_);
+        frameKind_ = {};
         Hold(std::move(item));
     }
 }
@@ -458,7 +460,8 @@ void StructuredRenderer::WriteOldest() {
             markup_.StructureEnds(out_, item.structure);
             break;
         case Item::Type::Frame:
-            markup_.FrameParagraph(out_, item.text);
+            MarkedTextOf(item.text, item.kind, {}, marked_);
+            markup_.FrameParagraph(out_, item.kind, marked_);
             break;
         case Item::Type::Comment: {
             std::vector<std::string> lines;

@@ -52,8 +52,10 @@ public:
         (void)columns;
         StructureBegins(out, StructureKind::Cell);
     }
-    // A paragraph of a text frame, where the frame stands.
-    virtual void FrameParagraph(std::string &out, std::string_view text) = 0;
+    // A paragraph of a text frame (of a kind, as a body paragraph's), where
+    // the frame stands.
+    virtual void FrameParagraph(std::string &out, const ParagraphKind &kind,
+                                const MarkedText &text) = 0;
     // Whether comments are written where they stand (Comment) rather than
     // only among the notes at the end.
     virtual bool CommentsInPlace() const { return false; }
@@ -86,6 +88,7 @@ public:
     void BodyParagraphKind(const ParagraphKind &kind) override { kind_ = kind; }
     void BodyParagraph(std::string_view text) override;
     void SpanBegins(size_t index) override;
+    void SpanParagraphKind(size_t, const ParagraphKind &kind) override { frameKind_ = kind; }
     void SpanParagraph(size_t span, std::string_view text) override;
     bool WantsSpanText() const override { return true; }
     // The page styles' span paragraphs come before the body, kept for the
@@ -123,6 +126,7 @@ private:
     const DocumentModel *model_ = nullptr;
     bool begun_ = false;
     ParagraphKind kind_;
+    ParagraphKind frameKind_;                                         // of the next frame paragraph
     std::vector<std::pair<size_t, std::string>> earlyPageStyleText_;  // before the body
     std::vector<std::string> headers_;
     std::vector<std::string> footers_;

@@ -23,7 +23,6 @@ using sdwtest::Bytes;
 using sdwtest::ConversionOptions;
 using sdwtest::Extended;
 using sdwtest::RecordBuilder;
-using sdwtest::WithoutStructure;
 
 // The calls without the spans of the ids VW_PROP_TABLE_BEGIN to VW_PROP_ITALIC.
 std::vector<std::string> WithoutStructureSpans(const std::vector<std::string> &lines) {
@@ -131,28 +130,8 @@ TEST(Emphasis, MoreStretchesThanKeptGiveNoneOfTheirKind) {
 // changes of its bytes: the walk ends, the rest of the calls are those
 // without the structure, and every stretch lies in its paragraph.
 TEST(Emphasis, CutAndChangedBodiesEndAndKeepTheirStretchesInTheirParagraphs) {
-    const Bytes body = sdwtest::EmphasisBody();
-    for (size_t length = 0; length <= body.size(); ++length) {
-        SCOPED_TRACE("cut at " + std::to_string(length));
-        const Bytes cut(body.begin(), body.begin() + static_cast<std::ptrdiff_t>(length));
-        const auto whole = sdwtest::ConvertBody(cut, Extended());
-        ASSERT_TRUE(whole.ended);
-        ASSERT_EQ(WithoutStructureSpans(whole.lines), WithoutStructure(cut));
-        ExpectStretchesInTheirParagraphs(whole.lines);
-    }
-    uint32_t seed = 588;
-    auto next = [&] { return seed = seed * 1103515245u + 12345u; };
-    for (int variant = 0; variant < 600; ++variant) {
-        Bytes changed = body;
-        for (int k = 0; k < 3; ++k)
-            changed[10 + (next() >> 8) % (changed.size() - 10)] =
-                static_cast<uint8_t>(next() >> 16);
-        SCOPED_TRACE("variant " + std::to_string(variant));
-        const auto whole = sdwtest::ConvertBody(changed, Extended());
-        ASSERT_TRUE(whole.ended);
-        ASSERT_EQ(WithoutStructureSpans(whole.lines), WithoutStructure(changed));
-        ExpectStretchesInTheirParagraphs(whole.lines);
-    }
+    sdwtest::ExpectDamageChangesOnlyTheStructure(
+        sdwtest::EmphasisBody(), 588, 600, WithoutStructureSpans, ExpectStretchesInTheirParagraphs);
 }
 
 }  // namespace

@@ -14,9 +14,11 @@
 
 #include "sdwhostutil.h"
 #include "tests/support/conversion.h"
+#include "tests/support/damage_sweep.h"
 #include "tests/support/memory_stream.h"
 #include "tests/support/property_builder.h"
 #include "tests/support/record_builder.h"
+#include "tests/support/recorded_point.h"
 #include "tests/support/recorder.h"
 #include "tests/support/sample_bodies.h"
 #include "tests/support/walk_harness.h"
@@ -273,10 +275,11 @@ TEST(ExtendedVersions, EachEntryGivesWhoSavedItAndWhen) {
     const auto run =
         ConvertDocument(PlainBody(), sdwtest::BuildDocumentInfo({}), Extended(), versions);
     const std::string text = PropertiesOf(run);
-    EXPECT_NE(text.find("[57:Version 1][58:First draft][56:06/03/15][523:Ada Author]"
-                        "[524:2015-06-03T10:20:30][548:40][57:Version 2][58:First draft][56:06/03/15]"
-                        "[524:2015-06-03]"),
-              std::string::npos)
+    EXPECT_NE(
+        text.find("[57:Version 1][58:First draft][56:06/03/15][523:Ada Author]"
+                  "[524:2015-06-03T10:20:30][548:40][57:Version 2][58:First draft][56:06/03/15]"
+                  "[524:2015-06-03]"),
+        std::string::npos)
         << text;
 }
 
@@ -350,38 +353,13 @@ TEST(ExtendedAnchors, FootnotesOfOneParagraphEachNameTheirPlace) {
 // A host that returns to a recorded point gets the same anchors again: the
 // paragraph count comes back with the position.
 TEST(ExtendedAnchors, AReturnToARecordedPointAnchorsAsTheFirstTime) {
-    UTSetGlobalOption(UT_OPTION_EXTENDED_DELIVERY, "\1\0\0\0", 4);
-    auto storage = sdwtest::MakeStorage(
-        {{"StarWriterDocument", sdwtest::FrameTableBody(sdwtest::kWriter5Lead)}});
-    sdwtest::Recorder recorder;
-    recorder.breakAnswer = [](uint32_t kind) { return kind == VW_BREAK_PARAGRAPH ? 1 : 0; };
-    VwProc *proc = VwAllocProc();
-    recorder.Attach(proc);
-    VwFileInfo info{};
-    ASSERT_EQ(VwStreamOpen(storage->Handle(), 0, 0, &info, proc), 0);
-    UTSetGlobalOption(UT_OPTION_EXTENDED_DELIVERY, nullptr, 0);
-    auto readToEnd = [&] {
-        const size_t from = recorder.calls.size();
-        for (int reads = 0; reads < 100; ++reads) {
-            VwStreamRead(storage->Handle(), proc);
-            if (recorder.calls.back().line == "OutBreak 2 0") break;
-        }
-        const std::vector<std::string> lines = recorder.Lines();
-        return std::vector<std::string>(lines.begin() + static_cast<std::ptrdiff_t>(from),
-                                        lines.end());
-    };
-    VwStreamRead(storage->Handle(), proc);  // the frame table
-    VwStreamRead(storage->Handle(), proc);  // "Before"
-    VwStreamTell(storage->Handle(), proc);
-    unsigned char point[VW_SAVE_BLOCK_SIZE];
-    VwGetData(point, proc);
-    const std::vector<std::string> first = readToEnd();
-    EXPECT_NE(std::find(first.begin(), first.end(), "OutTagBegin 0xA0010004 525 525"), first.end());
-    VwSetData(point, proc);
-    VwStreamSeek(storage->Handle(), proc);
-    EXPECT_EQ(readToEnd(), first);
-    VwStreamClose(storage->Handle(), proc);
-    VwFreeProc(proc);
+    // The point: after the frame table and "Before".
+    const auto reads =
+        sdwtest::ReadFromARecordedPoint(sdwtest::FrameTableBody(sdwtest::kWriter5Lead), 2);
+    ASSERT_TRUE(reads.opened);
+    EXPECT_NE(std::find(reads.first.begin(), reads.first.end(), "OutTagBegin 0xA0010004 525 525"),
+              reads.first.end());
+    EXPECT_EQ(reads.again, reads.first);
 }
 
 // A reference outside a text record, or with a short block too short to
@@ -580,27 +558,16 @@ INSTANTIATE_TEST_SUITE_P(Tables, HostileFrameTable, ::testing::ValuesIn(HostileF
 
 TEST(HostileFrameVariants, CutAndChangedTablesAllEnd) {
     const Bytes frames = sdwtest::FrameTableBody(sdwtest::kWriter5Lead);
-    for (size_t length = 0; length <= frames.size(); ++length) {
-        SCOPED_TRACE("cut at " + std::to_string(length));
-        ExpectSoundFrameWalk(
-            Bytes(frames.begin(), frames.begin() + static_cast<std::ptrdiff_t>(length)));
-        if (HasFatalFailure()) return;
-    }
-    uint32_t seed = 4711;
-    auto next = [&] { return seed = seed * 1103515245u + 12345u; };
-    for (int variant = 0; variant < 300; ++variant) {
-        Bytes changed = frames;
-        for (int k = 0; k < 3; ++k)
-            changed[10 + (next() >> 8) % (changed.size() - 10)] =
-                static_cast<uint8_t>(next() >> 16);
-        SCOPED_TRACE("variant " + std::to_string(variant));
+    sdwtest::ForEachCut(frames, ExpectSoundFrameWalk);
+    if (HasFatalFailure()) return;
+    sdwtest::ForEachChange(frames, 4711, 300, [](const Bytes &changed) {
         const auto whole = sdwtest::ConvertBody(changed, Extended());
         ASSERT_TRUE(whole.ended);
         ConversionOptions stopping = Extended();
         stopping.stopAfterEveryParagraph = true;
         stopping.maxReads = 10000;
         ASSERT_TRUE(sdwtest::ConvertBody(changed, stopping).ended);
-    }
+    });
 }
 
 }  // namespace

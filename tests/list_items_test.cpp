@@ -13,9 +13,11 @@
 
 #include "sdwhostutil.h"
 #include "tests/support/conversion.h"
+#include "tests/support/damage_sweep.h"
 #include "tests/support/list_bodies.h"
 #include "tests/support/memory_stream.h"
 #include "tests/support/property_builder.h"
+#include "tests/support/recorded_point.h"
 #include "tests/support/recorder.h"
 #include "tests/support/record_builder.h"
 #include "tests/support/structure_runs.h"
@@ -106,36 +108,11 @@ TEST(ListItems, AWriter5ItemTakesItsNamedRuleAndItsNumber) {
 // A host that returns to a recorded point between two items of a list gets
 // the same numbers again.
 TEST(ListItems, AReturnToARecordedPointNumbersAsTheFirstTime) {
-    UTSetGlobalOption(UT_OPTION_EXTENDED_DELIVERY, "\1\0\0\0", 4);
-    auto storage = sdwtest::MakeStorage({{"StarWriterDocument", sdwtest::Writer3ListBody()}});
-    sdwtest::Recorder recorder;
-    recorder.breakAnswer = [](uint32_t kind) { return kind == VW_BREAK_PARAGRAPH ? 1 : 0; };
-    VwProc *proc = VwAllocProc();
-    recorder.Attach(proc);
-    VwFileInfo info{};
-    ASSERT_EQ(VwStreamOpen(storage->Handle(), 0, 0, &info, proc), 0);
-    UTSetGlobalOption(UT_OPTION_EXTENDED_DELIVERY, nullptr, 0);
-    auto readToEnd = [&] {
-        const size_t from = recorder.calls.size();
-        for (int reads = 0; reads < 100; ++reads) {
-            VwStreamRead(storage->Handle(), proc);
-            if (recorder.calls.back().line == "OutBreak 2 0") break;
-        }
-        const std::vector<std::string> lines = recorder.Lines();
-        return std::vector<std::string>(lines.begin() + static_cast<std::ptrdiff_t>(from),
-                                        lines.end());
-    };
-    for (int paragraph = 0; paragraph < 3; ++paragraph) VwStreamRead(storage->Handle(), proc);
-    VwStreamTell(storage->Handle(), proc);  // after "Two" (IV.)
-    unsigned char point[VW_SAVE_BLOCK_SIZE];
-    VwGetData(point, proc);
-    const std::vector<std::string> first = readToEnd();
-    EXPECT_NE(std::find(first.begin(), first.end(), "OutChar 86"), first.end());  // "V."
-    VwSetData(point, proc);
-    VwStreamSeek(storage->Handle(), proc);
-    EXPECT_EQ(readToEnd(), first);
-    VwStreamClose(storage->Handle(), proc);
-    VwFreeProc(proc);
+    // The point: after "Two" (IV.); "V." follows.
+    const auto reads = sdwtest::ReadFromARecordedPoint(sdwtest::Writer3ListBody(), 3);
+    ASSERT_TRUE(reads.opened);
+    EXPECT_NE(std::find(reads.first.begin(), reads.first.end(), "OutChar 86"), reads.first.end());
+    EXPECT_EQ(reads.again, reads.first);
 }
 
 // Every list span lies between a paragraph's list level and its characters,
@@ -170,9 +147,7 @@ void ExpectSpansInPlace(const std::vector<std::string> &lines) {
 // for them, and the spans stand where they belong.
 TEST(ListItems, CutAndChangedBodiesAndRulesEndAndKeepTheirText) {
     const Bytes body = sdwtest::Writer3ListBody();
-    for (size_t length = 0; length <= body.size(); ++length) {
-        SCOPED_TRACE("body cut at " + std::to_string(length));
-        const Bytes cut(body.begin(), body.begin() + static_cast<std::ptrdiff_t>(length));
+    sdwtest::ForEachCut(body, [](const Bytes &cut) {
         const auto whole = sdwtest::ConvertBody(cut, Extended());
         ASSERT_TRUE(whole.ended);
         ASSERT_EQ(
@@ -180,29 +155,27 @@ TEST(ListItems, CutAndChangedBodiesAndRulesEndAndKeepTheirText) {
             sdwtest::WithoutPropertySpans(sdwtest::WithoutStructure(cut), VW_PROP_TABLE_BEGIN,
                                           VW_PROP_LIST_LABEL));
         ExpectSpansInPlace(whole.lines);
-    }
+    });
+    if (HasFatalFailure()) return;
     const Bytes newBody = sdwtest::Writer5ListBody();
     const Bytes rules = sdwtest::Writer5NumberingRules();
     const auto reference = ConvertWithRules(newBody, Bytes{}, Extended());
-    for (size_t length = 0; length <= rules.size(); ++length) {
-        SCOPED_TRACE("rules cut at " + std::to_string(length));
-        const Bytes cut(rules.begin(), rules.begin() + static_cast<std::ptrdiff_t>(length));
+    sdwtest::ForEachCut(rules, [&](const Bytes &cut) {
         const auto whole = ConvertWithRules(newBody, cut, Extended());
         ASSERT_TRUE(whole.ended);
         ASSERT_EQ(WithoutListSpans(whole.lines), WithoutListSpans(reference.lines));
         ExpectSpansInPlace(whole.lines);
-    }
+    });
+    if (HasFatalFailure()) return;
+    // The body and the rules changed together, their bytes drawn in turn.
     uint32_t seed = 592;
-    auto next = [&] { return seed = seed * 1103515245u + 12345u; };
     for (int variant = 0; variant < 400; ++variant) {
         SCOPED_TRACE("variant " + std::to_string(variant));
         Bytes changedBody = body;
         Bytes changedRules = rules;
         for (int k = 0; k < 3; ++k) {
-            changedBody[10 + (next() >> 8) % (changedBody.size() - 10)] =
-                static_cast<uint8_t>(next() >> 16);
-            changedRules[10 + (next() >> 8) % (changedRules.size() - 10)] =
-                static_cast<uint8_t>(next() >> 16);
+            sdwtest::ChangeOneByte(changedBody, seed);
+            sdwtest::ChangeOneByte(changedRules, seed);
         }
         const auto old = sdwtest::ConvertBody(changedBody, Extended());
         ASSERT_TRUE(old.ended);

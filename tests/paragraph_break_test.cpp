@@ -21,7 +21,6 @@ namespace {
 using sdwtest::Bytes;
 using sdwtest::ConversionOptions;
 using sdwtest::Extended;
-using sdwtest::WithoutStructure;
 
 // The calls without the structure's spans, the breaks' included.
 std::vector<std::string> WithoutStructureSpans(const std::vector<std::string> &lines) {
@@ -76,28 +75,8 @@ TEST(ParagraphBreak, APageOrColumnBreakComesBeforeItsParagraphsCharacters) {
 // the rest of the calls are those without the structure, and each break
 // stands before a paragraph's characters.
 TEST(ParagraphBreak, CutAndChangedBodiesEndAndChangeNothingElse) {
-    const Bytes body = sdwtest::BreakBody();
-    for (size_t length = 0; length <= body.size(); ++length) {
-        SCOPED_TRACE("cut at " + std::to_string(length));
-        const Bytes cut(body.begin(), body.begin() + static_cast<std::ptrdiff_t>(length));
-        const auto whole = sdwtest::ConvertBody(cut, Extended());
-        ASSERT_TRUE(whole.ended);
-        ASSERT_EQ(WithoutStructureSpans(whole.lines), WithoutStructure(cut));
-        ExpectBreaksBeforeTheirParagraphs(whole.lines);
-    }
-    uint32_t seed = 608;
-    auto next = [&] { return seed = seed * 1103515245u + 12345u; };
-    for (int variant = 0; variant < 600; ++variant) {
-        Bytes changed = body;
-        for (int k = 0; k < 3; ++k)
-            changed[10 + (next() >> 8) % (changed.size() - 10)] =
-                static_cast<uint8_t>(next() >> 16);
-        SCOPED_TRACE("variant " + std::to_string(variant));
-        const auto whole = sdwtest::ConvertBody(changed, Extended());
-        ASSERT_TRUE(whole.ended);
-        ASSERT_EQ(WithoutStructureSpans(whole.lines), WithoutStructure(changed));
-        ExpectBreaksBeforeTheirParagraphs(whole.lines);
-    }
+    sdwtest::ExpectDamageChangesOnlyTheStructure(
+        sdwtest::BreakBody(), 608, 600, WithoutStructureSpans, ExpectBreaksBeforeTheirParagraphs);
 }
 
 }  // namespace

@@ -9,11 +9,14 @@
 #include <vector>
 
 #include "tests/support/conversion.h"
+#include "frame/structure_state.h"
 #include "tests/support/damage_sweep.h"
+#include "tests/support/list_bodies.h"
 #include "tests/support/memory_stream.h"
 #include "tests/support/record_builder.h"
 #include "tests/support/sample_bodies.h"
 #include "tests/support/structure_runs.h"
+#include "tests/support/walk_harness.h"
 
 namespace {
 
@@ -71,6 +74,46 @@ TEST(ParagraphFrame, ShortRecordsInAParagraphEnd) {
         b.End().Text("next").EndRecord();
         ASSERT_TRUE(sdwtest::ConvertBody(b.Build(), Extended()).ended);
     }
+}
+
+// A frame's paragraphs get their style, kind, list item and emphasis as
+// the body's do, and a frame's rule does not number the body's list items.
+TEST(FrameStructure, AFramesParagraphsHaveTheirKindsAndItsListsAreItsOwn) {
+    const auto run = sdwtest::ConvertBody(sdwtest::FrameListBody(), Extended());
+    ASSERT_TRUE(run.ended);
+    EXPECT_EQ(run.text,
+              "[582:Standard][582:Heading 1][0:[583:1][584:1]Frame <heading>\n"
+              "[583:0][585:1][592:2][595:\x95]Frame item\n[583:0][588:4 8]one bold word\n]"
+              "[583:0][585:1][592:1][593:1][594:1][595:1.]Body item\n"
+              "[583:0][585:1][592:1][593:2][594:1][595:2.]Second\n"
+              "[525:1][526:0][1:[583:0][585:1][592:2][595:\x95]Inner item\n]"
+              "[583:0][585:1][592:1][593:3][594:1][595:3.]Third\n[583:0]After\n<END>");
+    // Without extended delivery, the frames' paragraphs as they were.
+    const auto classic = sdwtest::ConvertBody(sdwtest::FrameListBody());
+    EXPECT_EQ(classic.text, "Body item\nSecond\nInner item\nThird\nAfter\n<END>");
+}
+
+// The same frames walked as page styles give their text only: the page
+// styles' paragraphs get no kinds.
+TEST(FrameStructure, PageStylesFramesGiveTheirTextOnly) {
+    sdwtest::WalkHarness styles(sdwtest::FrameListBody());
+    styles.ctx->extended.on = 1;
+    styles.ctx->extended.structure = sdw::StructureStateCreate();
+    ASSERT_NE(styles.ctx->extended.structure, nullptr);
+    styles.WalkPageStyles();
+    sdw::StructureStateRelease(styles.ctx->extended.structure);
+    styles.ctx->extended.structure = nullptr;
+    const std::vector<std::string> lines = styles.Lines();
+    EXPECT_NE(std::find(lines.begin(), lines.end(),
+                        "OutObjectInfo 40 0 0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0"),
+              lines.end());
+    for (const std::string &line : lines)
+        EXPECT_FALSE(line.starts_with("OutTagBegin 0xA0010004 58")) << line;
+}
+
+TEST(FrameStructure, CutAndChangedBodiesEnd) {
+    sdwtest::ExpectCutsAndChangesEnd(sdwtest::FrameListBody(), Extended(), 2024);
+    sdwtest::ExpectCutsAndChangesEnd(sdwtest::FrameListBody(), Extended(true), 77, 200);
 }
 
 }  // namespace

@@ -78,26 +78,9 @@ TEST(ParagraphKinds, APoolClaimingMoreThanItsRecordEndsThere) {
 
 TEST(ParagraphKinds, CutAndChangedBodiesEndAndKeepTheirText) {
     const Bytes kinds = sdwtest::ParagraphKindBody(sdwtest::kWriter4Lead);
-    for (size_t length = 0; length <= kinds.size(); ++length) {
-        SCOPED_TRACE("cut at " + std::to_string(length));
-        const Bytes cut(kinds.begin(), kinds.begin() + static_cast<std::ptrdiff_t>(length));
-        const auto whole = sdwtest::ConvertBody(cut, Extended());
-        ASSERT_TRUE(whole.ended);
-        // A cut pool record ends where the stream does, as a skip does.
-        ASSERT_EQ(WithoutKindSpans(whole.lines), WithoutStructure(cut));
-    }
-    uint32_t seed = 2025;
-    auto next = [&] { return seed = seed * 1103515245u + 12345u; };
-    for (int variant = 0; variant < 400; ++variant) {
-        Bytes changed = kinds;
-        for (int k = 0; k < 3; ++k)
-            changed[10 + (next() >> 8) % (changed.size() - 10)] =
-                static_cast<uint8_t>(next() >> 16);
-        SCOPED_TRACE("variant " + std::to_string(variant));
-        const auto whole = sdwtest::ConvertBody(changed, Extended());
-        ASSERT_TRUE(whole.ended);
-        ASSERT_EQ(WithoutKindSpans(whole.lines), WithoutStructure(changed));
-    }
+    // A cut pool record ends where the stream does, as a skip does.
+    sdwtest::ExpectDamageChangesOnlyTheStructure(kinds, 2025, 400, WithoutKindSpans,
+                                                 [](const std::vector<std::string> &) {});
 }
 
 }  // namespace

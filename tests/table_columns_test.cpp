@@ -20,7 +20,6 @@ namespace {
 using sdwtest::Bytes;
 using sdwtest::ConversionOptions;
 using sdwtest::Extended;
-using sdwtest::WithoutStructure;
 
 std::vector<std::string> WithoutStructureSpans(const std::vector<std::string> &lines) {
     return sdwtest::WithoutPropertySpans(
@@ -79,28 +78,8 @@ TEST(TableColumns, ACellWiderThanTheColumnsSpansThem) {
 // the rest of the calls are those without the structure, and each span
 // stands right after a cell's begin.
 TEST(TableColumns, CutAndChangedTablesEndAndChangeNothingElse) {
-    const Bytes body = sdwtest::ColumnBody();
-    for (size_t length = 0; length <= body.size(); ++length) {
-        SCOPED_TRACE("cut at " + std::to_string(length));
-        const Bytes cut(body.begin(), body.begin() + static_cast<std::ptrdiff_t>(length));
-        const auto whole = sdwtest::ConvertBody(cut, Extended());
-        ASSERT_TRUE(whole.ended);
-        ASSERT_EQ(WithoutStructureSpans(whole.lines), WithoutStructure(cut));
-        ExpectSpansAfterCellBegins(whole.lines);
-    }
-    uint32_t seed = 610;
-    auto next = [&] { return seed = seed * 1103515245u + 12345u; };
-    for (int variant = 0; variant < 800; ++variant) {
-        Bytes changed = body;
-        for (int k = 0; k < 3; ++k)
-            changed[10 + (next() >> 8) % (changed.size() - 10)] =
-                static_cast<uint8_t>(next() >> 16);
-        SCOPED_TRACE("variant " + std::to_string(variant));
-        const auto whole = sdwtest::ConvertBody(changed, Extended());
-        ASSERT_TRUE(whole.ended);
-        ASSERT_EQ(WithoutStructureSpans(whole.lines), WithoutStructure(changed));
-        ExpectSpansAfterCellBegins(whole.lines);
-    }
+    sdwtest::ExpectDamageChangesOnlyTheStructure(sdwtest::ColumnBody(), 610, 800,
+                                                 WithoutStructureSpans, ExpectSpansAfterCellBegins);
 }
 
 }  // namespace

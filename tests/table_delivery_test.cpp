@@ -11,8 +11,10 @@
 
 #include "sdwhostutil.h"
 #include "tests/support/conversion.h"
+#include "tests/support/damage_sweep.h"
 #include "tests/support/memory_stream.h"
 #include "tests/support/record_builder.h"
+#include "tests/support/recorded_point.h"
 #include "tests/support/recorder.h"
 #include "tests/support/table_bodies.h"
 #include "tests/support/structure_runs.h"
@@ -223,37 +225,13 @@ TEST(TableDelivery, ThePageStylesTablesGiveNoSpans) {
 // A host that returns to a recorded point inside a cell finds the same
 // tables open there and gets the same calls again.
 TEST(TableDelivery, AReturnToARecordedPointFindsTheSameTablesOpen) {
-    UTSetGlobalOption(UT_OPTION_EXTENDED_DELIVERY, "\1\0\0\0", 4);
-    auto storage =
-        sdwtest::MakeStorage({{"StarWriterDocument", sdwtest::TableBody(sdwtest::kWriter5Lead)}});
-    sdwtest::Recorder recorder;
-    recorder.breakAnswer = [](uint32_t kind) { return kind == VW_BREAK_PARAGRAPH ? 1 : 0; };
-    VwProc *proc = VwAllocProc();
-    recorder.Attach(proc);
-    VwFileInfo info{};
-    ASSERT_EQ(VwStreamOpen(storage->Handle(), 0, 0, &info, proc), 0);
-    UTSetGlobalOption(UT_OPTION_EXTENDED_DELIVERY, nullptr, 0);
-    auto readToEnd = [&] {
-        const size_t from = recorder.calls.size();
-        for (int reads = 0; reads < 100; ++reads) {
-            VwStreamRead(storage->Handle(), proc);
-            if (recorder.calls.back().line == "OutBreak 2 0") break;
-        }
-        const std::vector<std::string> lines = recorder.Lines();
-        return std::vector<std::string>(lines.begin() + static_cast<std::ptrdiff_t>(from),
-                                        lines.end());
-    };
-    for (int paragraph = 0; paragraph < 4; ++paragraph) VwStreamRead(storage->Handle(), proc);
-    VwStreamTell(storage->Handle(), proc);  // in cell B1... of the second row's first
-    unsigned char point[VW_SAVE_BLOCK_SIZE];
-    VwGetData(point, proc);
-    const std::vector<std::string> first = readToEnd();
-    EXPECT_NE(std::find(first.begin(), first.end(), "OutTagBegin 0xA0010004 577 577"), first.end());
-    VwSetData(point, proc);
-    VwStreamSeek(storage->Handle(), proc);
-    EXPECT_EQ(readToEnd(), first);
-    VwStreamClose(storage->Handle(), proc);
-    VwFreeProc(proc);
+    // The point: after four reads, in cell B1... of the second row's first.
+    const auto reads =
+        sdwtest::ReadFromARecordedPoint(sdwtest::TableBody(sdwtest::kWriter5Lead), 4);
+    ASSERT_TRUE(reads.opened);
+    EXPECT_NE(std::find(reads.first.begin(), reads.first.end(), "OutTagBegin 0xA0010004 577 577"),
+              reads.first.end());
+    EXPECT_EQ(reads.again, reads.first);
 }
 
 // The structure's state is a block of its own, made by VwStreamOpen under
@@ -342,28 +320,20 @@ TEST(SectionDelivery, ASectionIsNamedWhereItBeginsAndHoldsItsTables) {
 // the spans nest, and without them the calls are the classic ones.
 TEST(TableDelivery, CutAndChangedTablesEndAndNest) {
     const Bytes tables = sdwtest::TableBody(sdwtest::kWriter5Lead);
-    for (size_t length = 0; length <= tables.size(); ++length) {
-        SCOPED_TRACE("cut at " + std::to_string(length));
-        const Bytes cut(tables.begin(), tables.begin() + static_cast<std::ptrdiff_t>(length));
+    sdwtest::ForEachCut(tables, [](const Bytes &cut) {
         const auto whole = sdwtest::ConvertBody(cut, Extended());
         ASSERT_TRUE(whole.ended);
         ASSERT_TRUE(NestsSoundly(whole.lines));
         ASSERT_EQ(WithoutTableSpans(whole.lines), WithoutStructure(cut));
         ASSERT_EQ(sdwtest::ConvertBody(cut, Extended(true)).lines, whole.lines);
-    }
-    uint32_t seed = 2512;
-    auto next = [&] { return seed = seed * 1103515245u + 12345u; };
-    for (int variant = 0; variant < 400; ++variant) {
-        Bytes changed = tables;
-        for (int k = 0; k < 3; ++k)
-            changed[10 + (next() >> 8) % (changed.size() - 10)] =
-                static_cast<uint8_t>(next() >> 16);
-        SCOPED_TRACE("variant " + std::to_string(variant));
+    });
+    if (HasFatalFailure()) return;
+    sdwtest::ForEachChange(tables, 2512, 400, [](const Bytes &changed) {
         const auto whole = sdwtest::ConvertBody(changed, Extended());
         ASSERT_TRUE(whole.ended);
         ASSERT_TRUE(NestsSoundly(whole.lines));
         ASSERT_EQ(WithoutTableSpans(whole.lines), WithoutStructure(changed));
-    }
+    });
 }
 
 }  // namespace

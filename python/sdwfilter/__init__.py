@@ -38,6 +38,7 @@ from ._batch import BatchResult, Shard, convert_many, convert_shard
 from ._convert import Source, convert_held, resolve
 from ._document import Document, Span, Statistics, Version, build_document
 from ._errors import ConversionFailed, DamagedFile, Error, NotADocument, RefusedByFilter
+from ._walk import WalkEntry, walk
 
 __all__ = [
     "__version__",
@@ -56,6 +57,8 @@ __all__ = [
     "DamagedFile",
     "RefusedByFilter",
     "ConversionFailed",
+    "walk",
+    "WalkEntry",
 ]
 
 # The package's version: the host library's, built with it.

@@ -77,3 +77,18 @@ class Batch:
         """The results that are ready (waiting for the next), in input order:
         (path, status, reason, warnings, output, manifest line or None, size,
         mtime, sha256); an empty list after the last input."""
+
+class Walk:
+    """The host library's input walk (sdwhost_walk_*), the one a batch makes;
+    take() gives the next inputs, the interpreter lock released while the
+    walk searches. excluded: (path, reason) pairs passed over."""
+
+    def __init__(self, paths: List[bytes], files_from: Optional[bytes], separator: str,
+                 excluded: List[Tuple[bytes, str]]) -> None: ...
+
+    def take(self, count: int) -> List[Tuple[str, str, bool, str, Optional[str], Optional[str],
+                                             bool, Optional[int], Optional[int], bool]]:
+        """Up to count inputs as (name, path, from_directory, folder, status,
+        reason, unsearchable, size, mtime_ns, standard_input); [] after the
+        last. Raises RuntimeError, after the inputs before it, when the list
+        cannot be read to its end."""

@@ -7,9 +7,6 @@
 // skipped when the corpus is absent.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
-#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -17,6 +14,7 @@
 
 #include "fixtures/ole_writer.h"
 #include "fixtures/writer_document.h"
+#include "tests/cli/output_checks.h"
 #include "tests/cli/corpus_files.h"
 #include "tests/cli/tool_runner.h"
 #include "tests/support/record_builder.h"
@@ -26,30 +24,11 @@ namespace {
 
 namespace fs = std::filesystem;
 using sdwcattest::Contains;
+using sdwcattest::Count;
+using sdwcattest::HtmlCheck;
 using sdwcattest::RunSdwcat;
 using sdwcattest::ScratchDir;
 using sdwcattest::ToolRun;
-
-size_t Count(const std::string &text, const std::string &what) {
-    size_t count = 0;
-    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
-        ++count;
-    return count;
-}
-
-// The checker script's exit status and what it printed.
-std::pair<int, std::string> Check(const std::vector<std::string> &arguments) {
-    std::string command = std::string("/usr/bin/python3 ") + HTML_STRUCTURE_SCRIPT;
-    for (const std::string &argument : arguments) command += " '" + argument + "'";
-    command += " 2>&1";
-    std::string out;
-    FILE *pipe = popen(command.c_str(), "r");
-    if (!pipe) return {-1, "popen failed"};
-    char buffer[4096];
-    for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
-    const int status = pclose(pipe);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
-}
 
 struct Expected {
     size_t pages, columns;
@@ -79,15 +58,7 @@ const std::map<std::string, Expected> kCorpus = {
     {"so5-telemarketing.sdw", {0, 0, {}}},
 };
 
-class CorpusBreaks : public ::testing::Test {
-protected:
-    void SetUp() override {
-        files_ = sdwcattest::CorpusFiles();
-        if (files_.empty())
-            GTEST_SKIP() << "no corpus: set SDW_CORPUS to a directory of .sdw files";
-    }
-    std::vector<std::string> files_;
-};
+class CorpusBreaks : public sdwcattest::CorpusFixture {};
 
 TEST_F(CorpusBreaks, TheBreaksAreThoseTheParagraphsAreGiven) {
     for (const std::string &file : files_) {
@@ -140,11 +111,7 @@ sdwfixture::Bytes BreakDocument() {
     b.End();
     b.End();
     b.EndRecord();
-    sdwfixture::WriterDocument document;
-    std::vector<sdwfixture::NamedStream> streams = sdwfixture::Streams(document);
-    for (sdwfixture::NamedStream &stream : streams)
-        if (stream.name == "StarWriterDocument") stream.bytes = b.Build();
-    return sdwfixture::BuildOle2(streams);
+    return sdwfixture::DocumentWithBody(b.Build());
 }
 
 TEST(BuiltBreaks, TheJsonHtmlAndMarkdownOfAKnownDocument) {
@@ -170,7 +137,7 @@ TEST(BuiltBreaks, TheJsonHtmlAndMarkdownOfAKnownDocument) {
                          "<p>after</p>\n"))
         << html.out;
     const fs::path h = dir.Write("b.html", sdwfixture::Bytes(html.out.begin(), html.out.end()));
-    const auto valid = Check({"valid", h.string()});
+    const auto valid = HtmlCheck({"valid", h.string()});
     EXPECT_EQ(valid.first, 0) << valid.second;
 
     // Markdown has no breaks: the same blocks as without them.
@@ -180,7 +147,7 @@ TEST(BuiltBreaks, TheJsonHtmlAndMarkdownOfAKnownDocument) {
         << markdown.out;
     const fs::path m =
         dir.Write("b.md", sdwfixture::Bytes(markdown.out.begin(), markdown.out.end()));
-    const auto same = Check({"same", h.string(), m.string()});
+    const auto same = HtmlCheck({"same", h.string(), m.string()});
     EXPECT_EQ(same.first, 0) << same.second;
 
     ToolRun classic = RunSdwcat({"--format", "html", "--no-extended", "-q", file.string()});

@@ -7,15 +7,13 @@
 // Corpus documents are skipped when the corpus is absent.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
-#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "fixtures/ole_writer.h"
 #include "fixtures/writer_document.h"
+#include "tests/cli/output_checks.h"
 #include "tests/cli/corpus_files.h"
 #include "tests/cli/tool_runner.h"
 #include "tests/support/column_bodies.h"
@@ -24,29 +22,11 @@ namespace {
 
 namespace fs = std::filesystem;
 using sdwcattest::Contains;
+using sdwcattest::Count;
+using sdwcattest::HtmlCheck;
 using sdwcattest::RunSdwcat;
 using sdwcattest::ScratchDir;
 using sdwcattest::ToolRun;
-
-size_t Count(const std::string &text, const std::string &what) {
-    size_t count = 0;
-    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
-        ++count;
-    return count;
-}
-
-std::pair<int, std::string> Check(const std::vector<std::string> &arguments) {
-    std::string command = std::string("/usr/bin/python3 ") + HTML_STRUCTURE_SCRIPT;
-    for (const std::string &argument : arguments) command += " '" + argument + "'";
-    command += " 2>&1";
-    std::string out;
-    FILE *pipe = popen(command.c_str(), "r");
-    if (!pipe) return {-1, "popen failed"};
-    char buffer[4096];
-    for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
-    const int status = pclose(pipe);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
-}
 
 TEST(CorpusColumns, TheWideCellsOfTheTablesSpanTheirColumns) {
     size_t seen = 0;
@@ -70,17 +50,10 @@ TEST(CorpusColumns, TheWideCellsOfTheTablesSpanTheirColumns) {
     if (seen == 0) GTEST_SKIP() << "no corpus: set SDW_CORPUS to a directory of .sdw files";
 }
 
-sdwfixture::Bytes ColumnDocument() {
-    std::vector<sdwfixture::NamedStream> streams =
-        sdwfixture::Streams(sdwfixture::WriterDocument{});
-    for (sdwfixture::NamedStream &stream : streams)
-        if (stream.name == "StarWriterDocument") stream.bytes = sdwtest::ColumnBody();
-    return sdwfixture::BuildOle2(streams);
-}
-
 TEST(BuiltColumns, TheJsonHtmlAndMarkdownOfAKnownDocument) {
     ScratchDir dir;
-    const fs::path file = dir.Write("columns.sdw", ColumnDocument());
+    const fs::path file =
+        dir.Write("columns.sdw", sdwfixture::DocumentWithBody(sdwtest::ColumnBody()));
     ToolRun json = RunSdwcat({"--format", "jsonl", "-q", file.string()});
     ASSERT_EQ(json.status, 0) << json.err;
     EXPECT_EQ(Count(json.out, "\"columns\":"), 3u) << json.out;
@@ -99,7 +72,7 @@ TEST(BuiltColumns, TheJsonHtmlAndMarkdownOfAKnownDocument) {
         << html.out;
     EXPECT_EQ(Count(html.out, "colspan"), 3u);
     const fs::path h = dir.Write("c.html", sdwfixture::Bytes(html.out.begin(), html.out.end()));
-    const auto valid = Check({"valid", h.string()});
+    const auto valid = HtmlCheck({"valid", h.string()});
     EXPECT_EQ(valid.first, 0) << valid.second;
 
     ToolRun markdown = RunSdwcat({"--format", "markdown", "-q", file.string()});
@@ -109,7 +82,7 @@ TEST(BuiltColumns, TheJsonHtmlAndMarkdownOfAKnownDocument) {
         << markdown.out;
     const fs::path m =
         dir.Write("c.md", sdwfixture::Bytes(markdown.out.begin(), markdown.out.end()));
-    const auto same = Check({"same", h.string(), m.string()});
+    const auto same = HtmlCheck({"same", h.string(), m.string()});
     EXPECT_EQ(same.first, 0) << same.second;
 }
 

@@ -6,15 +6,13 @@
 // cmark-gfm.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
-#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "fixtures/ole_writer.h"
 #include "fixtures/writer_document.h"
+#include "tests/cli/output_checks.h"
 #include "tests/cli/tool_runner.h"
 #include "tests/support/sample_bodies.h"
 
@@ -22,30 +20,15 @@ namespace {
 
 namespace fs = std::filesystem;
 using sdwcattest::Contains;
+using sdwcattest::HtmlCheck;
 using sdwcattest::RunSdwcat;
 using sdwcattest::ScratchDir;
 using sdwcattest::ToolRun;
 
-std::pair<int, std::string> Check(const std::vector<std::string> &arguments) {
-    std::string command = std::string("/usr/bin/python3 ") + HTML_STRUCTURE_SCRIPT;
-    for (const std::string &argument : arguments) command += " '" + argument + "'";
-    command += " 2>&1";
-    std::string out;
-    FILE *pipe = popen(command.c_str(), "r");
-    if (!pipe) return {-1, "popen failed"};
-    char buffer[4096];
-    for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
-    const int status = pclose(pipe);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
-}
-
 TEST(CommentHtml, ACommentIsAnAsideAfterItsParagraph) {
-    std::vector<sdwfixture::NamedStream> streams =
-        sdwfixture::Streams(sdwfixture::WriterDocument{});
-    for (sdwfixture::NamedStream &stream : streams)
-        if (stream.name == "StarWriterDocument") stream.bytes = sdwtest::CommentBody();
     ScratchDir dir;
-    const fs::path file = dir.Write("comment.sdw", sdwfixture::BuildOle2(streams));
+    const fs::path file =
+        dir.Write("comment.sdw", sdwfixture::DocumentWithBody(sdwtest::CommentBody()));
 
     ToolRun html = RunSdwcat({"--format", "html", "-q", file.string()});
     ASSERT_EQ(html.status, 0) << html.err;
@@ -63,7 +46,7 @@ TEST(CommentHtml, ACommentIsAnAsideAfterItsParagraph) {
         << html.out;
     EXPECT_FALSE(Contains(html.out, "<li id=\"note-1\""));
     const fs::path h = dir.Write("c.html", sdwfixture::Bytes(html.out.begin(), html.out.end()));
-    const auto valid = Check({"valid", h.string()});
+    const auto valid = HtmlCheck({"valid", h.string()});
     EXPECT_EQ(valid.first, 0) << valid.second;
 
     ToolRun markdown = RunSdwcat({"--format", "markdown", "-q", file.string()});
@@ -71,7 +54,7 @@ TEST(CommentHtml, ACommentIsAnAsideAfterItsParagraph) {
     EXPECT_TRUE(Contains(markdown.out, "[^2]: The footnote\n")) << markdown.out;
     const fs::path m =
         dir.Write("c.md", sdwfixture::Bytes(markdown.out.begin(), markdown.out.end()));
-    const auto same = Check({"same", h.string(), m.string()});
+    const auto same = HtmlCheck({"same", h.string(), m.string()});
     EXPECT_EQ(same.first, 0) << same.second;
 }
 

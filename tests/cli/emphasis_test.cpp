@@ -7,8 +7,6 @@
 // is absent.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -20,6 +18,7 @@
 
 #include "fixtures/ole_writer.h"
 #include "fixtures/writer_document.h"
+#include "tests/cli/output_checks.h"
 #include "tests/cli/corpus_files.h"
 #include "tests/cli/tool_runner.h"
 #include "tests/support/record_builder.h"
@@ -138,15 +137,7 @@ const std::map<std::string, Expected> kCorpus = {
     {"so5-xml-merge.sdw", {11, 0, 11, 0, {"User Interface described by XML", "Initial"}, {}}},
 };
 
-class CorpusEmphasis : public ::testing::Test {
-protected:
-    void SetUp() override {
-        files_ = sdwcattest::CorpusFiles();
-        if (files_.empty())
-            GTEST_SKIP() << "no corpus: set SDW_CORPUS to a directory of .sdw files";
-    }
-    std::vector<std::string> files_;
-};
+class CorpusEmphasis : public sdwcattest::CorpusFixture {};
 
 TEST_F(CorpusEmphasis, TheWordsInBoldAndItalicAreThoseOfTheAttributesAndStyles) {
     for (const std::string &file : files_) {
@@ -213,10 +204,7 @@ sdwfixture::Bytes EmphasisDocument() {
     b.End();
     b.End();
     b.EndRecord();
-    sdwfixture::WriterDocument document;
-    std::vector<sdwfixture::NamedStream> streams = sdwfixture::Streams(document);
-    for (sdwfixture::NamedStream &stream : streams)
-        if (stream.name == "StarWriterDocument") stream.bytes = b.Build();
+    std::vector<sdwfixture::NamedStream> streams = sdwfixture::StreamsWithBody(b.Build());
     streams.push_back({"SfxStyleSheets", sdwtest::StyleSheetStream({
                                              {"Standard", "", 2, {}, 0x0800},
                                              {"Heavy", "Standard", 2, {{0x0F, {8}}}},
@@ -251,10 +239,8 @@ TEST(BuiltEmphasis, TheRunsHtmlAndMarkdownOfAKnownDocument) {
     EXPECT_TRUE(Contains(html.out, "<p>say <em>*this*,</em> please</p>\n")) << html.out;
     EXPECT_TRUE(Contains(html.out, "<p>a line <u>under</u> not here</p>\n")) << html.out;
     const fs::path h = dir.Write("e.html", sdwfixture::Bytes(html.out.begin(), html.out.end()));
-    EXPECT_EQ(std::system(("/usr/bin/python3 " + std::string(HTML_STRUCTURE_SCRIPT) + " valid '" +
-                           h.string() + "'")
-                              .c_str()),
-              0);
+    const auto valid = sdwcattest::HtmlCheck({"valid", h.string()});
+    EXPECT_EQ(valid.first, 0) << valid.second;
     EXPECT_TRUE(Contains(html.out, "<p><strong><u>styled but</u></strong> <u>plain</u></p>\n"))
         << html.out;
 

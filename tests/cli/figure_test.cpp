@@ -6,14 +6,12 @@
 // absent.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
-#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "fixtures/ole_writer.h"
+#include "tests/cli/output_checks.h"
 #include "tests/cli/corpus_files.h"
 #include "tests/cli/tool_runner.h"
 
@@ -21,6 +19,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using sdwcattest::Contains;
+using sdwcattest::Count;
 using sdwcattest::RunSdwcat;
 using sdwcattest::ScratchDir;
 
@@ -28,26 +27,6 @@ std::string CorpusFile(const std::string &name) {
     for (const std::string &file : sdwcattest::CorpusFiles())
         if (fs::path(file).filename() == name) return file;
     return {};
-}
-
-size_t Count(const std::string &text, const std::string &what) {
-    size_t count = 0;
-    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
-        ++count;
-    return count;
-}
-
-// Whether html5lib's strict parser takes the HTML file; what it printed.
-std::pair<bool, std::string> Valid(const fs::path &file) {
-    const std::string command = std::string("/usr/bin/python3 ") + HTML_STRUCTURE_SCRIPT +
-                                " valid '" + file.string() + "' 2>&1";
-    std::string out;
-    FILE *pipe = popen(command.c_str(), "r");
-    if (!pipe) return {false, "popen failed"};
-    char buffer[4096];
-    for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
-    const int status = pclose(pipe);
-    return {WIFEXITED(status) && WEXITSTATUS(status) == 0, out};
 }
 
 TEST(CorpusFigures, EachPictureIsAFigureAndAWrittenOneAnImage) {
@@ -98,8 +77,8 @@ TEST(CorpusFigures, EachPictureIsAFigureAndAWrittenOneAnImage) {
                                           "</figcaption></figure>\n"))
             << written;
         const fs::path h = dir.Write("d.html", sdwfixture::Bytes(written.begin(), written.end()));
-        const auto [valid, problems] = Valid(h);
-        EXPECT_TRUE(valid) << problems;
+        const auto [status, problems] = sdwcattest::HtmlCheck({"valid", h.string()});
+        EXPECT_EQ(status, 0) << problems;
 
         const std::string classic =
             RunSdwcat({"--format", "html", "--no-extended", "-q", file}).out;

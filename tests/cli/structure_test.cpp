@@ -7,63 +7,43 @@
 // documents are skipped when the corpus is absent.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
-#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <string>
 
 #include "fixtures/ole_writer.h"
 #include "fixtures/writer_document.h"
+#include "tests/cli/output_checks.h"
 #include "tests/cli/corpus_files.h"
 #include "tests/cli/tool_runner.h"
 #include "tests/support/list_bodies.h"
 #include "tests/support/record_builder.h"
+#include "tests/support/sample_bodies.h"
 #include "tests/support/table_bodies.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using sdwcattest::Contains;
+using sdwcattest::Count;
+using sdwcattest::HtmlCheck;
 using sdwcattest::RunSdwcat;
 using sdwcattest::ScratchDir;
 using sdwcattest::ToolRun;
-
-// Runs the checker script; its exit status and what it printed.
-std::pair<int, std::string> Check(const std::vector<std::string> &arguments) {
-    std::string command = std::string("/usr/bin/python3 ") + HTML_STRUCTURE_SCRIPT;
-    for (const std::string &argument : arguments) command += " '" + argument + "'";
-    command += " 2>&1";
-    std::string out;
-    FILE *pipe = popen(command.c_str(), "r");
-    if (!pipe) return {-1, "popen failed"};
-    char buffer[4096];
-    for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
-    const int status = pclose(pipe);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
-}
-
-size_t Count(const std::string &text, const std::string &what) {
-    size_t count = 0;
-    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
-        ++count;
-    return count;
-}
 
 struct Expected {
     size_t tables, rows, cells, headings, listItems, numberedLists, bulletedLists;
 };
 
 // What the documents hold, by an independent reading: tables, rows, cells,
-// headings, list items, numbered and bulleted lists; of the handout's 47
-// items in 8 lists the 3 in a text frame (a list of their own) come as the
-// frame's paragraphs, without their kind.
+// headings, list items, numbered and bulleted lists (the handout's 47
+// items in 8 lists with the 3 of its text frame, a list of their own, in
+// the frame's span's blocks and the HTML's aside).
 const std::map<std::string, Expected> kCorpus = {
     {"so31-begrvw1.sdw", {1, 42, 210, 0, 0, 0, 0}},
     {"so31-rousseau.sdw", {0, 0, 0, 0, 0, 0, 0}},
     {"so31-testText1.sdw", {0, 0, 0, 0, 11, 7, 0}},
-    {"so4-Lutherreferat-handout.sdw", {0, 0, 0, 5, 44, 0, 7}},
+    {"so4-Lutherreferat-handout.sdw", {0, 0, 0, 5, 47, 0, 8}},
     {"so4-go-oox-4.sdw", {11, 32, 74, 0, 0, 0, 0}},
     {"so5-go-oox-5.sdw", {11, 32, 74, 0, 0, 0, 0}},
     {"so5-SATZUNG.sdw", {0, 0, 0, 0, 34, 11, 0}},
@@ -71,15 +51,7 @@ const std::map<std::string, Expected> kCorpus = {
     {"so5-telemarketing.sdw", {0, 0, 0, 0, 22, 7, 3}},
 };
 
-class CorpusStructure : public ::testing::Test {
-protected:
-    void SetUp() override {
-        files_ = sdwcattest::CorpusFiles();
-        if (files_.empty())
-            GTEST_SKIP() << "no corpus: set SDW_CORPUS to a directory of .sdw files";
-    }
-    std::vector<std::string> files_;
-};
+class CorpusStructure : public sdwcattest::CorpusFixture {};
 
 TEST_F(CorpusStructure, TablesHeadingsAndListItemsAreWhereTheDocumentsHaveThem) {
     for (const std::string &file : files_) {
@@ -98,7 +70,7 @@ TEST_F(CorpusStructure, TablesHeadingsAndListItemsAreWhereTheDocumentsHaveThem) 
         const std::string written = RunSdwcat({"--format", "html", "-q", file}).out;
         const fs::path html =
             out.Write("document.html", sdwfixture::Bytes(written.begin(), written.end()));
-        const auto [status, counts] = Check({"count", html.string()});
+        const auto [status, counts] = HtmlCheck({"count", html.string()});
         ASSERT_EQ(status, 0) << counts;
         EXPECT_TRUE(Contains(
             counts, "table=" + std::to_string(e.tables) + " tr=" + std::to_string(e.rows) +
@@ -124,9 +96,9 @@ TEST_F(CorpusStructure, EveryHtmlIsValidAndItsMarkdownRendersToTheSameBlocks) {
                 out.Write("d.html", sdwfixture::Bytes(html.out.begin(), html.out.end()));
             const fs::path m =
                 out.Write("d.md", sdwfixture::Bytes(markdown.out.begin(), markdown.out.end()));
-            const auto valid = Check({"valid", h.string()});
+            const auto valid = HtmlCheck({"valid", h.string()});
             EXPECT_EQ(valid.first, 0) << valid.second;
-            const auto same = Check({"same", h.string(), m.string()});
+            const auto same = HtmlCheck({"same", h.string(), m.string()});
             EXPECT_EQ(same.first, 0) << same.second;
         }
     }
@@ -183,11 +155,7 @@ sdwfixture::Bytes StructuredDocument() {
     b.Begin('T').Raw({0x24, 0, 0, 0xFE, 0xFF}).Run("1. After").End();
     b.End();
     b.EndRecord();
-    sdwfixture::WriterDocument document;
-    std::vector<sdwfixture::NamedStream> streams = sdwfixture::Streams(document);
-    for (sdwfixture::NamedStream &stream : streams)
-        if (stream.name == "StarWriterDocument") stream.bytes = b.Build();
-    return sdwfixture::BuildOle2(streams);
+    return sdwfixture::DocumentWithBody(b.Build());
 }
 
 TEST(BuiltStructure, TheBlocksTextHtmlAndMarkdownOfAKnownDocument) {
@@ -233,7 +201,7 @@ TEST(BuiltStructure, TheBlocksTextHtmlAndMarkdownOfAKnownDocument) {
     const fs::path h = dir.Write("s.html", sdwfixture::Bytes(html.out.begin(), html.out.end()));
     const fs::path m =
         dir.Write("s.md", sdwfixture::Bytes(markdown.out.begin(), markdown.out.end()));
-    EXPECT_EQ(Check({"valid", h.string()}).first, 0) << html.out;
+    EXPECT_EQ(HtmlCheck({"valid", h.string()}).first, 0) << html.out;
     EXPECT_TRUE(Contains(html.out, "<h1>Title &lt;b&gt; &amp; &quot;q&quot;</h1>")) << html.out;
     EXPECT_TRUE(Contains(html.out,
                          "<ol start=\"2\">\n<li>*not emphasis* [x](y)<ol type=\"a\">\n"
@@ -243,12 +211,83 @@ TEST(BuiltStructure, TheBlocksTextHtmlAndMarkdownOfAKnownDocument) {
         << html.out;
     // Rendered, the Markdown has the HTML's blocks with the very same texts:
     // no character of them was read as markup.
-    const auto same = Check({"same", h.string(), m.string()});
+    const auto same = HtmlCheck({"same", h.string(), m.string()});
     EXPECT_EQ(same.first, 0) << same.second << markdown.out;
     EXPECT_TRUE(Contains(markdown.out, "2. \\*not emphasis\\* \\[x\\]\\(y\\)\n   1. \\# not"))
         << markdown.out;
     EXPECT_TRUE(Contains(markdown.out, "| A1 | B1 \\| x |\n| --- | --- |\n| A2 | B2 more inner |"))
         << markdown.out;
+}
+
+// A document made here with list items, a heading and emphasis in its text
+// frames (tests/support/list_bodies.h: FrameListBody).
+sdwfixture::Bytes FrameDocument() {
+    sdwfixture::WriterDocument document;
+    std::vector<sdwfixture::NamedStream> streams = sdwfixture::Streams(document);
+    for (sdwfixture::NamedStream &stream : streams)
+        if (stream.name == "StarWriterDocument") stream.bytes = sdwtest::FrameListBody();
+    return sdwfixture::BuildOle2(streams);
+}
+
+TEST(BuiltStructure, ATextFramesParagraphsHaveTheirKindsListsAndEmphasis) {
+    ScratchDir dir;
+    const fs::path file = dir.Write("frame.sdw", FrameDocument());
+    ToolRun json = RunSdwcat({"--format", "jsonl", "-q", file.string()});
+    ASSERT_EQ(json.status, 0) << json.err;
+    // The frame's span names its paragraphs in blocks of its own; its list
+    // is numbered among the body's.
+    EXPECT_TRUE(
+        Contains(json.out,
+                 "\"paragraphs\":[\"Frame <heading>\",\"Frame item\",\"one bold word\"],"
+                 "\"blocks\":[{\"type\":\"heading\",\"paragraph\":0,\"style\":"
+                 "\"Heading 1\",\"level\":1},{\"type\":\"listItem\",\"paragraph\":1,"
+                 "\"style\":\"Standard\",\"level\":1,\"list\":1,\"kind\":\"bulleted\","
+                 "\"label\":\"\u2022\"},{\"type\":\"paragraph\",\"paragraph\":2,"
+                 "\"style\":\"Standard\",\"runs\":[{\"start\":4,\"end\":8,\"bold\":true}]}]"))
+        << json.out;
+    EXPECT_TRUE(Contains(json.out,
+                         "\"blocks\":[{\"type\":\"listItem\",\"paragraph\":0,\"style\":"
+                         "\"Standard\",\"level\":1,\"list\":2,\"kind\":\"numbered\""))
+        << json.out;
+    // The frame in "Second" holds a list of its own; "Third" goes on with
+    // the body's.
+    EXPECT_TRUE(Contains(json.out,
+                         "\"paragraphs\":[\"Inner item\"],\"blocks\":[{\"type\":\"listItem\","
+                         "\"paragraph\":0,\"style\":\"Standard\",\"level\":1,\"list\":3,"))
+        << json.out;
+    EXPECT_TRUE(Contains(json.out,
+                         "{\"type\":\"listItem\",\"paragraph\":2,\"style\":\"Standard\","
+                         "\"level\":1,\"list\":2,\"kind\":\"numbered\",\"number\":3,"))
+        << json.out;
+
+    ToolRun text = RunSdwcat({"-q", "--no-page-styles", file.string()});
+    EXPECT_EQ(text.out,
+              "Frame <heading>\n\u2022 Frame item\none bold word\n1. Body item\n2. Second\n"
+              "\u2022 Inner item\n3. Third\nAfter\n");
+
+    ToolRun html = RunSdwcat({"--format", "html", "-q", file.string()});
+    EXPECT_TRUE(Contains(html.out,
+                         "<aside>\n<h1>Frame &lt;heading&gt;</h1>\n<ul>\n<li>Frame item</li>\n"
+                         "</ul>\n<p>one <strong>bold</strong> word</p>\n</aside>\n<ol>\n"
+                         "<li>Body item</li>\n<li>Second</li>\n</ol>\n<aside>\n<ul>\n"
+                         "<li>Inner item</li>\n</ul>\n</aside>\n<ol start=\"3\">\n<li>Third</li>\n"
+                         "</ol>\n<p>After</p>"))
+        << html.out;
+    ToolRun markdown = RunSdwcat({"--format", "markdown", "-q", file.string()});
+    EXPECT_TRUE(Contains(markdown.out,
+                         "# Frame \\<heading\\>\n\n- Frame item\n\none **bold** word\n\n"
+                         "1. Body item\n"))
+        << markdown.out;
+    const fs::path h = dir.Write("f.html", sdwfixture::Bytes(html.out.begin(), html.out.end()));
+    const fs::path m =
+        dir.Write("f.md", sdwfixture::Bytes(markdown.out.begin(), markdown.out.end()));
+    EXPECT_EQ(Check({"valid", h.string()}).first, 0) << html.out;
+    const auto same = Check({"same", h.string(), m.string()});
+    EXPECT_EQ(same.first, 0) << same.second << markdown.out;
+
+    // Without extended delivery the frame is not read at all.
+    ToolRun classic = RunSdwcat({"--format", "jsonl", "--no-extended", "-q", file.string()});
+    EXPECT_FALSE(Contains(classic.out, "Frame item")) << classic.out;
 }
 
 }  // namespace

@@ -43,11 +43,7 @@ sdwfixture::Bytes Document() {
     b.Begin('T').Raw({0x24, 0, 0, 0xFE, 0xFF}).Run("End").End();
     b.End();
     b.EndRecord();
-    std::vector<sdwfixture::NamedStream> streams =
-        sdwfixture::Streams(sdwfixture::WriterDocument{});
-    for (sdwfixture::NamedStream &stream : streams)
-        if (stream.name == "StarWriterDocument") stream.bytes = b.Build();
-    return sdwfixture::BuildOle2(streams);
+    return sdwfixture::DocumentWithBody(b.Build());
 }
 
 int OnParagraph(void *user, sdwhost_part part, const char *, size_t) {
@@ -55,8 +51,10 @@ int OnParagraph(void *user, sdwhost_part part, const char *, size_t) {
     return 0;
 }
 
-ResultPtr Convert(bool extended, bool events, size_t *paragraphs) {
-    const sdwfixture::Bytes bytes = Document();
+// A conversion of the bytes, with extended delivery or without, the body
+// kept in the model or handed to events that count its paragraphs.
+ResultPtr ConvertBytes(const sdwfixture::Bytes &bytes, bool extended, bool events = false,
+                       size_t *paragraphs = nullptr) {
     OptionsPtr options(sdwhost_options_new());
     sdwhost_options_set_extended(options.get(), extended ? 1 : 0);
     sdwhost_events callbacks{};
@@ -66,6 +64,10 @@ ResultPtr Convert(bool extended, bool events, size_t *paragraphs) {
     sdwhost_convert_memory(bytes.data(), bytes.size(), options.get(), events ? &callbacks : nullptr,
                            paragraphs, &raw);
     return ResultPtr(raw);
+}
+
+ResultPtr Convert(bool extended, bool events, size_t *paragraphs) {
+    return ConvertBytes(Document(), extended, events, paragraphs);
 }
 
 // The blocks as a string: P<index> for a paragraph, T<level>[rows|...] with
@@ -134,23 +136,11 @@ TEST(StructureAccess, TheBlocksTablesAndKindsOfADocument) {
 // The list items of a Writer 3.x document of known rules: their kinds,
 // labels, numbers and lists, whether the body is kept or handed to events.
 TEST(StructureAccess, TheKindsLabelsAndListsOfListItems) {
-    std::vector<sdwfixture::NamedStream> streams =
-        sdwfixture::Streams(sdwfixture::WriterDocument{});
-    for (sdwfixture::NamedStream &stream : streams)
-        if (stream.name == "StarWriterDocument") stream.bytes = sdwtest::Writer3ListBody();
-    const sdwfixture::Bytes bytes = sdwfixture::BuildOle2(streams);
+    const sdwfixture::Bytes bytes = sdwfixture::DocumentWithBody(sdwtest::Writer3ListBody());
     for (bool events : {false, true}) {
         SCOPED_TRACE(events ? "events" : "model");
-        OptionsPtr options(sdwhost_options_new());
-        sdwhost_options_set_extended(options.get(), 1);
-        sdwhost_events callbacks{};
-        callbacks.size = sizeof callbacks;
-        callbacks.paragraph = OnParagraph;
         size_t paragraphs = 0;
-        sdwhost_result *raw = nullptr;
-        sdwhost_convert_memory(bytes.data(), bytes.size(), options.get(),
-                               events ? &callbacks : nullptr, &paragraphs, &raw);
-        ResultPtr result(raw);
+        ResultPtr result = ConvertBytes(bytes, true, events, &paragraphs);
         ASSERT_EQ(sdwhost_result_status(result.get()), SDWHOST_OK);
         const sdwhost_document *document = sdwhost_result_document(result.get());
         struct Item {
@@ -198,17 +188,9 @@ TEST(StructureAccess, TheEmphasisRunsOfAParagraph) {
     b.End();
     b.Text("plain");
     b.EndRecord();
-    std::vector<sdwfixture::NamedStream> streams =
-        sdwfixture::Streams(sdwfixture::WriterDocument{});
-    for (sdwfixture::NamedStream &stream : streams)
-        if (stream.name == "StarWriterDocument") stream.bytes = b.Build();
-    const sdwfixture::Bytes bytes = sdwfixture::BuildOle2(streams);
+    const sdwfixture::Bytes bytes = sdwfixture::DocumentWithBody(b.Build());
     for (int extended : {1, 0}) {
-        OptionsPtr options(sdwhost_options_new());
-        sdwhost_options_set_extended(options.get(), extended);
-        sdwhost_result *raw = nullptr;
-        sdwhost_convert_memory(bytes.data(), bytes.size(), options.get(), nullptr, nullptr, &raw);
-        ResultPtr result(raw);
+        ResultPtr result = ConvertBytes(bytes, extended);
         const sdwhost_document *document = sdwhost_result_document(result.get());
         if (!extended) {
             EXPECT_EQ(sdwhost_document_emphasis_run_count(document, 0), 0u);
@@ -282,17 +264,9 @@ TEST(StructureAccess, TheBreakBeforeAParagraph) {
     b.Begin('S').Begin('A').ShortBlock({0x06, 0x50, 0, 0}).Raw({1, 1}).End().End();
     b.End();
     b.EndRecord();
-    std::vector<sdwfixture::NamedStream> streams =
-        sdwfixture::Streams(sdwfixture::WriterDocument{});
-    for (sdwfixture::NamedStream &stream : streams)
-        if (stream.name == "StarWriterDocument") stream.bytes = b.Build();
-    const sdwfixture::Bytes bytes = sdwfixture::BuildOle2(streams);
+    const sdwfixture::Bytes bytes = sdwfixture::DocumentWithBody(b.Build());
     for (int extended : {1, 0}) {
-        OptionsPtr options(sdwhost_options_new());
-        sdwhost_options_set_extended(options.get(), extended);
-        sdwhost_result *raw = nullptr;
-        sdwhost_convert_memory(bytes.data(), bytes.size(), options.get(), nullptr, nullptr, &raw);
-        ResultPtr result(raw);
+        ResultPtr result = ConvertBytes(bytes, extended);
         const sdwhost_document *document = sdwhost_result_document(result.get());
         EXPECT_EQ(sdwhost_document_paragraph_break(document, 0), SDWHOST_BREAK_NONE);
         EXPECT_EQ(sdwhost_document_paragraph_break(document, 1),
@@ -308,17 +282,9 @@ TEST(StructureAccess, TheBreakBeforeAParagraph) {
 // grid and how many they span; a table where a cell's width is not found
 // has none spanning.
 TEST(StructureAccess, TheColumnsACellSpans) {
-    std::vector<sdwfixture::NamedStream> streams =
-        sdwfixture::Streams(sdwfixture::WriterDocument{});
-    for (sdwfixture::NamedStream &stream : streams)
-        if (stream.name == "StarWriterDocument") stream.bytes = sdwtest::ColumnBody();
-    const sdwfixture::Bytes bytes = sdwfixture::BuildOle2(streams);
+    const sdwfixture::Bytes bytes = sdwfixture::DocumentWithBody(sdwtest::ColumnBody());
     for (int extended : {1, 0}) {
-        OptionsPtr options(sdwhost_options_new());
-        sdwhost_options_set_extended(options.get(), extended);
-        sdwhost_result *raw = nullptr;
-        sdwhost_convert_memory(bytes.data(), bytes.size(), options.get(), nullptr, nullptr, &raw);
-        ResultPtr result(raw);
+        ResultPtr result = ConvertBytes(bytes, extended);
         const sdwhost_document *document = sdwhost_result_document(result.get());
         if (!extended) {
             EXPECT_EQ(sdwhost_document_table_cell_columns(document, 0, 1, 0), 0u);  // no tables
@@ -339,17 +305,9 @@ TEST(StructureAccess, TheColumnsACellSpans) {
 
 TEST(StructureAccess, SectionsWithTheirNamesAndParagraphs) {
     const sdwfixture::Bytes body = sdwtest::SectionBody(sdwtest::kWriter5Lead, true);
-    std::vector<sdwfixture::NamedStream> streams =
-        sdwfixture::Streams(sdwfixture::WriterDocument{});
-    for (sdwfixture::NamedStream &stream : streams)
-        if (stream.name == "StarWriterDocument") stream.bytes = body;
-    const sdwfixture::Bytes bytes = sdwfixture::BuildOle2(streams);
-    OptionsPtr options(sdwhost_options_new());
-    sdwhost_options_set_extended(options.get(), 1);
-    sdwhost_result *raw = nullptr;
-    sdwhost_convert_memory(bytes.data(), bytes.size(), options.get(), nullptr, nullptr, &raw);
-    ResultPtr result(raw);
-    const sdwhost_document *document = sdwhost_result_document(raw);
+    const sdwfixture::Bytes bytes = sdwfixture::DocumentWithBody(body);
+    ResultPtr result = ConvertBytes(bytes, true);
+    const sdwhost_document *document = sdwhost_result_document(result.get());
     ASSERT_EQ(sdwhost_document_section_count(document), 1u);
     EXPECT_STREQ(sdwhost_document_section_name(document, 0), "Part one");
     EXPECT_EQ(sdwhost_document_section_level(document, 0), 1u);

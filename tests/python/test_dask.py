@@ -21,7 +21,7 @@ from pathlib import Path
 
 import pytest
 
-from conftest import MODES, run_sdwcat
+from conftest import MODES, make_deep_tree, remove_deep_tree, run_sdwcat
 
 distributed = pytest.importorskip("distributed")
 from distributed import Client, LocalCluster  # noqa: E402
@@ -440,54 +440,14 @@ def test_a_rerun_retries_failures_when_asked(documents, tmp_path):
 # What the search meets that is not a regular file, and a tree deeper than
 # any path can reach.
 
-DEPTH = 3000
-
-
-def _make_deep_tree(top: Path, depth: int, document: bytes) -> None:
-    """depth nested folders "d" below top, a document at depth 10 and one in
-    the deepest; made through folder descriptors, as no path reaches it."""
-    fd = os.open(top, os.O_RDONLY | os.O_DIRECTORY)
-    try:
-        for level in range(1, depth + 1):
-            os.mkdir("d", dir_fd=fd)
-            inner = os.open("d", os.O_RDONLY | os.O_DIRECTORY, dir_fd=fd)
-            os.close(fd)
-            fd = inner
-            if level in (10, depth):
-                with open(os.open("doc.sdw", os.O_WRONLY | os.O_CREAT, 0o644, dir_fd=fd), "wb") as file:
-                    file.write(document)
-    finally:
-        os.close(fd)
-
-
-def _remove_deep_tree(top: Path) -> None:
-    """Removes what _make_deep_tree made, from the bottom, with descriptors
-    (shutil.rmtree recurses)."""
-    fds = [os.open(top, os.O_RDONLY | os.O_DIRECTORY)]
-    try:
-        while True:
-            try:
-                fds.append(os.open("d", os.O_RDONLY | os.O_DIRECTORY, dir_fd=fds[-1]))
-            except FileNotFoundError:
-                break
-        while len(fds) > 1:
-            for name in os.listdir(fds[-1]):
-                os.unlink(name, dir_fd=fds[-1])
-            os.close(fds.pop())
-            os.rmdir("d", dir_fd=fds[-1])
-    finally:
-        for fd in fds:
-            os.close(fd)
-
-
 ODD_ENTRIES = [
-    # (name in the folder, how it is made, its status and reason)
+    # (name in the folder, how it is made, its status and reason, sdwcat's)
     ("fifo", lambda path: os.mkfifo(path), "passed over", "a FIFO"),
     ("socket", lambda path: _bound_socket(path), "passed over", "a socket"),
     ("link-to-folder", lambda path: os.symlink(path.parent / "sub", path), "passed over",
-     "symbolic link to a directory, not followed"),
+     "a symbolic link to a directory, not followed"),
     ("link-to-fifo", lambda path: os.symlink(path.parent / "fifo", path), "passed over",
-     "symbolic link to a FIFO"),
+     "a symbolic link to a FIFO"),
     ("link-to-nothing", lambda path: os.symlink(path.parent / "nothing", path), "unreadable",
      "dangling symbolic link"),
 ]
@@ -513,7 +473,7 @@ def test_a_fifo_or_a_deep_tree_never_stalls_or_ends_the_run(documents, tmp_path)
     os.mkfifo(named_fifo)
     deep = tmp_path / "deep"
     deep.mkdir()
-    _make_deep_tree(deep, DEPTH, (documents / "cafe.sdw").read_bytes())
+    make_deep_tree(deep, (documents / "cafe.sdw").read_bytes())
     try:
         inputs = [str(odd), str(named_fifo), str(deep), str(documents / "letter.sdw")]
         out = tmp_path / "out"
@@ -530,6 +490,11 @@ def test_a_fifo_or_a_deep_tree_never_stalls_or_ends_the_run(documents, tmp_path)
         assert by_path[str(documents / "letter.sdw")]["status"] == "converted"
         record = by_path[str(named_fifo)]
         assert (record["status"], record["reason"]) == ("failed", "not a regular file: a FIFO")
+        # The odd folder's lines are sdwcat's.
+        manifest = tmp_path / "sdwcat-odd.jsonl"
+        run_sdwcat("--format", "jsonl", "--manifest", str(manifest), str(odd))
+        expected = [_without_output(json.loads(line)) for line in manifest.read_text().splitlines()]
+        assert [_without_output(r) for r in _manifest(out) if r["path"].startswith(str(odd))] == expected
         # The deep tree as sdwcat searches it: the folder no path reaches is one
         # unreadable input ("d" sorts before "doc.sdw"), what a path reaches is converted.
         manifest = tmp_path / "sdwcat-manifest.jsonl"
@@ -540,7 +505,7 @@ def test_a_fifo_or_a_deep_tree_never_stalls_or_ends_the_run(documents, tmp_path)
         assert [r["status"] for r in expected] == ["unreadable", "converted with warnings"]
         assert "File name too long" in expected[0]["reason"]
     finally:
-        _remove_deep_tree(deep)
+        remove_deep_tree(deep)
         for unix in _sockets:
             unix.close()
         _sockets.clear()

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "tests/support/list_bodies.h"
 
+#include "tests/support/sample_bodies.h"
 #include "tests/support/table_bodies.h"
 
 namespace sdwtest {
@@ -91,6 +92,35 @@ Bytes Writer5ListBody() {
     AppendNew(b, "Nameless", "Missing", 0, 1);
     b.Begin('T').Raw({0x02, 0, 0}).Run("Plain").End();
     AppendNew(b, "Other", "Num", 0, 7);
+    b.End();
+    b.EndRecord();
+    return b.Build();
+}
+
+Bytes FrameListBody() {
+    const std::vector<LevelFormat> bullet = {{0, 6, 1, "", ""}};
+    RecordBuilder b;
+    b.StreamHeader(2, kWriter4Lead);
+    AppendNamePool(b, {{0x0800, "Standard"}, {0x080A, "Heading 1"}});
+    b.Begin('F');
+    BeginTextFrame(b);
+    b.Begin('T').Raw({0x24, 1, 0, 0xFE, 0xFF}).Run("Frame <heading>").End();
+    AppendOld(b, "Frame item", 0, &bullet);
+    b.Begin('T').Raw({0x24, 0, 0, 0xFE, 0xFF}).Run("one bold word");
+    b.Begin('A').ShortBlock({0x0E, 0x10, 0, 0, 4, 0, 8, 0}).U8(8).End();
+    b.End();
+    EndTextFrame(b);
+    b.End();
+    b.Begin('N').ShortBlock({0xFF, 0xFF, 0x20, 0});
+    const std::vector<LevelFormat> numbers = {{0, 4, 1, "", "."}};
+    AppendOld(b, "Body item", 0, &numbers);
+    b.Begin('T').Raw({0x13, 0, 0, 0}).Run("Second");
+    BeginTextFrame(b);
+    AppendOld(b, "Inner item", 0, &bullet);
+    EndTextFrame(b);
+    b.End();
+    AppendOld(b, "Third", 0);
+    AppendOld(b, "After", -1);
     b.End();
     b.EndRecord();
     return b.Build();

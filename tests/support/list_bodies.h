@@ -42,6 +42,13 @@ Bytes Writer3ListBody();
 // rule the stream lacks, "Other" of "Num" number 7) and its "SwNumRules"
 // stream ("Num": "1" with ")" at levels 1 and 2; "Bul": a bullet).
 Bytes Writer5ListBody();
+
+// Writer 4.0, list items and emphasis in text frames: a frame table whose
+// frame holds "Frame <heading>" (Heading 1), "Frame item" (a bulleted
+// rule's) and "one bold word" ("bold" in bold); then the body: "Body item"
+// (a rule of "1."), "Second" (2.) holding a frame of "Inner item" (a
+// bulleted rule's), "Third" (3.) and "After".
+Bytes FrameListBody();
 Bytes Writer5NumberingRules();
 
 }  // namespace sdwtest

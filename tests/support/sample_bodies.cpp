@@ -72,6 +72,10 @@ void AppendTextFrame(RecordBuilder &b, std::initializer_list<std::string_view> p
     EndFrame(b);
 }
 
+void BeginTextFrame(RecordBuilder &b) { BeginFrame(b); }
+
+void EndTextFrame(RecordBuilder &b) { EndFrame(b); }
+
 void AppendPictureFrame(RecordBuilder &b) {
     BeginFrame(b);
     b.Begin('G').Raw({0x10, 0x0b, 0x00}).Raw({'P', 'i', 'c', '1'}).End();

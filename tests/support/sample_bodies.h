@@ -23,6 +23,9 @@ struct RecordBuilder;
 // attribute (0x5007) holds a content record 'N' with the frame's content,
 // beside size and anchor attributes; a drawing object 'o'.
 void AppendTextFrame(RecordBuilder &b, std::initializer_list<std::string_view> paragraphs);
+// The same frame around the records appended in between (its text records).
+void BeginTextFrame(RecordBuilder &b);
+void EndTextFrame(RecordBuilder &b);
 void AppendPictureFrame(RecordBuilder &b);
 void AppendDrawingObject(RecordBuilder &b);
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "tests/support/conversion.h"
+#include "tests/support/damage_sweep.h"
 #include "tests/support/test_heap.h"
 
 namespace sdwtest {
@@ -54,6 +55,21 @@ inline std::vector<std::string> WithoutPropertySpans(const std::vector<std::stri
         kept.push_back(line);
     }
     return kept;
+}
+
+// Every cut of `body`, then `variants` copies of it changed from `seed`,
+// converted under extended delivery: each ends, its calls less the spans
+// `strip` takes out are those of the conversion without the structure, and
+// `check` holds of its calls.
+template <typename Strip, typename Check>
+void ExpectDamageChangesOnlyTheStructure(const Bytes &body, uint32_t seed, int variants,
+                                         Strip strip, Check check) {
+    ForEachCutAndChange(body, seed, variants, [&](const Bytes &damaged) {
+        const auto whole = ConvertBody(damaged, Extended());
+        ASSERT_TRUE(whole.ended);
+        ASSERT_EQ(strip(whole.lines), WithoutStructure(damaged));
+        check(whole.lines);
+    });
 }
 
 }  // namespace sdwtest

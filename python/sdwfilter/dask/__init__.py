@@ -9,9 +9,10 @@
             result = convert_archive(["/archive"], "/shared/out", client)
             frame = read_metadata("/shared/out")
 
-The inputs (files and directories, searched as sdwcat searches them: in name
-order, files taken by content) are split into batches of ``batch_size``
-inputs; each batch is converted in one task on one of the cluster's
+The inputs (files and directories, searched by sdwcat's own walk,
+sdwfilter.walk: in name order, files taken by content) are split into
+batches of ``batch_size`` inputs, each handed out as soon as the walk has
+found it; each batch is converted in one task on one of the cluster's
 workers, which writes the batch's JSONL shard, its part of the manifest and
 its index (which inputs it holds) under ``output_dir/shards/``. Each file is
 written to a temporary name and renamed when complete, and is named by the
@@ -60,7 +61,7 @@ from . import _resume
 from ._probe import ClusterNotShared, check_workers
 from ._readers import read_metadata, read_shards
 from ._resume import INDEX_SUFFIX, PART_SUFFIX, SHARD_SUFFIX, Key
-from ._walk import UNREADABLE, Input, as_found_now, walk_inputs
+from ._walk import UNREADABLE, Input, as_found_now, found_inputs
 
 if TYPE_CHECKING:
     from distributed import Future
@@ -68,7 +69,11 @@ if TYPE_CHECKING:
 __all__ = ["convert_archive", "read_shards", "read_metadata", "ArchiveResult", "ClusterNotShared",
            "DEFAULT_BATCH_SIZE"]
 
-DEFAULT_BATCH_SIZE = 200
+# Each task costs about 30 ms beyond its documents' own time (the worker
+# process it forks, its three files flushed to the disk): at 500 inputs that
+# is a twentieth of a task, and an archive of 20,000 inputs still makes ten
+# tasks for each of four workers.
+DEFAULT_BATCH_SIZE = 500
 # The longest one document may take, in seconds, before it fails alone.
 DEFAULT_TIMEOUT = 60
 # What the host library's batch takes: an input to convert, one settled.
@@ -76,7 +81,6 @@ _FOUND = 1
 _SETTLED = 2
 SHARDS_FOLDER = "shards"
 MANIFEST_NAME = "manifest.jsonl"
-_PROBED_FILES = 1000
 
 PathLike = Union[str, bytes, "os.PathLike[Any]"]
 
@@ -108,14 +112,22 @@ class ArchiveResult:
         return sum(count for status, count in self.statuses.items() if is_problem(status))
 
 
-def _write_atomically(folder: str, name: str, lines: Iterable[str]) -> None:
+def _write_atomically(folder: str, name: str, chunks: Iterable[Union[str, bytes]],
+                      sync_folder: bool = True) -> int:
     """Writes the file under a temporary name in the same folder, flushes it
-    to the disk and renames it: the name holds the whole file or nothing."""
+    to the disk and renames it: the name holds the whole file or nothing;
+    with sync_folder, the rename is on the disk too. Chunks of text are
+    written in UTF-8 (a name's bytes that are not, as they are). Returns the
+    file's size."""
     fd, temporary = tempfile.mkstemp(dir=folder, prefix=f".{name}.", suffix=".tmp")
+    size = 0
     try:
-        with os.fdopen(fd, "w", encoding="utf-8", errors="surrogateescape", newline="\n") as file:
-            for line in lines:
-                file.write(line)
+        with os.fdopen(fd, "wb") as file:
+            for chunk in chunks:
+                if isinstance(chunk, str):
+                    chunk = chunk.encode("utf-8", "surrogateescape")
+                file.write(chunk)
+                size += len(chunk)
             file.flush()
             os.fsync(file.fileno())
         os.replace(temporary, os.path.join(folder, name))
@@ -125,7 +137,9 @@ def _write_atomically(folder: str, name: str, lines: Iterable[str]) -> None:
         except OSError:
             pass
         raise
-    _sync_folder(folder)
+    if sync_folder:
+        _sync_folder(folder)
+    return size
 
 
 def _sync_folder(folder: str) -> None:
@@ -155,40 +169,79 @@ def _entry(item: Input) -> Tuple[int, bytes, bytes, bool, Optional[str], Optiona
     return (_FOUND, name, item.path, item.from_directory, None, None)
 
 
-def convert_batch(
+@dataclass
+class _Work:
+    """A batch's task's inputs, in one object: the scheduler does not look
+    inside it (it looks through every list and tuple an argument holds for
+    futures)."""
+
+    name: str
+    inputs: List[Input]
+    keys: List[Key]
+
+
+@dataclass
+class _Done:
+    """What a batch's task wrote: its counts by status, its index as read
+    back by a later run, and the sizes of its three files (shard, manifest
+    part, index), which the client checks instead of reading them again."""
+
+    counts: Dict[str, int]
+    batch: _resume.Batch
+    sizes: Tuple[int, int, int]
+
+
+def _convert_batch(
     name: str, inputs: List[Input], keys: List[Key], shards: str, charset: str, extended: bool,
     settings: str, timeout: int = DEFAULT_TIMEOUT,
-) -> Dict[str, int]:
-    """The task: converts one batch and writes its shard, its part of the
-    manifest, then its index (whose presence marks the batch done). Returns
-    the counts of its inputs by status.
-
-    The batch is converted by the host library's batch engine in a worker
-    process of its own, forked by the library, with the interpreter lock
-    released: a document that crashes or hangs (past ``timeout`` seconds)
-    fails alone, and the task does no Python work per document."""
+) -> _Done:
     shard_name = name + SHARD_SUFFIX
     output = os.path.join(SHARDS_FOLDER, shard_name)
     entries = [_entry(item) for item in map(as_found_now, inputs)]
     lines, records, statuses, has_line, digests = _core.convert_shard(
         entries, os.fsencode(output), charset, extended, 1, timeout, 0)
-    _write_atomically(shards, shard_name, [lines.decode("utf-8", "surrogateescape")])
-    _write_atomically(shards, name + PART_SUFFIX, [records])
-    _write_atomically(shards, name + INDEX_SUFFIX,
-                      _resume.index_lines(settings, keys, statuses, has_line, digests))
+    # The folder is synced once, after the index: a batch whose index
+    # outlived its other files on a crash is not whole, and is converted again.
+    sizes = (_write_atomically(shards, shard_name, [lines], sync_folder=False),
+             _write_atomically(shards, name + PART_SUFFIX, [records], sync_folder=False),
+             _write_atomically(shards, name + INDEX_SUFFIX,
+                               _resume.index_lines(settings, keys, statuses, has_line, digests)))
     counts: Dict[str, int] = {}
     for status in statuses:
         counts[status] = counts.get(status, 0) + 1
-    return counts
+    return _Done(counts, _resume.Batch(name, list(keys), list(statuses), list(has_line),
+                                       list(digests)), sizes)
 
 
-def _probed(given: Sequence[PathLike], found: Sequence[Input], batch_size: int) -> List[bytes]:
-    """What each worker must see: the named inputs and a file of every batch's
-    worth of inputs (an empty folder mounted over the archive hides the
-    files only)."""
+def convert_batch(
+    name: str, inputs: List[Input], keys: List[Key], shards: str, charset: str, extended: bool,
+    settings: str, timeout: int = DEFAULT_TIMEOUT,
+) -> Dict[str, int]:
+    """A batch's task: converts one batch and writes its shard, its part of
+    the manifest, then its index (whose presence marks the batch done).
+    Returns the counts of its inputs by status.
+
+    The batch is converted by the host library's batch engine in a worker
+    process of its own, forked by the library, with the interpreter lock
+    released: a document that crashes or hangs (past ``timeout`` seconds)
+    fails alone, and the task does no Python work per document."""
+    return _convert_batch(name, inputs, keys, shards, charset, extended, settings, timeout).counts
+
+
+def _batch_task(work: _Work, shards: str, charset: str, extended: bool, settings: str,
+                timeout: int) -> _Done:
+    return _convert_batch(work.name, work.inputs, work.keys, shards, charset, extended, settings,
+                          timeout)
+
+
+def _probed(given: Sequence[PathLike], candidates: Iterable[Input]) -> List[bytes]:
+    """What each worker must see: the named inputs and a file found (of the
+    first batch: an empty folder mounted over the archive hides the files
+    only)."""
     paths = [os.path.abspath(os.fsencode(path)) for path in given]
-    files = [item.path for item in found if item.status is None and item.error is None]
-    paths += files[::batch_size][:_PROBED_FILES]
+    for item in candidates:
+        if item.status is None and item.error is None:
+            return paths + [item.path]
     return paths
 
 
@@ -197,7 +250,7 @@ class _Cluster:
     when first needed; else the one in use, or one of a local cluster started
     when first needed. Its workers are probed before first use."""
 
-    def __init__(self, client: Any, shards: str, probed: List[bytes],
+    def __init__(self, client: Any, shards: str, probed: Callable[[], List[bytes]],
                  start: Optional[Callable[[], Any]] = None) -> None:
         if client is None and start is None:
             client = _default_client()
@@ -220,7 +273,7 @@ class _Cluster:
                 self._start = local_client
             self._own = self._client = self._start()
         if not self._checked:
-            check_workers(self._client, self._shards, self._probed)
+            check_workers(self._client, self._shards, self._probed())
             self._checked = True
         return self._client
 
@@ -321,45 +374,70 @@ def _convert_archive(
     if isinstance(inputs, (str, bytes, os.PathLike)):
         inputs = [inputs]
     inputs = list(inputs)
+    if any(os.fsencode(path) == b"-" for path in inputs):
+        raise ValueError("standard input ('-') cannot be converted on a cluster")
     if not wait and client is None and _default_client() is None:
         raise ValueError("wait=False needs a client: give one, or make one first "
                          "(distributed.Client())")
-    found = walk_inputs(inputs)
-    keys = _resume.keys_of(found)
     settings = f"{charset}\0{int(extended)}"
     output_dir = os.path.abspath(os.fsdecode(output_dir))
     shards = os.path.join(output_dir, SHARDS_FOLDER)
     os.makedirs(shards, exist_ok=True)
+    # What this run writes is never read back as its input.
+    walked = found_inputs(inputs, exclude=[(output_dir, "the output directory of this run")])
 
     # What is left to convert is decided before any cluster is started: a
-    # run with nothing left starts none.
+    # run with nothing left starts none. The batches' tasks are handed out
+    # as the walk finds their inputs.
     finished = _resume.finished_batches(shards, settings)
-    cluster = _Cluster(client, shards, _probed(inputs, found, batch_size), start)
+    found: List[Input] = []
+    new: List[Tuple[str, List[int]]] = []
+    cluster = _Cluster(client, shards, lambda: _probed(
+        inputs, (found[p] for p in new[0][1]) if new else walked_first), start)
+    walked_first: List[Input] = []
+    futures: List[Any] = []
     try:
         changed: List[Key] = []
         if check_digests and finished:
-            changed = _changed(cluster, finished, set(keys))
-        plan = _resume.plan(keys, finished, batch_size, settings, retry_failed, changed)
-        _resume.tidy(shards, plan.names())
-        batches = list(plan.kept)
+            walked = walked_first = list(walked)
+            changed = _changed(cluster, finished, set(_resume.keys_of(walked)))
+        batches = _resume.NewBatches(finished, batch_size, settings, retry_failed, changed)
+
+        def hand_out(made: Optional[Tuple[str, List[int]]]) -> None:
+            if made is not None:
+                new.append(made)
+                futures.append(_submit(cluster.client(), made, found, batches.keys, shards,
+                                       charset, extended, settings, timeout))
+
+        for item in walked:
+            found.append(item)
+            hand_out(batches.add(item.identity()))
+        hand_out(batches.close())
+        keys = batches.keys
+        plan = _resume.earlier_batches(keys, finished, retry_failed, changed)
+        plan.new = new
+        # Tasks are running: their temporary files stay.
+        _resume.tidy(shards, plan.names(), temporaries=False)
+        done_before = list(plan.kept)
         for batch, positions in plan.trimmed:
-            batches.append(_resume.write_trimmed(shards, settings, batch, positions, _write_atomically))
+            done_before.append(_resume.write_trimmed(shards, settings, batch, positions,
+                                                     _write_atomically))
         result = ArchiveResult(manifest=os.path.join(output_dir, MANIFEST_NAME),
-                               batches_done_before=len(batches), not_retried=plan.not_retried,
-                               changed=len(changed))
-        run = _Finish(output_dir, shards, settings, plan.names(), [name for name, _ in plan.new],
-                      batches, keys, result)
+                               batches_done_before=len(done_before),
+                               not_retried=plan.not_retried, changed=len(changed))
+        run = _Finish(output_dir, shards, settings, plan.names(), [name for name, _ in new],
+                      done_before, keys, result)
         if not wait:
             on = cluster.client()
-            futures = _submit(on, plan.new, found, keys, shards, charset, extended, settings,
-                              timeout)
             return on.submit(_finish_later, run, started_at, futures,
                              key=f"sdwfilter-manifest-{_folder_key(shards)}-{time.time_ns()}",
                              pure=False)
-        summaries: List[Dict[str, int]] = []
-        if plan.new:
-            summaries = _run(cluster.client(), plan.new, found, keys, shards, charset, extended,
-                             settings, timeout)
+        summaries = _gather(cluster.client(), futures) if futures else []
+    except BaseException:
+        # What is done stays done for the next run.
+        if futures:
+            cluster.client().cancel(futures)
+        raise
     finally:
         cluster.close()
     result = run.finish(summaries)
@@ -381,14 +459,15 @@ class _Finish:
     keys: List[Key]
     result: ArchiveResult
 
-    def finish(self, summaries: Sequence[Dict[str, int]]) -> ArchiveResult:
+    def finish(self, summaries: Sequence[_Done]) -> ArchiveResult:
         batches = list(self.batches)
+        done = {summary.batch.name: summary for summary in summaries}
         for name in self.new:
-            batch = _resume.read_batch(self.shards, name, self.settings)
-            if batch is None:
+            summary = done.get(name)
+            if summary is None or not _whole(self.shards, name, summary.sizes):
                 raise RuntimeError(
                     f"the files of batch {name} in {self.shards} are not whole after its task")
-            batches.append(batch)
+            batches.append(summary.batch)
         # Temporary files of tasks lost with their workers (a task run again
         # wrote its files anew).
         _resume.tidy(self.shards, self.names)
@@ -400,7 +479,16 @@ class _Finish:
         return result
 
 
-def _finish_later(run: _Finish, started_at: float, summaries: Sequence[Dict[str, int]]) -> ArchiveResult:
+def _whole(shards: str, name: str, sizes: Tuple[int, int, int]) -> bool:
+    """The batch's three files are there with the sizes its task wrote."""
+    try:
+        return tuple(os.stat(os.path.join(shards, name + suffix)).st_size
+                     for suffix in (SHARD_SUFFIX, PART_SUFFIX, INDEX_SUFFIX)) == tuple(sizes)
+    except OSError:
+        return False
+
+
+def _finish_later(run: _Finish, started_at: float, summaries: Sequence[_Done]) -> ArchiveResult:
     """The task that ends a run of convert_archive(wait=False), on a worker
     once the batches' tasks (its dependencies) are done."""
     result = run.finish(summaries)
@@ -413,47 +501,22 @@ def _folder_key(shards: str) -> str:
 
 
 def _submit(
-    client: Any, batches: Sequence, found: Sequence[Input], keys: Sequence[Key], shards: str,
-    charset: str, extended: bool, settings: str, timeout: int = DEFAULT_TIMEOUT,
-) -> List[Any]:
-    """The batches' tasks. A task's key names its batch and the folder it
-    writes to: the same batch for another folder is another task."""
-    folder = _folder_key(shards)
-    return [
-        client.submit(
-            convert_batch,
-            name,
-            [found[p] for p in positions],
-            [keys[p] for p in positions],
-            shards,
-            charset,
-            extended,
-            settings,
-            timeout,
-            key=f"sdwfilter-batch-{name}-{folder}",
-            pure=False,
-            retries=2,
-        )
-        for name, positions in batches
-    ]
+    client: Any, batch: Tuple[str, List[int]], found: Sequence[Input], keys: Sequence[Key],
+    shards: str, charset: str, extended: bool, settings: str, timeout: int = DEFAULT_TIMEOUT,
+) -> Any:
+    """The batch's task. Its key names its batch and the folder it writes
+    to: the same batch for another folder is another task."""
+    name, positions = batch
+    work = _Work(name, [found[p] for p in positions], [keys[p] for p in positions])
+    return client.submit(_batch_task, work, shards, charset, extended, settings, timeout,
+                         key=f"sdwfilter-batch-{name}-{_folder_key(shards)}", pure=False,
+                         retries=2)
 
 
-def _run(
-    client: Any, batches: Sequence, found: Sequence[Input], keys: Sequence[Key], shards: str,
-    charset: str, extended: bool, settings: str, timeout: int = DEFAULT_TIMEOUT,
-) -> List[Dict[str, int]]:
-    """Runs the batches' tasks; their summaries, in the order they ended."""
+def _gather(client: Any, futures: Sequence[Any]) -> List[_Done]:
+    """The batches' results, in the order their tasks ended; the first
+    failure (after its retries) ends the run."""
     from distributed import as_completed
 
-    futures = _submit(client, batches, found, keys, shards, charset, extended, settings, timeout)
-    summaries = []
-    try:
-        # The client's loop: the client need not be the default one.
-        for future in as_completed(futures, loop=client.loop):
-            summaries.append(future.result())
-    except BaseException:
-        # A batch that cannot be written (after its retries) ends the run;
-        # what is done stays done for the next one.
-        client.cancel(futures)
-        raise
-    return summaries
+    # The client's loop: the client need not be the default one.
+    return [future.result() for future in as_completed(futures, loop=client.loop)]

@@ -147,13 +147,62 @@ class Plan:
                 + [name for name, _ in self.new])
 
 
-def plan(keys: Sequence[Key], finished: Sequence[Batch], batch_size: int, settings: str,
-         retry: bool, changed: Iterable[Key] = ()) -> Plan:
-    """Which earlier batches hold, and the new batches for the rest; changed
-    are inputs whose content is known to differ from what was converted.
+def _held(finished: Sequence[Batch], retry: bool, changed: Iterable[Key]) -> set:
+    """The inputs some earlier batch holds for this run: not to be retried
+    there, and not known to have changed. Whichever batch ends up holding
+    it, such an input is in no new batch."""
+    held = set()
+    for batch in finished:
+        held.update(key for key, status in zip(batch.keys, batch.statuses)
+                    if not (retry and status in RETRIED))
+    return held.difference(changed)
+
+
+class NewBatches:
+    """The new batches of a run, made as its inputs are found: each is
+    complete once batch_size inputs that no earlier batch holds have come,
+    and holds what plan() would give it (its name and positions)."""
+
+    def __init__(self, finished: Sequence[Batch], batch_size: int, settings: str, retry: bool,
+                 changed: Iterable[Key] = ()) -> None:
+        self._held = _held(finished, retry, changed)
+        self._size = batch_size
+        self._settings = settings
+        self._seen: Dict[Tuple[Any, ...], int] = {}
+        self._waiting: List[int] = []
+        self.keys: List[Key] = []
+
+    def _batch(self) -> Tuple[str, List[int]]:
+        positions, self._waiting = self._waiting, []
+        return (batch_name(positions[0], self._settings, [self.keys[p] for p in positions]),
+                positions)
+
+    def add(self, identity: Tuple[Any, ...]) -> Optional[Tuple[str, List[int]]]:
+        """Takes the next input's identity; the new batch it completes, if any."""
+        occurrence = self._seen.get(identity, 0)
+        self._seen[identity] = occurrence + 1
+        key = (identity, occurrence)
+        self.keys.append(key)
+        if key not in self._held:
+            self._waiting.append(len(self.keys) - 1)
+            if len(self._waiting) == self._size:
+                return self._batch()
+        return None
+
+    def close(self) -> Optional[Tuple[str, List[int]]]:
+        """The last new batch, once every input has come, if any."""
+        return self._batch() if self._waiting else None
+
+
+def earlier_batches(keys: Sequence[Key], finished: Sequence[Batch], retry: bool,
+                    changed: Iterable[Key] = ()) -> Plan:
+    """Which earlier batches hold for the run's inputs (keys), whole or
+    trimmed; changed are inputs whose content is known to differ from what
+    was converted.
     Batches that hold whole claim their inputs first, so a batch rewritten by
     a run that was stopped before it removed the one it replaced is not
     trimmed."""
+    changed = set(changed)
     wanted = set(keys).difference(changed)
     claimed: set = set()
     result = Plan()
@@ -180,10 +229,20 @@ def plan(keys: Sequence[Key], finished: Sequence[Batch], batch_size: int, settin
         for batch, positions in [(b, range(len(b.keys))) for b in result.kept] + result.trimmed:
             result.not_retried += sum(batch.statuses[i] in RETRIED for i in positions)
 
-    remaining = [position for position, key in enumerate(keys) if key not in claimed]
-    for start in range(0, len(remaining), batch_size):
-        chunk = remaining[start : start + batch_size]
-        result.new.append((batch_name(chunk[0], settings, [keys[p] for p in chunk]), chunk))
+    return result
+
+
+def plan(keys: Sequence[Key], finished: Sequence[Batch], batch_size: int, settings: str,
+         retry: bool, changed: Iterable[Key] = ()) -> Plan:
+    """earlier_batches, and the new batches for the inputs no earlier batch
+    holds (as NewBatches makes them)."""
+    result = earlier_batches(keys, finished, retry, changed)
+    new = NewBatches(finished, batch_size, settings, retry, changed)
+    for key in keys:
+        if (made := new.add(key[0])) is not None:
+            result.new.append(made)
+    if (made := new.close()) is not None:
+        result.new.append(made)
     return result
 
 
@@ -230,10 +289,10 @@ def changed_inputs(held: Sequence[Tuple[Key, str]]) -> List[Key]:
     return [key for key, digest in held if digest_of(os.fsencode(key[0][1])) != digest]
 
 
-def tidy(shards: str, names: Iterable[str]) -> None:
+def tidy(shards: str, names: Iterable[str], temporaries: bool = True) -> None:
     """Removes what this run does not hold: the files of other batches
-    (their indexes first, so no half-removed batch looks finished) and the
-    temporary files of lost tasks."""
+    (their indexes first, so no half-removed batch looks finished) and, with
+    temporaries (not while tasks run), the temporary files of lost tasks."""
     wanted = set()
     for name in names:
         wanted.update((name + SHARD_SUFFIX, name + PART_SUFFIX, name + INDEX_SUFFIX))
@@ -241,7 +300,7 @@ def tidy(shards: str, names: Iterable[str]) -> None:
     files.sort(key=lambda file: not file.endswith(INDEX_SUFFIX))
     for file in files:
         ours = (file.endswith(SHARD_SUFFIX) or file.endswith(INDEX_SUFFIX)
-                or (file.startswith(".") and file.endswith(".tmp")))
+                or (temporaries and file.startswith(".") and file.endswith(".tmp")))
         if ours and file not in wanted:
             try:
                 os.unlink(os.path.join(shards, file))
