@@ -12,7 +12,8 @@ of a batch on local clusters of 1, 2, 4, ... worker processes.
 The module's runs are timed in this process (the module imported once);
 sdwcat's are whole processes. The clusters are started (and the module
 imported on their workers) before their runs are timed; their time is the
-best of --repetitions runs. Prints Markdown tables.
+best of --repetitions runs (--workers "" leaves them out). Prints Markdown
+tables.
 """
 
 from __future__ import annotations
@@ -153,7 +154,8 @@ def dask_times(folder: str, workers: List[int], batch_size: int, repetitions: in
 def main() -> None:
     parser = argparse.ArgumentParser()
     parser.add_argument("--sdwcat", required=True)
-    parser.add_argument("--workers", default="1,2,4,8,15")
+    parser.add_argument("--workers", default="1,2,4,8,15",
+                        help="the local clusters' worker processes; empty: no Dask runs")
     parser.add_argument("--batch-size", type=int, default=0,
                         help="inputs per task; 0: four tasks per worker of the largest cluster")
     parser.add_argument("--repetitions", type=int, default=3)
@@ -165,6 +167,8 @@ def main() -> None:
     arguments = parser.parse_args()
     module_tables(arguments.sdwcat, arguments.module_folder or arguments.folder,
                   arguments.module_rounds, [int(n) for n in arguments.jobs.split(",")])
+    if not arguments.workers:
+        return
 
     files = sorted(os.path.join(arguments.folder, name) for name in os.listdir(arguments.folder))
     count = len(files)
