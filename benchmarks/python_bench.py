@@ -13,8 +13,8 @@ sdwcat --jobs N.
 The module's runs are timed in this process (the module imported once);
 sdwcat's are whole processes. The clusters are started (and the module
 imported on their workers) before their runs are timed; each cluster's runs
-alternate with sdwcat --jobs N's (medians of at least three rounds). Prints
-Markdown tables.
+alternate with sdwcat --jobs N's (medians of at least three rounds; --workers ""
+leaves them out). Prints Markdown tables.
 """
 
 from __future__ import annotations
@@ -160,7 +160,8 @@ def dask_rounds(sdwcat: str, folder: str, workers: List[int], batch_size: int,
 def main() -> None:
     parser = argparse.ArgumentParser()
     parser.add_argument("--sdwcat", required=True)
-    parser.add_argument("--workers", default="1,2,4,8,15")
+    parser.add_argument("--workers", default="1,2,4,8,15",
+                        help="the local clusters' worker processes; empty: no Dask runs")
     parser.add_argument("--batch-size", type=int, default=0,
                         help="inputs per Dask task; 0: sdwfilter.dask's default")
     parser.add_argument("--repetitions", type=int, default=3)
@@ -172,6 +173,8 @@ def main() -> None:
     arguments = parser.parse_args()
     module_tables(arguments.sdwcat, arguments.module_folder or arguments.folder,
                   arguments.module_rounds, [int(n) for n in arguments.jobs.split(",")])
+    if not arguments.workers:
+        return
 
     # The Dask rounds on the files of the module's tables (the corpus repeated
     # to 20,000 files in ./bench).
