@@ -20,7 +20,9 @@
 // Design. As with the placeholders, the record's attributes come after the
 // run, so they are looked at first: one header at a time from the end of
 // the run, each record passed over by its length, a group's records looked
-// at one level down. The stretches of each kind are kept (up to a fixed
+// at one level down; the attribute records of the first group are handed
+// to body/paragraph_break too, so that the record's records are looked at
+// once for both. The stretches of each kind are kept (up to a fixed
 // number: a paragraph with more gives none of that kind, rather than a
 // wrong one), cut at every offset any of them begins or ends at, and each
 // piece is emphasised or not as above. Where any emphasis is found, the
@@ -28,14 +30,15 @@
 // delivered characters (a byte 255 that is no placeholder is not
 // delivered). Then the reader goes back to the run.
 //
-// Termination. Every turn of either look moves on by at least a header's
+// Termination. Every turn of either loop moves on by at least a header's
 // 4 bytes and never past the record holding it (the text record, or the
-// group inside it); a record that claims more, or whose header meets the
-// end of the stream, ends that look. The byte count reads at most the
+// group inside it); a record that claims more ends that loop, and a header
+// that meets the end of the stream ends the look. The byte count reads at most the
 // run's stored length and stops at the end of the stream. Everything else
 // loops over fixed-size arrays.
 #include "body/emphasis.h"
 
+#include "body/paragraph_break.h"
 #include "body/placeholders.h"
 #include "body/record_tags.h"
 #include "body/style_sheets.h"
@@ -93,6 +96,8 @@ struct KindResult {
 struct Look {
     KindLook kinds[kKindCount];
     KindResult results[kKindCount];
+    BreakLook pageBreak;
+    uint8_t emphasisOpen;  // 0 once a read of its own met the end of the stream
     uint16_t runLength;
 };
 
@@ -102,13 +107,12 @@ int KindOf(uint16_t id) {
     return -1;
 }
 
-// Notes the attribute record whose header was just read, of length bytes
-// (header included); inGroup: one of the paragraph's own attributes.
-void NoteAttribute(StreamReader *reader, uint32_t length, bool inGroup, Look *look) {
-    uint8_t block[kShortBlockMax];
-    uint8_t count = 0;
-    const uint32_t ends = ReaderEndsMet(reader);
-    ReaderGetShortBlock(reader, block, &count);
+// Notes the emphasis of the attribute record whose header and short block
+// (count bytes, block) were just read, of length bytes (header included);
+// ends: the reader's ends met before that block; inGroup: one of the
+// paragraph's own attributes.
+void NoteEmphasis(StreamReader *reader, uint32_t length, bool inGroup, uint8_t count,
+                  const uint8_t *block, uint32_t ends, Look *look) {
     if (count < kIdBytes || length < kRecordHeaderSize + 1u + count + kValueBytes) return;
     const int kind = KindOf(static_cast<uint16_t>(block[0] | block[1] << 8));
     if (kind < 0) return;
@@ -131,21 +135,46 @@ void NoteAttribute(StreamReader *reader, uint32_t length, bool inGroup, Look *lo
     entry.stretches[entry.count++] = Stretch{first, end, on};
 }
 
+// The attribute record whose header was just read: its short block read
+// once for the looks still open that want it (the break only in the first
+// group). A look one of whose reads met the end of the stream is closed.
+void NoteAttribute(StreamReader *reader, uint32_t length, bool inGroup, Look *look) {
+    const bool emphasis = look->emphasisOpen != 0;
+    const bool pageBreak = inGroup && look->pageBreak.open != 0;
+    if (!emphasis && !pageBreak) return;
+    uint8_t block[kShortBlockMax];
+    uint8_t count = 0;
+    const uint32_t ends = ReaderEndsMet(reader);
+    ReaderGetShortBlock(reader, block, &count);
+    if (emphasis) NoteEmphasis(reader, length, inGroup, count, block, ends, look);
+    if (pageBreak) NoteBreakAttribute(reader, length, count, block, ends, &look->pageBreak);
+    if (!ReaderMetEndSince(reader, ends)) return;
+    if (emphasis) look->emphasisOpen = 0;
+    if (pageBreak) look->pageBreak.open = 0;
+}
+
 // Looks at the records from position up to end, one level down into a
-// group when inGroup is false.
+// group when inGroup is false, while a look is open.
 void LookAtRecords(StreamReader *reader, uint32_t position, uint32_t end, bool inGroup,
                    Look *look) {
-    const uint32_t endsBefore = ReaderEndsMet(reader);
-    while (end >= position && end - position >= kRecordHeaderSize) {
+    while (end >= position && end - position >= kRecordHeaderSize &&
+           (look->emphasisOpen != 0 || look->pageBreak.open != 0)) {
         ReaderSeek(reader, position);
+        const uint32_t ends = ReaderEndsMet(reader);
         const uint32_t header = ReaderGetU32(reader);
-        if (ReaderMetEndSince(reader, endsBefore)) return;
+        if (ReaderMetEndSince(reader, ends)) {
+            look->emphasisOpen = 0;
+            look->pageBreak.open = 0;
+            return;
+        }
         const uint32_t length =
             LengthOf(header) < kRecordHeaderSize ? kRecordHeaderSize : LengthOf(header);
         if (length > end - position) return;
         if (TagOf(header) == kTagAttribute) NoteAttribute(reader, length, inGroup, look);
-        if (TagOf(header) == kTagGroup && !inGroup)
+        if (TagOf(header) == kTagGroup && !inGroup) {
             LookAtRecords(reader, position + kRecordHeaderSize, position + length, true, look);
+            look->pageBreak.open = 0;
+        }
         position += length;
     }
 }
@@ -282,6 +311,8 @@ void DeliverEmphasis(StreamReader *reader, ProcContext *ctx, uint32_t recordEnd,
         ReaderSeek(reader, runAt);
         return;
     }
+    look.emphasisOpen = 1;
+    look.pageBreak.open = 1;
     LookAtRecords(reader, runAt + kRunCountBytes + look.runLength, recordEnd, false, &look);
     TakeParagraphStyle(ctx, count, block, &look);
     bool any = false;
@@ -302,6 +333,7 @@ void DeliverEmphasis(StreamReader *reader, ProcContext *ctx, uint32_t recordEnd,
                     DeliverStretch(ctx, kKinds[k].propertyId, look.results[k].first[i],
                                    look.results[k].end[i]);
     }
+    DeliverParagraphBreak(ctx, look.pageBreak);
     ReaderSeek(reader, runAt);
 }
 

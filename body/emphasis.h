@@ -18,7 +18,9 @@ namespace sdw {
 // for each stretch of the run's characters set in bold, and a
 // VW_PROP_ITALIC span for each set in italic, then leaves the reader where
 // it was. The record's own attributes say so, and where they say nothing
-// the paragraph's style (by the style sheets, when they were read).
+// the paragraph's style (by the style sheets, when they were read). In the
+// same look at the record's records it finds a page or column break before
+// the paragraph (body/paragraph_break), delivered after the stretches.
 void DeliverEmphasis(StreamReader *reader, ProcContext *ctx, uint32_t recordEnd, uint8_t count,
                      const uint8_t *block);
 

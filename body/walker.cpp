@@ -56,7 +56,6 @@
 #include "body/frame_table.h"
 #include "body/list_items.h"
 #include "body/name_pool.h"
-#include "body/paragraph_break.h"
 #include "body/record_tags.h"
 #include "body/table_columns.h"
 #include "body/table_structure.h"
@@ -133,7 +132,6 @@ void HandleText(StreamReader *reader, ProcContext *ctx, uint32_t recordEnd, Walk
             DeliverListItem(reader, ctx, static_cast<uint8_t>(lead), state->blockCount,
                             state->block, recordEnd);
             DeliverEmphasis(reader, ctx, recordEnd, state->blockCount, state->block);
-            DeliverParagraphBreak(reader, ctx, recordEnd);
         }
     } else {
         ReadShortBlock(reader, state);

@@ -81,7 +81,8 @@ struct StyleSheetTable {
     StyleSheetTable *self;  // the heap block StyleSheetTableRelease returns
 };
 
-// A zero-filled table from the platform heap; null when there is no memory.
+// An empty table (its counts 0) from the platform heap; null when there is
+// no memory.
 StyleSheetTable *StyleSheetTableCreate();
 
 // Returns the table's block; null is ignored.
