@@ -228,6 +228,14 @@ bool OnAt(const KindLook &kind, uint16_t offset) {
 void Resolve(const KindLook &kind, uint16_t runLength, KindResult *result) {
     result->count = 0;
     if (kind.overflow != 0 || runLength == 0) return;
+    if (kind.count == 0) {
+        // The paragraph's own or its style's emphasis alone: all or nothing.
+        if (kind.whole != 2) return;
+        result->first[0] = 0;
+        result->end[0] = runLength;
+        result->count = 1;
+        return;
+    }
     uint16_t points[kPiecesMax];
     int count = 0;
     AddPoint(points, &count, 0);
@@ -305,7 +313,19 @@ void DeliverStretch(const ProcContext *ctx, uint32_t propertyId, uint16_t first,
 void DeliverEmphasis(StreamReader *reader, ProcContext *ctx, uint32_t recordEnd, uint8_t count,
                      const uint8_t *block) {
     const uint32_t runAt = ReaderTell(reader);
-    Look look{};
+    // Only the counts and flags are cleared: the stretches and pieces are
+    // read only up to their counts (clearing the whole look cost more than
+    // looking at most paragraphs).
+    Look look;
+    for (KindLook &kind : look.kinds) {
+        kind.whole = 0;
+        kind.overflow = 0;
+        kind.count = 0;
+    }
+    for (KindResult &result : look.results) result.count = 0;
+    look.pageBreak = BreakLook{};
+    look.emphasisOpen = 0;
+    look.runLength = 0;
     if (!ReaderGetWhole(reader, &look.runLength) || recordEnd < runAt ||
         recordEnd - runAt < kRunCountBytes + look.runLength) {
         ReaderSeek(reader, runAt);
