@@ -15,6 +15,7 @@ StyleSheetTable *StyleSheetTableCreate() {
     table->count = 0;
     table->itemCount = 0;
     table->poolCount = 0;
+    table->poolCopyBytes = 0;
     table->nameBytes = 0;
     table->itemBytes = 0;
     table->self = table;

@@ -20,6 +20,10 @@ constexpr int kStyleItemsMax = 4096;
 constexpr uint32_t kStyleNameBytesMax = 16384;
 constexpr uint32_t kStyleItemBytesMax = 32768;
 constexpr int kPoolItemsMax = 4096;
+// The pool's items' bytes copied while the pool is read; an item past this
+// is read again from the stream for each style naming it.
+constexpr uint32_t kPoolCopyBytesMax = 32768;
+constexpr uint32_t kNotCopied = 0xFFFFFFFF;
 // An item longer than this is not kept (its style's itemsWhole is 0).
 constexpr uint16_t kStyleItemLengthMax = 512;
 
@@ -65,12 +69,14 @@ struct PoolItemPlace {
     uint16_t surrogate;
     uint32_t at;  // stream position
     uint32_t length;
+    uint32_t copiedAt;  // its bytes at poolCopies[copiedAt]; kNotCopied: not copied
 };
 
 struct StyleSheetTable {
     uint16_t count;
     uint16_t itemCount;
     uint16_t poolCount;
+    uint32_t poolCopyBytes;
     uint32_t nameBytes;
     uint32_t itemBytes;
     StyleRecord styles[kStylesMax];
@@ -78,6 +84,7 @@ struct StyleSheetTable {
     PoolItemPlace pool[kPoolItemsMax];
     uint8_t names[kStyleNameBytesMax];
     uint8_t bytes[kStyleItemBytesMax];
+    uint8_t poolCopies[kPoolCopyBytesMax];
     StyleSheetTable *self;  // the heap block StyleSheetTableRelease returns
 };
 
