@@ -69,6 +69,7 @@ constexpr EmphasisKind kKinds[] = {
     {0x100D, 1, VW_PROP_UNDERLINE},
 };
 constexpr int kKindCount = sizeof(kKinds) / sizeof(kKinds[0]);
+static_assert(kKindCount <= kStyleEmphasisKinds);
 // A character attribute's id is its style item's which id plus this, less 1.
 constexpr uint16_t kFirstCharacterId = 0x1000;
 
@@ -179,6 +180,22 @@ void LookAtRecords(StreamReader *reader, uint32_t position, uint32_t end, bool i
     }
 }
 
+// What a style with its parents says of kind k: 1 nothing, 2 off, 3 on;
+// worked out once per style and kept in its record.
+uint8_t StyleSays(StyleSheetTable *styles, uint16_t style, int k) {
+    uint8_t &said = styles->styles[style].emphasis[k];
+    if (said != 0) return said;
+    const StyleItemAnswer answer =
+        StyleItemOf(styles, style, kKinds[k].attributeId - kFirstCharacterId + 1);
+    if (answer.known == 0)
+        said = 2;  // a style on the way lost items: it may turn the kind off
+    else if (answer.bytes == nullptr || answer.length < kValueBytes)
+        said = 1;
+    else
+        said = answer.bytes[0] == kKinds[k].onValue ? 3 : 2;
+    return said;
+}
+
 // What the paragraph's style (and its parents) says, for each kind its
 // own attributes leave open.
 void TakeParagraphStyle(const ProcContext *ctx, uint8_t count, const uint8_t *block, Look *look) {
@@ -187,19 +204,12 @@ void TakeParagraphStyle(const ProcContext *ctx, uint8_t count, const uint8_t *bl
     const uint16_t name = static_cast<uint16_t>(block[0] | block[1] << 8);
     if (name >= structure->names.count) return;
     const uint16_t style = structure->names.paragraphStyles[name];
-    if (style == kNoStyle) return;
+    if (style == kNoStyle || style >= structure->styles->count) return;
     for (int k = 0; k < kKindCount; ++k) {
         KindLook &entry = look->kinds[k];
         if (entry.whole != 0) continue;
-        const StyleItemAnswer answer =
-            StyleItemOf(structure->styles, style, kKinds[k].attributeId - kFirstCharacterId + 1);
-        if (answer.known == 0) {
-            // A style on the way lost items: it may turn the kind off.
-            entry.whole = 1;
-            continue;
-        }
-        if (answer.bytes == nullptr || answer.length < kValueBytes) continue;
-        entry.whole = answer.bytes[0] == kKinds[k].onValue ? 2 : 1;
+        const uint8_t said = StyleSays(structure->styles, style, k);
+        if (said > 1) entry.whole = static_cast<uint8_t>(said - 1);
     }
 }
 

@@ -28,6 +28,7 @@ constexpr uint32_t kNotCopied = 0xFFFFFFFF;
 constexpr uint16_t kStyleItemLengthMax = 512;
 
 constexpr uint16_t kNoStyle = 0xFFFF;
+constexpr int kStyleEmphasisKinds = 4;
 
 // A style's family, as the stream gives it.
 constexpr uint16_t kStyleFamilyCharacter = 1;
@@ -60,6 +61,9 @@ struct StyleRecord {
     uint16_t firstItem;     // items[firstItem] to items[firstItem + itemCount - 1]
     uint32_t parentNameAt;  // the parent's name, kept to find it once all are read
     uint16_t parentNameLength;
+    // What the style with its parents says of each emphasis kind, worked out
+    // by body/emphasis when a paragraph first needs it (0: not yet).
+    uint8_t emphasis[kStyleEmphasisKinds];
 };
 
 // An item of the stream's item pool while it is read: which pool entry a
