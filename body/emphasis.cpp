@@ -20,9 +20,13 @@
 // Design. As with the placeholders, the record's attributes come after the
 // run, so they are looked at first: one header at a time from the end of
 // the run, each record passed over by its length, a group's records looked
-// at one level down; the attribute records of the first group are handed
-// to body/paragraph_break too, so that the record's records are looked at
-// once for both. The stretches of each kind are kept (up to a fixed
+// at one level down. The same look serves the list item (body/list_items:
+// the rule's name in a group, the number and rule records) and the break
+// (body/paragraph_break: the first group's attribute records), so that
+// the record's records are looked at once for all three; each look closes
+// when a read of its own meets the end of the stream, all of them when a
+// header does. The list item is delivered first, then the emphasis, then
+// the break. The stretches of each kind are kept (up to a fixed
 // number: a paragraph with more gives none of that kind, rather than a
 // wrong one), cut at every offset any of them begins or ends at, and each
 // piece is emphasised or not as above. Where any emphasis is found, the
@@ -38,6 +42,7 @@
 // loops over fixed-size arrays.
 #include "body/emphasis.h"
 
+#include "body/list_items.h"
 #include "body/paragraph_break.h"
 #include "body/placeholders.h"
 #include "body/record_tags.h"
@@ -94,11 +99,21 @@ struct KindResult {
     uint16_t end[kPiecesMax];
 };
 
+// Where the record looked at stands, and for whom.
+struct LookPlace {
+    ProcContext *ctx;
+    uint32_t at;
+    uint32_t length;
+};
+
 struct Look {
     KindLook kinds[kKindCount];
     KindResult results[kKindCount];
     BreakLook pageBreak;
+    ItemLook item;
     uint8_t emphasisOpen;  // 0 once a read of its own met the end of the stream
+    uint8_t itemOpen;      // the same, for the list item's look
+    uint8_t itemInGroups;  // the list item's look wants the groups' records
     uint16_t runLength;
 };
 
@@ -136,45 +151,64 @@ void NoteEmphasis(StreamReader *reader, uint32_t length, bool inGroup, uint8_t c
     entry.stretches[entry.count++] = Stretch{first, end, on};
 }
 
-// The attribute record whose header was just read: its short block read
-// once for the looks still open that want it (the break only in the first
-// group). A look one of whose reads met the end of the stream is closed.
-void NoteAttribute(StreamReader *reader, uint32_t length, bool inGroup, Look *look) {
+// The attribute record at position whose header was just read: its short
+// block read once for the looks still open that want it (the break only in
+// the first group, the list item only in groups). A look one of whose
+// reads met the end of the stream is closed.
+void NoteAttribute(StreamReader *reader, const LookPlace &place, bool inGroup, Look *look) {
     const bool emphasis = look->emphasisOpen != 0;
     const bool pageBreak = inGroup && look->pageBreak.open != 0;
-    if (!emphasis && !pageBreak) return;
+    const bool item = inGroup && look->itemOpen != 0 && look->itemInGroups != 0;
+    if (!emphasis && !pageBreak && !item) return;
     uint8_t block[kShortBlockMax];
     uint8_t count = 0;
     const uint32_t ends = ReaderEndsMet(reader);
     ReaderGetShortBlock(reader, block, &count);
-    if (emphasis) NoteEmphasis(reader, length, inGroup, count, block, ends, look);
-    if (pageBreak) NoteBreakAttribute(reader, length, count, block, ends, &look->pageBreak);
+    if (emphasis) NoteEmphasis(reader, place.length, inGroup, count, block, ends, look);
+    if (pageBreak) NoteBreakAttribute(reader, place.length, count, block, ends, &look->pageBreak);
+    if (item)
+        NoteItemAttribute(reader, place.ctx, place.at, place.length, count, block, ends,
+                          &look->item);
     if (!ReaderMetEndSince(reader, ends)) return;
     if (emphasis) look->emphasisOpen = 0;
     if (pageBreak) look->pageBreak.open = 0;
+    if (item) look->itemOpen = 0;
+}
+
+bool AnyOpen(const Look &look, bool inGroup) {
+    return look.emphasisOpen != 0 || look.pageBreak.open != 0 ||
+           (look.itemOpen != 0 && (!inGroup || look.itemInGroups != 0));
 }
 
 // Looks at the records from position up to end, one level down into a
 // group when inGroup is false, while a look is open.
-void LookAtRecords(StreamReader *reader, uint32_t position, uint32_t end, bool inGroup,
-                   Look *look) {
-    while (end >= position && end - position >= kRecordHeaderSize &&
-           (look->emphasisOpen != 0 || look->pageBreak.open != 0)) {
+void LookAtRecords(StreamReader *reader, ProcContext *ctx, uint32_t position, uint32_t end,
+                   bool inGroup, Look *look) {
+    while (end >= position && end - position >= kRecordHeaderSize && AnyOpen(*look, inGroup)) {
         ReaderSeek(reader, position);
         const uint32_t ends = ReaderEndsMet(reader);
         const uint32_t header = ReaderGetU32(reader);
         if (ReaderMetEndSince(reader, ends)) {
             look->emphasisOpen = 0;
             look->pageBreak.open = 0;
+            look->itemOpen = 0;
             return;
         }
         const uint32_t length =
             LengthOf(header) < kRecordHeaderSize ? kRecordHeaderSize : LengthOf(header);
         if (length > end - position) return;
-        if (TagOf(header) == kTagAttribute) NoteAttribute(reader, length, inGroup, look);
-        if (TagOf(header) == kTagGroup && !inGroup) {
-            LookAtRecords(reader, position + kRecordHeaderSize, position + length, true, look);
+        const uint8_t tag = TagOf(header);
+        if (tag == kTagAttribute)
+            NoteAttribute(reader, LookPlace{ctx, position, length}, inGroup, look);
+        if (tag == kTagGroup && !inGroup) {
+            LookAtRecords(reader, ctx, position + kRecordHeaderSize, position + length, true, look);
             look->pageBreak.open = 0;
+        }
+        if (!inGroup && look->itemOpen != 0 && tag != kTagGroup && tag != kTagAttribute) {
+            const uint32_t itemEnds = ReaderEndsMet(reader);
+            if (NoteItemRecord(reader, ctx, tag, position, length, &look->item) &&
+                ReaderMetEndSince(reader, itemEnds))
+                look->itemOpen = 0;
         }
         position += length;
     }
@@ -320,8 +354,8 @@ void DeliverStretch(const ProcContext *ctx, uint32_t propertyId, uint16_t first,
 
 }  // namespace
 
-void DeliverEmphasis(StreamReader *reader, ProcContext *ctx, uint32_t recordEnd, uint8_t count,
-                     const uint8_t *block) {
+void DeliverListItemAndEmphasis(StreamReader *reader, ProcContext *ctx, uint32_t recordEnd,
+                                uint8_t lead, uint8_t count, const uint8_t *block) {
     const uint32_t runAt = ReaderTell(reader);
     // Only the counts and flags are cleared: the stretches and pieces are
     // read only up to their counts (clearing the whole look cost more than
@@ -335,6 +369,8 @@ void DeliverEmphasis(StreamReader *reader, ProcContext *ctx, uint32_t recordEnd,
     for (KindResult &result : look.results) result.count = 0;
     look.pageBreak = BreakLook{};
     look.emphasisOpen = 0;
+    look.itemOpen = 0;
+    look.itemInGroups = ItemLookEntersGroups(ctx) ? 1 : 0;
     look.runLength = 0;
     if (!ReaderGetWhole(reader, &look.runLength) || recordEnd < runAt ||
         recordEnd - runAt < kRunCountBytes + look.runLength) {
@@ -343,7 +379,10 @@ void DeliverEmphasis(StreamReader *reader, ProcContext *ctx, uint32_t recordEnd,
     }
     look.emphasisOpen = 1;
     look.pageBreak.open = 1;
-    LookAtRecords(reader, runAt + kRunCountBytes + look.runLength, recordEnd, false, &look);
+    look.itemOpen = 1;
+    BeginItemLook(&look.item);
+    LookAtRecords(reader, ctx, runAt + kRunCountBytes + look.runLength, recordEnd, false, &look);
+    DeliverListItem(ctx, lead, count, block, look.item);
     TakeParagraphStyle(ctx, count, block, &look);
     bool any = false;
     for (int k = 0; k < kKindCount; ++k) {
