@@ -13,8 +13,8 @@ sdwcat --jobs N.
 The module's runs are timed in this process (the module imported once);
 sdwcat's are whole processes. The clusters are started (and the module
 imported on their workers) before their runs are timed; each cluster's runs
-alternate with sdwcat --jobs N's (medians of at least three rounds). Prints
-Markdown tables.
+alternate with sdwcat --jobs N's (medians of at least three rounds; --workers ""
+leaves them out). Prints Markdown tables.
 """
 
 from __future__ import annotations
@@ -119,12 +119,42 @@ def module_tables(sdwcat: str, folder: str, rounds: int, jobs: List[int]) -> Non
     print()
 
 
+def worker_cpu() -> float:
+    """On a Dask worker: the CPU seconds its process, its ended children and
+    its converter processes (with theirs) have taken."""
+    import resource
+
+    from sdwfilter.dask import _converter
+
+    cpu = 0.0
+    for who in (resource.RUSAGE_SELF, resource.RUSAGE_CHILDREN):
+        usage = resource.getrusage(who)
+        cpu += usage.ru_utime + usage.ru_stime
+    for pid in _converter.processes():
+        try:
+            with open(f"/proc/{pid}/stat") as stat:
+                fields = stat.read().rsplit(")", 1)[1].split()
+        except OSError:
+            continue
+        cpu += sum(int(f) for f in fields[11:15]) / os.sysconf("SC_CLK_TCK")
+    return cpu
+
+
+def children_cpu() -> float:
+    import resource
+
+    usage = resource.getrusage(resource.RUSAGE_CHILDREN)
+    return usage.ru_utime + usage.ru_stime
+
+
 def dask_rounds(sdwcat: str, folder: str, workers: List[int], batch_size: int,
-                rounds: int) -> List[Tuple[float, float]]:
+                rounds: int) -> List[Tuple[float, float, float, float]]:
     """For each cluster size N: the medians of sdwcat --jobs N and of
     convert_archive on a started local cluster of N worker processes, the
     two in the same interleaved rounds (both write the JSONL lines and a
-    manifest with SHA-256; sdwcat's lines go to a file)."""
+    manifest with SHA-256; sdwcat's lines go to a file), and of the CPU
+    seconds each took (sdwcat's processes; the cluster's workers and their
+    converter processes)."""
     from distributed import Client, LocalCluster
 
     from sdwfilter.dask import convert_archive
@@ -137,8 +167,9 @@ def dask_rounds(sdwcat: str, folder: str, workers: List[int], batch_size: int,
                               host="127.0.0.1", dashboard_address="127.0.0.1:0") as cluster, \
                     Client(cluster) as client:
                 client.run(lambda: __import__("sdwfilter.dask"))
-                tool, dask = [], []
+                tool, dask, tool_cpu, dask_cpu = [], [], [], []
                 for _ in range(rounds):
+                    cpu = children_cpu()
                     started = time.perf_counter()
                     with open(os.path.join(scratch, "lines.jsonl"), "wb") as lines:
                         subprocess.run([sdwcat, "--jobs", str(count), "--format", "jsonl",
@@ -146,12 +177,17 @@ def dask_rounds(sdwcat: str, folder: str, workers: List[int], batch_size: int,
                                         folder], stdout=lines, stderr=subprocess.DEVNULL,
                                        check=False)
                     tool.append(time.perf_counter() - started)
+                    tool_cpu.append(children_cpu() - cpu)
                     out = tempfile.mkdtemp(dir=scratch)
+                    cpu = sum(client.run(worker_cpu).values())
                     started = time.perf_counter()
                     convert_archive([folder], out, client, batch_size=batch_size)
                     dask.append(time.perf_counter() - started)
+                    # A converter started in this round counts from its start.
+                    dask_cpu.append(sum(client.run(worker_cpu).values()) - cpu)
                     shutil.rmtree(out, ignore_errors=True)
-                medians.append((statistics.median(tool), statistics.median(dask)))
+                medians.append((statistics.median(tool), statistics.median(dask),
+                                statistics.median(tool_cpu), statistics.median(dask_cpu)))
     finally:
         shutil.rmtree(scratch, ignore_errors=True)
     return medians
@@ -160,7 +196,8 @@ def dask_rounds(sdwcat: str, folder: str, workers: List[int], batch_size: int,
 def main() -> None:
     parser = argparse.ArgumentParser()
     parser.add_argument("--sdwcat", required=True)
-    parser.add_argument("--workers", default="1,2,4,8,15")
+    parser.add_argument("--workers", default="1,2,4,8,15",
+                        help="the local clusters' worker processes; empty: no Dask runs")
     parser.add_argument("--batch-size", type=int, default=0,
                         help="inputs per Dask task; 0: sdwfilter.dask's default")
     parser.add_argument("--repetitions", type=int, default=3)
@@ -172,6 +209,8 @@ def main() -> None:
     arguments = parser.parse_args()
     module_tables(arguments.sdwcat, arguments.module_folder or arguments.folder,
                   arguments.module_rounds, [int(n) for n in arguments.jobs.split(",")])
+    if not arguments.workers:
+        return
 
     # The Dask rounds on the files of the module's tables (the corpus repeated
     # to 20,000 files in ./bench).
@@ -188,13 +227,15 @@ def main() -> None:
           f"processes started beforehand; medians of {rounds} interleaved rounds, load "
           f"{os.getloadavg()[0]:.1f})")
     print()
-    print("| N | sdwcat --jobs N | convert_archive | documents/s | against sdwcat --jobs N | goal |")
-    print("|---|---|---|---|---|---|")
-    for workers_count, (tool, dask) in zip(workers, medians_of):
+    print("| N | sdwcat --jobs N | convert_archive | documents/s | against sdwcat --jobs N | "
+          "CPU a document, sdwcat / Dask | goal |")
+    print("|---|---|---|---|---|---|---|")
+    for workers_count, (tool, dask, tool_cpu, dask_cpu) in zip(workers, medians_of):
         ratio = tool / dask
         goal = "0.8 or more: " + ("met" if ratio >= 0.8 else "not met")
         print(f"| {workers_count} | {tool:.2f} s | {dask:.2f} s | {count / dask:.0f} | "
-              f"{ratio:.2f} | {goal} |")
+              f"{ratio:.2f} | {tool_cpu / count * 1000:.3f} / {dask_cpu / count * 1000:.3f} ms | "
+              f"{goal} |")
 
 if __name__ == "__main__":
     main()

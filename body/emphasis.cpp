@@ -20,7 +20,13 @@
 // Design. As with the placeholders, the record's attributes come after the
 // run, so they are looked at first: one header at a time from the end of
 // the run, each record passed over by its length, a group's records looked
-// at one level down. The stretches of each kind are kept (up to a fixed
+// at one level down. The same look serves the list item (body/list_items:
+// the rule's name in a group, the number and rule records) and the break
+// (body/paragraph_break: the first group's attribute records), so that
+// the record's records are looked at once for all three; each look closes
+// when a read of its own meets the end of the stream, all of them when a
+// header does. The list item is delivered first, then the emphasis, then
+// the break. The stretches of each kind are kept (up to a fixed
 // number: a paragraph with more gives none of that kind, rather than a
 // wrong one), cut at every offset any of them begins or ends at, and each
 // piece is emphasised or not as above. Where any emphasis is found, the
@@ -28,14 +34,16 @@
 // delivered characters (a byte 255 that is no placeholder is not
 // delivered). Then the reader goes back to the run.
 //
-// Termination. Every turn of either look moves on by at least a header's
+// Termination. Every turn of either loop moves on by at least a header's
 // 4 bytes and never past the record holding it (the text record, or the
-// group inside it); a record that claims more, or whose header meets the
-// end of the stream, ends that look. The byte count reads at most the
+// group inside it); a record that claims more ends that loop, and a header
+// that meets the end of the stream ends the look. The byte count reads at most the
 // run's stored length and stops at the end of the stream. Everything else
 // loops over fixed-size arrays.
 #include "body/emphasis.h"
 
+#include "body/list_items.h"
+#include "body/paragraph_break.h"
 #include "body/placeholders.h"
 #include "body/record_tags.h"
 #include "body/style_sheets.h"
@@ -66,6 +74,7 @@ constexpr EmphasisKind kKinds[] = {
     {0x100D, 1, VW_PROP_UNDERLINE},
 };
 constexpr int kKindCount = sizeof(kKinds) / sizeof(kKinds[0]);
+static_assert(kKindCount <= kStyleEmphasisKinds);
 // A character attribute's id is its style item's which id plus this, less 1.
 constexpr uint16_t kFirstCharacterId = 0x1000;
 
@@ -90,9 +99,21 @@ struct KindResult {
     uint16_t end[kPiecesMax];
 };
 
+// Where the record looked at stands, and for whom.
+struct LookPlace {
+    ProcContext *ctx;
+    uint32_t at;
+    uint32_t length;
+};
+
 struct Look {
     KindLook kinds[kKindCount];
     KindResult results[kKindCount];
+    BreakLook pageBreak;
+    ItemLook item;
+    uint8_t emphasisOpen;  // 0 once a read of its own met the end of the stream
+    uint8_t itemOpen;      // the same, for the list item's look
+    uint8_t itemInGroups;  // the list item's look wants the groups' records
     uint16_t runLength;
 };
 
@@ -102,13 +123,12 @@ int KindOf(uint16_t id) {
     return -1;
 }
 
-// Notes the attribute record whose header was just read, of length bytes
-// (header included); inGroup: one of the paragraph's own attributes.
-void NoteAttribute(StreamReader *reader, uint32_t length, bool inGroup, Look *look) {
-    uint8_t block[kShortBlockMax];
-    uint8_t count = 0;
-    const uint32_t ends = ReaderEndsMet(reader);
-    ReaderGetShortBlock(reader, block, &count);
+// Notes the emphasis of the attribute record whose header and short block
+// (count bytes, block) were just read, of length bytes (header included);
+// ends: the reader's ends met before that block; inGroup: one of the
+// paragraph's own attributes.
+void NoteEmphasis(StreamReader *reader, uint32_t length, bool inGroup, uint8_t count,
+                  const uint8_t *block, uint32_t ends, Look *look) {
     if (count < kIdBytes || length < kRecordHeaderSize + 1u + count + kValueBytes) return;
     const int kind = KindOf(static_cast<uint16_t>(block[0] | block[1] << 8));
     if (kind < 0) return;
@@ -131,23 +151,83 @@ void NoteAttribute(StreamReader *reader, uint32_t length, bool inGroup, Look *lo
     entry.stretches[entry.count++] = Stretch{first, end, on};
 }
 
+// The attribute record at position whose header was just read: its short
+// block read once for the looks still open that want it (the break only in
+// the first group, the list item only in groups). A look one of whose
+// reads met the end of the stream is closed.
+void NoteAttribute(StreamReader *reader, const LookPlace &place, bool inGroup, Look *look) {
+    const bool emphasis = look->emphasisOpen != 0;
+    const bool pageBreak = inGroup && look->pageBreak.open != 0;
+    const bool item = inGroup && look->itemOpen != 0 && look->itemInGroups != 0;
+    if (!emphasis && !pageBreak && !item) return;
+    uint8_t block[kShortBlockMax];
+    uint8_t count = 0;
+    const uint32_t ends = ReaderEndsMet(reader);
+    ReaderGetShortBlock(reader, block, &count);
+    if (emphasis) NoteEmphasis(reader, place.length, inGroup, count, block, ends, look);
+    if (pageBreak) NoteBreakAttribute(reader, place.length, count, block, ends, &look->pageBreak);
+    if (item)
+        NoteItemAttribute(reader, place.ctx, place.at, place.length, count, block, ends,
+                          &look->item);
+    if (!ReaderMetEndSince(reader, ends)) return;
+    if (emphasis) look->emphasisOpen = 0;
+    if (pageBreak) look->pageBreak.open = 0;
+    if (item) look->itemOpen = 0;
+}
+
+bool AnyOpen(const Look &look, bool inGroup) {
+    return look.emphasisOpen != 0 || look.pageBreak.open != 0 ||
+           (look.itemOpen != 0 && (!inGroup || look.itemInGroups != 0));
+}
+
 // Looks at the records from position up to end, one level down into a
-// group when inGroup is false.
-void LookAtRecords(StreamReader *reader, uint32_t position, uint32_t end, bool inGroup,
-                   Look *look) {
-    const uint32_t endsBefore = ReaderEndsMet(reader);
-    while (end >= position && end - position >= kRecordHeaderSize) {
+// group when inGroup is false, while a look is open.
+void LookAtRecords(StreamReader *reader, ProcContext *ctx, uint32_t position, uint32_t end,
+                   bool inGroup, Look *look) {
+    while (end >= position && end - position >= kRecordHeaderSize && AnyOpen(*look, inGroup)) {
         ReaderSeek(reader, position);
+        const uint32_t ends = ReaderEndsMet(reader);
         const uint32_t header = ReaderGetU32(reader);
-        if (ReaderMetEndSince(reader, endsBefore)) return;
+        if (ReaderMetEndSince(reader, ends)) {
+            look->emphasisOpen = 0;
+            look->pageBreak.open = 0;
+            look->itemOpen = 0;
+            return;
+        }
         const uint32_t length =
             LengthOf(header) < kRecordHeaderSize ? kRecordHeaderSize : LengthOf(header);
         if (length > end - position) return;
-        if (TagOf(header) == kTagAttribute) NoteAttribute(reader, length, inGroup, look);
-        if (TagOf(header) == kTagGroup && !inGroup)
-            LookAtRecords(reader, position + kRecordHeaderSize, position + length, true, look);
+        const uint8_t tag = TagOf(header);
+        if (tag == kTagAttribute)
+            NoteAttribute(reader, LookPlace{ctx, position, length}, inGroup, look);
+        if (tag == kTagGroup && !inGroup) {
+            LookAtRecords(reader, ctx, position + kRecordHeaderSize, position + length, true, look);
+            look->pageBreak.open = 0;
+        }
+        if (!inGroup && look->itemOpen != 0 && tag != kTagGroup && tag != kTagAttribute) {
+            const uint32_t itemEnds = ReaderEndsMet(reader);
+            if (NoteItemRecord(reader, ctx, tag, position, length, &look->item) &&
+                ReaderMetEndSince(reader, itemEnds))
+                look->itemOpen = 0;
+        }
         position += length;
     }
+}
+
+// What a style with its parents says of kind k: 1 nothing, 2 off, 3 on;
+// worked out once per style and kept in its record.
+uint8_t StyleSays(StyleSheetTable *styles, uint16_t style, int k) {
+    uint8_t &said = styles->styles[style].emphasis[k];
+    if (said != 0) return said;
+    const StyleItemAnswer answer =
+        StyleItemOf(styles, style, kKinds[k].attributeId - kFirstCharacterId + 1);
+    if (answer.known == 0)
+        said = 2;  // a style on the way lost items: it may turn the kind off
+    else if (answer.bytes == nullptr || answer.length < kValueBytes)
+        said = 1;
+    else
+        said = answer.bytes[0] == kKinds[k].onValue ? 3 : 2;
+    return said;
 }
 
 // What the paragraph's style (and its parents) says, for each kind its
@@ -158,19 +238,12 @@ void TakeParagraphStyle(const ProcContext *ctx, uint8_t count, const uint8_t *bl
     const uint16_t name = static_cast<uint16_t>(block[0] | block[1] << 8);
     if (name >= structure->names.count) return;
     const uint16_t style = structure->names.paragraphStyles[name];
-    if (style == kNoStyle) return;
+    if (style == kNoStyle || style >= structure->styles->count) return;
     for (int k = 0; k < kKindCount; ++k) {
         KindLook &entry = look->kinds[k];
         if (entry.whole != 0) continue;
-        const StyleItemAnswer answer =
-            StyleItemOf(structure->styles, style, kKinds[k].attributeId - kFirstCharacterId + 1);
-        if (answer.known == 0) {
-            // A style on the way lost items: it may turn the kind off.
-            entry.whole = 1;
-            continue;
-        }
-        if (answer.bytes == nullptr || answer.length < kValueBytes) continue;
-        entry.whole = answer.bytes[0] == kKinds[k].onValue ? 2 : 1;
+        const uint8_t said = StyleSays(structure->styles, style, k);
+        if (said > 1) entry.whole = static_cast<uint8_t>(said - 1);
     }
 }
 
@@ -199,6 +272,14 @@ bool OnAt(const KindLook &kind, uint16_t offset) {
 void Resolve(const KindLook &kind, uint16_t runLength, KindResult *result) {
     result->count = 0;
     if (kind.overflow != 0 || runLength == 0) return;
+    if (kind.count == 0) {
+        // The paragraph's own or its style's emphasis alone: all or nothing.
+        if (kind.whole != 2) return;
+        result->first[0] = 0;
+        result->end[0] = runLength;
+        result->count = 1;
+        return;
+    }
     uint16_t points[kPiecesMax];
     int count = 0;
     AddPoint(points, &count, 0);
@@ -273,16 +354,35 @@ void DeliverStretch(const ProcContext *ctx, uint32_t propertyId, uint16_t first,
 
 }  // namespace
 
-void DeliverEmphasis(StreamReader *reader, ProcContext *ctx, uint32_t recordEnd, uint8_t count,
-                     const uint8_t *block) {
+void DeliverListItemAndEmphasis(StreamReader *reader, ProcContext *ctx, uint32_t recordEnd,
+                                uint8_t lead, uint8_t count, const uint8_t *block) {
     const uint32_t runAt = ReaderTell(reader);
-    Look look{};
+    // Only the counts and flags are cleared: the stretches and pieces are
+    // read only up to their counts (clearing the whole look cost more than
+    // looking at most paragraphs).
+    Look look;
+    for (KindLook &kind : look.kinds) {
+        kind.whole = 0;
+        kind.overflow = 0;
+        kind.count = 0;
+    }
+    for (KindResult &result : look.results) result.count = 0;
+    look.pageBreak = BreakLook{};
+    look.emphasisOpen = 0;
+    look.itemOpen = 0;
+    look.itemInGroups = ItemLookEntersGroups(ctx) ? 1 : 0;
+    look.runLength = 0;
     if (!ReaderGetWhole(reader, &look.runLength) || recordEnd < runAt ||
         recordEnd - runAt < kRunCountBytes + look.runLength) {
         ReaderSeek(reader, runAt);
         return;
     }
-    LookAtRecords(reader, runAt + kRunCountBytes + look.runLength, recordEnd, false, &look);
+    look.emphasisOpen = 1;
+    look.pageBreak.open = 1;
+    look.itemOpen = 1;
+    BeginItemLook(&look.item);
+    LookAtRecords(reader, ctx, runAt + kRunCountBytes + look.runLength, recordEnd, false, &look);
+    DeliverListItem(ctx, lead, count, block, look.item);
     TakeParagraphStyle(ctx, count, block, &look);
     bool any = false;
     for (int k = 0; k < kKindCount; ++k) {
@@ -302,6 +402,7 @@ void DeliverEmphasis(StreamReader *reader, ProcContext *ctx, uint32_t recordEnd,
                     DeliverStretch(ctx, kKinds[k].propertyId, look.results[k].first[i],
                                    look.results[k].end[i]);
     }
+    DeliverParagraphBreak(ctx, look.pageBreak);
     ReaderSeek(reader, runAt);
 }
 

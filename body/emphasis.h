@@ -14,13 +14,16 @@
 namespace sdw {
 
 // With the reader at the run's count of a text record ending at recordEnd
-// whose short block held count bytes (block), delivers a VW_PROP_BOLD span
-// for each stretch of the run's characters set in bold, and a
-// VW_PROP_ITALIC span for each set in italic, then leaves the reader where
-// it was. The record's own attributes say so, and where they say nothing
-// the paragraph's style (by the style sheets, when they were read).
-void DeliverEmphasis(StreamReader *reader, ProcContext *ctx, uint32_t recordEnd, uint8_t count,
-                     const uint8_t *block);
+// whose short block (lead byte, count bytes, block) was read: delivers the
+// paragraph's list item (body/list_items); then a VW_PROP_BOLD,
+// VW_PROP_ITALIC or VW_PROP_UNDERLINE span for each stretch of the run's
+// characters so set, as the record's own attributes say, and where they
+// say nothing the paragraph's style (by the style sheets, when they were
+// read); then a page or column break before the paragraph
+// (body/paragraph_break). One look at the record's records finds all
+// three. Leaves the reader where it was.
+void DeliverListItemAndEmphasis(StreamReader *reader, ProcContext *ctx, uint32_t recordEnd,
+                                uint8_t lead, uint8_t count, const uint8_t *block);
 
 }  // namespace sdw
 

@@ -48,35 +48,17 @@ constexpr uint8_t kTagNumber = '3';
 constexpr uint16_t kRuleNameId = 0x4009;
 constexpr uint8_t kListLevelFlag = 0x10;
 constexpr uint8_t kNoNumberFlag = 0x20;
-constexpr uint32_t kRunCountBytes = 2;
 constexpr uint8_t kBulletType = 6;
 constexpr uint8_t kKnownBullet = 0x95;
 constexpr uint16_t kLetters = 26;
 constexpr uint16_t kRomanMax = 3999;
 constexpr int kNumberTextMax = 20;  // "MMMDCCCLXXXVIII" (15) is the longest
 
-// What the look at a text record's records found.
-struct ItemLook {
-    uint8_t hasNumber;  // a '3' record
-    uint8_t levelByte;
-    uint16_t number;
-    uint8_t hasNumberValue;
-    uint8_t nameLength;  // 0xFF: none, or longer than kept
-    uint8_t name[kRuleNameMax];
-};
-
-uint32_t EndOf(uint32_t start, uint32_t length) {
-    return length > UINT32_MAX - start ? UINT32_MAX : start + length;
-}
-
-// The rule's name of an attribute record of the paragraph's own, whose
-// header was just read, of length bytes.
-void NoteRuleName(StreamReader *reader, uint32_t at, uint32_t length, ItemLook *look) {
-    uint8_t block[kShortBlockMax];
-    uint8_t count = 0;
+// The rule's name of an attribute record of the paragraph's own, at
+// position, of length bytes, whose short block was just read.
+void NoteRuleName(StreamReader *reader, uint32_t at, uint32_t length, uint8_t count,
+                  const uint8_t *block, uint32_t ends, ItemLook *look) {
     const uint32_t end = at + length;
-    const uint32_t ends = ReaderEndsMet(reader);
-    ReaderGetShortBlock(reader, block, &count);
     if (count < 2 || static_cast<uint16_t>(block[0] | block[1] << 8) != kRuleNameId) return;
     uint16_t nameLength = 0;
     const uint32_t nameAt = ReaderTell(reader) + 2;
@@ -102,36 +84,6 @@ void NoteNumber(StreamReader *reader, uint32_t at, uint32_t length, ItemLook *lo
     if (end - ReaderTell(reader) >= 2 && ReaderGetWhole(reader, &number)) {
         look->number = number;
         look->hasNumberValue = 1;
-    }
-}
-
-// Looks at the records from position up to end (inGroup: those of the
-// paragraph's own group).
-void LookAtRecords(StreamReader *reader, ProcContext *ctx, uint32_t position, uint32_t end,
-                   bool inGroup, ItemLook *look) {
-    const bool writer5 = ctx->family == LayoutFamily::kWriter5;
-    const uint32_t endsBefore = ReaderEndsMet(reader);
-    while (end >= position && end - position >= kRecordHeaderSize) {
-        ReaderSeek(reader, position);
-        const uint32_t header = ReaderGetU32(reader);
-        if (ReaderMetEndSince(reader, endsBefore)) return;
-        const uint32_t length =
-            LengthOf(header) < kRecordHeaderSize ? kRecordHeaderSize : LengthOf(header);
-        if (length > end - position) return;
-        const uint8_t tag = TagOf(header);
-        if (inGroup) {
-            if (tag == kTagAttribute && writer5) NoteRuleName(reader, position, length, look);
-        } else if (tag == kTagGroup && writer5) {
-            LookAtRecords(reader, ctx, position + kRecordHeaderSize, position + length, true, look);
-        } else if (tag == kTagNumber && writer5) {
-            NoteNumber(reader, position, length, look);
-        } else if (tag == kTagRule && !writer5) {
-            ListCounting &counting = ctx->extended.structure->lists.counting;
-            ReadTextRule(reader, position + length, &counting.rule);
-            counting.hasRule = 1;
-            for (uint8_t &counted : counting.counted) counted = 0;
-        }
-        position += length;
     }
 }
 
@@ -242,19 +194,38 @@ void DeliverWriter5Item(const ProcContext *ctx, const ItemLook &look) {
 
 }  // namespace
 
-void DeliverListItem(StreamReader *reader, ProcContext *ctx, uint8_t lead, uint8_t count,
-                     const uint8_t *data, uint32_t recordEnd) {
-    const uint32_t runAt = ReaderTell(reader);
-    uint16_t runLength = 0;
-    if (!ReaderGetWhole(reader, &runLength) || recordEnd < runAt ||
-        recordEnd - runAt < kRunCountBytes + runLength) {
-        ReaderSeek(reader, runAt);
-        return;
+void BeginItemLook(ItemLook *look) {
+    *look = ItemLook{};
+    look->nameLength = 0xFF;
+}
+
+bool ItemLookEntersGroups(const ProcContext *ctx) { return ctx->family == LayoutFamily::kWriter5; }
+
+void NoteItemAttribute(StreamReader *reader, const ProcContext *ctx, uint32_t at, uint32_t length,
+                       uint8_t count, const uint8_t *block, uint32_t ends, ItemLook *look) {
+    if (ctx->family == LayoutFamily::kWriter5)
+        NoteRuleName(reader, at, length, count, block, ends, look);
+}
+
+bool NoteItemRecord(StreamReader *reader, ProcContext *ctx, uint8_t tag, uint32_t at,
+                    uint32_t length, ItemLook *look) {
+    const bool writer5 = ctx->family == LayoutFamily::kWriter5;
+    if (tag == kTagNumber && writer5) {
+        NoteNumber(reader, at, length, look);
+        return true;
     }
-    ItemLook look{};
-    look.nameLength = 0xFF;
-    LookAtRecords(reader, ctx, EndOf(runAt, kRunCountBytes + runLength), recordEnd, false, &look);
-    ReaderSeek(reader, runAt);
+    if (tag == kTagRule && !writer5) {
+        ListCounting &counting = ctx->extended.structure->lists.counting;
+        ReadTextRule(reader, at + length, &counting.rule);
+        counting.hasRule = 1;
+        for (uint8_t &counted : counting.counted) counted = 0;
+        return true;
+    }
+    return false;
+}
+
+void DeliverListItem(ProcContext *ctx, uint8_t lead, uint8_t count, const uint8_t *data,
+                     const ItemLook &look) {
     if (ctx->family == LayoutFamily::kWriter5) {
         DeliverWriter5Item(ctx, look);
         return;

@@ -40,15 +40,19 @@
 // through its table entry and inside its record, every field checked to
 // end inside the content holding it, so that a damaged record gives up
 // only itself (a style, or the pool's items of one which id). The pool's
-// items are noted by place first; each style's set then copies the bytes
-// of those it names into the table, so that nothing of the stream is
-// needed afterwards. Parents are found by name once every style is read.
+// items are noted by place first, their bytes copied as they are passed
+// (up to a fixed room); each style's set then copies the bytes of those it
+// names into the table, so that nothing of the stream is needed
+// afterwards. A table's entries are read some at a time, not one by one
+// between its contents: the reader's buffer is small (2 KiB by default),
+// and each jump out of it reads the buffer again. Parents are found by name once every style is read.
 //
 // Termination. Each loop counts a u16 count read from the stream, or the
 // bytes of one counted field (at most 65,535), and does bounded work per
 // turn: a look-up in the pool's places (at most kPoolItemsMax) or the
-// styles (at most kStylesMax). Nothing is read twice except an item's
-// bytes, once per style naming it. The walk up a style's parents is
+// styles (at most kStylesMax). Nothing is read twice except a table's
+// entries (at most twice) and the bytes of a pool item that found no room
+// among the copies, once per style naming it. The walk up a style's parents is
 // bounded by kStylesMax steps (see StyleItemOf).
 #include "body/style_sheets.h"
 
@@ -82,10 +86,18 @@ struct Span {
     uint32_t end;
 };
 
+// Table entries read at once: the contents are read between their entries,
+// and a reader whose buffer holds less than the stream would read it again
+// for every entry.
+constexpr uint16_t kEntryWindow = 64;
+
 struct TableRecord {
     uint32_t headerAt;
     uint16_t count;
     uint32_t tableAt;
+    uint16_t windowFirst;  // entries windowFirst on, windowCount of them, in window
+    uint16_t windowCount;
+    uint32_t window[kEntryWindow];
 };
 
 uint32_t EndOf(uint32_t start, uint32_t length) {
@@ -124,15 +136,35 @@ bool ReadTableRecord(StreamReader *reader, uint32_t limit, uint16_t tag, TableRe
            EndOf(record->tableAt, 4u * record->count) <= body->end;
 }
 
+// Entry i of the record's table: from the window of entries read at once
+// where it holds it, else read alone (where the window meets the end of the
+// stream, as the entry alone would read there).
+uint32_t EntryOf(StreamReader *reader, TableRecord *record, uint16_t i) {
+    if (i >= record->windowFirst && i - record->windowFirst < record->windowCount)
+        return record->window[i - record->windowFirst];
+    ReaderSeek(reader, record->tableAt + 4u * i);
+    record->windowFirst = i;
+    record->windowCount = 0;
+    const uint32_t ends = ReaderEndsMet(reader);
+    while (record->windowCount < kEntryWindow && i + record->windowCount < record->count) {
+        const uint32_t entry = ReaderGetU32(reader);
+        if (ReaderMetEndSince(reader, ends)) break;
+        record->window[record->windowCount++] = entry;
+    }
+    if (record->windowCount > 0) return record->window[0];
+    ReaderSeek(reader, record->tableAt + 4u * i);
+    return ReaderGetU32(reader);
+}
+
 // Content i of the record: from its table entry to the next one's (the
 // last to the table), inside the record's contents.
-bool ContentOf(StreamReader *reader, const TableRecord &record, uint16_t i, Span *content) {
-    ReaderSeek(reader, record.tableAt + 4u * i);
-    content->at = EndOf(record.headerAt, ReaderGetU32(reader) >> 8);
-    content->end = record.tableAt;
-    if (i + 1 < record.count) content->end = EndOf(record.headerAt, ReaderGetU32(reader) >> 8);
-    const uint32_t first = record.headerAt + 4 + kTableRecordFields;
-    return content->at >= first && content->at <= content->end && content->end <= record.tableAt;
+bool ContentOf(StreamReader *reader, TableRecord *record, uint16_t i, Span *content) {
+    content->at = EndOf(record->headerAt, EntryOf(reader, record, i) >> 8);
+    content->end = record->tableAt;
+    if (i + 1 < record->count)
+        content->end = EndOf(record->headerAt, EntryOf(reader, record, i + 1) >> 8);
+    const uint32_t first = record->headerAt + 4 + kTableRecordFields;
+    return content->at >= first && content->at <= content->end && content->end <= record->tableAt;
 }
 
 // Passes over a u16 count and that many bytes, inside end.
@@ -169,13 +201,23 @@ void NoteStoredItems(StreamReader *reader, StyleSheetTable *table, Span entry) {
     if (!ReadTableRecord(reader, entry.end, kItemTag, &items, &body)) return;
     for (uint16_t i = 0; i < items.count && table->poolCount < kPoolItemsMax; ++i) {
         Span item{};
-        if (!ContentOf(reader, items, i, &item) || item.end - item.at < kStoredItemLead) continue;
+        if (!ContentOf(reader, &items, i, &item) || item.end - item.at < kStoredItemLead) continue;
         ReaderSeek(reader, item.at);
         PoolItemPlace &place = table->pool[table->poolCount++];
         place.which = which;
         place.surrogate = ReaderGetU16(reader);
         place.at = item.at + kStoredItemLead;
         place.length = item.end - place.at;
+        // The bytes are copied now, while the reader is at them, so that the
+        // styles naming the item need not go back for them.
+        place.copiedAt = kNotCopied;
+        ReaderSeek(reader, place.at);
+        if (place.length <= kStyleItemLengthMax &&
+            place.length <= kPoolCopyBytesMax - table->poolCopyBytes &&
+            CopyBytes(reader, table->poolCopies + table->poolCopyBytes, place.length)) {
+            place.copiedAt = table->poolCopyBytes;
+            table->poolCopyBytes += place.length;
+        }
     }
 }
 
@@ -194,7 +236,7 @@ bool ReadItemPool(StreamReader *reader, StyleSheetTable *table, Span pool) {
     if (!ReadTableRecord(reader, pool.end, kItemsTag, &entries, &body)) return false;
     for (uint16_t i = 0; i < entries.count; ++i) {
         Span entry{};
-        if (ContentOf(reader, entries, i, &entry)) NoteStoredItems(reader, table, entry);
+        if (ContentOf(reader, &entries, i, &entry)) NoteStoredItems(reader, table, entry);
     }
     return true;
 }
@@ -224,6 +266,24 @@ bool KeepItem(StreamReader *reader, StyleSheetTable *table, StyleRecord *style, 
     item.length = static_cast<uint16_t>(length);
     item.at = table->itemBytes;
     table->itemBytes += length;
+    ++style->itemCount;
+    return true;
+}
+
+// The pool's item at place, kept as an item of style (see KeepItem).
+bool KeepPoolItem(StreamReader *reader, StyleSheetTable *table, StyleRecord *style, uint16_t which,
+                  const PoolItemPlace &place) {
+    if (place.copiedAt == kNotCopied)
+        return KeepItem(reader, table, style, which, place.at, place.length);
+    if (place.length > kStyleItemLengthMax || table->itemCount >= kStyleItemsMax ||
+        place.length > kStyleItemBytesMax - table->itemBytes)
+        return false;
+    std::memcpy(table->bytes + table->itemBytes, table->poolCopies + place.copiedAt, place.length);
+    StyleItem &item = table->items[table->itemCount++];
+    item.which = which;
+    item.length = static_cast<uint16_t>(place.length);
+    item.at = table->itemBytes;
+    table->itemBytes += place.length;
     ++style->itemCount;
     return true;
 }
@@ -264,7 +324,7 @@ bool ReadStyleItems(StreamReader *reader, StyleSheetTable *table, StyleRecord *s
             continue;
         }
         const PoolItemPlace *place = PlaceOf(table, which, surrogate);
-        if (place == nullptr || !KeepItem(reader, table, style, which, place->at, place->length))
+        if (place == nullptr || !KeepPoolItem(reader, table, style, which, *place))
             style->itemsWhole = 0;
     }
     return true;
@@ -334,6 +394,7 @@ void ReadStyleSheets(StreamReader *reader, StyleSheetTable *table) {
     table->count = 0;
     table->itemCount = 0;
     table->poolCount = 0;
+    table->poolCopyBytes = 0;
     table->nameBytes = 0;
     table->itemBytes = 0;
     ReaderSeek(reader, kLeadBytes);
@@ -352,7 +413,7 @@ void ReadStyleSheets(StreamReader *reader, StyleSheetTable *table) {
     if (!ReadTableRecord(reader, stylePool.end, kStylesTag, &styles, &body)) return;
     for (uint16_t i = 0; i < styles.count; ++i) {
         Span content{};
-        if (ContentOf(reader, styles, i, &content)) ReadStyle(reader, table, content);
+        if (ContentOf(reader, &styles, i, &content)) ReadStyle(reader, table, content);
     }
     FindParents(table);
 }

@@ -56,9 +56,7 @@
 #include "body/attribute_record.h"
 #include "body/emphasis.h"
 #include "body/frame_table.h"
-#include "body/list_items.h"
 #include "body/name_pool.h"
-#include "body/paragraph_break.h"
 #include "body/record_tags.h"
 #include "body/table_columns.h"
 #include "body/table_structure.h"
@@ -132,10 +130,8 @@ void HandleText(StreamReader *reader, ProcContext *ctx, uint32_t recordEnd, Walk
         ReadShortBlock(reader, state);
         if (lead != kEndOfStream) {
             DeliverParagraphKind(ctx, static_cast<uint8_t>(lead), state->blockCount, state->block);
-            DeliverListItem(reader, ctx, static_cast<uint8_t>(lead), state->blockCount,
-                            state->block, recordEnd);
-            DeliverEmphasis(reader, ctx, recordEnd, state->blockCount, state->block);
-            DeliverParagraphBreak(reader, ctx, recordEnd);
+            DeliverListItemAndEmphasis(reader, ctx, recordEnd, static_cast<uint8_t>(lead),
+                                       state->blockCount, state->block);
         }
     } else {
         ReadShortBlock(reader, state);

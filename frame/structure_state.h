@@ -26,7 +26,8 @@ struct StructureState {
     StructureState *self;                    // the heap block StructureStateRelease returns
 };
 
-// A zero-filled state from the platform heap; null when there is no memory.
+// A zero-filled state from the platform heap (its named rules past their
+// count left as they were); null when there is no memory.
 StructureState *StructureStateCreate();
 
 // Returns the state's block and its style sheets'; null is ignored.

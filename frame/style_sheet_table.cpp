@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "frame/style_sheet_table.h"
 
-#include <cstring>
-
 #include "platform/heap.h"
 
 namespace sdw {
@@ -10,8 +8,16 @@ namespace sdw {
 StyleSheetTable *StyleSheetTableCreate() {
     void *block = PlatformHeapAlloc(PlatformGetProcessHeap(), sizeof(StyleSheetTable));
     if (block == nullptr) return nullptr;
-    std::memset(block, 0, sizeof(StyleSheetTable));
+    // Only the counts are cleared: nothing past them is read before it is
+    // written, and clearing the whole block cost more than reading most
+    // documents' style sheets.
     StyleSheetTable *table = static_cast<StyleSheetTable *>(block);
+    table->count = 0;
+    table->itemCount = 0;
+    table->poolCount = 0;
+    table->poolCopyBytes = 0;
+    table->nameBytes = 0;
+    table->itemBytes = 0;
     table->self = table;
     return table;
 }

@@ -20,10 +20,15 @@ constexpr int kStyleItemsMax = 4096;
 constexpr uint32_t kStyleNameBytesMax = 16384;
 constexpr uint32_t kStyleItemBytesMax = 32768;
 constexpr int kPoolItemsMax = 4096;
+// The pool's items' bytes copied while the pool is read; an item past this
+// is read again from the stream for each style naming it.
+constexpr uint32_t kPoolCopyBytesMax = 32768;
+constexpr uint32_t kNotCopied = 0xFFFFFFFF;
 // An item longer than this is not kept (its style's itemsWhole is 0).
 constexpr uint16_t kStyleItemLengthMax = 512;
 
 constexpr uint16_t kNoStyle = 0xFFFF;
+constexpr int kStyleEmphasisKinds = 4;
 
 // A style's family, as the stream gives it.
 constexpr uint16_t kStyleFamilyCharacter = 1;
@@ -56,6 +61,9 @@ struct StyleRecord {
     uint16_t firstItem;     // items[firstItem] to items[firstItem + itemCount - 1]
     uint32_t parentNameAt;  // the parent's name, kept to find it once all are read
     uint16_t parentNameLength;
+    // What the style with its parents says of each emphasis kind, worked out
+    // by body/emphasis when a paragraph first needs it (0: not yet).
+    uint8_t emphasis[kStyleEmphasisKinds];
 };
 
 // An item of the stream's item pool while it is read: which pool entry a
@@ -65,12 +73,14 @@ struct PoolItemPlace {
     uint16_t surrogate;
     uint32_t at;  // stream position
     uint32_t length;
+    uint32_t copiedAt;  // its bytes at poolCopies[copiedAt]; kNotCopied: not copied
 };
 
 struct StyleSheetTable {
     uint16_t count;
     uint16_t itemCount;
     uint16_t poolCount;
+    uint32_t poolCopyBytes;
     uint32_t nameBytes;
     uint32_t itemBytes;
     StyleRecord styles[kStylesMax];
@@ -78,10 +88,12 @@ struct StyleSheetTable {
     PoolItemPlace pool[kPoolItemsMax];
     uint8_t names[kStyleNameBytesMax];
     uint8_t bytes[kStyleItemBytesMax];
+    uint8_t poolCopies[kPoolCopyBytesMax];
     StyleSheetTable *self;  // the heap block StyleSheetTableRelease returns
 };
 
-// A zero-filled table from the platform heap; null when there is no memory.
+// An empty table (its counts 0) from the platform heap; null when there is
+// no memory.
 StyleSheetTable *StyleSheetTableCreate();
 
 // Returns the table's block; null is ignored.

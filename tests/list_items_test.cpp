@@ -21,6 +21,7 @@
 #include "tests/support/recorder.h"
 #include "tests/support/record_builder.h"
 #include "tests/support/structure_runs.h"
+#include "tests/support/table_bodies.h"
 
 namespace {
 
@@ -107,6 +108,33 @@ TEST(ListItems, AWriter5ItemTakesItsNamedRuleAndItsNumber) {
 
 // A host that returns to a recorded point between two items of a list gets
 // the same numbers again.
+// One text record whose records give a list item, bold and a page break,
+// in any order: the list item's spans come first, then the emphasis, then
+// the break, from the one look at the record's records.
+TEST(ListItems, AnItemThatIsBoldAndBeginsAPageGetsAllThreeInOrder) {
+    sdwtest::RecordBuilder b;
+    b.StreamHeader(2, sdwtest::kWriter5Lead);
+    sdwtest::AppendNamePool(b, {{0x0800, "Standard"}});
+    b.Begin('N').ShortBlock({0xFF, 0xFF, 0x20, 0});
+    b.Begin('T').Raw({0x02, 0, 0}).Run("Bold item");
+    b.Begin('3').ShortBlock({0}).U16(1).End();
+    b.Begin('S');
+    b.Begin('A').ShortBlock({0x06, 0x50, 1, 0}).U8(4).End();
+    b.Begin('A').ShortBlock({0x09, 0x40, 1, 0}).Run("Num").U16(0xFFFF).End();
+    b.Begin('A').ShortBlock({0x0E, 0x10, 1, 0}).U8(8).End();
+    b.End();
+    b.End();
+    b.End();
+    b.EndRecord();
+    const Bytes body = b.Build();
+    const auto run = ConvertWithRules(body, sdwtest::Writer5NumberingRules(), Extended());
+    EXPECT_EQ(BodyText(run.text),
+              "[582:Standard][583:0][585:1][592:1][593:1][594:1][595:1)][588:0 9][608:before]"
+              "Bold item\n<END>");
+    EXPECT_EQ(ConvertWithRules(body, sdwtest::Writer5NumberingRules(), Extended(true)).lines,
+              run.lines);
+}
+
 TEST(ListItems, AReturnToARecordedPointNumbersAsTheFirstTime) {
     // The point: after "Two" (IV.); "V." follows.
     const auto reads = sdwtest::ReadFromARecordedPoint(sdwtest::Writer3ListBody(), 3);

@@ -281,8 +281,8 @@ TEST(BuiltStructure, ATextFramesParagraphsHaveTheirKindsListsAndEmphasis) {
     const fs::path h = dir.Write("f.html", sdwfixture::Bytes(html.out.begin(), html.out.end()));
     const fs::path m =
         dir.Write("f.md", sdwfixture::Bytes(markdown.out.begin(), markdown.out.end()));
-    EXPECT_EQ(Check({"valid", h.string()}).first, 0) << html.out;
-    const auto same = Check({"same", h.string(), m.string()});
+    EXPECT_EQ(HtmlCheck({"valid", h.string()}).first, 0) << html.out;
+    const auto same = HtmlCheck({"same", h.string(), m.string()});
     EXPECT_EQ(same.first, 0) << same.second << markdown.out;
 
     // Without extended delivery the frame is not read at all.

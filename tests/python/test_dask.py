@@ -168,6 +168,54 @@ def test_a_worker_killed_in_mid_run_leaves_each_document_once(archive, reference
     _check_against_sdwcat(tmp_path, reference)
 
 
+def _converters(client):
+    from sdwfilter.dask import _converter
+
+    return client.run(_converter.processes)
+
+
+def test_each_worker_keeps_one_converter_process_and_a_killed_one_is_replaced(archive, reference, tmp_path):
+    """A Dask worker converts its tasks' batches in one process it starts
+    once; one killed from outside, between tasks or under one, costs that
+    task a rerun and nothing else."""
+    inputs = reference[0]
+    with LocalCluster(n_workers=2, threads_per_worker=1, processes=True, host="127.0.0.1",
+                      dashboard_address="127.0.0.1:0") as local, Client(local) as client:
+        convert_archive(inputs, tmp_path / "first", client, batch_size=BATCH // 4)
+        kept = _converters(client)
+        assert all(len(pids) == 1 for pids in kept.values()), kept
+        convert_archive(inputs, tmp_path / "second", client, batch_size=BATCH // 4)
+        assert _converters(client) == kept
+        _check_against_sdwcat(tmp_path / "second", reference)
+
+        # Killed between tasks.
+        for pids in kept.values():
+            os.kill(pids[0], signal.SIGKILL)
+        outcome = {}
+
+        def run():
+            outcome["result"] = convert_archive(inputs, tmp_path / "third", client,
+                                                batch_size=BATCH // 4)
+
+        runner = threading.Thread(target=run)
+        runner.start()
+        # Killed under a task: the new converters, as soon as they are busy.
+        killed = set()
+        deadline = time.monotonic() + 60
+        while not killed and runner.is_alive() and time.monotonic() < deadline:
+            if any(client.processing().values()):
+                for pid in {p for pids in _converters(client).values() for p in pids}:
+                    os.kill(pid, signal.SIGKILL)
+                    killed.add(pid)
+            time.sleep(0.005)
+        runner.join()
+        assert killed, "the run ended before a converter was busy"
+        assert "result" in outcome
+        after = _converters(client)
+        assert not killed & {p for pids in after.values() for p in pids}
+    _check_against_sdwcat(tmp_path / "third", reference)
+
+
 def test_a_run_stopped_half_way_is_resumed(archive, reference, tmp_path):
     inputs = reference[0]
     command = [sys.executable, "-m", "sdwfilter.dask", "--scheduler", "local", "--workers", "2",

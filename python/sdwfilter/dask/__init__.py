@@ -57,7 +57,7 @@ from typing import (TYPE_CHECKING, Any, Callable, Dict, Iterable, List, Optional
 
 from .. import _core
 from .._archive_records import is_problem
-from . import _resume
+from . import _converter, _resume
 from ._probe import ClusterNotShared, check_workers
 from ._readers import read_metadata, read_shards
 from ._resume import INDEX_SUFFIX, PART_SUFFIX, SHARD_SUFFIX, Key
@@ -69,10 +69,10 @@ if TYPE_CHECKING:
 __all__ = ["convert_archive", "read_shards", "read_metadata", "ArchiveResult", "ClusterNotShared",
            "DEFAULT_BATCH_SIZE"]
 
-# Each task costs about 30 ms beyond its documents' own time (the worker
-# process it forks, its three files flushed to the disk): at 500 inputs that
-# is a twentieth of a task, and an archive of 20,000 inputs still makes ten
-# tasks for each of four workers.
+# Each task costs some tens of milliseconds beyond its documents' own time
+# (the engine's worker process it forks, its three files flushed to the
+# disk): at 500 inputs that is a twentieth of a task, and an archive of
+# 20,000 inputs still makes ten tasks for each of four workers.
 DEFAULT_BATCH_SIZE = 500
 # The longest one document may take, in seconds, before it fails alone.
 DEFAULT_TIMEOUT = 60
@@ -224,12 +224,22 @@ def convert_batch(
     The batch is converted by the host library's batch engine in a worker
     process of its own, forked by the library, with the interpreter lock
     released: a document that crashes or hangs (past ``timeout`` seconds)
-    fails alone, and the task does no Python work per document."""
+    fails alone, and the task does no Python work per document. (The
+    cluster's tasks run this in their Dask worker's kept converter process,
+    sdwfilter.dask._converter.)"""
     return _convert_batch(name, inputs, keys, shards, charset, extended, settings, timeout).counts
+
+
+# Whether a batch's task runs in its Dask worker's kept converter process
+# (sdwfilter.dask._converter) rather than in the Dask worker itself.
+KEEP_CONVERTER = True
 
 
 def _batch_task(work: _Work, shards: str, charset: str, extended: bool, settings: str,
                 timeout: int) -> _Done:
+    if KEEP_CONVERTER:
+        return _converter.run(_convert_batch, work.name, work.inputs, work.keys, shards, charset,
+                              extended, settings, timeout)
     return _convert_batch(work.name, work.inputs, work.keys, shards, charset, extended, settings,
                           timeout)
 
