@@ -136,9 +136,7 @@ bool DeliverFrameText(StreamReader *reader, ProcContext *ctx, TableWalk *walk, u
         const uint8_t lead = static_cast<uint8_t>(ReaderGetByte(reader));
         ReaderSeek(reader, runAt);
         DeliverParagraphKind(ctx, lead, count, block);
-        DeliverListItem(reader, ctx, lead, count, block, end);
-        DeliverEmphasis(reader, ctx, end, count, block);
-        DeliverParagraphBreak(reader, ctx, end);
+        DeliverListItemAndEmphasis(reader, ctx, end, lead, count, block);
     }
     const uint16_t answer = DeliverRecordTextRun(reader, ctx, end);
     if (answer != 0) walk->answer = answer;
