@@ -38,7 +38,6 @@
 #include "body/emphasis.h"
 #include "body/list_items.h"
 #include "body/name_pool.h"
-#include "body/paragraph_break.h"
 #include "body/record_tags.h"
 #include "body/text_run.h"
 #include "frame/routines.h"
@@ -136,9 +135,7 @@ bool DeliverFrameText(StreamReader *reader, ProcContext *ctx, TableWalk *walk, u
         const uint8_t lead = static_cast<uint8_t>(ReaderGetByte(reader));
         ReaderSeek(reader, runAt);
         DeliverParagraphKind(ctx, lead, count, block);
-        DeliverListItem(reader, ctx, lead, count, block, end);
-        DeliverEmphasis(reader, ctx, end, count, block);
-        DeliverParagraphBreak(reader, ctx, end);
+        DeliverListItemAndEmphasis(reader, ctx, end, lead, count, block);
     }
     const uint16_t answer = DeliverRecordTextRun(reader, ctx, end);
     if (answer != 0) walk->answer = answer;
