@@ -38,7 +38,6 @@
 #include "body/emphasis.h"
 #include "body/list_items.h"
 #include "body/name_pool.h"
-#include "body/paragraph_break.h"
 #include "body/record_tags.h"
 #include "body/text_run.h"
 #include "frame/routines.h"
