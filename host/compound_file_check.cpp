@@ -276,6 +276,7 @@ private:
                 continue;
             }
             if (next.top && entry.type == kTypeStream) topStreams_.push_back(next.id);
+            if (next.top && entry.type == kTypeStorage) topStorages_.push_back(next.id);
             if (entry.type == kTypeStorage) pending.push_back({entry.child, next.id, false});
         }
         for (uint32_t id = 0; id < entries_.size(); ++id)
@@ -310,20 +311,68 @@ private:
             if (entry.size > fileSize_) return false;
             if (entry.type == kTypeStream && entry.child != kNoStream) return false;
         }
-        auto endsThere = [](const std::vector<uint32_t> &table,
-                            const std::vector<uint32_t> &chain) {
-            return chain.empty() ||
-                   (chain.back() < table.size() && table[chain.back()] == kEndOfChain);
-        };
-        if (!endsThere(table_, smallArea_) || !endsThere(table_, smallTableChain_)) return false;
-        for (const auto &[name, stream] : result_.streams) {
-            if (stream.size == 0) return false;  // how libgsf takes its start: left to it
-            if (!endsThere(stream.small ? smallTable_ : table_, stream.sectors)) return false;
-            if (stream.small)
-                for (uint32_t small : stream.sectors)
-                    if (small >= smallCount) return false;
-        }
+        if (!EndsThere(table_, smallArea_) || !EndsThere(table_, smallTableChain_)) return false;
+        for (const auto &[name, stream] : result_.streams)
+            if (!ChainIsPlain(stream)) return false;
         return true;
+    }
+
+    static bool EndsThere(const std::vector<uint32_t> &table, const std::vector<uint32_t> &chain) {
+        return chain.empty() || (chain.back() < table.size() && table[chain.back()] == kEndOfChain);
+    }
+
+    // A stream's kept chain as libgsf reads it: not empty (how libgsf takes the start of an
+    // empty one is left to it), ending with the end mark, small sectors within the area.
+    bool ChainIsPlain(const StreamChain &stream) const {
+        if (stream.size == 0 || !stream.damage.empty()) return false;
+        if (!EndsThere(stream.small ? smallTable_ : table_, stream.sectors)) return false;
+        const uint64_t smallCount = entries_[0].size / 64;
+        if (stream.small)
+            for (uint32_t small : stream.sectors)
+                if (small >= smallCount) return false;
+        return true;
+    }
+
+    // MS-OLE's order of names, which libgsf keeps: shorter first, then by their code units
+    // in upper case (the names here are ASCII).
+    static bool SortsBefore(const std::string &a, const std::string &b) {
+        if (a.size() != b.size()) return a.size() < b.size();
+        for (size_t i = 0; i < a.size(); ++i) {
+            const int x = std::toupper(static_cast<unsigned char>(a[i]));
+            const int y = std::toupper(static_cast<unsigned char>(b[i]));
+            if (x != y) return x < y;
+        }
+        return false;
+    }
+
+    // The streams of a storage at the top, walked in the order of its tree of links, when they
+    // are plain (see CompoundFileCheck::storages). Every entry is pushed once and popped once
+    // where the links are whole, so the walk takes at most twice the entries and one step
+    // more; the bound ends it on links that loop.
+    std::optional<std::vector<NamedChain>> PlainStorage(const Entry &storage) {
+        std::vector<NamedChain> streams;
+        std::vector<uint32_t> stack;
+        uint32_t at = storage.child;
+        for (size_t step = 0; step <= 2 * entries_.size() + 1; ++step) {
+            if (at != kNoStream) {
+                if (at >= entries_.size()) return std::nullopt;
+                stack.push_back(at);
+                at = entries_[at].left;
+                continue;
+            }
+            if (stack.empty()) return streams;
+            const Entry &entry = entries_[stack.back()];
+            stack.pop_back();
+            if (entry.type != kTypeStream || !entry.asciiName || entry.child != kNoStream)
+                return std::nullopt;
+            if (!streams.empty() && !SortsBefore(streams.back().name, entry.name))
+                return std::nullopt;
+            StreamChain chain = CheckStream(entry);
+            if (!ChainIsPlain(chain)) return std::nullopt;
+            streams.push_back(NamedChain{entry.name, std::move(chain)});
+            at = entry.right;
+        }
+        return std::nullopt;
     }
 
     void NoteDamage(std::string text) {
@@ -361,6 +410,13 @@ private:
             if (!stream.damage.empty() || !entry.asciiName || result_.streams.count(entry.name))
                 plain_ = false;
             result_.streams[entry.name] = std::move(stream);
+        }
+        for (uint32_t id : topStorages_) {
+            const Entry &entry = entries_[id];
+            if (!entry.asciiName || result_.streams.count(entry.name) ||
+                result_.storages.count(entry.name))
+                plain_ = false;
+            result_.storages[entry.name] = keepChains_ ? PlainStorage(entry) : std::nullopt;
         }
     }
 
@@ -422,6 +478,7 @@ private:
     std::vector<Entry> entries_;
     std::vector<bool> reached_;
     std::vector<uint32_t> topStreams_;
+    std::vector<uint32_t> topStorages_;
     bool plain_ = true;                 // see CompoundFileCheck::plain
     std::vector<uint8_t> sectorBytes_;  // AppendTableSector's, reused
     std::vector<uint32_t> smallTableChain_;

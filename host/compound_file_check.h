@@ -35,6 +35,12 @@ struct StreamChain {
     bool small = false;
 };
 
+// A stream of a storage at the top, by name.
+struct NamedChain {
+    std::string name;
+    StreamChain chain;
+};
+
 struct CompoundFileCheck {
     // Damage to the header, the allocation tables or the directory, in
     // words ("the directory's sector chain loops"); unset when they are whole.
@@ -42,6 +48,11 @@ struct CompoundFileCheck {
     // The streams at the top of the storage that could be read from the
     // directory, by name (even when the directory is damaged elsewhere).
     std::map<std::string, StreamChain> streams;
+    // The storages at the top, by name; with the streams each holds, in libgsf's order, when they
+    // can be read straight from the file's bytes as the streams at the top can (told only when
+    // the chains are kept): each entry a stream, not empty, its ASCII name distinct from the
+    // others' even ignoring case, its chain whole; the directory holding them in its own order.
+    std::map<std::string, std::optional<std::vector<NamedChain>>> storages;
     // The names of every entry the directory holds, linked or not.
     std::set<std::string> names;
     // The bytes of the "\1CompObj" stream, when its chain is whole.
@@ -50,9 +61,10 @@ struct CompoundFileCheck {
     std::vector<uint32_t> smallArea;
     size_t sectorSize = 512;
     // Nothing unusual (told only when the chains are kept): no damage anywhere, 512-byte sectors,
-    // the standard small-stream cutoff, and streams at the top with ASCII names, each name once,
-    // each chain whole. Such a file's streams can be read straight from its bytes (see
-    // ReadStreamBytes) as libgsf would read them, and libgsf would say nothing about it.
+    // the standard small-stream cutoff, and streams at the top with ASCII names, each name once
+    // (among the storages at the top too), each chain whole. Such a file's streams can be read
+    // straight from its bytes (see ReadStreamBytes) as libgsf would read them, and libgsf would say
+    // nothing about it.
     bool plain = false;
 };
 

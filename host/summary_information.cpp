@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "host/summary_information.h"
 
+#include <gsf/gsf-input-memory.h>
+
 #include <cstdio>
 #include <cstring>
 
@@ -142,15 +144,10 @@ std::string DurationText(int64_t seconds) {
            std::to_string(seconds % 60) + "S";
 }
 
-}  // namespace
-
-std::optional<SummaryInformation> ReadSummaryInformation(GsfInfile *root, std::string *problem) {
-    if (!root) return std::nullopt;
-    GObjectPtr<GsfInput> stream(gsf_infile_child_by_name(root, kStreamName));
-    if (!stream) return std::nullopt;
+std::optional<SummaryInformation> ReadFrom(GsfInput *stream, std::string *problem) {
     GObjectPtr<GsfDocMetaData> meta(gsf_doc_meta_data_new());
     SummaryInformation summary;
-    if (GError *error = gsf_doc_meta_data_read_from_msole(meta.get(), stream.get())) {
+    if (GError *error = gsf_doc_meta_data_read_from_msole(meta.get(), stream)) {
         if (problem)
             *problem = std::string("\"\\005SummaryInformation\" not read: ") +
                        (error->message ? error->message : "unknown error");
@@ -159,6 +156,30 @@ std::optional<SummaryInformation> ReadSummaryInformation(GsfInfile *root, std::s
     Collect collect{&summary};
     gsf_doc_meta_data_foreach(meta.get(), CollectItem, &collect);
     return summary;
+}
+
+}  // namespace
+
+std::optional<SummaryInformation> ReadSummaryInformation(const OleDocument &document,
+                                                         std::string *problem) {
+    std::vector<uint8_t> bytes;
+    switch (document.ReadPlainStream(kStreamName, bytes)) {
+        case OleDocument::PlainRead::Missing:
+            return std::nullopt;
+        case OleDocument::PlainRead::Read: {
+            GObjectPtr<GsfInput> stream(
+                gsf_input_memory_new(bytes.data(), static_cast<gsf_off_t>(bytes.size()), FALSE));
+            if (!stream) return std::nullopt;
+            return ReadFrom(stream.get(), problem);
+        }
+        case OleDocument::PlainRead::AskLibgsf:
+            break;
+    }
+    GsfInfile *root = document.Root();
+    if (!root) return std::nullopt;
+    GObjectPtr<GsfInput> stream(gsf_infile_child_by_name(root, kStreamName));
+    if (!stream) return std::nullopt;
+    return ReadFrom(stream.get(), problem);
 }
 
 std::vector<std::string> MergeSummaryInformation(const SummaryInformation &summary,
