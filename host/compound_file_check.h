@@ -15,7 +15,6 @@
 #include <functional>
 #include <map>
 #include <optional>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -53,8 +52,8 @@ struct CompoundFileCheck {
     // the chains are kept): each entry a stream, not empty, its ASCII name distinct from the
     // others' even ignoring case, its chain whole; the directory holding them in its own order.
     std::map<std::string, std::optional<std::vector<NamedChain>>> storages;
-    // The names of every entry the directory holds, linked or not.
-    std::set<std::string> names;
+    // The names of every entry the directory holds, linked or not, in its order.
+    std::vector<std::string> names;
     // The bytes of the "\1CompObj" stream, when its chain is whole.
     std::vector<uint8_t> compObj;
     // Where the small sectors lie: the sectors of the small-sector area.

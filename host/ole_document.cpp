@@ -108,7 +108,9 @@ std::optional<std::string> BrokenChain(const CompoundFileCheck &check) {
 }
 
 bool CheckMarksWriter(const CompoundFileCheck &check) {
-    return check.names.count(kBodyStreamName) || CompObjNamesWriter(check.compObj);
+    return std::find(check.names.begin(), check.names.end(), kBodyStreamName) !=
+               check.names.end() ||
+           CompObjNamesWriter(check.compObj);
 }
 
 }  // namespace
