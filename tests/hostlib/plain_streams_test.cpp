@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -121,25 +122,56 @@ std::vector<NamedStream> Pictures(bool withEmpty) {
     return pictures;
 }
 
+// Swaps the directory's names "PicA1" and "PicB1" (UTF-16), so that the
+// tree of links no longer holds the names in order.
+Bytes SwapNames(Bytes bytes) {
+    const Bytes a = {'P', 0, 'i', 0, 'c', 0, 'A', 0, '1', 0, 0, 0};
+    const Bytes b = {'P', 0, 'i', 0, 'c', 0, 'B', 0, '1', 0, 0, 0};
+    auto at = [&bytes](const Bytes &name) {
+        return static_cast<size_t>(
+            std::search(bytes.begin(), bytes.end(), name.begin(), name.end()) - bytes.begin());
+    };
+    const size_t atA = at(a), atB = at(b);
+    EXPECT_LT(atA, bytes.size());
+    EXPECT_LT(atB, bytes.size());
+    if (atA >= bytes.size() || atB >= bytes.size()) return bytes;
+    std::copy(b.begin(), b.end(), bytes.begin() + static_cast<std::ptrdiff_t>(atA));
+    std::copy(a.begin(), a.end(), bytes.begin() + static_cast<std::ptrdiff_t>(atB));
+    return bytes;
+}
+
 TEST(PlainStreamsTest, SideStreamsAndPicturesReadAsLibgsfReadsThem) {
     struct Case {
         const char *what;
         std::vector<NamedStream> more;
         bool picturesFromBytes;  // the pictures' storage is plain too
+        bool swapNames;          // see SwapNames
     } cases[] = {
-        {"pictures", Pictures(false), true},
-        {"no pictures", {}, false},
-        {"an empty picture, which leaves the pictures to libgsf", Pictures(true), false},
-        {"a stream of the pictures' name", {{"EmbeddedPictures", Text("not a storage")}}, false},
+        {"pictures", Pictures(false), true, false},
+        {"no pictures", {}, false, false},
+        {"an empty picture, which leaves the pictures to libgsf", Pictures(true), false, false},
+        {"a stream of the pictures' name",
+         {{"EmbeddedPictures", Text("not a storage")}},
+         false,
+         false},
+        {"pictures out of order in the directory, which leaves them to libgsf",
+         {{"EmbeddedPictures/PicA1", Graphic(Image("GIF89a", 100))},
+          {"EmbeddedPictures/PicB1", Graphic(Image("BM", 200))}},
+         false,
+         true},
     };
     char pattern[] = "/tmp/sdwhost-plain-XXXXXX";
     const std::filesystem::path scratch = mkdtemp(pattern);
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         std::vector<NamedStream> streams = DocumentWith(c.more);
-        const Bytes plain = sdwfixture::BuildOle2(streams);
+        Bytes plain = sdwfixture::BuildOle2(streams);
         streams.push_back({"Empty", {}});
-        const Bytes throughLibgsf = sdwfixture::BuildOle2(streams);
+        Bytes throughLibgsf = sdwfixture::BuildOle2(streams);
+        if (c.swapNames) {
+            plain = SwapNames(plain);
+            throughLibgsf = SwapNames(throughLibgsf);
+        }
         const sdwhost::OleDocument document = sdwhost::OleDocument::FromBytes(plain);
         ASSERT_TRUE(document.Plain());
         ASSERT_FALSE(sdwhost::OleDocument::FromBytes(throughLibgsf).Plain());
