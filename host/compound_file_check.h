@@ -49,8 +49,9 @@ struct CompoundFileCheck {
     std::map<std::string, StreamChain> streams;
     // The storages at the top, by name; with the streams each holds, in libgsf's order, when they
     // can be read straight from the file's bytes as the streams at the top can (told only when
-    // the chains are kept): each entry a stream, not empty, its ASCII name distinct from the
-    // others' even ignoring case, its chain whole; the directory holding them in its own order.
+    // the chains are kept): each entry a stream, not empty, with an ASCII name and a whole chain,
+    // and the directory's tree holding them in MS-OLE's order of names (shorter first, then by
+    // their letters in upper case, no two alike), the order in which libgsf lists them.
     std::map<std::string, std::optional<std::vector<NamedChain>>> storages;
     // The names of every entry the directory holds, linked or not, in its order.
     std::vector<std::string> names;
