@@ -191,14 +191,15 @@ int AppendTo(void *user, const char *bytes, size_t length) {
 }
 
 // One conversion as the host left it: its result (the model, the texts
-// kept), and its JSON line and text as the host's renderers wrote them.
-// Python values are built only when an accessor asks for them.
+// kept, the order of its events), and its JSON line as the host's renderer
+// wrote it. Python values are built only when an accessor asks for them;
+// the text layout is written from the result the first time it is asked
+// for (most callers never ask: it is not rendered for them).
 struct Converted {
     ResultPtr result;
-    // sdwcat --format jsonl (with the newline) and --format text, until
-    // Python asks for them: then they are held as str alone.
+    // sdwcat --format jsonl (with the newline), until Python asks for it:
+    // then it is held as str alone.
     std::string json;
-    std::string text;
     py::object jsonLine;
     py::object textString;
 
@@ -290,21 +291,20 @@ std::unique_ptr<Converted> Convert(const py::object &path, const py::object &dat
     const std::string file =
         name.is_none() ? std::string("-") : py::cast<std::string>(py::bytes(name));
     auto converted = std::make_unique<Converted>();
-    // Room for a typical document's outputs, so that they rarely grow.
+    // Room for a typical document's JSON, so that it rarely grows.
     converted->json.reserve(16 << 10);
-    converted->text.reserve(4 << 10);
-    const sdwhost_output outputs[] = {{SDWHOST_LAYOUT_JSONL, AppendTo, &converted->json},
-                                      {SDWHOST_LAYOUT_TEXT, AppendTo, &converted->text}};
+    const sdwhost_output outputs[] = {{SDWHOST_LAYOUT_JSONL, AppendTo, &converted->json}};
     sdwhost_rendering rendering{};
     rendering.size = sizeof rendering;
     rendering.file = file.c_str();
     rendering.keep_texts = 1;
+    rendering.keep_events = 1;
     rendering.outputs = outputs;
-    rendering.output_count = 2;
+    rendering.output_count = 1;
     converted->result = Render(path, data, file, options.get(), rendering);
-    // A small document's outputs give back the room they did not take.
-    for (std::string *output : {&converted->json, &converted->text})
-        if (output->capacity() - output->size() > (4 << 10)) output->shrink_to_fit();
+    // A small document's JSON gives back the room it did not take.
+    if (converted->json.capacity() - converted->json.size() > (4 << 10))
+        converted->json.shrink_to_fit();
     return converted;
 }
 
@@ -327,11 +327,20 @@ py::object JsonLine(Converted &converted) {
     return converted.jsonLine;
 }
 
-// The document's text, made once.
+// The document's text (sdwcat --format text), written from the result the
+// first time it is asked for, and kept.
 py::object TextString(Converted &converted) {
     if (!converted.textString) {
-        converted.textString = Written(converted.text.data(), converted.text.size());
-        std::string().swap(converted.text);
+        std::string text;
+        sdwhost_status status;
+        {
+            py::gil_scoped_release unlocked;
+            status =
+                sdwhost_result_render(converted.result.get(), SDWHOST_LAYOUT_TEXT, AppendTo, &text);
+        }
+        if (status == SDWHOST_ERROR_OUT_OF_MEMORY) throw std::bad_alloc();
+        if (status != SDWHOST_OK) throw std::runtime_error("the text layout could not be written");
+        converted.textString = Written(text.data(), text.size());
     }
     return converted.textString;
 }
