@@ -308,6 +308,23 @@ std::unique_ptr<Converted> Convert(const py::object &path, const py::object &dat
     return converted;
 }
 
+py::object Failure(const Converted &converted);
+
+// convert_file(path, charset, extended, page_styles) -> (Converted, failure):
+// the common case of convert, a path given as str (made the file system's
+// bytes as os.fsencode makes them, and named so in the JSON), in one call;
+// failure as Converted.failure gives it.
+py::tuple ConvertFile(const py::str &path, const std::string &charset, bool extended,
+                      bool pageStyles) {
+    PyObject *encoded = PyUnicode_EncodeFSDefault(path.ptr());
+    if (!encoded) throw py::error_already_set();
+    const py::bytes file = py::reinterpret_steal<py::bytes>(encoded);
+    std::unique_ptr<Converted> converted =
+        Convert(file, py::none(), file, charset, extended, pageStyles);
+    py::object failure = Failure(*converted);
+    return py::make_tuple(py::cast(std::move(converted)), std::move(failure));
+}
+
 // What a failed conversion is: (kind, cause), or None for one converted.
 py::object Failure(const Converted &converted) {
     const sdwhost_status status = sdwhost_result_status(converted.result.get());
@@ -437,6 +454,8 @@ PYBIND11_MODULE(_core, module) {
     DefineConverted(module);
     module.def("convert", &Convert, py::arg("path"), py::arg("data"), py::arg("name"),
                py::arg("charset"), py::arg("extended"), py::arg("page_styles"));
+    module.def("convert_file", &ConvertFile, py::arg("path"), py::arg("charset"),
+               py::arg("extended"), py::arg("page_styles"));
     module.def("is_problem", &IsProblem, py::arg("status"));
     module.def("is_document", &IsDocument, py::arg("path"), py::arg("data"));
     module.def(
