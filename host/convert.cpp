@@ -87,17 +87,17 @@ sdwhost::RendererSettings RendererSettingsOf(const sdwhost_rendering &rendering,
             options.picturesDirectory};
 }
 
-// A rendering record the library can read: its size covers what it reads,
-// and each output names a layout.
 // A rendering record as a caller compiled before keep_events was added
-// gives it ends there.
+// gives it ends there; keep_events counts only in a record that holds it.
 constexpr size_t kRenderingBefore = offsetof(sdwhost_rendering, keep_events);
 
 bool KeepsEvents(const sdwhost_rendering &rendering) {
-    return rendering.size >= offsetof(sdwhost_rendering, keep_events) + sizeof(int) &&
-           rendering.keep_events != 0 && rendering.keep_texts != 0;
+    return rendering.size >= kRenderingBefore + sizeof(int) && rendering.keep_events != 0 &&
+           rendering.keep_texts != 0;
 }
 
+// A rendering record the library can read: its size covers what it reads,
+// and each output names a layout.
 bool Readable(const sdwhost_rendering *rendering) {
     if (!rendering || rendering->size < kRenderingBefore ||
         (!rendering->outputs && rendering->output_count != 0))

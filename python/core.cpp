@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
 // sdwfilter._core: converts one document with the host library (sdwhost.h)
-// and holds what the host gave: its result (the model) and the document's
-// JSON and text as the library renders them, made into Python values (dicts,
-// lists, strings) only when asked. The interpreter lock is released while
+// and holds what the host gave: its result (the model, and the order of the
+// conversion's events, from which the library writes the text layout when
+// it is asked for) and the document's JSON as the library renders it, made
+// into Python values (dicts, lists, strings) only when asked. The interpreter lock is released while
 // the document converts, so threads convert in parallel; nothing is shared
 // between conversions (but the options records for each character set,
 // made once).
