@@ -9,6 +9,11 @@
 
 namespace sdwhost {
 
+LineCodes::LineCodes(const Charset &charset) : charset_(charset) {
+    const uint32_t *table = charset.QuickTable();
+    for (size_t byte = 0; byte < 256; ++byte) quick_[byte] = table[byte] ? table[byte] : kLongWay;
+}
+
 void LineCodes::Reserve(size_t more) {
     const size_t size = Size();
     const size_t capacity = buffer_ ? static_cast<size_t>(limit_ - buffer_.get()) + 3 : 0;
@@ -19,6 +24,7 @@ void LineCodes::Reserve(size_t more) {
     buffer_ = std::move(buffer);
     at_ = buffer_.get() + size;
     limit_ = buffer_.get() + grown - 3;
+    SetQuick(quickOn_);
 }
 
 namespace {
