@@ -170,13 +170,17 @@ JsonWriter &JsonWriter::Null() {
 namespace {
 
 #if defined(__SSE2__)
-// The bytes of the sixteen that need an escape, one bit each.
-inline unsigned EscapesIn(__m128i bytes) {
+// The bytes of the sixteen that need an escape: all ones, the others zero.
+inline __m128i Escapes(__m128i bytes) {
     const __m128i controls = _mm_cmpeq_epi8(_mm_min_epu8(bytes, _mm_set1_epi8(0x1F)), bytes);
     const __m128i others = _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(0x7F)),
                                         _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('"')),
                                                      _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\\'))));
-    return static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(controls, others)));
+    return _mm_or_si128(controls, others);
+}
+// The same, one bit each.
+inline unsigned EscapesIn(__m128i bytes) {
+    return static_cast<unsigned>(_mm_movemask_epi8(Escapes(bytes)));
 }
 
 // Where in the sixteen bytes the first one stands that needs a look byte by
@@ -264,10 +268,19 @@ size_t EndOfPlain(const char *text, size_t at, size_t size) {
 }
 
 // The same for text that is valid UTF-8: only the bytes that need an
-// escape end the run; the last few bytes as the end of the last sixteen,
-// those before at left out.
+// escape end the run. Thirty-two bytes at a time, then sixteen; the last few
+// bytes as the end of the last sixteen, those before at left out.
 size_t EndOfPlainUtf8(const char *text, size_t at, size_t size) {
 #if defined(__SSE2__)
+    for (; at + 32 <= size; at += 32) {
+        const auto *pair = reinterpret_cast<const __m128i *>(text + at);
+        const __m128i first = Escapes(_mm_loadu_si128(pair));
+        const __m128i second = Escapes(_mm_loadu_si128(pair + 1));
+        if (_mm_movemask_epi8(_mm_or_si128(first, second)) == 0) continue;
+        const unsigned escapes = static_cast<unsigned>(_mm_movemask_epi8(first)) |
+                                 static_cast<unsigned>(_mm_movemask_epi8(second)) << 16;
+        return at + static_cast<unsigned>(__builtin_ctz(escapes));
+    }
     for (; at + 16 <= size; at += 16) {
         const unsigned escapes =
             EscapesIn(_mm_loadu_si128(reinterpret_cast<const __m128i *>(text + at)));
