@@ -11,7 +11,10 @@ namespace sdwhost {
 
 LineCodes::LineCodes(const Charset &charset) : charset_(charset) {
     const uint32_t *table = charset.QuickTable();
-    for (size_t byte = 0; byte < 256; ++byte) quick_[byte] = table[byte] ? table[byte] : kLongWay;
+    for (size_t byte = 0; byte < 256; ++byte) {
+        quickLength_[byte] = table[byte] ? table[byte] >> 24 : kLongWay;
+        quickBytes_[byte] = table[byte] & 0xFFFFFF;
+    }
 }
 
 void LineCodes::Reserve(size_t more) {

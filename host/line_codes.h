@@ -6,8 +6,8 @@
 // the text from where it opened, so it is a view into the same buffer.
 //
 // The table is a copy kept next to the cursor and its limit, so that the
-// fast path reaches all three from the object itself. Its entries hold the
-// length from bit 24 up; a byte that must go the long way has a length no
+// fast path reaches all of them from the object itself: per byte its UTF-8
+// bytes and their length. A byte that must go the long way has a length no
 // buffer leaves room for, so one comparison of the new end with the limit
 // sends both it and a full buffer out of line (and with the limit at 0,
 // every byte).
@@ -41,11 +41,9 @@ public:
     // left, and while the fast path is off (then Add takes it).
     bool TryAdd(uint32_t code) noexcept {
         if (code > 0xFF) return false;
-        const uint64_t entry = quick_[code];
-        const uint64_t end = reinterpret_cast<uintptr_t>(at_) + (entry >> 24);
+        const uint64_t end = reinterpret_cast<uintptr_t>(at_) + quickLength_[code];
         if (end > quickLimit_) return false;
-        const uint32_t bytes = static_cast<uint32_t>(entry);
-        std::memcpy(at_, &bytes, sizeof bytes);  // the fourth byte is cut off below
+        std::memcpy(at_, &quickBytes_[code], 4);  // the fourth byte is cut off below
         at_ = reinterpret_cast<uint8_t *>(static_cast<uintptr_t>(end));
         return true;
     }
@@ -84,16 +82,17 @@ public:
     }
 
 private:
-    // A length from bit 24 that takes any end past any limit.
-    static constexpr uint64_t kLongWay = uint64_t{1} << 63;
+    // A length that takes any end past any limit.
+    static constexpr uint64_t kLongWay = uint64_t{1} << 40;
 
     void Reserve(size_t more);
     void CountNewBytes() const;
 
     // The fast path's state first, together.
-    uint8_t *at_ = nullptr;    // the end of the text
-    uint64_t quickLimit_ = 0;  // limit_ while the fast path is on, else 0
-    uint64_t quick_[256];      // the set's quick table, kLongWay for its zeros
+    uint8_t *at_ = nullptr;      // the end of the text
+    uint64_t quickLimit_ = 0;    // limit_ while the fast path is on, else 0
+    uint64_t quickLength_[256];  // per byte: its UTF-8 length, or kLongWay
+    uint32_t quickBytes_[256];   // and its UTF-8 bytes, the first lowest
     const Charset &charset_;
     std::unique_ptr<uint8_t[]> buffer_;
     // A character of up to three bytes ending at or below it leaves four
