@@ -147,9 +147,10 @@ struct Markdown {
 // then a continuation byte; after C2 not one of the C1 controls, 80 to 9F).
 template <class Format>
 [[gnu::always_inline]] inline unsigned ToLookAt(__m128i bytes) {
+    const unsigned plain = static_cast<unsigned>(_mm_movemask_epi8(Format::Plain(bytes)));
+    if (plain == 0xFFFF) return 0;
     const unsigned high = static_cast<unsigned>(_mm_movemask_epi8(bytes));
-    const unsigned unsure =
-        ~(static_cast<unsigned>(_mm_movemask_epi8(Format::Plain(bytes))) | high) & 0xFFFF;
+    const unsigned unsure = ~(plain | high) & 0xFFFF;
     const unsigned special =
         unsure == 0 ? 0
                     : static_cast<unsigned>(_mm_movemask_epi8(Format::Specials(bytes))) & unsure;
@@ -184,7 +185,7 @@ alignas(16) constexpr uint8_t kFirstBytes[32] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0
 // found may still begin a sequence that is appended as it is.
 template <class Format>
 size_t NextToLookAt(const char *data, size_t size, size_t at) {
-    for (; size - at >= 16;) {
+    for (const size_t limit = size - 16; size >= 16 && at <= limit;) {
         const unsigned look =
             ToLookAt<Format>(_mm_loadu_si128(reinterpret_cast<const __m128i *>(data + at)));
         if (look == 0) {
