@@ -109,6 +109,7 @@ void AppendMarked(std::string &out, const MarkedText &text) {
 }
 
 bool IsEmpty(const MarkedText &text) {
+    if (text.marks.empty() && text.pieces.size() == 1) return text.pieces[0].empty();
     if (std::any_of(text.marks.begin(), text.marks.end(), [](size_t mark) { return mark != 0; }))
         return false;
     return std::all_of(text.pieces.begin(), text.pieces.end(),

@@ -84,23 +84,20 @@ struct Html {
         }
     }
 #if defined(__SSE2__)
-    // Bytes surely written as they are, found in fewer steps: 40 to 7E and
-    // the space (most of a text's bytes).
-    static __m128i Plain(__m128i bytes) {
-        return _mm_or_si128(_mm_andnot_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(0x7F)),
-                                             _mm_cmpgt_epi8(bytes, _mm_set1_epi8(0x3F))),
-                            _mm_cmpeq_epi8(bytes, _mm_set1_epi8(' ')));
-    }
     // The bytes below 20 but tab and line feed, DEL, & < > " ' (and, since
     // they compare as negative, the bytes above ASCII, which the caller
-    // tells apart).
+    // tells apart). Fewer steps find a few more: 22 23 26 27 as those
+    // ORed with 05 that give 27, 3C to 3F as those ORed with 02 that give
+    // 3E (# = ? are then looked at and written as they are).
     static __m128i Specials(__m128i bytes) {
         const auto is = [&bytes](char c) { return _mm_cmpeq_epi8(bytes, _mm_set1_epi8(c)); };
         const __m128i controls = _mm_andnot_si128(_mm_or_si128(is('\t'), is('\n')),
                                                   _mm_cmplt_epi8(bytes, _mm_set1_epi8(0x20)));
-        return _mm_or_si128(
-            _mm_or_si128(_mm_or_si128(controls, is(0x7F)), _mm_or_si128(is('&'), is('<'))),
-            _mm_or_si128(is('>'), _mm_or_si128(is('"'), is('\''))));
+        const __m128i quotes =
+            _mm_cmpeq_epi8(_mm_or_si128(bytes, _mm_set1_epi8(0x05)), _mm_set1_epi8(0x27));
+        const __m128i angles =
+            _mm_cmpeq_epi8(_mm_or_si128(bytes, _mm_set1_epi8(0x02)), _mm_set1_epi8(0x3E));
+        return _mm_or_si128(_mm_or_si128(controls, is(0x7F)), _mm_or_si128(quotes, angles));
     }
 #endif
 };
@@ -118,13 +115,6 @@ struct Markdown {
         out += c;
     }
 #if defined(__SSE2__)
-    // Bytes surely written as they are, found in fewer steps: the small
-    // letters and the space.
-    static __m128i Plain(__m128i bytes) {
-        return _mm_or_si128(_mm_andnot_si128(_mm_cmpgt_epi8(bytes, _mm_set1_epi8('z')),
-                                             _mm_cmpgt_epi8(bytes, _mm_set1_epi8('a' - 1))),
-                            _mm_cmpeq_epi8(bytes, _mm_set1_epi8(' ')));
-    }
     // Every byte but space, tab, digits and letters.
     static __m128i Specials(__m128i bytes) {
         const auto within = [](__m128i b, char low, char high) {
@@ -145,31 +135,25 @@ struct Markdown {
 // ASCII characters, and the bytes above ASCII that are not part of a
 // two-byte sequence HTML allows wholly within the sixteen (lead C2 to DF,
 // then a continuation byte; after C2 not one of the C1 controls, 80 to 9F).
+// Without branches: which sixteen hold accented letters is not foreseeable.
 template <class Format>
 [[gnu::always_inline]] inline unsigned ToLookAt(__m128i bytes) {
-    const unsigned plain = static_cast<unsigned>(_mm_movemask_epi8(Format::Plain(bytes)));
-    if (plain == 0xFFFF) return 0;
-    const unsigned high = static_cast<unsigned>(_mm_movemask_epi8(bytes));
-    const unsigned unsure = ~(plain | high) & 0xFFFF;
-    const unsigned special =
-        unsure == 0 ? 0
-                    : static_cast<unsigned>(_mm_movemask_epi8(Format::Specials(bytes))) & unsure;
-    if (high == 0) return special;
-    // Compared as signed bytes: C2 to DF is -62 to -33, 80 to BF below -64,
-    // 80 to 9F below -96.
-    const unsigned leads = static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(
-        _mm_cmpgt_epi8(bytes, _mm_set1_epi8(-63)), _mm_cmplt_epi8(bytes, _mm_set1_epi8(-32)))));
-    const unsigned continuations =
-        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmplt_epi8(bytes, _mm_set1_epi8(-64))));
-    unsigned sequences = leads & (continuations >> 1);
-    const unsigned c2 = static_cast<unsigned>(
-        _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(static_cast<char>(0xC2)))));
-    if (c2 != 0) {
-        const unsigned c1 =
-            static_cast<unsigned>(_mm_movemask_epi8(_mm_cmplt_epi8(bytes, _mm_set1_epi8(-96))));
-        sequences &= ~(c2 & (c1 >> 1));
-    }
-    return special | (high & ~(sequences | sequences << 1));
+    // Compared as signed bytes: above ASCII is below zero, C2 to DF is -62
+    // to -33, 80 to BF below -64, 80 to 9F below -96.
+    const __m128i high = _mm_cmplt_epi8(bytes, _mm_setzero_si128());
+    const __m128i continuations = _mm_cmplt_epi8(bytes, _mm_set1_epi8(-64));
+    const __m128i leads = _mm_and_si128(_mm_cmpgt_epi8(bytes, _mm_set1_epi8(-63)),
+                                        _mm_cmplt_epi8(bytes, _mm_set1_epi8(-32)));
+    const __m128i c1 = _mm_and_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(static_cast<char>(0xC2))),
+                                     _mm_srli_si128(_mm_cmplt_epi8(bytes, _mm_set1_epi8(-96)), 1));
+    // A continuation after no lead, a lead before no continuation, any
+    // other byte above ASCII, C2 before a C1 control.
+    const __m128i odd =
+        _mm_or_si128(_mm_or_si128(_mm_andnot_si128(_mm_slli_si128(leads, 1), continuations),
+                                  _mm_andnot_si128(_mm_srli_si128(continuations, 1), leads)),
+                     _mm_or_si128(_mm_andnot_si128(_mm_or_si128(leads, continuations), high), c1));
+    return static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_or_si128(_mm_andnot_si128(high, Format::Specials(bytes)), odd)));
 }
 
 // Sixteen bytes of 0xFF, then sixteen of zero: loaded from 16 - n, the
