@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: MIT
 // The text of the HTML and Markdown formats, escaped as each writes it, in
 // one scan that copies too: the stretches that need nothing (printable ASCII
-// outside the format's special characters, tab, the two-byte UTF-8
-// sequences HTML allows) are found sixteen bytes at a time and appended in
-// one copy each; only the characters between them are looked at one by one.
+// outside the format's special characters, tab, in HTML line feed, the
+// two-byte UTF-8 sequences HTML allows) are found sixteen bytes at a time
+// and appended in one copy each; only the characters between them are
+// looked at one by one.
 //
 // Both formats write the characters HTML does not allow in text (controls
 // other than tab and line feed, DEL and the C1 controls, surrogates,
