@@ -51,9 +51,10 @@ import json
 import os
 import tempfile
 import time
+from contextlib import contextmanager
 from dataclasses import dataclass, field
-from typing import (TYPE_CHECKING, Any, Callable, Dict, Iterable, List, Optional, Sequence, Tuple,
-                    Union)
+from typing import (TYPE_CHECKING, Any, BinaryIO, Callable, Dict, Iterable, Iterator, List,
+                    Optional, Sequence, Tuple, Union)
 
 from .. import _core
 from .._archive_records import is_problem
@@ -112,22 +113,16 @@ class ArchiveResult:
         return sum(count for status, count in self.statuses.items() if is_problem(status))
 
 
-def _write_atomically(folder: str, name: str, chunks: Iterable[Union[str, bytes]],
-                      sync_folder: bool = True) -> int:
-    """Writes the file under a temporary name in the same folder, flushes it
-    to the disk and renames it: the name holds the whole file or nothing;
-    with sync_folder, the rename is on the disk too. Chunks of text are
-    written in UTF-8 (a name's bytes that are not, as they are). Returns the
-    file's size."""
+@contextmanager
+def _atomic_file(folder: str, name: str, sync_folder: bool = True) -> Iterator[BinaryIO]:
+    """A new file of that name in the folder, written in the block: under a
+    temporary name, flushed to the disk and renamed when the block ends, or
+    removed when it raises, so the name holds the whole file or nothing;
+    with sync_folder, the rename is on the disk too."""
     fd, temporary = tempfile.mkstemp(dir=folder, prefix=f".{name}.", suffix=".tmp")
-    size = 0
     try:
         with os.fdopen(fd, "wb") as file:
-            for chunk in chunks:
-                if isinstance(chunk, str):
-                    chunk = chunk.encode("utf-8", "surrogateescape")
-                file.write(chunk)
-                size += len(chunk)
+            yield file
             file.flush()
             os.fsync(file.fileno())
         os.replace(temporary, os.path.join(folder, name))
@@ -139,6 +134,20 @@ def _write_atomically(folder: str, name: str, chunks: Iterable[Union[str, bytes]
         raise
     if sync_folder:
         _sync_folder(folder)
+
+
+def _write_atomically(folder: str, name: str, chunks: Iterable[Union[str, bytes]],
+                      sync_folder: bool = True) -> int:
+    """Writes the chunks as the file of that name in the folder, as
+    _atomic_file does. Chunks of text are written in UTF-8 (a name's bytes
+    that are not, as they are). Returns the file's size."""
+    size = 0
+    with _atomic_file(folder, name, sync_folder) as file:
+        for chunk in chunks:
+            if isinstance(chunk, str):
+                chunk = chunk.encode("utf-8", "surrogateescape")
+            file.write(chunk)
+            size += len(chunk)
     return size
 
 
@@ -198,12 +207,16 @@ def _convert_batch(
     shard_name = name + SHARD_SUFFIX
     output = os.path.join(SHARDS_FOLDER, shard_name)
     entries = [_entry(item) for item in map(as_found_now, inputs)]
-    lines, records, statuses, has_line, digests = _core.convert_shard(
-        entries, os.fsencode(output), charset, extended, 1, timeout, 0)
-    # The folder is synced once, after the index: a batch whose index
-    # outlived its other files on a crash is not whole, and is converted again.
-    sizes = (_write_atomically(shards, shard_name, [lines], sync_folder=False),
-             _write_atomically(shards, name + PART_SUFFIX, [records], sync_folder=False),
+    # The engine writes the shard and its manifest lines into their files as
+    # the results come, so no batch's lines are held whole. The folder is
+    # synced once, after the index: a batch whose index outlived its other
+    # files on a crash is not whole, and is converted again.
+    with _atomic_file(shards, shard_name, sync_folder=False) as lines, \
+            _atomic_file(shards, name + PART_SUFFIX, sync_folder=False) as records:
+        lines_size, records_size, statuses, has_line, digests = _core.convert_shard(
+            entries, os.fsencode(output), charset, extended, 1, timeout, 0, lines.fileno(),
+            records.fileno())
+    sizes = (lines_size, records_size,
              _write_atomically(shards, name + INDEX_SUFFIX,
                                _resume.index_lines(settings, keys, statuses, has_line, digests)))
     counts: Dict[str, int] = {}
