@@ -448,8 +448,8 @@ def _convert_archive(
         result = ArchiveResult(manifest=os.path.join(output_dir, MANIFEST_NAME),
                                batches_done_before=len(done_before),
                                not_retried=plan.not_retried, changed=len(changed))
-        run = _Finish(output_dir, shards, settings, plan.names(), [name for name, _ in new],
-                      done_before, keys, result)
+        run = _Finish(output_dir, shards, settings, plan.names(), dict(new), done_before, keys,
+                      result)
         if not wait:
             on = cluster.client()
             return on.submit(_finish_later, run, started_at, futures,
@@ -477,7 +477,7 @@ class _Finish:
     shards: str
     settings: str
     names: List[str]
-    new: List[str]
+    new: Dict[str, List[int]]  # the new batches, with their inputs' places in the run
     batches: List[_resume.Batch]
     keys: List[Key]
     result: ArchiveResult
@@ -495,7 +495,7 @@ class _Finish:
         # wrote its files anew).
         _resume.tidy(self.shards, self.names)
         _write_atomically(self.output_dir, MANIFEST_NAME,
-                          _resume.manifest_lines(self.shards, batches, self.keys))
+                          _resume.manifest_lines(self.shards, batches, self.keys, self.new))
         result = self.result
         result.batches_converted = len(summaries)
         result.statuses = _resume.counts(batches)

@@ -202,10 +202,12 @@ def earlier_batches(keys: Sequence[Key], finished: Sequence[Batch], retry: bool,
     Batches that hold whole claim their inputs first, so a batch rewritten by
     a run that was stopped before it removed the one it replaced is not
     trimmed."""
+    result = Plan()
+    if not finished:
+        return result
     changed = set(changed)
     wanted = set(keys).difference(changed)
     claimed: set = set()
-    result = Plan()
 
     def holds(batch: Batch, index: int) -> bool:
         key = batch.keys[index]
@@ -308,14 +310,35 @@ def tidy(shards: str, names: Iterable[str], temporaries: bool = True) -> None:
                 pass
 
 
-def manifest_lines(shards: str, batches: Sequence[Batch], keys: Sequence[Key]) -> Iterator[str]:
-    """The manifest: every input's line, in the run's order."""
-    line_of: Dict[Key, str] = {}
+def _byte_lines(path: str) -> List[bytes]:
+    """The file's lines, each with its newline (the last one's, if cut, without)."""
+    with open(path, "rb") as file:
+        lines = file.read().split(b"\n")
+    last = lines.pop()
+    whole = [line + b"\n" for line in lines]
+    return whole + [last] if last else whole
+
+
+def manifest_lines(shards: str, batches: Sequence[Batch], keys: Sequence[Key],
+                   positions: Optional[Dict[str, Sequence[int]]] = None) -> List[bytes]:
+    """The manifest: every input's line, in the run's order. positions gives
+    the places in the run of the inputs of batches made by it; the others'
+    are found by their keys."""
+    positions = positions or {}
+    lines: List[Optional[bytes]] = [None] * len(keys)
+    place: Optional[Dict[Key, int]] = None
     for batch in batches:
-        for key, line in zip(batch.keys, _lines(os.path.join(shards, batch.name + PART_SUFFIX))):
-            line_of[key] = line
-    for key in keys:
-        yield line_of[key]
+        held = positions.get(batch.name)
+        if held is None:
+            if place is None:
+                place = {key: index for index, key in enumerate(keys)}
+            held = [place[key] for key in batch.keys]
+        for index, line in zip(held, _byte_lines(os.path.join(shards, batch.name + PART_SUFFIX))):
+            lines[index] = line
+    missing = [keys[index] for index, line in enumerate(lines) if line is None]
+    if missing:
+        raise KeyError(missing[0])
+    return lines  # type: ignore[return-value]
 
 
 def counts(batches: Sequence[Batch]) -> Dict[str, int]:
