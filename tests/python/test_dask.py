@@ -462,6 +462,47 @@ def test_a_rerun_converts_only_what_changed(cluster, documents, tmp_path):
         assert result.statuses == Counter(r["status"] for r in _manifest(out)), what
 
 
+BATCH_SIZES = [
+    # (inputs, workers, the most a batch holds, the batches' sizes in order)
+    (12, 4, 500, [3, 3, 3, 3]),
+    (7, 4, 500, [2, 2, 2, 1]),
+    (1, 15, 500, [1]),
+    (1300, 1, 500, [500, 400, 400]),
+    (30, 2, 4, [4] * 6 + [3, 3]),
+    (2000, 15, 500, [134] * 5 + [133] * 10),
+    (20000, 4, 500, [500] * 40),
+    # A first batch for each worker, more while the walk goes, and the rest
+    # cut so that each worker ends with a third batch.
+    (20000, 15, 500, [500] * 25 + [375] * 20),
+]
+
+
+@pytest.mark.parametrize("inputs,workers,most,sizes", BATCH_SIZES)
+def test_batch_sizes_are_chosen_from_the_inputs_and_the_workers(inputs, workers, most, sizes):
+    from sdwfilter.dask._resume import NewBatches
+
+    batches = NewBatches([], most, "settings", False, workers=lambda: workers)
+    made = []
+    for index in range(inputs):
+        made += batches.add((f"doc-{index}",))
+    made += batches.close()
+    assert [len(positions) for _, positions in made] == sizes
+    assert [p for _, positions in made for p in positions] == list(range(inputs))
+
+
+def test_by_default_a_small_run_is_spread_over_every_worker(cluster, documents, tmp_path):
+    root = _small_archive(documents, tmp_path / "archive")
+    out = tmp_path / "out"
+    result = convert_archive([str(root)], out, cluster)
+    # Twelve documents on four workers: a batch of three for each.
+    assert result.batches_converted == 4
+    _check_like_sdwcat(out, [str(root)])
+    parts = sorted((out / "shards").glob("*.manifest.jsonl"))
+    assert [len(part.read_text().splitlines()) for part in parts] == [3, 3, 3, 3]
+    again = convert_archive([str(root)], out, cluster)
+    assert (again.batches_converted, again.batches_done_before) == (0, 4)
+
+
 def test_a_rerun_retries_failures_when_asked(documents, tmp_path):
     root = _small_archive(documents, tmp_path / "archive")
     for name in ("refused.sdw", "truncated.sdw"):

@@ -11,8 +11,9 @@
 
 The inputs (files and directories, searched by sdwcat's own walk,
 sdwfilter.walk: in name order, files taken by content) are split into
-batches of ``batch_size`` inputs, each handed out as soon as the walk has
-found it; each batch is converted in one task on one of the cluster's
+batches of consecutive inputs (``batch_size`` of them, or sizes chosen from
+the number of inputs and of workers so that the workers end together), each
+handed out as soon as the walk has found it; each batch is converted in one task on one of the cluster's
 workers, which writes the batch's JSONL shard, its part of the manifest and
 its index (which inputs it holds) under ``output_dir/shards/``. Each file is
 written to a temporary name and renamed when complete, and is named by the
@@ -70,10 +71,11 @@ if TYPE_CHECKING:
 __all__ = ["convert_archive", "read_shards", "read_metadata", "ArchiveResult", "ClusterNotShared",
            "DEFAULT_BATCH_SIZE"]
 
-# Each task costs some tens of milliseconds beyond its documents' own time
-# (the engine's worker process it forks, its three files flushed to the
-# disk): at 500 inputs that is a twentieth of a task, and an archive of
-# 20,000 inputs still makes ten tasks for each of four workers.
+# The most inputs a batch holds when the sizes are chosen from the number of
+# inputs and of workers (batch_size not given). Each task costs some tens of
+# milliseconds beyond its documents' own time (the engine's worker process
+# it forks, its files flushed to the disk, the scheduler's round trips): at
+# 500 inputs that is a tenth of a task.
 DEFAULT_BATCH_SIZE = 500
 # The longest one document may take, in seconds, before it fails alone.
 DEFAULT_TIMEOUT = 60
@@ -324,6 +326,11 @@ def _changed(cluster: _Cluster, finished: Sequence[_resume.Batch], wanted: set) 
         return [key for keys in pool.map(_resume.changed_inputs, held) for key in keys]
 
 
+def _worker_threads(client: Any) -> int:
+    """How many tasks the client's workers run at once."""
+    return sum(client.nthreads().values())
+
+
 def _default_client():
     """The client in use, or None when there is none."""
     from distributed import default_client
@@ -339,7 +346,7 @@ def convert_archive(
     output_dir: PathLike,
     client: Any = None,
     *,
-    batch_size: int = DEFAULT_BATCH_SIZE,
+    batch_size: Optional[int] = None,
     charset: str = "auto",
     extended: bool = True,
     retry_failed: bool = False,
@@ -350,7 +357,10 @@ def convert_archive(
     """Converts the inputs on the cluster of ``client`` (by default the client
     in use, or else a local cluster of worker processes started for the run,
     only when something is left to convert) into JSONL shards and a manifest
-    under ``output_dir``; see the module's description. ``retry_failed``
+    under ``output_dir``; see the module's description. ``batch_size`` is the
+    number of inputs of each new batch; by default the sizes are chosen from
+    the number of inputs and of the cluster's workers (at most
+    DEFAULT_BATCH_SIZE), so that the workers end together. ``retry_failed``
     converts again the inputs that failed or were unreadable in earlier runs;
     ``check_digests`` reads the inputs earlier runs converted again (on the
     workers, or here when no cluster runs yet) and converts those whose
@@ -376,7 +386,7 @@ def _convert_archive(
     client: Any,
     start: Optional[Callable[[], Any]],
     *,
-    batch_size: int,
+    batch_size: Optional[int],
     charset: str,
     extended: bool,
     retry_failed: bool,
@@ -387,7 +397,7 @@ def _convert_archive(
     """convert_archive; start makes the client of a cluster started for the
     run (with close_cluster()) when there is none and something is left to
     do (by default local_client())."""
-    if batch_size < 1:
+    if batch_size is not None and batch_size < 1:
         raise ValueError("batch_size must be at least 1")
     if not isinstance(timeout, int) or isinstance(timeout, bool) or timeout < 1:
         raise ValueError("timeout must be a whole number of seconds, 1 or more")
@@ -416,7 +426,7 @@ def _convert_archive(
     found: List[Input] = []
     new: List[Tuple[str, List[int]]] = []
     cluster = _Cluster(client, shards, lambda: _probed(
-        inputs, (found[p] for p in new[0][1]) if new else walked_first), start)
+        inputs, (found[p] for p in new[0][1]) if new else (found or walked_first)), start)
     walked_first: List[Input] = []
     futures: List[Any] = []
     try:
@@ -424,12 +434,14 @@ def _convert_archive(
         if check_digests and finished:
             walked = walked_first = list(walked)
             changed = _changed(cluster, finished, set(_resume.keys_of(walked)))
-        batches = _resume.NewBatches(finished, batch_size, settings, retry_failed, changed)
+        batches = _resume.NewBatches(
+            finished, batch_size or DEFAULT_BATCH_SIZE, settings, retry_failed, changed,
+            None if batch_size else lambda: _worker_threads(cluster.client()))
 
-        def hand_out(made: Optional[Tuple[str, List[int]]]) -> None:
-            if made is not None:
-                new.append(made)
-                futures.append(_submit(cluster.client(), made, found, batches.keys, shards,
+        def hand_out(made: List[Tuple[str, List[int]]]) -> None:
+            for batch in made:
+                new.append(batch)
+                futures.append(_submit(cluster.client(), batch, found, batches.keys, shards,
                                        charset, extended, settings, timeout))
 
         for item in walked:

@@ -26,7 +26,7 @@ import hashlib
 import json
 import os
 from dataclasses import dataclass, field
-from typing import Any, Dict, Iterable, Iterator, List, Optional, Sequence, Tuple
+from typing import Any, Callable, Dict, Iterable, Iterator, List, Optional, Sequence, Tuple
 
 from ._walk import Input
 
@@ -159,39 +159,78 @@ def _held(finished: Sequence[Batch], retry: bool, changed: Iterable[Key]) -> set
 
 
 class NewBatches:
-    """The new batches of a run, made as its inputs are found: each is
-    complete once batch_size inputs that no earlier batch holds have come,
-    and holds what plan() would give it (its name and positions)."""
+    """The new batches of a run, made as its inputs are found, each of
+    consecutive inputs that no earlier batch holds.
+
+    Without workers, each is complete once batch_size such inputs have come.
+    With workers (a function giving the number of the cluster's worker
+    threads, asked when a batch could first go), the sizes are chosen from
+    the number of inputs and of workers, batch_size at most: the first
+    batches go once there is one of batch_size for each worker (or the walk
+    has ended: a small run is cut into one batch a worker); then one of
+    batch_size goes whenever the inputs waiting would still fill one for
+    each worker; once the walk has ended, the rest is cut into equal batches
+    of batch_size at most, as many as make the number of batches a multiple
+    of the workers', so that the workers end together."""
 
     def __init__(self, finished: Sequence[Batch], batch_size: int, settings: str, retry: bool,
-                 changed: Iterable[Key] = ()) -> None:
+                 changed: Iterable[Key] = (), workers: Optional[Callable[[], int]] = None) -> None:
         self._held = _held(finished, retry, changed)
         self._size = batch_size
         self._settings = settings
+        self._workers = workers
+        self._count: Optional[int] = None  # the workers, once asked
+        self._made = 0
         self._seen: Dict[Tuple[Any, ...], int] = {}
         self._waiting: List[int] = []
         self.keys: List[Key] = []
 
-    def _batch(self) -> Tuple[str, List[int]]:
-        positions, self._waiting = self._waiting, []
+    def _batch(self, count: int) -> Tuple[str, List[int]]:
+        positions, self._waiting = self._waiting[:count], self._waiting[count:]
+        self._made += 1
         return (batch_name(positions[0], self._settings, [self.keys[p] for p in positions]),
                 positions)
 
-    def add(self, identity: Tuple[Any, ...]) -> Optional[Tuple[str, List[int]]]:
-        """Takes the next input's identity; the new batch it completes, if any."""
+    def _worker_count(self) -> int:
+        if self._count is None:
+            self._count = max(1, self._workers()) if self._workers else 1
+        return self._count
+
+    def add(self, identity: Tuple[Any, ...]) -> List[Tuple[str, List[int]]]:
+        """Takes the next input's identity; the new batches that can go now."""
         occurrence = self._seen.get(identity, 0)
         self._seen[identity] = occurrence + 1
         key = (identity, occurrence)
         self.keys.append(key)
-        if key not in self._held:
-            self._waiting.append(len(self.keys) - 1)
-            if len(self._waiting) == self._size:
-                return self._batch()
-        return None
+        if key in self._held:
+            return []
+        self._waiting.append(len(self.keys) - 1)
+        if len(self._waiting) < self._size:
+            return []
+        if self._workers is None:
+            return [self._batch(self._size)]
+        workers = self._worker_count()
+        if self._made == 0:
+            if len(self._waiting) < workers * self._size:
+                return []
+            return [self._batch(self._size) for _ in range(workers)]
+        if len(self._waiting) < (workers + 1) * self._size:
+            return []
+        return [self._batch(self._size)]
 
-    def close(self) -> Optional[Tuple[str, List[int]]]:
-        """The last new batch, once every input has come, if any."""
-        return self._batch() if self._waiting else None
+    def close(self) -> List[Tuple[str, List[int]]]:
+        """The last new batches, once every input has come."""
+        left = len(self._waiting)
+        if not left:
+            return []
+        if self._workers is None:
+            return [self._batch(left)]
+        workers = self._worker_count()
+        count = -(-left // self._size)
+        count += -(self._made + count) % workers
+        count = min(count, left)
+        return [self._batch(left // count + (1 if i < left % count else 0))
+                for i in range(count)]
 
 
 def earlier_batches(keys: Sequence[Key], finished: Sequence[Batch], retry: bool,
@@ -241,10 +280,8 @@ def plan(keys: Sequence[Key], finished: Sequence[Batch], batch_size: int, settin
     result = earlier_batches(keys, finished, retry, changed)
     new = NewBatches(finished, batch_size, settings, retry, changed)
     for key in keys:
-        if (made := new.add(key[0])) is not None:
-            result.new.append(made)
-    if (made := new.close()) is not None:
-        result.new.append(made)
+        result.new.extend(new.add(key[0]))
+    result.new.extend(new.close())
     return result
 
 
