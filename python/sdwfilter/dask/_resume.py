@@ -56,8 +56,7 @@ def batch_name(first: int, settings: str, keys: Sequence[Key]) -> str:
     """The name of a new batch: the position of its first input, then a
     digest of the settings and of what it holds."""
     digest = hashlib.sha256(settings.encode("utf-8", "surrogateescape"))
-    for key in keys:
-        digest.update(json.dumps(key).encode() + b"\n")
+    digest.update(json.dumps(list(keys)).encode())
     return f"{first:06d}-{digest.hexdigest()[:16]}"
 
 
@@ -165,13 +164,17 @@ class NewBatches:
     Without workers, each is complete once batch_size such inputs have come.
     With workers (a function giving the number of the cluster's worker
     threads, asked when a batch could first go), the sizes are chosen from
-    the number of inputs and of workers, batch_size at most: the first
-    batches go once there is one of batch_size for each worker (or the walk
-    has ended: a small run is cut into one batch a worker); then one of
-    batch_size goes whenever the inputs waiting would still fill one for
-    each worker; once the walk has ended, the rest is cut into equal batches
-    of batch_size at most, as many as make the number of batches a multiple
+    the number of inputs and of workers: the first batches go once there is
+    one of batch_size for each worker (or the walk has ended: a small run is
+    cut into one batch a worker); then one goes whenever the inputs waiting
+    would still fill one for each worker, of a size that grows with the
+    inputs found, a third of a worker's share of them (batch_size at least,
+    LARGEST_FACTOR times it at most), so a long run pays for fewer tasks;
+    once the walk has ended, the rest is cut into equal batches of
+    batch_size at most, as many as make the number of batches a multiple
     of the workers', so that the workers end together."""
+
+    LARGEST_FACTOR = 4
 
     def __init__(self, finished: Sequence[Batch], batch_size: int, settings: str, retry: bool,
                  changed: Iterable[Key] = (), workers: Optional[Callable[[], int]] = None) -> None:
@@ -181,6 +184,7 @@ class NewBatches:
         self._workers = workers
         self._count: Optional[int] = None  # the workers, once asked
         self._made = 0
+        self._new = 0  # inputs that go into new batches, so far
         self._seen: Dict[Tuple[Any, ...], int] = {}
         self._waiting: List[int] = []
         self.keys: List[Key] = []
@@ -190,6 +194,10 @@ class NewBatches:
         self._made += 1
         return (batch_name(positions[0], self._settings, [self.keys[p] for p in positions]),
                 positions)
+
+    def _later_size(self, workers: int) -> int:
+        share = self._new // (3 * workers)
+        return min(max(self._size, share), self.LARGEST_FACTOR * self._size)
 
     def _worker_count(self) -> int:
         if self._count is None:
@@ -205,6 +213,7 @@ class NewBatches:
         if key in self._held:
             return []
         self._waiting.append(len(self.keys) - 1)
+        self._new += 1
         if len(self._waiting) < self._size:
             return []
         if self._workers is None:
@@ -214,9 +223,10 @@ class NewBatches:
             if len(self._waiting) < workers * self._size:
                 return []
             return [self._batch(self._size) for _ in range(workers)]
-        if len(self._waiting) < (workers + 1) * self._size:
+        size = self._later_size(workers)
+        if len(self._waiting) < (workers + 1) * size:
             return []
-        return [self._batch(self._size)]
+        return [self._batch(size)]
 
     def close(self) -> List[Tuple[str, List[int]]]:
         """The last new batches, once every input has come."""
@@ -226,7 +236,10 @@ class NewBatches:
         if self._workers is None:
             return [self._batch(left)]
         workers = self._worker_count()
-        count = -(-left // self._size)
+        # The last batches hold batch_size at most, so that the workers end
+        # within a short batch of each other; one worker has no one to wait for.
+        most = self._later_size(workers) if workers == 1 else self._size
+        count = -(-left // most)
         count += -(self._made + count) % workers
         count = min(count, left)
         return [self._batch(left // count + (1 if i < left % count else 0))
