@@ -41,6 +41,11 @@ def convert(path: Optional[bytes], data: Any, name: Optional[bytes], charset: st
     "-"). A path that cannot be opened raises the OSError open gives, a
     directory IsADirectoryError."""
 
+def convert_file(path: str, charset: str, extended: bool,
+                 page_styles: bool) -> Tuple[Converted, Optional[Tuple[str, str]]]:
+    """convert(os.fsencode(path), None, os.fsencode(path), ...) and its
+    failure, in one call: (Converted, Converted.failure)."""
+
 def is_problem(status: str) -> bool:
     """The status counts against a run (read in part, failed, unreadable)."""
 
