@@ -90,8 +90,9 @@ std::optional<std::string> WriteFile(int directory, const std::string &stem,
         return std::nullopt;
     }
     for (int attempt = 1; attempt <= kMaxNameTries; ++attempt) {
-        const std::string name =
-            stem + (attempt == 1 ? "" : "-" + std::to_string(attempt)) + "." + extension;
+        std::string name = stem;
+        if (attempt > 1) name.append("-").append(std::to_string(attempt));
+        name.append(".").append(extension);
         if (renameat2(directory, temporary.c_str(), directory, name.c_str(), RENAME_NOREPLACE) == 0)
             return name;
         if (errno != EEXIST) {
