@@ -27,7 +27,12 @@ static_assert(std::endian::native == std::endian::little);
 
 class LineCodes {
 public:
-    explicit LineCodes(const Charset &charset) : charset_(charset) { SetQuick(true); }
+    // The buffer is there from the start, so the fast path takes the first
+    // characters too (a property's, before any text).
+    explicit LineCodes(const Charset &charset) : charset_(charset) {
+        SetQuick(true);
+        Reserve(0);
+    }
 
     // The fast path, allocation-free: false for anything but a byte the
     // set maps to one character of at most three bytes of UTF-8 with room
@@ -69,6 +74,12 @@ public:
     // until the next Add or Clear.
     std::string_view Text(size_t from = 0) const {
         return {reinterpret_cast<const char *>(buffer_.get()) + from, Size() - from};
+    }
+    // Drops the text from byte `size` (a Size() taken earlier) on, which
+    // TryAdd alone added since.
+    void CutTo(size_t size) noexcept {
+        at_ = buffer_.get() + size;
+        if (counted_ > size) counted_ = countedLeads_ = 0;
     }
 
 private:

@@ -9,6 +9,7 @@
 namespace sdwhost {
 
 void ModelBuilder::EnterPart(DocumentPart part) {
+    PropertyOffLine();
     FlushPendingLine();
     part_ = part;
     if (part == DocumentPart::Body && listener_) listener_->BodyBegins(model_);
@@ -30,9 +31,21 @@ void ModelBuilder::AppendDecoded(std::string &out, uint32_t code) {
     }
 }
 
+// The open property's text leaves the line for propertyText_, so that
+// what comes next (a character the fast path does not take, a span, the
+// paragraph's end) finds the line as the paragraph left it.
+void ModelBuilder::PropertyOffLine() {
+    if (!property_ || !property_->onLine) return;
+    propertyText_.assign(line_.Text(property_->from));
+    line_.CutTo(property_->from);
+    line_.SetQuick(false);
+    property_->onLine = false;
+}
+
 void ModelBuilder::CharSlowly(uint32_t code) {
     if (property_) {
-        if (!property_->dropped) AppendDecoded(property_->value, code);
+        PropertyOffLine();
+        if (!property_->dropped) AppendDecoded(propertyText_, code);
         return;
     }
     if (code > 0xFF) ++model_.nonByteCodes;
@@ -41,7 +54,8 @@ void ModelBuilder::CharSlowly(uint32_t code) {
 
 void ModelBuilder::Tab() {
     if (property_) {
-        if (!property_->dropped) property_->value += '\t';
+        PropertyOffLine();
+        if (!property_->dropped) propertyText_ += '\t';
         return;
     }
     AppendCode(kTabCode);
@@ -55,7 +69,8 @@ void ModelBuilder::SpecialChar(uint32_t kind) {
     if (kind != VW_SPECIAL_SOFT_HYPHEN) return;
     constexpr char32_t kSoftHyphen = 0xAD;
     if (property_) {
-        if (!property_->dropped) AppendUtf8(property_->value, kSoftHyphen);
+        PropertyOffLine();
+        if (!property_->dropped) AppendUtf8(propertyText_, kSoftHyphen);
         return;
     }
     line_.AddUnicode(kSoftHyphen);
@@ -142,11 +157,11 @@ void ModelBuilder::Break(uint32_t kind) {
 void ModelBuilder::TagBegin(uint32_t kind, uint32_t tagId, bool drop) {
     if (kind == VW_TAG_PROPERTY) {
         FinishProperty();
-        property_ = OpenProperty{tagId, {}, drop};
-        line_.SetQuick(false);
+        property_ = OpenProperty{tagId, drop, true, line_.Size()};
         return;
     }
     if (kind != VW_TAG_EMBEDDED_TEXT) return;
+    PropertyOffLine();
     Span span{tagId, part_, std::nullopt, std::nullopt, false, {}, {}, std::nullopt, std::nullopt};
     if (auto owner = pendingOwners_.find(tagId); owner != pendingOwners_.end()) {
         auto object = objects_.find(owner->second);
@@ -173,7 +188,10 @@ void ModelBuilder::TagBegin(uint32_t kind, uint32_t tagId, bool drop) {
 
 void ModelBuilder::TagEnd(uint32_t kind) {
     if (kind == VW_TAG_PROPERTY) FinishProperty();
-    if (kind == VW_TAG_EMBEDDED_TEXT && !openSpans_.empty()) CloseInnermostSpan(false);
+    if (kind == VW_TAG_EMBEDDED_TEXT && !openSpans_.empty()) {
+        PropertyOffLine();
+        CloseInnermostSpan(false);
+    }
 }
 
 void ModelBuilder::CloseInnermostSpan(bool byHost) {
@@ -316,23 +334,29 @@ void ModelBuilder::StoreHundredths(const std::string &hundredths) {
 
 void ModelBuilder::FinishProperty() {
     if (!property_) return;
-    OpenProperty property = std::move(*property_);
+    const OpenProperty open = *property_;
     property_.reset();
+    if (open.onLine) {
+        if (!open.dropped) propertyText_.assign(line_.Text(open.from));
+        line_.CutTo(open.from);
+    }
     line_.SetQuick(true);
-    if (property.dropped) return;
-    switch (property.id) {
+    if (open.dropped) return;
+    const uint32_t id = open.id;
+    std::string &value = propertyText_;  // its buffer kept unless moved into the model
+    switch (id) {
         case VW_PROP_VERSION_TEXT:
         case VW_PROP_VERSION_COMMENT:
         case VW_PROP_VERSION_DATE:
         case VW_PROP_VERSION_AUTHOR:
         case VW_PROP_VERSION_STAMP:
-            StoreVersionPart(property.id, std::move(property.value));
+            StoreVersionPart(id, std::move(value));
             break;
         case VW_PROP_ANCHOR_PARAGRAPH:
-            anchorParagraph_ = DecimalNumber(property.value);
+            anchorParagraph_ = DecimalNumber(value);
             break;
         case VW_PROP_ANCHOR_OFFSET:
-            anchorOffset_ = DecimalNumber(property.value);
+            anchorOffset_ = DecimalNumber(value);
             break;
         case VW_PROP_TABLE_BEGIN:
         case VW_PROP_TABLE_END:
@@ -343,7 +367,7 @@ void ModelBuilder::FinishProperty() {
         case VW_PROP_SECTION_BEGIN:
         case VW_PROP_SECTION_END:
         case VW_PROP_CELL_COLUMNS:
-            TableSpan(property.id, property.value);
+            TableSpan(id, value);
             break;
         case VW_PROP_STYLE_NAME:
         case VW_PROP_PARAGRAPH_STYLE:
@@ -358,27 +382,26 @@ void ModelBuilder::FinishProperty() {
         case VW_PROP_UNDERLINE:
         case VW_PROP_PAGE_BREAK:
         case VW_PROP_COLUMN_BREAK:
-            ParagraphSpan(property.id, std::move(property.value));
+            ParagraphSpan(id, value);
             break;
         case VW_PROP_COMMENT_DATE:
-            pendingComment_.date = std::move(property.value);
+            pendingComment_.date = std::move(value);
             break;
         case VW_PROP_COMMENT_AUTHOR:
-            pendingComment_.author = std::move(property.value);
+            pendingComment_.author = std::move(value);
             break;
         case VW_PROP_PAGES:
-            model_.statistics.pages = std::move(property.value);
+            model_.statistics.pages = std::move(value);
             break;
         case VW_PROP_WORDS:
-            model_.statistics.words = std::move(property.value);
+            model_.statistics.words = std::move(value);
             break;
         case VW_PROP_CHARACTERS:
-            model_.statistics.characters = std::move(property.value);
+            model_.statistics.characters = std::move(value);
             break;
         default:
-            if (StoreMetadata(property.id, property.value)) break;
-            model_.properties.push_back(
-                Property{property.id, PropertyName(property.id), std::move(property.value)});
+            if (StoreMetadata(id, value)) break;
+            model_.properties.push_back(Property{id, PropertyName(id), std::move(value)});
     }
 }
 
@@ -392,7 +415,7 @@ void ModelBuilder::TableSpan(uint32_t id, const std::string &value) {
 }
 
 // The body's names, and what the next paragraph is.
-void ModelBuilder::ParagraphSpan(uint32_t id, std::string value) {
+void ModelBuilder::ParagraphSpan(uint32_t id, std::string &value) {
     if (part_ != DocumentPart::Body) return;
     if (id == VW_PROP_STYLE_NAME) {
         model_.styleNames.push_back(std::move(value));
