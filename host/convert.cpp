@@ -176,8 +176,7 @@ sdwhost_status Convert(Open &&open, const sdwhost_options *given, const sdwhost_
         stored->outcome = static_cast<sdwhost_outcome>(outcome);
         if (!stored->charset.empty()) {
             if (!given->pageStyles) DropPageStyles(converted.model);
-            stored->document.emplace(sdwhost_document{std::move(converted.model), {}, {}});
-            sdwhost_lib::MakeBlocks(*stored->document);
+            stored->document.emplace().model = std::move(converted.model);
         }
         *result = stored.release();
         return status;
