@@ -13,12 +13,13 @@ namespace sdwhost {
 namespace {
 
 // The paragraphs' kinds, looked up in the order the blocks come (mostly in
-// the run looked at last, or the next), without a copy.
+// the run looked at last, or the next), without a copy. A kind is named by
+// its number in kinds.kinds; a plain paragraph's is one past them.
 class KindCursor {
 public:
     explicit KindCursor(const ParagraphKinds &kinds) : runs_(kinds.runs), kinds_(kinds.kinds) {}
 
-    const ParagraphKind &At(uint64_t index) {
+    size_t NumberAt(uint64_t index) {
         if (at_ >= runs_.size() || runs_[at_].first > index) {
             auto after = std::upper_bound(
                 runs_.begin(), runs_.end(), index,
@@ -27,10 +28,14 @@ public:
         }
         while (at_ + 1 < runs_.size() && runs_[at_ + 1].first <= index) ++at_;
         if (at_ < runs_.size() && runs_[at_].first <= index &&
-            index - runs_[at_].first < runs_[at_].count)
-            return kinds_[runs_[at_].kind];
-        return plain_;
+            index - runs_[at_].first < runs_[at_].count && runs_[at_].kind < kinds_.size())
+            return runs_[at_].kind;
+        return kinds_.size();
     }
+    const ParagraphKind &Kind(size_t number) const {
+        return number < kinds_.size() ? kinds_[number] : plain_;
+    }
+    size_t Kinds() const { return kinds_.size() + 1; }
 
 private:
     const std::vector<ParagraphKindRun> &runs_;
@@ -39,13 +44,50 @@ private:
     const ParagraphKind plain_{};
 };
 
-// A paragraph's object as written last in a list of blocks, cut around its
-// number: the next paragraph of the same kind in the same list (the writer
-// then in the same state) is the same bytes around its own number.
+// A paragraph's object as written, cut around its number (from its '{' on,
+// without the separator before it): another paragraph of the same kind in
+// the same state of the writer is the same bytes around its own number.
 struct ParagraphBytes {
-    const ParagraphKind *kind = nullptr;
     std::string head;
     std::string tail;
+};
+
+// The paragraphs' objects written so far, by their kind and the depth of
+// the tables they stand in (the indented layout indents by it). A kind with
+// emphasis stretches is mostly one paragraph's own, so only the last such
+// is kept.
+class ParagraphObjects {
+public:
+    explicit ParagraphObjects(size_t kinds) : kinds_(kinds) {}
+
+    // The bytes kept for kind at depth, or null.
+    const ParagraphBytes *Find(size_t kind, size_t depth, bool stretches) const {
+        if (stretches) return recentKind_ == kind && recentDepth_ == depth ? &recent_ : nullptr;
+        if (depth >= slots_.size() || slots_[depth].empty() || slots_[depth][kind] == 0)
+            return nullptr;
+        return &kept_[slots_[depth][kind] - 1];
+    }
+    // Room for the bytes of kind at depth.
+    ParagraphBytes &Keep(size_t kind, size_t depth, bool stretches) {
+        if (stretches) {
+            recentKind_ = kind;
+            recentDepth_ = depth;
+            return recent_;
+        }
+        if (depth >= slots_.size()) slots_.resize(depth + 1);
+        if (slots_[depth].empty()) slots_[depth].resize(kinds_);
+        kept_.emplace_back();
+        slots_[depth][kind] = static_cast<uint32_t>(kept_.size());
+        return kept_.back();
+    }
+
+private:
+    size_t kinds_;
+    std::vector<std::vector<uint32_t>> slots_;  // [depth][kind]: 1 + the index in kept_, or 0
+    std::vector<ParagraphBytes> kept_;
+    size_t recentKind_ = SIZE_MAX;
+    size_t recentDepth_ = 0;
+    ParagraphBytes recent_;
 };
 
 // The paragraph's block; returns where its number's bytes begin and end in
@@ -53,27 +95,50 @@ struct ParagraphBytes {
 std::pair<size_t, size_t> WriteParagraphObject(JsonWriter &json, const DocumentModel &model,
                                                const ParagraphKind &kind, uint64_t index);
 
-void WriteParagraph(JsonWriter &json, const DocumentModel &model, KindCursor &kinds, uint64_t index,
-                    ParagraphBytes *last) {
-    const ParagraphKind &kind = kinds.At(index);
-    if (last && last->kind == &kind) {
-        char number[24];
-        const auto end = std::to_chars(number, number + sizeof number, index).ptr;
-        json.Raw(last->head).Raw({number, static_cast<size_t>(end - number)}).Raw(last->tail);
-        return;
-    }
-    const size_t from = json.Pending();
-    const auto [numberFrom, numberEnd] = WriteParagraphObject(json, model, kind, index);
-    if (!last) return;
-    const std::string_view written = json.Written();
-    last->kind = &kind;
-    last->head.assign(written.substr(from, numberFrom - from));
-    last->tail.assign(written.substr(numberEnd));
-}
+// The body's blocks, each paragraph's object written once for its kind
+// and depth and repeated after that.
+struct BlockWriter {
+    JsonWriter &json;
+    const DocumentModel &model;
+    KindCursor kinds;
+    ParagraphObjects objects;
 
-void WriteBlockList(JsonWriter &json, const DocumentModel &model, KindCursor &kinds, uint64_t first,
-                    uint64_t end, const std::vector<size_t> &tables,
-                    const std::function<void()> *drain);
+    void Paragraph(uint64_t index, size_t depth) {
+        const size_t number = kinds.NumberAt(index);
+        const ParagraphKind &kind = kinds.Kind(number);
+        const bool stretches = !kind.stretches.empty();
+        if (const ParagraphBytes *kept = objects.Find(number, depth, stretches)) {
+            char digits[24];
+            const auto end = std::to_chars(digits, digits + sizeof digits, index).ptr;
+            json.WrittenValue(kept->head)
+                .Raw({digits, static_cast<size_t>(end - digits)})
+                .Raw(kept->tail);
+            return;
+        }
+        const size_t from = json.Pending();
+        const auto [numberFrom, numberEnd] = WriteParagraphObject(json, model, kind, index);
+        const std::string_view written = json.Written();
+        const size_t begin = written.find('{', from);  // past the separator
+        ParagraphBytes &kept = objects.Keep(number, depth, stretches);
+        kept.head.assign(written.substr(begin, numberFrom - begin));
+        kept.tail.assign(written.substr(numberEnd));
+    }
+
+    void Table(size_t index, size_t depth);
+
+    void List(uint64_t first, uint64_t end, const std::vector<size_t> &tables, size_t depth,
+              const std::function<void()> *drain) {
+        json.BeginArray();
+        ForEachBlock(model.tables, first, end, tables, [&](const Block &block) {
+            if (block.kind == Block::Kind::Table)
+                Table(static_cast<size_t>(block.index), depth);
+            else
+                Paragraph(block.index, depth);
+            if (drain) (*drain)();
+        });
+        json.EndArray();
+    }
+};
 
 std::pair<size_t, size_t> WriteParagraphObject(JsonWriter &json, const DocumentModel &model,
                                                const ParagraphKind &kind, uint64_t index) {
@@ -122,17 +187,8 @@ std::pair<size_t, size_t> WriteParagraphObject(JsonWriter &json, const DocumentM
     return {numberFrom, numberEnd};
 }
 
-}  // namespace
-
-void WriteParagraphBlock(JsonWriter &json, const DocumentModel &model, const ParagraphKind &kind,
-                         uint64_t index) {
-    WriteParagraphObject(json, model, kind, index);
-}
-
-namespace {
-
-void WriteTable(JsonWriter &json, const DocumentModel &model, KindCursor &kinds, size_t index) {
-    const Table &table = model.tables[index];
+void BlockWriter::Table(size_t index, size_t depth) {
+    const sdwhost::Table &table = model.tables[index];
     json.BeginObject();
     json.Key("type").String("table");
     json.Key("level").Number(table.level);
@@ -145,8 +201,7 @@ void WriteTable(JsonWriter &json, const DocumentModel &model, KindCursor &kinds,
             json.Key("column").Number(cell.column);
             if (cell.columns > 1) json.Key("columns").Number(cell.columns);
             json.Key("blocks");
-            WriteBlockList(json, model, kinds, cell.firstParagraph, cell.endParagraph, cell.tables,
-                           nullptr);
+            List(cell.firstParagraph, cell.endParagraph, cell.tables, depth + 1, nullptr);
             json.EndObject();
         }
         json.EndArray();
@@ -156,32 +211,19 @@ void WriteTable(JsonWriter &json, const DocumentModel &model, KindCursor &kinds,
     json.EndObject();
 }
 
-void WriteBlockList(JsonWriter &json, const DocumentModel &model, KindCursor &kinds, uint64_t first,
-                    uint64_t end, const std::vector<size_t> &tables,
-                    const std::function<void()> *drain) {
-    json.BeginArray();
-    // The first block has no comma before it, so the bytes of paragraphs
-    // are kept from the second on.
-    bool firstBlock = true;
-    ParagraphBytes last;
-    ForEachBlock(model.tables, first, end, tables, [&](const Block &block) {
-        if (block.kind == Block::Kind::Table)
-            WriteTable(json, model, kinds, static_cast<size_t>(block.index));
-        else
-            WriteParagraph(json, model, kinds, block.index, firstBlock ? nullptr : &last);
-        firstBlock = false;
-        if (drain) (*drain)();
-    });
-    json.EndArray();
-}
-
 }  // namespace
+
+void WriteParagraphBlock(JsonWriter &json, const DocumentModel &model, const ParagraphKind &kind,
+                         uint64_t index) {
+    WriteParagraphObject(json, model, kind, index);
+}
 
 void WriteBlocks(JsonWriter &json, const DocumentModel &model, const std::function<void()> &drain) {
     const uint64_t paragraphs =
         std::max<uint64_t>(model.bodyParagraphCount, model.paragraphs.size());
     KindCursor kinds(model.paragraphKinds);
-    WriteBlockList(json, model, kinds, 0, paragraphs, TopLevelTables(model.tables), &drain);
+    BlockWriter writer{json, model, kinds, ParagraphObjects(kinds.Kinds())};
+    writer.List(0, paragraphs, TopLevelTables(model.tables), 0, &drain);
 }
 
 void WriteSections(JsonWriter &json, const DocumentModel &model) {

@@ -64,6 +64,10 @@ public:
         Put(quoted);
         return *this;
     }
+    // A value as this writer wrote it before in the same state (the bytes
+    // that followed its separator in Written(), or their first part, the
+    // rest to follow by Raw), appended after the separator its place takes.
+    JsonWriter &WrittenValue(std::string_view bytes) { return QuotedString(bytes); }
     // Bytes appended as they are, the nesting state left as it is: for a
     // caller that repeats what it wrote before in the same state.
     JsonWriter &Raw(std::string_view bytes) {
