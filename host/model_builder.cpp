@@ -138,8 +138,16 @@ void ModelBuilder::EndParagraph() {
     }
     const bool framed = part_ == DocumentPart::Body && GroupFrameParagraph();
     for (OpenSpan &span : openSpans_) StoreSpanLine(span, framed ? &pendingKind_ : nullptr);
-    if (part_ == DocumentPart::Body) pendingKind_ = {};
+    if (part_ == DocumentPart::Body) ClearPendingKind();
     line_.Clear();
+}
+
+// The next paragraph's kind is plain again; its stretches' room is kept.
+void ModelBuilder::ClearPendingKind() {
+    std::vector<EmphasisRun> stretches = std::move(pendingKind_.stretches);
+    stretches.clear();
+    pendingKind_ = {};
+    pendingKind_.stretches = std::move(stretches);
 }
 
 // Text delivered without a closing break still counts as a paragraph.

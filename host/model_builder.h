@@ -97,6 +97,7 @@ private:
     static bool IsBodyFrame(const Span &span);
     bool GroupFrameParagraph();
     void EndParagraph();
+    void ClearPendingKind();
     void FlushPendingLine();
     void CloseInnermostSpan(bool byHost);
     void FinishProperty();

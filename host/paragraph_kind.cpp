@@ -26,15 +26,32 @@ uint64_t HashOf(const ParagraphKind &kind) {
     return hash;
 }
 
+// The slots at twice as many, each kind in again.
+void Grow(ParagraphKinds &kinds) {
+    std::vector<uint32_t> slots(std::max<size_t>(16, 2 * kinds.slots.size()), 0);
+    const size_t mask = slots.size() - 1;
+    for (size_t number = 0; number < kinds.hashes.size(); ++number) {
+        size_t at = kinds.hashes[number] & mask;
+        while (slots[at] != 0) at = (at + 1) & mask;
+        slots[at] = static_cast<uint32_t>(number + 1);
+    }
+    kinds.slots = std::move(slots);
+}
+
 // The kind's number among kinds.kinds, added when it is new.
 uint32_t NumberOf(ParagraphKinds &kinds, const ParagraphKind &kind) {
+    if (2 * (kinds.kinds.size() + 1) > kinds.slots.size()) Grow(kinds);
     const uint64_t hash = HashOf(kind);
-    auto [first, end] = kinds.numbers.equal_range(hash);
-    for (auto at = first; at != end; ++at)
-        if (kinds.kinds[at->second] == kind) return at->second;
+    const size_t mask = kinds.slots.size() - 1;
+    size_t at = hash & mask;
+    for (; kinds.slots[at] != 0; at = (at + 1) & mask) {
+        const uint32_t number = kinds.slots[at] - 1;
+        if (kinds.hashes[number] == hash && kinds.kinds[number] == kind) return number;
+    }
     const auto number = static_cast<uint32_t>(kinds.kinds.size());
     kinds.kinds.push_back(kind);
-    kinds.numbers.emplace(hash, number);
+    kinds.hashes.push_back(hash);
+    kinds.slots[at] = number + 1;
     return number;
 }
 

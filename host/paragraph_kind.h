@@ -10,7 +10,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 namespace sdwhost {
@@ -97,8 +96,11 @@ struct ParagraphKindRun {
 struct ParagraphKinds {
     std::vector<ParagraphKindRun> runs;
     std::vector<ParagraphKind> kinds;
-    // The kinds' numbers by a hash of the kind.
-    std::unordered_multimap<uint64_t, uint32_t> numbers;
+    // The kinds' numbers by a hash of the kind, without a node a kind: each
+    // slot 1 + a number (0: free), at its hash's place or after it, the
+    // slots kept at most half full; and each kind's hash.
+    std::vector<uint32_t> slots;
+    std::vector<uint64_t> hashes;
 };
 
 // Adds paragraph number index (one after those added before) of kind.

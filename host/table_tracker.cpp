@@ -97,7 +97,10 @@ void TableTracker::Begin(StructureKind kind, const std::string &value, uint64_t 
             level.section = model.sections.size() - 1;
             value32 = same;
         } else if (kind == StructureKind::Row) {
-            model.tables[level.table].rows.emplace_back();
+            // Rows mostly have as many cells as the row before.
+            std::vector<TableRow> &rows = model.tables[level.table].rows;
+            const size_t cells = rows.empty() ? 0 : rows.back().cells.size();
+            rows.emplace_back().cells.reserve(cells);
         } else {
             TableCell cell;
             cell.column = value32;

@@ -186,3 +186,30 @@ TEST(ModelBuilderTest, ManyPropertiesInAParagraphEachKeepTheirText) {
 }
 
 }  // namespace
+
+namespace {
+
+// Kinds by the thousand, most coming back: each paragraph's kind is found
+// again and each kind is kept once, past every growth of the kinds' table.
+TEST(ParagraphKindsTest, ManyKindsEachKeptOnceAndFoundAgain) {
+    sdwhost::ParagraphKinds kinds;
+    std::vector<sdwhost::ParagraphKind> given;
+    for (uint64_t index = 0; index < 20000; ++index) {
+        sdwhost::ParagraphKind kind;
+        const uint32_t n = static_cast<uint32_t>((index * 7919) % 3001);
+        if (n % 3 != 0) kind.style = n;
+        kind.headingLevel = n % 7 == 0 ? 1 + n % 5 : 0;
+        if (n % 11 == 0) kind.stretches.push_back({n, n + 3u, sdwhost::kEmphasisBold});
+        if (index % 13 == 0) kind = {};  // plain
+        sdwhost::AddParagraphKind(kinds, index, kind);
+        given.push_back(kind);
+    }
+    for (uint64_t index = 0; index < given.size(); ++index)
+        ASSERT_EQ(sdwhost::KindOfParagraph(kinds, index), given[index]) << index;
+    for (size_t a = 0; a < kinds.kinds.size(); ++a)
+        for (size_t b = a + 1; b < kinds.kinds.size(); ++b)
+            ASSERT_FALSE(kinds.kinds[a] == kinds.kinds[b]) << a << " " << b;
+    EXPECT_GT(kinds.kinds.size(), 1000u);
+}
+
+}  // namespace
