@@ -121,14 +121,22 @@ void AddEmphasisStretch(ParagraphKind &kind, uint8_t emphasis, std::string_view 
 }
 
 std::vector<EmphasisRun> EmphasisRunsOf(const ParagraphKind &kind) {
+    std::vector<EmphasisRun> runs;
     std::vector<uint64_t> points;
+    EmphasisRunsOf(kind, runs, points);
+    return runs;
+}
+
+void EmphasisRunsOf(const ParagraphKind &kind, std::vector<EmphasisRun> &runs,
+                    std::vector<uint64_t> &points) {
+    runs.clear();
+    points.clear();
     for (const EmphasisRun &s : kind.stretches) {
         points.push_back(s.first);
         points.push_back(s.end);
     }
     std::sort(points.begin(), points.end());
     points.erase(std::unique(points.begin(), points.end()), points.end());
-    std::vector<EmphasisRun> runs;
     for (size_t i = 0; i + 1 < points.size(); ++i) {
         uint8_t emphasis = 0;
         for (const EmphasisRun &s : kind.stretches)
@@ -139,7 +147,6 @@ std::vector<EmphasisRun> EmphasisRunsOf(const ParagraphKind &kind) {
         else
             runs.push_back(EmphasisRun{points[i], points[i + 1], emphasis});
     }
-    return runs;
 }
 
 const char *BreakName(ParagraphBreak value) {

@@ -120,6 +120,11 @@ void AddEmphasisStretch(ParagraphKind &kind, uint8_t emphasis, std::string_view 
 // with the same emphasis, each with all the kinds over it; the characters
 // between them are not emphasised.
 std::vector<EmphasisRun> EmphasisRunsOf(const ParagraphKind &kind);
+// The same into runs, with points as room to work in (both kept by a caller
+// that writes many paragraphs, so that nothing is allocated once they have
+// grown).
+void EmphasisRunsOf(const ParagraphKind &kind, std::vector<EmphasisRun> &runs,
+                    std::vector<uint64_t> &points);
 
 // The JSON's and HTML's name of a break: "page", "column", or null for none.
 const char *BreakName(ParagraphBreak value);

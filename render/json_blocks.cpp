@@ -47,53 +47,75 @@ private:
 // A paragraph's object as written, cut around its number (from its '{' on,
 // without the separator before it): another paragraph of the same kind in
 // the same state of the writer is the same bytes around its own number.
+// Where the two parts lie in ParagraphObjects' bytes.
 struct ParagraphBytes {
-    std::string head;
-    std::string tail;
+    size_t head, headSize, tail, tailSize;
 };
 
 // The paragraphs' objects written so far, by their kind and the depth of
-// the tables they stand in (the indented layout indents by it). A kind with
-// emphasis stretches is mostly one paragraph's own, so only the last such
-// is kept.
+// the tables they stand in (the indented layout indents by it), their bytes
+// kept in one text. A kind with emphasis stretches is mostly one
+// paragraph's own, so only the last such is kept, over the one before.
 class ParagraphObjects {
 public:
     explicit ParagraphObjects(size_t kinds) : kinds_(kinds) {}
 
-    // The bytes kept for kind at depth, or null.
-    const ParagraphBytes *Find(size_t kind, size_t depth, bool stretches) const {
-        if (stretches) return recentKind_ == kind && recentDepth_ == depth ? &recent_ : nullptr;
-        if (depth >= slots_.size() || slots_[depth].empty() || slots_[depth][kind] == 0)
-            return nullptr;
-        return &kept_[slots_[depth][kind] - 1];
+    // The bytes kept for kind at depth as head and tail; false if none.
+    bool Find(size_t kind, size_t depth, bool stretches, std::string_view &head,
+              std::string_view &tail) const {
+        const ParagraphBytes *kept = nullptr;
+        const std::string *bytes = &bytes_;
+        if (stretches) {
+            if (recentKind_ != kind || recentDepth_ != depth) return false;
+            kept = &recentPlace_;
+            bytes = &recent_;
+        } else {
+            if (depth >= slots_.size() || slots_[depth].empty() || slots_[depth][kind] == 0)
+                return false;
+            kept = &kept_[slots_[depth][kind] - 1];
+        }
+        head = std::string_view(*bytes).substr(kept->head, kept->headSize);
+        tail = std::string_view(*bytes).substr(kept->tail, kept->tailSize);
+        return true;
     }
-    // Room for the bytes of kind at depth.
-    ParagraphBytes &Keep(size_t kind, size_t depth, bool stretches) {
+    void Keep(size_t kind, size_t depth, bool stretches, std::string_view head,
+              std::string_view tail) {
         if (stretches) {
             recentKind_ = kind;
             recentDepth_ = depth;
-            return recent_;
+            recent_.assign(head).append(tail);
+            recentPlace_ = {0, head.size(), head.size(), tail.size()};
+            return;
         }
         if (depth >= slots_.size()) slots_.resize(depth + 1);
         if (slots_[depth].empty()) slots_[depth].resize(kinds_);
-        kept_.emplace_back();
+        kept_.push_back({bytes_.size(), head.size(), bytes_.size() + head.size(), tail.size()});
+        bytes_.append(head).append(tail);
         slots_[depth][kind] = static_cast<uint32_t>(kept_.size());
-        return kept_.back();
     }
 
 private:
     size_t kinds_;
     std::vector<std::vector<uint32_t>> slots_;  // [depth][kind]: 1 + the index in kept_, or 0
     std::vector<ParagraphBytes> kept_;
+    std::string bytes_;
     size_t recentKind_ = SIZE_MAX;
     size_t recentDepth_ = 0;
-    ParagraphBytes recent_;
+    ParagraphBytes recentPlace_{};
+    std::string recent_;
+};
+
+// Room for a paragraph's emphasis runs, kept from one paragraph to the next.
+struct RunsRoom {
+    std::vector<EmphasisRun> runs;
+    std::vector<uint64_t> points;
 };
 
 // The paragraph's block; returns where its number's bytes begin and end in
 // json.Written().
 std::pair<size_t, size_t> WriteParagraphObject(JsonWriter &json, const DocumentModel &model,
-                                               const ParagraphKind &kind, uint64_t index);
+                                               const ParagraphKind &kind, uint64_t index,
+                                               RunsRoom &room);
 
 // The body's blocks, each paragraph's object written once for its kind
 // and depth and repeated after that.
@@ -102,26 +124,25 @@ struct BlockWriter {
     const DocumentModel &model;
     KindCursor kinds;
     ParagraphObjects objects;
+    RunsRoom room;
 
     void Paragraph(uint64_t index, size_t depth) {
         const size_t number = kinds.NumberAt(index);
         const ParagraphKind &kind = kinds.Kind(number);
         const bool stretches = !kind.stretches.empty();
-        if (const ParagraphBytes *kept = objects.Find(number, depth, stretches)) {
+        std::string_view head, tail;
+        if (objects.Find(number, depth, stretches, head, tail)) {
             char digits[24];
             const auto end = std::to_chars(digits, digits + sizeof digits, index).ptr;
-            json.WrittenValue(kept->head)
-                .Raw({digits, static_cast<size_t>(end - digits)})
-                .Raw(kept->tail);
+            json.WrittenValue(head).Raw({digits, static_cast<size_t>(end - digits)}).Raw(tail);
             return;
         }
         const size_t from = json.Pending();
-        const auto [numberFrom, numberEnd] = WriteParagraphObject(json, model, kind, index);
+        const auto [numberFrom, numberEnd] = WriteParagraphObject(json, model, kind, index, room);
         const std::string_view written = json.Written();
         const size_t begin = written.find('{', from);  // past the separator
-        ParagraphBytes &kept = objects.Keep(number, depth, stretches);
-        kept.head.assign(written.substr(begin, numberFrom - begin));
-        kept.tail.assign(written.substr(numberEnd));
+        objects.Keep(number, depth, stretches, written.substr(begin, numberFrom - begin),
+                     written.substr(numberEnd));
     }
 
     void Table(size_t index, size_t depth);
@@ -141,7 +162,8 @@ struct BlockWriter {
 };
 
 std::pair<size_t, size_t> WriteParagraphObject(JsonWriter &json, const DocumentModel &model,
-                                               const ParagraphKind &kind, uint64_t index) {
+                                               const ParagraphKind &kind, uint64_t index,
+                                               RunsRoom &room) {
     json.BeginObject();
     if (kind.headingLevel != 0)
         json.Key("type").String("heading");
@@ -169,7 +191,8 @@ std::pair<size_t, size_t> WriteParagraphObject(JsonWriter &json, const DocumentM
         if (kind.listLabel != 0) json.Key("label").String(model.ListLabelOf(kind.listLabel));
     }
     if (const char *name = BreakName(kind.breakBefore)) json.Key("breakBefore").String(name);
-    const std::vector<EmphasisRun> runs = EmphasisRunsOf(kind);
+    EmphasisRunsOf(kind, room.runs, room.points);
+    const std::vector<EmphasisRun> &runs = room.runs;
     if (!runs.empty()) {
         json.Key("runs").BeginArray();
         for (const EmphasisRun &run : runs) {
@@ -215,14 +238,15 @@ void BlockWriter::Table(size_t index, size_t depth) {
 
 void WriteParagraphBlock(JsonWriter &json, const DocumentModel &model, const ParagraphKind &kind,
                          uint64_t index) {
-    WriteParagraphObject(json, model, kind, index);
+    RunsRoom room;
+    WriteParagraphObject(json, model, kind, index, room);
 }
 
 void WriteBlocks(JsonWriter &json, const DocumentModel &model, const std::function<void()> &drain) {
     const uint64_t paragraphs =
         std::max<uint64_t>(model.bodyParagraphCount, model.paragraphs.size());
     KindCursor kinds(model.paragraphKinds);
-    BlockWriter writer{json, model, kinds, ParagraphObjects(kinds.Kinds())};
+    BlockWriter writer{json, model, kinds, ParagraphObjects(kinds.Kinds()), {}};
     writer.List(0, paragraphs, TopLevelTables(model.tables), 0, &drain);
 }
 
