@@ -16,7 +16,12 @@ namespace sdwhost {
 
 class JsonWriter {
 public:
-    explicit JsonWriter(bool indented) : indented_(indented) {}
+    // A writer takes the buffers of one gone before it on the same thread,
+    // so that a batch's documents do not grow theirs again each time.
+    explicit JsonWriter(bool indented);
+    ~JsonWriter();
+    JsonWriter(const JsonWriter &) = delete;
+    JsonWriter &operator=(const JsonWriter &) = delete;
 
     JsonWriter &BeginObject();
     JsonWriter &EndObject();
