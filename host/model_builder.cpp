@@ -334,8 +334,10 @@ void ModelBuilder::StoreHundredths(const std::string &hundredths) {
                                                         &metadata.changeDate, &metadata.printDate};
     for (size_t i = 0; i < 3; ++i) {
         if (stamps[i].first != lastStampId_ || !*values[i] || hundredths.size() != 2) continue;
-        const std::string local = **values[i] + "." + hundredths;
-        *stamps[i].second = PreciseStamp{local, std::nullopt, std::nullopt, local};
+        std::string local;
+        local.reserve((*values[i])->size() + 1 + hundredths.size());
+        local.append(**values[i]).append(1, '.').append(hundredths);
+        *stamps[i].second = PreciseStamp{local, std::nullopt, std::nullopt, std::move(local)};
     }
     lastStampId_ = 0;
 }

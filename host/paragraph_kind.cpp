@@ -49,6 +49,10 @@ uint32_t NumberOf(ParagraphKinds &kinds, const ParagraphKind &kind) {
         if (kinds.hashes[number] == hash && kinds.kinds[number] == kind) return number;
     }
     const auto number = static_cast<uint32_t>(kinds.kinds.size());
+    if (kinds.kinds.empty()) {
+        kinds.kinds.reserve(16);
+        kinds.hashes.reserve(16);
+    }
     kinds.kinds.push_back(kind);
     kinds.hashes.push_back(hash);
     kinds.slots[at] = number + 1;
@@ -60,6 +64,7 @@ uint32_t NumberOf(ParagraphKinds &kinds, const ParagraphKind &kind) {
 void AddParagraphKind(ParagraphKinds &kinds, uint64_t index, const ParagraphKind &kind) {
     if (kind == ParagraphKind{}) return;
     std::vector<ParagraphKindRun> &runs = kinds.runs;
+    if (runs.empty()) runs.reserve(64);  // a short document's, at once
     if (!runs.empty()) {
         ParagraphKindRun &last = runs.back();
         if (last.first + last.count == index && last.count < UINT32_MAX &&
