@@ -62,9 +62,8 @@ uint32_t NumberOf(ParagraphKinds &kinds, const ParagraphKind &kind) {
 }  // namespace
 
 void AddParagraphKind(ParagraphKinds &kinds, uint64_t index, const ParagraphKind &kind) {
-    if (kind == ParagraphKind{}) return;
     std::vector<ParagraphKindRun> &runs = kinds.runs;
-    if (runs.empty()) runs.reserve(64);  // a short document's, at once
+    // The kind of the run before, mostly; a kind kept is never plain.
     if (!runs.empty()) {
         ParagraphKindRun &last = runs.back();
         if (last.first + last.count == index && last.count < UINT32_MAX &&
@@ -73,6 +72,9 @@ void AddParagraphKind(ParagraphKinds &kinds, uint64_t index, const ParagraphKind
             return;
         }
     }
+    static const ParagraphKind plain{};
+    if (kind == plain) return;
+    if (runs.empty()) runs.reserve(64);  // a short document's, at once
     runs.push_back(ParagraphKindRun{index, 1, NumberOf(kinds, kind)});
 }
 

@@ -58,7 +58,10 @@ struct ParagraphBytes {
 // paragraph's own, so only the last such is kept, over the one before.
 class ParagraphObjects {
 public:
-    explicit ParagraphObjects(size_t kinds) : kinds_(kinds) {}
+    explicit ParagraphObjects(size_t kinds) : kinds_(kinds) {
+        kept_.reserve(16);  // a short document's, at once
+        bytes_.reserve(1024);
+    }
 
     // The bytes kept for kind at depth as head and tail; false if none.
     bool Find(size_t kind, size_t depth, bool stretches, std::string_view &head,
