@@ -346,27 +346,26 @@ void ModelBuilder::FinishProperty() {
     if (!property_) return;
     const OpenProperty open = *property_;
     property_.reset();
-    if (open.onLine) {
-        if (!open.dropped) propertyText_.assign(line_.Text(open.from));
-        line_.CutTo(open.from);
-    }
+    // Still on the line, the text stays where it lies, past the line's end:
+    // nothing below adds to the line. What is kept is copied.
+    const std::string_view text = open.onLine ? line_.Text(open.from) : propertyText_;
+    if (open.onLine) line_.CutTo(open.from);
     line_.SetQuick(true);
     if (open.dropped) return;
     const uint32_t id = open.id;
-    std::string &value = propertyText_;  // its buffer kept unless moved into the model
     switch (id) {
         case VW_PROP_VERSION_TEXT:
         case VW_PROP_VERSION_COMMENT:
         case VW_PROP_VERSION_DATE:
         case VW_PROP_VERSION_AUTHOR:
         case VW_PROP_VERSION_STAMP:
-            StoreVersionPart(id, std::move(value));
+            StoreVersionPart(id, std::string(text));
             break;
         case VW_PROP_ANCHOR_PARAGRAPH:
-            anchorParagraph_ = DecimalNumber(value);
+            anchorParagraph_ = DecimalNumber(text);
             break;
         case VW_PROP_ANCHOR_OFFSET:
-            anchorOffset_ = DecimalNumber(value);
+            anchorOffset_ = DecimalNumber(text);
             break;
         case VW_PROP_TABLE_BEGIN:
         case VW_PROP_TABLE_END:
@@ -377,7 +376,7 @@ void ModelBuilder::FinishProperty() {
         case VW_PROP_SECTION_BEGIN:
         case VW_PROP_SECTION_END:
         case VW_PROP_CELL_COLUMNS:
-            TableSpan(id, value);
+            TableSpan(id, text);
             break;
         case VW_PROP_STYLE_NAME:
         case VW_PROP_PARAGRAPH_STYLE:
@@ -392,32 +391,34 @@ void ModelBuilder::FinishProperty() {
         case VW_PROP_UNDERLINE:
         case VW_PROP_PAGE_BREAK:
         case VW_PROP_COLUMN_BREAK:
-            ParagraphSpan(id, value);
+            ParagraphSpan(id, text);
             break;
         case VW_PROP_COMMENT_DATE:
-            pendingComment_.date = std::move(value);
+            pendingComment_.date.emplace(text);
             break;
         case VW_PROP_COMMENT_AUTHOR:
-            pendingComment_.author = std::move(value);
+            pendingComment_.author.emplace(text);
             break;
         case VW_PROP_PAGES:
-            model_.statistics.pages = std::move(value);
+            model_.statistics.pages.emplace(text);
             break;
         case VW_PROP_WORDS:
-            model_.statistics.words = std::move(value);
+            model_.statistics.words.emplace(text);
             break;
         case VW_PROP_CHARACTERS:
-            model_.statistics.characters = std::move(value);
+            model_.statistics.characters.emplace(text);
             break;
-        default:
+        default: {
+            std::string value(text);
             if (StoreMetadata(id, value)) break;
             model_.properties.push_back(Property{id, PropertyName(id), std::move(value)});
+        }
     }
 }
 
 // A table span ends the paragraph delivered without its break, so the
 // paragraphs before it are not the table's.
-void ModelBuilder::TableSpan(uint32_t id, const std::string &value) {
+void ModelBuilder::TableSpan(uint32_t id, std::string_view value) {
     if (part_ != DocumentPart::Body) return;
     FlushPendingLine();
     lists_.Break();
@@ -425,10 +426,10 @@ void ModelBuilder::TableSpan(uint32_t id, const std::string &value) {
 }
 
 // The body's names, and what the next paragraph is.
-void ModelBuilder::ParagraphSpan(uint32_t id, std::string &value) {
+void ModelBuilder::ParagraphSpan(uint32_t id, std::string_view value) {
     if (part_ != DocumentPart::Body) return;
     if (id == VW_PROP_STYLE_NAME) {
-        model_.styleNames.push_back(std::move(value));
+        model_.styleNames.emplace_back(value);
         return;
     }
     if (id == VW_PROP_BOLD || id == VW_PROP_ITALIC || id == VW_PROP_UNDERLINE) {
@@ -440,9 +441,9 @@ void ModelBuilder::ParagraphSpan(uint32_t id, std::string &value) {
     }
     if (id == VW_PROP_LIST_LABEL) {
         if (value.empty()) return;
-        auto [at, added] =
-            labelNumbers_.try_emplace(value, static_cast<uint32_t>(model_.listLabels.size() + 1));
-        if (added) model_.listLabels.push_back(std::move(value));
+        auto [at, added] = labelNumbers_.try_emplace(
+            std::string(value), static_cast<uint32_t>(model_.listLabels.size() + 1));
+        if (added) model_.listLabels.push_back(at->first);
         pendingKind_.listLabel = at->second;
         return;
     }

@@ -105,8 +105,8 @@ private:
     void StoreHundredths(const std::string &hundredths);
     void StoreVersionPart(uint32_t id, std::string value);
     bool InNoteOrFrame() const;
-    void TableSpan(uint32_t id, const std::string &value);
-    void ParagraphSpan(uint32_t id, std::string &value);
+    void TableSpan(uint32_t id, std::string_view value);
+    void ParagraphSpan(uint32_t id, std::string_view value);
     Anchor AnchorOf(const Span &span);
 
     const Charset &charset_;
