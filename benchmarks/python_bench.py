@@ -27,7 +27,7 @@ import subprocess
 import tempfile
 import time
 from concurrent.futures import ThreadPoolExecutor
-from typing import Callable, Dict, List, Tuple
+from typing import Callable, Dict, List, Optional, Tuple
 
 
 def timed(run: Callable[[], None]) -> float:
@@ -147,7 +147,7 @@ def children_cpu() -> float:
     return usage.ru_utime + usage.ru_stime
 
 
-def dask_rounds(sdwcat: str, folder: str, workers: List[int], batch_size: int,
+def dask_rounds(sdwcat: str, folder: str, workers: List[int], batch_size: Optional[int],
                 rounds: int) -> List[Tuple[float, float, float, float]]:
     """For each cluster size N: the medians of sdwcat --jobs N and of
     convert_archive on a started local cluster of N worker processes, the
@@ -199,7 +199,8 @@ def main() -> None:
     parser.add_argument("--workers", default="1,2,4,8,15",
                         help="the local clusters' worker processes; empty: no Dask runs")
     parser.add_argument("--batch-size", type=int, default=0,
-                        help="inputs per Dask task; 0: sdwfilter.dask's default")
+                        help="inputs per Dask task; 0: sdwfilter.dask's default (sizes chosen "
+                             "from the inputs and the workers)")
     parser.add_argument("--repetitions", type=int, default=3)
     parser.add_argument("--module-folder", default="",
                         help="the files of the module's tables (default: the batch folder)")
@@ -217,13 +218,12 @@ def main() -> None:
     folder = arguments.module_folder or arguments.folder
     count = len(os.listdir(folder))
     workers = [int(n) for n in arguments.workers.split(",")]
-    from sdwfilter.dask import DEFAULT_BATCH_SIZE
-
-    batch_size = arguments.batch_size or DEFAULT_BATCH_SIZE
+    batch_size = arguments.batch_size or None
+    sizes = f"batches of {batch_size}" if batch_size else "sdwfilter.dask's batch sizes"
     rounds = max(3, arguments.repetitions)
     medians_of = dask_rounds(arguments.sdwcat, folder, workers, batch_size, rounds)
     print(f"sdwfilter.dask.convert_archive on {count} files against sdwcat --jobs N (shards or "
-          f"lines, manifest with SHA-256; batches of {batch_size}; local cluster of N worker "
+          f"lines, manifest with SHA-256; {sizes}; local cluster of N worker "
           f"processes started beforehand; medians of {rounds} interleaved rounds, load "
           f"{os.getloadavg()[0]:.1f})")
     print()

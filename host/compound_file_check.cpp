@@ -59,35 +59,38 @@ struct Chain {
 
 // Follows a chain through a table from start, taking at most `wanted`
 // sectors (all of them up to the end mark when wanted is unset). A sector
-// must lie below `count` (the sectors there are) and be met once.
+// must lie below `count` (the sectors there are) and be met once: seen
+// marks the sectors met, and is all clear before and after (a scratch kept
+// from chain to chain, so that no chain allocates its own).
 Chain Follow(const std::vector<uint32_t> &table, uint32_t start, uint64_t count,
-             std::optional<uint64_t> wanted) {
+             std::optional<uint64_t> wanted, std::vector<uint8_t> &seen) {
     Chain chain;
-    std::vector<bool> seen(std::min<uint64_t>(table.size(), count), false);
-    chain.sectors.reserve(
-        static_cast<size_t>(std::min<uint64_t>(wanted.value_or(16), seen.size())));
+    const uint64_t limit = std::min<uint64_t>(table.size(), count);
+    if (seen.size() < limit) seen.resize(static_cast<size_t>(limit), 0);
+    chain.sectors.reserve(static_cast<size_t>(std::min<uint64_t>(wanted.value_or(16), limit)));
     uint32_t sector = start;
     while (!wanted || chain.sectors.size() < *wanted) {
         if (sector == kEndOfChain) {
             if (wanted) chain.end = ChainEnd::EndsEarly;
-            return chain;
+            break;
         }
         if (sector > kMaxRegularSector) {
             chain.end = ChainEnd::Unallocated;
-            return chain;
+            break;
         }
-        if (sector >= seen.size()) {
+        if (sector >= limit) {
             chain.end = ChainEnd::PastEnd;
-            return chain;
+            break;
         }
         if (seen[sector]) {
             chain.end = ChainEnd::Loops;
-            return chain;
+            break;
         }
-        seen[sector] = true;
+        seen[sector] = 1;
         chain.sectors.push_back(sector);
         sector = table[sector];
     }
+    for (uint32_t met : chain.sectors) seen[met] = 0;
     return chain;
 }
 
@@ -194,7 +197,7 @@ private:
     }
 
     void ReadDirectory() {
-        Chain chain = Follow(table_, U32(header_ + 48), sectorCount_, std::nullopt);
+        Chain chain = Follow(table_, U32(header_ + 48), sectorCount_, std::nullopt, seen_);
         if (chain.end != ChainEnd::Whole)
             throw Damage{"the directory's sector chain " + ChainEndWords(chain.end)};
         std::vector<uint8_t> bytes;
@@ -203,8 +206,9 @@ private:
             for (size_t at = 0; at + kDirectoryEntrySize <= sectorSize_; at += kDirectoryEntrySize)
                 entries_.push_back(ParseEntry(&bytes[at]));
         }
+        result_.names.reserve(entries_.size());
         for (const Entry &entry : entries_)
-            if (entry.type != 0) result_.names.insert(entry.name);
+            if (entry.type != 0) result_.names.push_back(entry.name);
         if (entries_.empty() || entries_[0].type != kTypeRoot)
             throw Damage{"the directory has no root entry"};
     }
@@ -276,6 +280,7 @@ private:
                 continue;
             }
             if (next.top && entry.type == kTypeStream) topStreams_.push_back(next.id);
+            if (next.top && entry.type == kTypeStorage) topStorages_.push_back(next.id);
             if (entry.type == kTypeStorage) pending.push_back({entry.child, next.id, false});
         }
         for (uint32_t id = 0; id < entries_.size(); ++id)
@@ -310,20 +315,68 @@ private:
             if (entry.size > fileSize_) return false;
             if (entry.type == kTypeStream && entry.child != kNoStream) return false;
         }
-        auto endsThere = [](const std::vector<uint32_t> &table,
-                            const std::vector<uint32_t> &chain) {
-            return chain.empty() ||
-                   (chain.back() < table.size() && table[chain.back()] == kEndOfChain);
-        };
-        if (!endsThere(table_, smallArea_) || !endsThere(table_, smallTableChain_)) return false;
-        for (const auto &[name, stream] : result_.streams) {
-            if (stream.size == 0) return false;  // how libgsf takes its start: left to it
-            if (!endsThere(stream.small ? smallTable_ : table_, stream.sectors)) return false;
-            if (stream.small)
-                for (uint32_t small : stream.sectors)
-                    if (small >= smallCount) return false;
-        }
+        if (!EndsThere(table_, smallArea_) || !EndsThere(table_, smallTableChain_)) return false;
+        for (const auto &[name, stream] : result_.streams)
+            if (!ChainIsPlain(stream)) return false;
         return true;
+    }
+
+    static bool EndsThere(const std::vector<uint32_t> &table, const std::vector<uint32_t> &chain) {
+        return chain.empty() || (chain.back() < table.size() && table[chain.back()] == kEndOfChain);
+    }
+
+    // A stream's kept chain as libgsf reads it: not empty (how libgsf takes the start of an
+    // empty one is left to it), ending with the end mark, small sectors within the area.
+    bool ChainIsPlain(const StreamChain &stream) const {
+        if (stream.size == 0 || !stream.damage.empty()) return false;
+        if (!EndsThere(stream.small ? smallTable_ : table_, stream.sectors)) return false;
+        const uint64_t smallCount = entries_[0].size / 64;
+        if (stream.small)
+            for (uint32_t small : stream.sectors)
+                if (small >= smallCount) return false;
+        return true;
+    }
+
+    // MS-OLE's order of names, which libgsf keeps: shorter first, then by their code units
+    // in upper case (the names here are ASCII).
+    static bool SortsBefore(const std::string &a, const std::string &b) {
+        if (a.size() != b.size()) return a.size() < b.size();
+        for (size_t i = 0; i < a.size(); ++i) {
+            const int x = std::toupper(static_cast<unsigned char>(a[i]));
+            const int y = std::toupper(static_cast<unsigned char>(b[i]));
+            if (x != y) return x < y;
+        }
+        return false;
+    }
+
+    // The streams of a storage at the top, walked in the order of its tree of links, when they
+    // are plain (see CompoundFileCheck::storages). Every entry is pushed once and popped once
+    // where the links are whole, so the walk takes at most twice the entries and one step
+    // more; the bound ends it on links that loop.
+    std::optional<std::vector<NamedChain>> PlainStorage(const Entry &storage) {
+        std::vector<NamedChain> streams;
+        std::vector<uint32_t> stack;
+        uint32_t at = storage.child;
+        for (size_t step = 0; step <= 2 * entries_.size() + 1; ++step) {
+            if (at != kNoStream) {
+                if (at >= entries_.size()) return std::nullopt;
+                stack.push_back(at);
+                at = entries_[at].left;
+                continue;
+            }
+            if (stack.empty()) return streams;
+            const Entry &entry = entries_[stack.back()];
+            stack.pop_back();
+            if (entry.type != kTypeStream || !entry.asciiName || entry.child != kNoStream)
+                return std::nullopt;
+            if (!streams.empty() && !SortsBefore(streams.back().name, entry.name))
+                return std::nullopt;
+            StreamChain chain = CheckStream(entry);
+            if (!ChainIsPlain(chain)) return std::nullopt;
+            streams.push_back(NamedChain{entry.name, std::move(chain)});
+            at = entry.right;
+        }
+        return std::nullopt;
     }
 
     void NoteDamage(std::string text) {
@@ -334,7 +387,7 @@ private:
     void ReadSmallSectorTable() {
         const uint32_t smallTableSectors = U32(header_ + 64);
         if (smallTableSectors == 0) return;
-        Chain chain = Follow(table_, U32(header_ + 60), sectorCount_, smallTableSectors);
+        Chain chain = Follow(table_, U32(header_ + 60), sectorCount_, smallTableSectors, seen_);
         if (chain.end != ChainEnd::Whole)
             throw Damage{"the small-sector allocation table's sector chain " +
                          ChainEndWords(chain.end)};
@@ -342,8 +395,8 @@ private:
             AppendTableSector(sector, smallTable_, "a small-sector allocation table sector");
         smallTableChain_ = std::move(chain.sectors);
         const Entry &root = entries_[0];
-        Chain area =
-            Follow(table_, root.start, sectorCount_, (root.size + sectorSize_ - 1) / sectorSize_);
+        Chain area = Follow(table_, root.start, sectorCount_,
+                            (root.size + sectorSize_ - 1) / sectorSize_, seen_);
         if (area.end != ChainEnd::Whole)
             throw Damage{"the small-sector area's sector chain " + ChainEndWords(area.end)};
         smallArea_ = std::move(area.sectors);
@@ -362,6 +415,13 @@ private:
                 plain_ = false;
             result_.streams[entry.name] = std::move(stream);
         }
+        for (uint32_t id : topStorages_) {
+            const Entry &entry = entries_[id];
+            if (!entry.asciiName || result_.streams.count(entry.name) ||
+                result_.storages.count(entry.name))
+                plain_ = false;
+            result_.storages[entry.name] = keepChains_ ? PlainStorage(entry) : std::nullopt;
+        }
     }
 
     // The small sectors the area holds.
@@ -378,8 +438,9 @@ private:
         if (entry.size == 0) return stream;
         const uint64_t unit = IsSmall(entry) ? 64 : sectorSize_;
         const uint64_t wanted = (entry.size + unit - 1) / unit;
-        Chain chain = IsSmall(entry) ? Follow(smallTable_, entry.start, SmallSectorCount(), wanted)
-                                     : Follow(table_, entry.start, sectorCount_, wanted);
+        Chain chain = IsSmall(entry)
+                          ? Follow(smallTable_, entry.start, SmallSectorCount(), wanted, seen_)
+                          : Follow(table_, entry.start, sectorCount_, wanted, seen_);
         uint64_t covered = chain.sectors.size() * unit;
         if (!IsSmall(entry) && !chain.sectors.empty() &&
             Present(chain.sectors.back()) < sectorSize_) {
@@ -397,7 +458,8 @@ private:
     std::vector<uint8_t> ReadSmall(const Entry &entry) {
         std::vector<uint8_t> out;
         if (!IsSmall(entry)) return out;
-        Chain chain = Follow(smallTable_, entry.start, SmallSectorCount(), (entry.size + 63) / 64);
+        Chain chain =
+            Follow(smallTable_, entry.start, SmallSectorCount(), (entry.size + 63) / 64, seen_);
         const size_t perSector = sectorSize_ / 64;
         uint8_t piece[64];
         for (uint32_t small : chain.sectors) {
@@ -422,8 +484,10 @@ private:
     std::vector<Entry> entries_;
     std::vector<bool> reached_;
     std::vector<uint32_t> topStreams_;
+    std::vector<uint32_t> topStorages_;
     bool plain_ = true;                 // see CompoundFileCheck::plain
     std::vector<uint8_t> sectorBytes_;  // AppendTableSector's, reused
+    std::vector<uint8_t> seen_;         // Follow's, reused
     std::vector<uint32_t> smallTableChain_;
     CompoundFileCheck result_;
 };
@@ -439,20 +503,29 @@ bool ReadStreamBytes(const CompoundFileCheck &check, const StreamChain &stream, 
     if (at > stream.size || count > stream.size - at) return false;
     const uint64_t unit = stream.small ? 64 : check.sectorSize;
     const uint64_t perSector = check.sectorSize / 64;
+    constexpr uint64_t kNowhere = ~uint64_t{0};
+    // Where the stream's sector `index` lies in the file.
+    auto offsetOf = [&](uint64_t index) -> uint64_t {
+        if (!stream.small) return (uint64_t{stream.sectors[index]} + 1) * check.sectorSize;
+        const uint32_t small = stream.sectors[index];
+        if (small / perSector >= check.smallArea.size()) return kNowhere;
+        return (uint64_t{check.smallArea[small / perSector]} + 1) * check.sectorSize +
+               (small % perSector) * 64;
+    };
     auto *out = static_cast<uint8_t *>(into);
     while (count) {
         const uint64_t index = at / unit, within = at % unit;
         if (index >= stream.sectors.size()) return false;
-        uint64_t offset = 0;
-        if (stream.small) {
-            const uint32_t small = stream.sectors[index];
-            if (small / perSector >= check.smallArea.size()) return false;
-            offset = (uint64_t{check.smallArea[small / perSector]} + 1) * check.sectorSize +
-                     (small % perSector) * 64;
-        } else {
-            offset = (uint64_t{stream.sectors[index]} + 1) * check.sectorSize;
+        uint64_t offset = offsetOf(index);
+        if (offset == kNowhere) return false;
+        // The sectors that follow it in the file as in the chain are copied with it.
+        uint64_t run = unit - within;
+        for (uint64_t next = index + 1, last = offset; run < count && next < stream.sectors.size();
+             ++next, last += unit) {
+            if (offsetOf(next) != last + unit) break;
+            run += unit;
         }
-        const size_t piece = static_cast<size_t>(std::min<uint64_t>(unit - within, count));
+        const size_t piece = static_cast<size_t>(std::min<uint64_t>(run, count));
         offset += within;
         if (offset > fileSize || piece > fileSize - offset) return false;
         std::memcpy(out, file + offset, piece);

@@ -15,7 +15,6 @@
 #include <functional>
 #include <map>
 #include <optional>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -35,6 +34,12 @@ struct StreamChain {
     bool small = false;
 };
 
+// A stream of a storage at the top, by name.
+struct NamedChain {
+    std::string name;
+    StreamChain chain;
+};
+
 struct CompoundFileCheck {
     // Damage to the header, the allocation tables or the directory, in
     // words ("the directory's sector chain loops"); unset when they are whole.
@@ -42,17 +47,24 @@ struct CompoundFileCheck {
     // The streams at the top of the storage that could be read from the
     // directory, by name (even when the directory is damaged elsewhere).
     std::map<std::string, StreamChain> streams;
-    // The names of every entry the directory holds, linked or not.
-    std::set<std::string> names;
+    // The storages at the top, by name; with the streams each holds, in libgsf's order, when they
+    // can be read straight from the file's bytes as the streams at the top can (told only when
+    // the chains are kept): each entry a stream, not empty, with an ASCII name and a whole chain,
+    // and the directory's tree holding them in MS-OLE's order of names (shorter first, then by
+    // their letters in upper case, no two alike), the order in which libgsf lists them.
+    std::map<std::string, std::optional<std::vector<NamedChain>>> storages;
+    // The names of every entry the directory holds, linked or not, in its order.
+    std::vector<std::string> names;
     // The bytes of the "\1CompObj" stream, when its chain is whole.
     std::vector<uint8_t> compObj;
     // Where the small sectors lie: the sectors of the small-sector area.
     std::vector<uint32_t> smallArea;
     size_t sectorSize = 512;
     // Nothing unusual (told only when the chains are kept): no damage anywhere, 512-byte sectors,
-    // the standard small-stream cutoff, and streams at the top with ASCII names, each name once,
-    // each chain whole. Such a file's streams can be read straight from its bytes (see
-    // ReadStreamBytes) as libgsf would read them, and libgsf would say nothing about it.
+    // the standard small-stream cutoff, and streams at the top with ASCII names, each name once
+    // (among the storages at the top too), each chain whole. Such a file's streams can be read
+    // straight from its bytes (see ReadStreamBytes) as libgsf would read them, and libgsf would say
+    // nothing about it.
     bool plain = false;
 };
 

@@ -112,7 +112,7 @@ std::vector<std::string> Warnings(const DocumentModel &model, const Charset &cha
 // The summary information's stamps and items, and its warnings.
 void AddSummaryInformation(const OleDocument &document, ConversionResult &result) {
     std::string problem;
-    std::optional<SummaryInformation> summary = ReadSummaryInformation(document.Root(), &problem);
+    std::optional<SummaryInformation> summary = ReadSummaryInformation(document, &problem);
     if (!problem.empty()) result.warnings.push_back(problem);
     if (!summary) return;
     for (std::string &warning : MergeSummaryInformation(*summary, result.model.metadata))
@@ -167,16 +167,17 @@ ConversionResult ConvertDocument(const OleDocument &document, const ConversionSe
 
     result.model = session.TakeModel();
     result.trace = session.TakeTrace();
-    // The side streams are read through libgsf, whose allocations end the
-    // process when they fail: after a conversion that ran out of memory
-    // they are not read at all.
+    // The side streams are read through libgsf (a plain file's summary
+    // information is parsed by it), whose allocations end the process when
+    // they fail: after a conversion that ran out of memory they are not
+    // read at all.
     if (settings.readSideStorage && !session.OutOfMemoryFailure()) {
         AddSummaryInformation(document, result);
-        result.model.pictures = ListPictures(document.Root(), &result.warnings);
+        result.model.pictures = ListPictures(document, &result.warnings);
         if (settings.picturesDirectory)
-            WritePictures(document.Root(), result.model.pictures, *settings.picturesDirectory,
+            WritePictures(document, result.model.pictures, *settings.picturesDirectory,
                           settings.picturePrefix, &result.warnings);
-        if (auto drawing = DrawingLayerWarning(document.Root()))
+        if (auto drawing = DrawingLayerWarning(document))
             result.warnings.push_back(std::move(*drawing));
     }
     if (!charsetWarning.empty()) result.warnings.push_back(charsetWarning);

@@ -21,7 +21,7 @@ public:
     // The section is read: properties, versions, statistics and page styles
     // are in the model; the body comes next.
     virtual void BodyBegins(const DocumentModel &model) = 0;
-    // A body paragraph, UTF-8.
+    // A body paragraph, valid UTF-8 (as every paragraph's text here).
     virtual void BodyParagraph(std::string_view text) = 0;
     // With extended delivery, right before each BodyParagraph: its style
     // (named in model.styleNames) and kind.

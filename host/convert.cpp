@@ -3,6 +3,7 @@
 // document opened and converted, the outcome into a status and a result.
 #include <algorithm>
 #include <cerrno>
+#include <cstddef>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -86,10 +87,19 @@ sdwhost::RendererSettings RendererSettingsOf(const sdwhost_rendering &rendering,
             options.picturesDirectory};
 }
 
+// A rendering record as a caller compiled before keep_events was added
+// gives it ends there; keep_events counts only in a record that holds it.
+constexpr size_t kRenderingBefore = offsetof(sdwhost_rendering, keep_events);
+
+bool KeepsEvents(const sdwhost_rendering &rendering) {
+    return rendering.size >= kRenderingBefore + sizeof(int) && rendering.keep_events != 0 &&
+           rendering.keep_texts != 0;
+}
+
 // A rendering record the library can read: its size covers what it reads,
 // and each output names a layout.
 bool Readable(const sdwhost_rendering *rendering) {
-    if (!rendering || rendering->size < sizeof(sdwhost_rendering) ||
+    if (!rendering || rendering->size < kRenderingBefore ||
         (!rendering->outputs && rendering->output_count != 0))
         return false;
     for (size_t index = 0; index < rendering->output_count; ++index)
@@ -136,9 +146,9 @@ sdwhost_status Convert(Open &&open, const sdwhost_options *given, const sdwhost_
         if (events) settings.listener = &relay.emplace(*events, user, given->pageStyles);
         std::optional<sdwhost::Rendering> render;
         if (rendering) {
-            settings.listener =
-                &render.emplace(rendering->outputs, rendering->output_count,
-                                RendererSettingsOf(*rendering, *given), rendering->keep_texts != 0);
+            settings.listener = &render.emplace(
+                rendering->outputs, rendering->output_count, RendererSettingsOf(*rendering, *given),
+                rendering->keep_texts != 0, KeepsEvents(*rendering));
             settings.recordTrace = render->WantsTrace();
         }
 
@@ -174,6 +184,7 @@ sdwhost_status Convert(Open &&open, const sdwhost_options *given, const sdwhost_
         stored->readInPart = converted.readInPart;
         stored->markedAsWriter = converted.error && converted.error->MarkedAsWriter();
         stored->outcome = static_cast<sdwhost_outcome>(outcome);
+        if (render) stored->tape = render->TakeTape();
         if (!stored->charset.empty()) {
             if (!given->pageStyles) DropPageStyles(converted.model);
             stored->document.emplace().model = std::move(converted.model);

@@ -41,19 +41,10 @@ DrawingLayerText FindDrawingLayerText(const std::vector<uint8_t> &bytes) {
     return found;
 }
 
-std::optional<std::string> DrawingLayerWarning(GsfInfile *root) {
-    if (!root) return std::nullopt;
-    GObjectPtr<GsfInput> stream(gsf_infile_child_by_name(root, kStreamName));
-    if (!stream) return std::nullopt;
-    const gsf_off_t size = gsf_input_size(stream.get());
-    if (size <= 0) return std::nullopt;
-    if (size > kReadLimit)
-        return std::string("\"") + kStreamName + "\" not read: " + std::to_string(size) +
-               " bytes of drawing objects, whose text boxes and form controls are left out";
-    std::vector<uint8_t> bytes(static_cast<size_t>(size));
-    if (!gsf_input_read(stream.get(), bytes.size(), bytes.data()))
-        return std::string("\"") + kStreamName +
-               "\" could not be read: its text boxes and form controls are left out";
+namespace {
+
+// The warning for the stream's bytes.
+std::optional<std::string> WarningFor(const std::vector<uint8_t> &bytes) {
     const DrawingLayerText found = FindDrawingLayerText(bytes);
     if (found.textObjects == 0 && found.controls.empty()) return std::nullopt;
     std::string warning = std::string("\"") + kStreamName + "\" not read: ";
@@ -67,6 +58,34 @@ std::optional<std::string> DrawingLayerWarning(GsfInfile *root) {
         warning += ")";
     }
     return warning + " left out, with their text";
+}
+
+}  // namespace
+
+std::optional<std::string> DrawingLayerWarning(const OleDocument &document) {
+    std::vector<uint8_t> bytes;
+    switch (document.ReadPlainStream(kStreamName, bytes)) {
+        case OleDocument::PlainRead::Missing:
+            return std::nullopt;
+        case OleDocument::PlainRead::Read:
+            return WarningFor(bytes);
+        case OleDocument::PlainRead::AskLibgsf:
+            break;
+    }
+    GsfInfile *root = document.Root();
+    if (!root) return std::nullopt;
+    GObjectPtr<GsfInput> stream(gsf_infile_child_by_name(root, kStreamName));
+    if (!stream) return std::nullopt;
+    const gsf_off_t size = gsf_input_size(stream.get());
+    if (size <= 0) return std::nullopt;
+    if (size > kReadLimit)
+        return std::string("\"") + kStreamName + "\" not read: " + std::to_string(size) +
+               " bytes of drawing objects, whose text boxes and form controls are left out";
+    bytes.resize(static_cast<size_t>(size));
+    if (!gsf_input_read(stream.get(), bytes.size(), bytes.data()))
+        return std::string("\"") + kStreamName +
+               "\" could not be read: its text boxes and form controls are left out";
+    return WarningFor(bytes);
 }
 
 }  // namespace sdwhost

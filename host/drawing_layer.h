@@ -2,7 +2,9 @@
 // The storage's "DrawingLayer" stream, which holds the document's drawing
 // objects: their shapes, the text of text boxes and the form's controls.
 // The host does not read it; what it holds that would be text is named in
-// a warning, so that nothing is lost in silence.
+// a warning, so that nothing is lost in silence. A plain file's stream is
+// read from its bytes (see OleDocument::ReadPlainStream), any other's
+// through libgsf.
 #ifndef SDWHOST_DRAWING_LAYER_H
 #define SDWHOST_DRAWING_LAYER_H
 
@@ -12,6 +14,8 @@
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "host/ole_document.h"
 
 namespace sdwhost {
 
@@ -27,7 +31,7 @@ DrawingLayerText FindDrawingLayerText(const std::vector<uint8_t> &bytes);
 
 // The warning for the storage's drawing layer: unset when there is none or
 // it holds no text (drawings, pictures).
-std::optional<std::string> DrawingLayerWarning(GsfInfile *root);
+std::optional<std::string> DrawingLayerWarning(const OleDocument &document);
 
 }  // namespace sdwhost
 

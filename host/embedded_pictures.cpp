@@ -97,7 +97,9 @@ Picture DescribePicture(const std::vector<uint8_t> &bytes) {
     return picture;
 }
 
-std::optional<std::vector<uint8_t>> ReadPicture(GsfInfile *root, const std::string &name) {
+namespace {
+
+std::optional<std::vector<uint8_t>> ReadThroughLibgsf(GsfInfile *root, const std::string &name) {
     if (!root) return std::nullopt;
     GObjectPtr<GsfInput> storage(gsf_infile_child_by_name(root, kPictureStorage));
     if (!storage || !GSF_IS_INFILE(storage.get())) return std::nullopt;
@@ -111,7 +113,7 @@ std::optional<std::vector<uint8_t>> ReadPicture(GsfInfile *root, const std::stri
     return bytes;
 }
 
-std::vector<Picture> ListPictures(GsfInfile *root, std::vector<std::string> *problems) {
+std::vector<Picture> ListThroughLibgsf(GsfInfile *root, std::vector<std::string> *problems) {
     std::vector<Picture> pictures;
     if (!root) return pictures;
     GObjectPtr<GsfInput> storage(gsf_infile_child_by_name(root, kPictureStorage));
@@ -123,11 +125,53 @@ std::vector<Picture> ListPictures(GsfInfile *root, std::vector<std::string> *pro
         if (!name) continue;
         GObjectPtr<GsfInput> stream(gsf_infile_child_by_index(folder, i));
         const gsf_off_t size = stream ? gsf_input_size(stream.get()) : -1;
-        std::optional<std::vector<uint8_t>> bytes = ReadPicture(root, name);
+        std::optional<std::vector<uint8_t>> bytes = ReadThroughLibgsf(root, name);
         Picture picture = bytes ? DescribePicture(*bytes) : Picture{};
         picture.name = name;
         picture.size = size > 0 ? static_cast<uint64_t>(size) : 0;
         if (!bytes) {
+            picture.container = "unknown";
+            if (problems)
+                problems->push_back("picture \"" + picture.name + "\" in \"" + kPictureStorage +
+                                    "\" could not be read");
+        }
+        pictures.push_back(std::move(picture));
+    }
+    return pictures;
+}
+
+}  // namespace
+
+std::optional<std::vector<uint8_t>> ReadPicture(const OleDocument &document,
+                                                const std::string &name) {
+    bool missing = false;
+    if (const std::vector<NamedChain> *streams = document.PlainStorage(kPictureStorage, &missing)) {
+        for (const NamedChain &stream : *streams) {
+            if (stream.name != name) continue;
+            std::vector<uint8_t> bytes;
+            if (!document.ReadChain(stream.chain, bytes)) return std::nullopt;
+            return bytes;
+        }
+        return std::nullopt;
+    }
+    if (missing) return std::nullopt;
+    return ReadThroughLibgsf(document.Root(), name);
+}
+
+std::vector<Picture> ListPictures(const OleDocument &document, std::vector<std::string> *problems) {
+    bool missing = false;
+    const std::vector<NamedChain> *streams = document.PlainStorage(kPictureStorage, &missing);
+    if (!streams)
+        return missing ? std::vector<Picture>{} : ListThroughLibgsf(document.Root(), problems);
+    std::vector<Picture> pictures;
+    pictures.reserve(streams->size());
+    std::vector<uint8_t> bytes;
+    for (const NamedChain &stream : *streams) {
+        const bool read = document.ReadChain(stream.chain, bytes);
+        Picture picture = read ? DescribePicture(bytes) : Picture{};
+        picture.name = stream.name;
+        picture.size = stream.chain.size;
+        if (!read) {
             picture.container = "unknown";
             if (problems)
                 problems->push_back("picture \"" + picture.name + "\" in \"" + kPictureStorage +

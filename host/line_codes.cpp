@@ -9,6 +9,15 @@
 
 namespace sdwhost {
 
+LineCodes::LineCodes(const Charset &charset) : charset_(charset) {
+    const uint32_t *table = charset.QuickTable();
+    for (size_t byte = 0; byte < 256; ++byte) {
+        quickLength_[byte] = table[byte] ? table[byte] >> 24 : kLongWay;
+        quickBytes_[byte] = table[byte] & 0xFFFFFF;
+    }
+    Reserve(0);
+}
+
 void LineCodes::Reserve(size_t more) {
     const size_t size = Size();
     const size_t capacity = buffer_ ? static_cast<size_t>(limit_ - buffer_.get()) + 3 : 0;
@@ -19,9 +28,18 @@ void LineCodes::Reserve(size_t more) {
     buffer_ = std::move(buffer);
     at_ = buffer_.get() + size;
     limit_ = buffer_.get() + grown - 3;
+    SetQuick(quickOn_);
 }
 
 namespace {
+
+#if defined(__SSE2__)
+// Sixteen bytes of zero, then sixteen of 0xFF: loaded from n, a mask of the
+// last n bytes of sixteen.
+alignas(16) constexpr uint8_t kCountedBytes[32] = {
+    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,
+    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+#endif
 
 // The UTF-8 form of a code point below 0x10000 (surrogates: U+FFFD).
 size_t EncodeUtf8(char32_t c, uint8_t *out) {
@@ -41,24 +59,39 @@ size_t EncodeUtf8(char32_t c, uint8_t *out) {
     return 3;
 }
 
-// The bytes that begin a UTF-8 character (all but 10xxxxxx). With SSE2,
-// sixteen bytes at a time: each continuation byte's compare gives -1, summed
-// per byte lane for up to 255 blocks, then added across the lanes; then
-// eight at a time, a continuation byte marked in its lowest bit.
+// The bytes that begin a UTF-8 character (all but 10xxxxxx, below -64 as
+// signed bytes). With SSE2, sixteen bytes at a time: each continuation
+// byte's compare gives -1, summed per byte lane for up to 255 blocks, then
+// added across the lanes; the last few bytes as the end of the last sixteen,
+// those before them masked off. Without, eight at a time, a continuation
+// byte marked in its lowest bit.
 size_t LeadBytes(const uint8_t *bytes, size_t size) {
     size_t continuations = 0, i = 0;
 #if defined(__SSE2__)
-    const __m128i top = _mm_set1_epi8(static_cast<char>(0xC0));
-    const __m128i continuation = _mm_set1_epi8(static_cast<char>(0x80));
-    while (size - i >= 16) {
-        __m128i lanes = _mm_setzero_si128();
-        for (int block = 0; block < 255 && size - i >= 16; ++block, i += 16) {
-            const __m128i sixteen = _mm_loadu_si128(reinterpret_cast<const __m128i *>(bytes + i));
-            lanes = _mm_sub_epi8(lanes, _mm_cmpeq_epi8(_mm_and_si128(sixteen, top), continuation));
+    if (size >= 16) {
+        const __m128i below = _mm_set1_epi8(-64);
+        while (i < size) {
+            __m128i lanes = _mm_setzero_si128();
+            // A lane counts one per block: 254 of them and the last few.
+            const size_t blocks = std::min<size_t>(254, (size - i) / 16);
+            for (const uint8_t *at = bytes + i, *end = at + 16 * blocks; at != end; at += 16) {
+                const __m128i sixteen = _mm_loadu_si128(reinterpret_cast<const __m128i *>(at));
+                lanes = _mm_sub_epi8(lanes, _mm_cmplt_epi8(sixteen, below));
+            }
+            i += 16 * blocks;
+            if (size - i < 16 && i < size) {
+                const __m128i last =
+                    _mm_loadu_si128(reinterpret_cast<const __m128i *>(bytes + size - 16));
+                const __m128i fresh =  // the window's bytes from i on
+                    _mm_loadu_si128(reinterpret_cast<const __m128i *>(kCountedBytes + (size - i)));
+                lanes = _mm_sub_epi8(lanes, _mm_and_si128(_mm_cmplt_epi8(last, below), fresh));
+                i = size;
+            }
+            const __m128i sums = _mm_sad_epu8(lanes, _mm_setzero_si128());
+            continuations += static_cast<size_t>(_mm_cvtsi128_si32(sums)) +
+                             static_cast<size_t>(_mm_extract_epi16(sums, 4));
         }
-        const __m128i sums = _mm_sad_epu8(lanes, _mm_setzero_si128());
-        continuations += static_cast<size_t>(_mm_cvtsi128_si32(sums)) +
-                         static_cast<size_t>(_mm_extract_epi16(sums, 4));
+        return size - continuations;
     }
 #endif
     for (; size - i >= 8; i += 8) {  // the same, eight bytes in a word

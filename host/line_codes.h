@@ -5,6 +5,13 @@
 // not map, a full buffer) out of line. A span's share of the paragraph is
 // the text from where it opened, so it is a view into the same buffer.
 //
+// The table is a copy kept next to the cursor and its limit, so that the
+// fast path reaches all of them from the object itself: per byte its UTF-8
+// bytes and their length. A byte that must go the long way has a length no
+// buffer leaves room for, so one comparison of the new end with the limit
+// sends both it and a full buffer out of line (and with the limit at 0,
+// every byte).
+//
 // The fast path keeps no count: its bytes decode to one character each, so
 // the characters are the UTF-8 text's lead bytes, counted when asked (from
 // where the last count stopped), corrected by what the slow path added.
@@ -29,20 +36,17 @@ class LineCodes {
 public:
     // The buffer is there from the start, so the fast path takes the first
     // characters too (a property's, before any text).
-    explicit LineCodes(const Charset &charset) : charset_(charset) {
-        SetQuick(true);
-        Reserve(0);
-    }
+    explicit LineCodes(const Charset &charset);
 
     // The fast path, allocation-free: false for anything but a byte the
     // set maps to one character of at most three bytes of UTF-8 with room
     // left, and while the fast path is off (then Add takes it).
     bool TryAdd(uint32_t code) noexcept {
         if (code > 0xFF) return false;
-        const uint32_t entry = quick_[code];
-        if (entry == 0 || at_ >= limit_) return false;
-        std::memcpy(at_, &entry, sizeof entry);  // the fourth byte is cut off below
-        at_ += entry >> 24;
+        const uint64_t end = reinterpret_cast<uintptr_t>(at_) + quickLength_[code];
+        if (end > quickLimit_) return false;
+        std::memcpy(at_, &quickBytes_[code], 4);  // the fourth byte is cut off below
+        at_ = reinterpret_cast<uint8_t *>(static_cast<uintptr_t>(end));
         return true;
     }
     // Any code: a byte, a code above 255 (its low 16 bits) or kTabCode.
@@ -51,7 +55,10 @@ public:
     // whatever its value (a line break, a soft hyphen).
     void AddUnicode(char32_t code);
     // Off: TryAdd declines every code.
-    void SetQuick(bool on) noexcept { quick_ = on ? charset_.QuickTable() : kNone; }
+    void SetQuick(bool on) noexcept {
+        quickOn_ = on;
+        quickLimit_ = on ? reinterpret_cast<uintptr_t>(limit_) : 0;
+    }
 
     // The characters delivered, and the bytes of their UTF-8 text.
     size_t Count() const {
@@ -83,16 +90,23 @@ public:
     }
 
 private:
-    static constexpr uint32_t kNone[256] = {};
+    // A length that takes any end past any limit.
+    static constexpr uint64_t kLongWay = uint64_t{1} << 40;
 
     void Reserve(size_t more);
     void CountNewBytes() const;
 
+    // The fast path's state first, together.
+    uint8_t *at_ = nullptr;      // the end of the text
+    uint64_t quickLimit_ = 0;    // limit_ while the fast path is on, else 0
+    uint64_t quickLength_[256];  // per byte: its UTF-8 length, or kLongWay
+    uint32_t quickBytes_[256];   // and its UTF-8 bytes, the first lowest
     const Charset &charset_;
-    const uint32_t *quick_ = kNone;
     std::unique_ptr<uint8_t[]> buffer_;
-    uint8_t *at_ = nullptr;     // the end of the text
-    uint8_t *limit_ = nullptr;  // four bytes fit below it (null: no buffer yet)
+    // A character of up to three bytes ending at or below it leaves four
+    // bytes' room from its start (null: no buffer yet).
+    uint8_t *limit_ = nullptr;
+    bool quickOn_ = true;
     // Characters less lead bytes that the slow path added (a set may decode
     // a byte to no character or to several).
     ptrdiff_t extra_ = 0;

@@ -108,7 +108,9 @@ std::optional<std::string> BrokenChain(const CompoundFileCheck &check) {
 }
 
 bool CheckMarksWriter(const CompoundFileCheck &check) {
-    return check.names.count(kBodyStreamName) || CompObjNamesWriter(check.compObj);
+    return std::find(check.names.begin(), check.names.end(), kBodyStreamName) !=
+               check.names.end() ||
+           CompObjNamesWriter(check.compObj);
 }
 
 }  // namespace
@@ -280,6 +282,32 @@ GsfInfile *OleDocument::Root() const {
         if (input) root_.reset(gsf_infile_msole_new(input.get(), nullptr));
     }
     return root_.get();
+}
+
+OleDocument::PlainRead OleDocument::ReadPlainStream(const std::string &name,
+                                                    std::vector<uint8_t> &bytes) const {
+    if (!plain_) return PlainRead::AskLibgsf;
+    auto stream = check_->streams.find(name);
+    if (stream != check_->streams.end())
+        return ReadChain(stream->second, bytes) ? PlainRead::Read : PlainRead::AskLibgsf;
+    // The entries at the top of a plain file are its streams and storages.
+    return check_->storages.count(name) ? PlainRead::AskLibgsf : PlainRead::Missing;
+}
+
+const std::vector<NamedChain> *OleDocument::PlainStorage(const std::string &name,
+                                                         bool *missing) const {
+    *missing = false;
+    if (!plain_) return nullptr;
+    auto storage = check_->storages.find(name);
+    if (storage != check_->storages.end()) return storage->second ? &*storage->second : nullptr;
+    *missing = !check_->streams.count(name);
+    return nullptr;
+}
+
+bool OleDocument::ReadChain(const StreamChain &chain, std::vector<uint8_t> &bytes) const {
+    bytes.resize(static_cast<size_t>(chain.size));
+    return ReadStreamBytes(*check_, chain, bytes_->data(), bytes_->size(), 0, bytes.data(),
+                           bytes.size());
 }
 
 GsfInput *OleDocument::Body() const {

@@ -13,8 +13,10 @@
 // A file in memory that the check finds plain (see CompoundFileCheck::plain)
 // and that holds a "StarWriterDocument" stream is not handed to libgsf at
 // all: its streams are read straight from its bytes through the chains the
-// check followed (Plain, Bytes). Root and Body then open it with libgsf the
-// first time they are asked for.
+// check followed (Plain, Bytes), and so are its side streams and pictures
+// where the check found them plain too (ReadPlainStream, PlainStorage). Root
+// and Body open it with libgsf the first time they are asked for, which the
+// readers of those streams do only where the check leaves one to libgsf.
 #ifndef SDWHOST_OLE_DOCUMENT_H
 #define SDWHOST_OLE_DOCUMENT_H
 
@@ -85,6 +87,22 @@ public:
     const FileBytes &Bytes() const { return *bytes_; }
     // What the structure check found: each top-level stream's chain.
     const CompoundFileCheck &Check() const { return *check_; }
+
+    // How a plain file answers for a stream read from its bytes.
+    enum class PlainRead {
+        Read,      // the bytes are there
+        Missing,   // the storage holds no entry of that name, as libgsf would find
+        AskLibgsf  // the file is not plain, or the entry is no plain stream: read it with Root
+    };
+    // The stream `name` at the top of the storage, whole, into bytes.
+    PlainRead ReadPlainStream(const std::string &name, std::vector<uint8_t> &bytes) const;
+    // The streams of the storage `name` at the top, in libgsf's order (see
+    // CompoundFileCheck::storages); null when the storage is missing
+    // (*missing set) or libgsf must list it.
+    const std::vector<NamedChain> *PlainStorage(const std::string &name, bool *missing) const;
+    // A stream's bytes through the chain the check kept; false when they are
+    // not all in the file.
+    bool ReadChain(const StreamChain &chain, std::vector<uint8_t> &bytes) const;
 
     // Set, in words, when the file changed (its size or modification time)
     // between being opened and now (for a file read piece by piece) or

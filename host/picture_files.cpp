@@ -110,7 +110,7 @@ std::string PictureFileName(const Picture &picture, const std::string &prefix) {
     return SafeName(prefix + picture.name) + "." + ExtensionOf(picture);
 }
 
-void WritePictures(GsfInfile *root, std::vector<Picture> &pictures,
+void WritePictures(const OleDocument &document, std::vector<Picture> &pictures,
                    const std::filesystem::path &directory, const std::string &prefix,
                    std::vector<std::string> *problems) {
     if (pictures.empty()) return;
@@ -122,7 +122,7 @@ void WritePictures(GsfInfile *root, std::vector<Picture> &pictures,
         return;
     }
     for (Picture &picture : pictures) {
-        const std::optional<std::vector<uint8_t>> bytes = ReadPicture(root, picture.name);
+        const std::optional<std::vector<uint8_t>> bytes = ReadPicture(document, picture.name);
         std::string error = "the stream could not be read";
         std::optional<std::string> name;
         if (bytes) {

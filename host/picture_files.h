@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "host/document_model.h"
+#include "host/ole_document.h"
 
 namespace sdwhost {
 
@@ -26,7 +27,7 @@ std::string PictureFileName(const Picture &picture, const std::string &prefix);
 // its file to the name written: the name above, or with "-2", "-3", ...
 // before the extension where a file of that name is there already. A
 // picture that cannot be written is named in *problems and keeps no file.
-void WritePictures(GsfInfile *root, std::vector<Picture> &pictures,
+void WritePictures(const OleDocument &document, std::vector<Picture> &pictures,
                    const std::filesystem::path &directory, const std::string &prefix,
                    std::vector<std::string> *problems);
 

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -24,6 +25,10 @@ struct sdwhost_document {
     mutable std::vector<std::vector<std::vector<std::vector<sdwhost::Block>>>> cellBlocks;
 };
 
+namespace sdwhost {
+class EventTape;
+}
+
 namespace sdwhost_lib {
 // The document with its blocks made (once, whichever thread looks first).
 const sdwhost_document &WithBlocks(const sdwhost_document &document);
@@ -38,6 +43,9 @@ struct sdwhost_result {
     bool markedAsWriter = false;  // of a document that was not converted
     sdwhost_outcome outcome = SDWHOST_OUTCOME_FAILED;
     std::optional<sdwhost_document> document;  // unset: the document was not opened
+    // A rendering's events, with keep_events: what sdwhost_result_render
+    // writes the text layout from.
+    std::shared_ptr<const sdwhost::EventTape> tape;
 };
 
 namespace sdwhost_lib {

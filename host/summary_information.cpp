@@ -1,6 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "host/summary_information.h"
 
+#include <gsf/gsf-input-memory.h>
+
+#include <time.h>
+
 #include <cstdio>
 #include <cstring>
 
@@ -102,6 +106,20 @@ int64_t DaysFromCivil(int64_t year, int64_t month, int64_t day) {
 
 // "YYYY-MM-DDTHH:MM:SS" read as if it were UTC, in seconds since 1970.
 std::optional<int64_t> SecondsOf(const std::string &local) {
+    // The form the document's stamps take, read without sscanf.
+    static constexpr char kForm[] = "0000-00-00T00:00:00";
+    bool plain = local.size() >= 19;
+    for (size_t i = 0; plain && i < 19; ++i)
+        plain = kForm[i] == '0' ? local[i] >= '0' && local[i] <= '9' : local[i] == kForm[i];
+    if (plain) {
+        auto number = [&local](size_t at, size_t digits) {
+            int64_t value = 0;
+            for (size_t i = at; i < at + digits; ++i) value = value * 10 + (local[i] - '0');
+            return value;
+        };
+        return DaysFromCivil(number(0, 4), number(5, 2), number(8, 2)) * 86400 +
+               number(11, 2) * 3600 + number(14, 2) * 60 + number(17, 2);
+    }
     int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
     if (local.size() < 19 || std::sscanf(local.c_str(), "%4d-%2d-%2dT%2d:%2d:%2d", &year, &month,
                                          &day, &hour, &minute, &second) != 6)
@@ -109,7 +127,32 @@ std::optional<int64_t> SecondsOf(const std::string &local) {
     return DaysFromCivil(year, month, day) * 86400 + hour * 3600 + minute * 60 + second;
 }
 
+// The UTC date-time of an instant in years 1000 to 9999, as GLib writes it
+// below but without its locale machinery; unset for other years.
+std::optional<std::string> FourDigitYearText(int64_t seconds) {
+    constexpr int64_t kYear1000 = -30610224000;   // 1000-01-01T00:00:00Z
+    constexpr int64_t kYear10000 = 253402300800;  // 10000-01-01T00:00:00Z
+    if (seconds < kYear1000 || seconds >= kYear10000) return std::nullopt;
+    const time_t time = static_cast<time_t>(seconds);
+    struct tm parts {};
+    if (!gmtime_r(&time, &parts)) return std::nullopt;
+    std::string text = "0000-00-00T00:00:00";
+    auto put = [&text](size_t end, int value) {
+        for (size_t at = end; at-- > 0 && value > 0; value /= 10)
+            text[at] = static_cast<char>('0' + value % 10);
+    };
+    put(4, parts.tm_year + 1900);
+    put(7, parts.tm_mon + 1);
+    put(10, parts.tm_mday);
+    put(13, parts.tm_hour);
+    put(16, parts.tm_min);
+    put(19, parts.tm_sec);
+    return text;
+}
+
 std::string UtcText(int64_t seconds, const std::string &hundredths) {
+    if (std::optional<std::string> text = FourDigitYearText(seconds))
+        return *text + hundredths + "Z";
     GDateTime *time = g_date_time_new_from_unix_utc(seconds);
     if (!time) return {};
     char *text = g_date_time_format(time, "%Y-%m-%dT%H:%M:%S");
@@ -142,15 +185,10 @@ std::string DurationText(int64_t seconds) {
            std::to_string(seconds % 60) + "S";
 }
 
-}  // namespace
-
-std::optional<SummaryInformation> ReadSummaryInformation(GsfInfile *root, std::string *problem) {
-    if (!root) return std::nullopt;
-    GObjectPtr<GsfInput> stream(gsf_infile_child_by_name(root, kStreamName));
-    if (!stream) return std::nullopt;
+std::optional<SummaryInformation> ReadFrom(GsfInput *stream, std::string *problem) {
     GObjectPtr<GsfDocMetaData> meta(gsf_doc_meta_data_new());
     SummaryInformation summary;
-    if (GError *error = gsf_doc_meta_data_read_from_msole(meta.get(), stream.get())) {
+    if (GError *error = gsf_doc_meta_data_read_from_msole(meta.get(), stream)) {
         if (problem)
             *problem = std::string("\"\\005SummaryInformation\" not read: ") +
                        (error->message ? error->message : "unknown error");
@@ -159,6 +197,30 @@ std::optional<SummaryInformation> ReadSummaryInformation(GsfInfile *root, std::s
     Collect collect{&summary};
     gsf_doc_meta_data_foreach(meta.get(), CollectItem, &collect);
     return summary;
+}
+
+}  // namespace
+
+std::optional<SummaryInformation> ReadSummaryInformation(const OleDocument &document,
+                                                         std::string *problem) {
+    std::vector<uint8_t> bytes;
+    switch (document.ReadPlainStream(kStreamName, bytes)) {
+        case OleDocument::PlainRead::Missing:
+            return std::nullopt;
+        case OleDocument::PlainRead::Read: {
+            GObjectPtr<GsfInput> stream(
+                gsf_input_memory_new(bytes.data(), static_cast<gsf_off_t>(bytes.size()), FALSE));
+            if (!stream) return std::nullopt;
+            return ReadFrom(stream.get(), problem);
+        }
+        case OleDocument::PlainRead::AskLibgsf:
+            break;
+    }
+    GsfInfile *root = document.Root();
+    if (!root) return std::nullopt;
+    GObjectPtr<GsfInput> stream(gsf_infile_child_by_name(root, kStreamName));
+    if (!stream) return std::nullopt;
+    return ReadFrom(stream.get(), problem);
 }
 
 std::vector<std::string> MergeSummaryInformation(const SummaryInformation &summary,

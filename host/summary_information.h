@@ -2,8 +2,9 @@
 // The storage's "\005SummaryInformation" property set, which StarOffice
 // writes beside "SfxDocumentInfo": the same stamps in UTC, and items the
 // document information has no place for. Read with libgsf's property-set
-// reader (gsf_doc_meta_data_read_from_msole); "SfxDocumentInfo" stays the
-// source of everything both hold.
+// reader (gsf_doc_meta_data_read_from_msole), over the stream's bytes where
+// the file is plain (see OleDocument::ReadPlainStream), else over libgsf's
+// stream; "SfxDocumentInfo" stays the source of everything both hold.
 #ifndef SDWHOST_SUMMARY_INFORMATION_H
 #define SDWHOST_SUMMARY_INFORMATION_H
 
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "host/document_model.h"
+#include "host/ole_document.h"
 
 namespace sdwhost {
 
@@ -31,7 +33,8 @@ struct SummaryInformation {
 
 // Reads the set from the storage; unset when there is none. A set libgsf
 // cannot read gives *problem in words and what it read.
-std::optional<SummaryInformation> ReadSummaryInformation(GsfInfile *root, std::string *problem);
+std::optional<SummaryInformation> ReadSummaryInformation(const OleDocument &document,
+                                                         std::string *problem);
 
 // Completes the metadata: each precise stamp gets its offset and its UTC
 // instant where the set's stamp is the same instant seen from a time zone

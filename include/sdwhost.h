@@ -725,6 +725,12 @@ typedef struct sdwhost_rendering {
     int keep_texts;
     const sdwhost_output *outputs;
     size_t output_count;
+    /* 1 (with keep_texts): the result also keeps the order in which the
+     * conversion handed its texts over (a few bytes an event, no text), so
+     * that sdwhost_result_render can write the text layout afterwards; 0:
+     * not. A caller compiled before this field was added gives a size
+     * without it, and it counts as 0. */
+    int keep_events;
 } sdwhost_rendering;
 
 /* Converts the file at path and writes it in each of the rendering's
@@ -752,6 +758,19 @@ SDWHOST_API sdwhost_status sdwhost_render_memory(const void *bytes, size_t size,
                                                  const sdwhost_options *options,
                                                  const sdwhost_rendering *rendering,
                                                  sdwhost_result **result);
+
+/* Writes the text layout (SDWHOST_LAYOUT_TEXT, the only layout it takes)
+ * of a document rendered with keep_events and keep_texts, from its result
+ * alone: the same bytes, through write as a rendering's output, that the
+ * layout gives when it is rendered while the document converts (nothing
+ * for one that failed). Needs no second conversion, so a caller can render
+ * the text only for the documents whose text it wants. Returns SDWHOST_OK,
+ * SDWHOST_ERROR_STOPPED when write answered non-zero, or
+ * SDWHOST_ERROR_INVALID_ARGUMENT for another layout or a result that kept
+ * no events. The result is only read: threads may render one at once. */
+SDWHOST_API sdwhost_status sdwhost_result_render(const sdwhost_result *result,
+                                                 sdwhost_layout layout, sdwhost_writer write,
+                                                 void *user);
 
 /* Writes the failure object of an input that gave no conversion (its
  * worker died, it could not be found) in each layout that writes one (the

@@ -6,13 +6,18 @@
 // and run none of Python's code.
 //
 //   convert_shard(...) converts a batch at once into its JSONL shard and
-//   manifest lines, with no Python work per document;
+//   manifest lines, with no Python work per document, into files the
+//   caller opened (written as the results come) or into bytes and str;
 //   Batch(...) runs on a thread of its own and hands its results over in
 //   input order, those that are ready at once, a bounded number held ahead.
 #include "python/batch.h"
 
 #include <pybind11/stl.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -110,21 +115,66 @@ struct ShardEntry {
     std::string reason;
 };
 
+// Where a shard's lines or its manifest lines go: into a file the caller
+// opened, a MiB at a time (only whole documents' lines are written, so what
+// a document abandons is still in the buffer), or, without a file, into the
+// buffer alone, handed back whole. Each MiB written to the file is sent on
+// to the disk at once, so the caller's fsync at the end waits for the last
+// one only.
+struct ShardSink {
+    static constexpr size_t kFlushBytes = 1 << 20;
+    int fd = -1;
+    std::string buffer;
+    uint64_t flushed = 0;  // bytes written to the file so far
+    int error = 0;         // errno of a write that failed; nothing more is written
+
+    uint64_t Size() const { return flushed + buffer.size(); }
+
+    void Flush() {
+        size_t done = 0;
+        while (error == 0 && done < buffer.size()) {
+            const ssize_t wrote = ::write(fd, buffer.data() + done, buffer.size() - done);
+            if (wrote > 0)
+                done += static_cast<size_t>(wrote);
+            else if (wrote < 0 && errno != EINTR)
+                error = errno;
+            else if (wrote == 0)
+                error = EIO;
+        }
+#ifdef SYNC_FILE_RANGE_WRITE
+        if (done != 0)
+            ::sync_file_range(fd, static_cast<off_t>(flushed), static_cast<off_t>(done),
+                              SYNC_FILE_RANGE_WRITE);
+#endif
+        flushed += done;
+        buffer.clear();
+    }
+
+    // Writes the buffer once it holds a MiB; true while nothing failed.
+    bool FlushWhenFull() {
+        if (fd >= 0 && buffer.size() >= kFlushBytes) Flush();
+        return error == 0;
+    }
+};
+
 struct Shard {
     std::string output;  // the shard's name, as the manifest gives it
     const std::vector<ShardEntry> *entries = nullptr;
-    size_t next = 0;      // the first entry not yet given its lines
-    std::string lines;    // the shard
-    std::string records;  // the manifest lines
+    sdwhost_batch *batch = nullptr;
+    size_t next = 0;       // the first entry not yet given its lines
+    ShardSink lines;       // the shard
+    ShardSink records;     // the manifest lines
+    size_t lineStart = 0;  // where the output of the input under way begins in lines.buffer
     std::vector<std::string> statuses;
     std::vector<bool> hasLine;
     std::vector<std::optional<std::string>> digests;
-    std::string current;  // the output of the input under way
     bool failed = false;  // memory ran out in a callback
 };
 
 // The settled entries before the next converted one get their lines: a
 // failed one a failure object in the shard, every one its manifest line.
+// Called before the run and after each result, so their lines come before
+// the next converted input's output begins.
 void SettleUpTo(Shard &shard, bool all) {
     const std::vector<ShardEntry> &entries = *shard.entries;
     while (shard.next < entries.size() && entries[shard.next].kind == ShardEntry::Settled) {
@@ -152,46 +202,52 @@ void SettleUpTo(Shard &shard, bool all) {
         result.outcome = static_cast<sdwhost_outcome>(outcome);
         result.reason = entry.reason.c_str();
         result.sha256 = "";
-        WriteManifestLine(result, line.empty() ? std::string() : shard.output, shard.records);
-        shard.lines += line;
+        WriteManifestLine(result, line.empty() ? std::string() : shard.output,
+                          shard.records.buffer);
+        shard.lines.buffer += line;
         shard.statuses.push_back(entry.status);
         shard.hasLine.push_back(!line.empty());
         shard.digests.emplace_back();
     }
     if (all) shard.next = entries.size();
+    shard.lineStart = shard.lines.buffer.size();
 }
 
 void ShardResult(void *user, const sdwhost_batch_result *result) {
     Shard &shard = *static_cast<Shard *>(user);
     try {
-        SettleUpTo(shard, false);
         if (shard.next < shard.entries->size() &&
             (*shard.entries)[shard.next].kind == ShardEntry::Found)
             ++shard.next;
-        const bool hasLine = !shard.current.empty();
-        WriteManifestLine(*result, hasLine ? shard.output : std::string(), shard.records);
-        shard.lines += shard.current;
-        shard.current.clear();
+        const bool hasLine = shard.lines.buffer.size() > shard.lineStart;
+        WriteManifestLine(*result, hasLine ? shard.output : std::string(), shard.records.buffer);
         shard.statuses.emplace_back(sdwhost_outcome_name(result->outcome));
         shard.hasLine.push_back(hasLine);
         if (*result->sha256)
             shard.digests.emplace_back(result->sha256);
         else
             shard.digests.emplace_back();
+        SettleUpTo(shard, false);
     } catch (const std::bad_alloc &) {
         shard.failed = true;
     }
+    // A shard that cannot be written is not worth converting further.
+    if (!shard.lines.FlushWhenFull() || !shard.records.FlushWhenFull())
+        sdwhost_batch_stop(shard.batch);
+    shard.lineStart = shard.lines.buffer.size();
 }
 
 // convert_shard(entries, output, charset, extended, jobs, timeout,
-// max_memory) -> (lines, records, statuses, has_line, digests): entries are
-// (kind, name, path, from_directory, status, reason) tuples, names and paths
-// bytes; the shard's JSONL lines (bytes), the manifest lines (str), and for
-// each input its status, whether it has a line in the shard, its SHA-256.
+// max_memory, lines_fd, records_fd) -> (lines, records, statuses, has_line,
+// digests): entries are (kind, name, path, from_directory, status, reason)
+// tuples, names and paths bytes; the shard's JSONL lines (bytes) and the
+// manifest lines (str), or, where a file descriptor is given, the number of
+// bytes written to it; and for each input its status, whether it has a line
+// in the shard, its SHA-256.
 py::tuple ConvertShard(
     const std::vector<std::tuple<int, py::bytes, py::bytes, bool, py::object, py::object>> &given,
     const py::bytes &output, const std::string &charset, bool extended, unsigned jobs,
-    unsigned timeout, uint64_t maxMemoryMib) {
+    unsigned timeout, uint64_t maxMemoryMib, int linesFd, int recordsFd) {
     std::vector<ShardEntry> entries;
     bool searches = false, settled = false;
     for (const auto &[kind, name, path, fromDirectory, status, reason] : given) {
@@ -231,34 +287,57 @@ py::tuple ConvertShard(
     Shard shard;
     shard.output = output;
     shard.entries = &entries;
+    shard.batch = batch.get();
+    shard.lines.fd = linesFd;
+    shard.records.fd = recordsFd;
     sdwhost_batch_callbacks callbacks{};
     callbacks.size = sizeof callbacks;
     callbacks.write = [](void *user, size_t, const char *bytes, size_t length) -> const char * {
         try {
-            static_cast<Shard *>(user)->current.append(bytes, length);
+            static_cast<Shard *>(user)->lines.buffer.append(bytes, length);
             return nullptr;
         } catch (const std::bad_alloc &) {
             return "out of memory";
         }
     };
-    callbacks.abandon = [](void *user, size_t) { static_cast<Shard *>(user)->current.clear(); };
+    callbacks.abandon = [](void *user, size_t) {
+        Shard &shard = *static_cast<Shard *>(user);
+        shard.lines.buffer.resize(shard.lineStart);
+    };
     callbacks.result = ShardResult;
     sdwhost_status ran;
     {
         py::gil_scoped_release unlocked;
-        ran = sdwhost_batch_run(batch.get(), &callbacks, &shard);
+        try {
+            SettleUpTo(shard, false);
+        } catch (const std::bad_alloc &) {
+            shard.failed = true;
+        }
+        ran = shard.failed ? SDWHOST_ERROR_OUT_OF_MEMORY
+                           : sdwhost_batch_run(batch.get(), &callbacks, &shard);
         if (!shard.failed) try {
                 SettleUpTo(shard, true);
             } catch (const std::bad_alloc &) {
                 shard.failed = true;
             }
+        for (ShardSink *sink : {&shard.lines, &shard.records})
+            if (sink->fd >= 0) sink->Flush();
     }
+    for (const ShardSink *sink : {&shard.lines, &shard.records})
+        if (sink->error != 0) {
+            errno = sink->error;
+            PyErr_SetFromErrno(PyExc_OSError);
+            throw py::error_already_set();
+        }
     if (ran == SDWHOST_ERROR_OUT_OF_MEMORY || shard.failed) throw std::bad_alloc();
     if (ran != SDWHOST_OK) throw std::runtime_error("the batch could not be run");
     py::list digests;
     for (const auto &digest : shard.digests) digests.append(Optional(digest));
-    return py::make_tuple(py::bytes(shard.lines), Written(shard.records), shard.statuses,
-                          shard.hasLine, digests);
+    py::object lines = linesFd >= 0 ? py::object(py::int_(shard.lines.Size()))
+                                    : py::object(py::bytes(shard.lines.buffer));
+    py::object records = recordsFd >= 0 ? py::object(py::int_(shard.records.Size()))
+                                        : py::object(Written(shard.records.buffer));
+    return py::make_tuple(lines, records, shard.statuses, shard.hasLine, digests);
 }
 
 // ---- Batch --------------------------------------------------------------------
@@ -415,7 +494,7 @@ private:
 void DefineBatch(py::module_ &module) {
     module.def("convert_shard", &ConvertShard, py::arg("entries"), py::arg("output"),
                py::arg("charset"), py::arg("extended"), py::arg("jobs"), py::arg("timeout"),
-               py::arg("max_memory"));
+               py::arg("max_memory"), py::arg("lines_fd") = -1, py::arg("records_fd") = -1);
     py::class_<Batch>(module, "Batch")
         .def(py::init<const std::vector<py::bytes> &, const std::string &, bool, bool, unsigned,
                       unsigned, uint64_t, int, bool>(),

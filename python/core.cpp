@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
 // sdwfilter._core: converts one document with the host library (sdwhost.h)
-// and holds what the host gave: its result (the model) and the document's
-// JSON and text as the library renders them, made into Python values (dicts,
-// lists, strings) only when asked. The interpreter lock is released while
+// and holds what the host gave: its result (the model, and the order of the
+// conversion's events, from which the library writes the text layout when
+// it is asked for) and the document's JSON as the library renders it, made
+// into Python values (dicts, lists, strings) only when asked. The interpreter lock is released while
 // the document converts, so threads convert in parallel; nothing is shared
 // between conversions (but the options records for each character set,
 // made once).
@@ -191,14 +192,15 @@ int AppendTo(void *user, const char *bytes, size_t length) {
 }
 
 // One conversion as the host left it: its result (the model, the texts
-// kept), and its JSON line and text as the host's renderers wrote them.
-// Python values are built only when an accessor asks for them.
+// kept, the order of its events), and its JSON line as the host's renderer
+// wrote it. Python values are built only when an accessor asks for them;
+// the text layout is written from the result the first time it is asked
+// for (most callers never ask: it is not rendered for them).
 struct Converted {
     ResultPtr result;
-    // sdwcat --format jsonl (with the newline) and --format text, until
-    // Python asks for them: then they are held as str alone.
+    // sdwcat --format jsonl (with the newline), until Python asks for it:
+    // then it is held as str alone.
     std::string json;
-    std::string text;
     py::object jsonLine;
     py::object textString;
 
@@ -290,22 +292,38 @@ std::unique_ptr<Converted> Convert(const py::object &path, const py::object &dat
     const std::string file =
         name.is_none() ? std::string("-") : py::cast<std::string>(py::bytes(name));
     auto converted = std::make_unique<Converted>();
-    // Room for a typical document's outputs, so that they rarely grow.
+    // Room for a typical document's JSON, so that it rarely grows.
     converted->json.reserve(16 << 10);
-    converted->text.reserve(4 << 10);
-    const sdwhost_output outputs[] = {{SDWHOST_LAYOUT_JSONL, AppendTo, &converted->json},
-                                      {SDWHOST_LAYOUT_TEXT, AppendTo, &converted->text}};
+    const sdwhost_output outputs[] = {{SDWHOST_LAYOUT_JSONL, AppendTo, &converted->json}};
     sdwhost_rendering rendering{};
     rendering.size = sizeof rendering;
     rendering.file = file.c_str();
     rendering.keep_texts = 1;
+    rendering.keep_events = 1;
     rendering.outputs = outputs;
-    rendering.output_count = 2;
+    rendering.output_count = 1;
     converted->result = Render(path, data, file, options.get(), rendering);
-    // A small document's outputs give back the room they did not take.
-    for (std::string *output : {&converted->json, &converted->text})
-        if (output->capacity() - output->size() > (4 << 10)) output->shrink_to_fit();
+    // A small document's JSON gives back the room it did not take.
+    if (converted->json.capacity() - converted->json.size() > (4 << 10))
+        converted->json.shrink_to_fit();
     return converted;
+}
+
+py::object Failure(const Converted &converted);
+
+// convert_file(path, charset, extended, page_styles) -> (Converted, failure):
+// the common case of convert, a path given as str (made the file system's
+// bytes as os.fsencode makes them, and named so in the JSON), in one call;
+// failure as Converted.failure gives it.
+py::tuple ConvertFile(const py::str &path, const std::string &charset, bool extended,
+                      bool pageStyles) {
+    PyObject *encoded = PyUnicode_EncodeFSDefault(path.ptr());
+    if (!encoded) throw py::error_already_set();
+    const py::bytes file = py::reinterpret_steal<py::bytes>(encoded);
+    std::unique_ptr<Converted> converted =
+        Convert(file, py::none(), file, charset, extended, pageStyles);
+    py::object failure = Failure(*converted);
+    return py::make_tuple(py::cast(std::move(converted)), std::move(failure));
 }
 
 // What a failed conversion is: (kind, cause), or None for one converted.
@@ -327,11 +345,20 @@ py::object JsonLine(Converted &converted) {
     return converted.jsonLine;
 }
 
-// The document's text, made once.
+// The document's text (sdwcat --format text), written from the result the
+// first time it is asked for, and kept.
 py::object TextString(Converted &converted) {
     if (!converted.textString) {
-        converted.textString = Written(converted.text.data(), converted.text.size());
-        std::string().swap(converted.text);
+        std::string text;
+        sdwhost_status status;
+        {
+            py::gil_scoped_release unlocked;
+            status =
+                sdwhost_result_render(converted.result.get(), SDWHOST_LAYOUT_TEXT, AppendTo, &text);
+        }
+        if (status == SDWHOST_ERROR_OUT_OF_MEMORY) throw std::bad_alloc();
+        if (status != SDWHOST_OK) throw std::runtime_error("the text layout could not be written");
+        converted.textString = Written(text.data(), text.size());
     }
     return converted.textString;
 }
@@ -428,6 +455,8 @@ PYBIND11_MODULE(_core, module) {
     DefineConverted(module);
     module.def("convert", &Convert, py::arg("path"), py::arg("data"), py::arg("name"),
                py::arg("charset"), py::arg("extended"), py::arg("page_styles"));
+    module.def("convert_file", &ConvertFile, py::arg("path"), py::arg("charset"),
+               py::arg("extended"), py::arg("page_styles"));
     module.def("is_problem", &IsProblem, py::arg("status"));
     module.def("is_document", &IsDocument, py::arg("path"), py::arg("data"));
     module.def(

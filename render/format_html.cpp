@@ -23,6 +23,7 @@
 #include <optional>
 
 #include "render/list_nesting.h"
+#include "render/markup_text.h"
 #include "render/structured_renderer.h"
 #include "sdwfilter.h"
 
@@ -241,19 +242,25 @@ private:
         }
         CloseLists(out);
         if (kind.headingLevel != 0) {
-            const std::string tag = "h" + std::to_string(std::min<uint32_t>(kind.headingLevel, 6));
-            out += "<" + tag;
+            const char level = static_cast<char>('0' + std::min<uint32_t>(kind.headingLevel, 6));
+            const char open[] = {'<', 'h', level};
+            out.append(open, sizeof open);
             BreakClass(out, kind.breakBefore);
-            out += ">";
+            out += '>';
             Inline(out, text);
-            out += "</" + tag + ">\n";
+            const char close[] = {'<', '/', 'h', level, '>', '\n'};
+            out.append(close, sizeof close);
             return;
         }
-        out += "<p";
-        BreakClass(out, kind.breakBefore);
-        out += ">";
+        if (kind.breakBefore == ParagraphBreak::None) {
+            out.append("<p>", 3);
+        } else {
+            out.append("<p", 2);
+            BreakClass(out, kind.breakBefore);
+            out += '>';
+        }
         Inline(out, text);
-        out += "</p>\n";
+        out.append("</p>\n", 5);
     }
 
     static const char *Tag(StructureKind kind, bool end) {
@@ -294,7 +301,11 @@ private:
 
     void Inline(std::string &out, const MarkedText &text) {
         for (size_t i = 0; i < text.pieces.size(); ++i) {
-            AppendEmphasised(out, text.pieces[i], i < text.emphasis.size() ? text.emphasis[i] : 0);
+            const uint8_t emphasis = i < text.emphasis.size() ? text.emphasis[i] : 0;
+            if (emphasis == 0)
+                AppendHtmlEscaped(out, text.pieces[i]);
+            else
+                AppendEmphasised(out, text.pieces[i], emphasis);
             if (i < text.marks.size() && text.marks[i] != 0) {
                 const std::string number = std::to_string(text.marks[i]);
                 out += "<sup><a href=\"#note-" + number + "\" id=\"note-ref-" + number + "\">" +

@@ -128,7 +128,7 @@ public:
         lastQuoted_ = {};
         Drain(kPiece);
         const size_t from = json_.Pending();
-        json_.String(text);
+        json_.Utf8String(text);
         const std::string_view written = json_.Written().substr(from);
         lastQuoted_ = written.substr(written.find('"'));
         lastBody_ = text;
@@ -229,10 +229,10 @@ private:
         });
     }
 
-    // The text as a JSON string, valid until the next call.
+    // A paragraph's text as a JSON string, valid until the next call.
     std::string_view Quote(std::string_view text) {
         quoter_.ClearWritten();
-        quoter_.String(text);
+        quoter_.Utf8String(text);
         return quoter_.Written();
     }
 

@@ -13,26 +13,16 @@
 #include <cctype>
 
 #include "render/list_nesting.h"
+#include "render/markup_text.h"
 #include "render/structured_renderer.h"
 
 namespace sdwhost {
 
 namespace {
 
-constexpr std::string_view kAsciiPunctuation = "!\"#$%&'()*+,-./:;<=>?@[\\]^_`{|}~";
-
 bool IsAsciiPunctuation(char c) {
     return (c >= '!' && c <= '/') || (c >= ':' && c <= '@') || (c >= '[' && c <= '`') ||
            (c >= '{' && c <= '~');
-}
-
-void AppendMarkdownAscii(std::string &out, char c) {
-    if (c == '\n' || c == '\r') {
-        out += ' ';
-        return;
-    }
-    if (IsAsciiPunctuation(c)) out += '\\';
-    out += c;
 }
 
 void AppendEscaped(std::string &out, std::string_view text, bool atStart) {
@@ -44,7 +34,7 @@ void AppendEscaped(std::string &out, std::string_view text, bool atStart) {
             out += text[blank++] == ' ' ? "&#32;" : "&#9;";
         text.remove_prefix(blank);
     }
-    AppendCleanText(out, text, AppendMarkdownAscii, kAsciiPunctuation);
+    AppendMarkdownEscaped(out, text);
 }
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n'; }
@@ -119,6 +109,7 @@ void AppendMarked(std::string &out, const MarkedText &text) {
 }
 
 bool IsEmpty(const MarkedText &text) {
+    if (text.marks.empty() && text.pieces.size() == 1) return text.pieces[0].empty();
     if (std::any_of(text.marks.begin(), text.marks.end(), [](size_t mark) { return mark != 0; }))
         return false;
     return std::all_of(text.pieces.begin(), text.pieces.end(),
@@ -246,17 +237,23 @@ private:
                         const uint32_t number =
                             step.last && step.start != 0 ? step.start : level.next;
                         level.next = number + 1;
-                        marker = std::to_string(number) + (level.other ? ")" : ".");
+                        marker = std::to_string(number);
+                        marker += level.other ? ')' : '.';
                     } else {
-                        marker = level.other ? "*" : "-";
+                        marker.assign(1, level.other ? '*' : '-');
                     }
                     const size_t indent = at == 0 ? 0 : levels_[at - 1].content;
                     level.content = indent + marker.size() + 1;
                     if (!step.last) {
-                        out += "\n" + std::string(indent, ' ') + marker + "\n";
+                        out += '\n';
+                        out.append(indent, ' ');
+                        out += marker;
+                        out += '\n';
                         break;
                     }
-                    out += std::string(indent, ' ') + marker + ' ';
+                    out.append(indent, ' ');
+                    out += marker;
+                    out += ' ';
                     AppendMarked(out, text);
                     out += '\n';
                     break;

@@ -15,13 +15,6 @@ namespace sdwhost {
 
 namespace {
 
-void WriteLines(RenderSink &output, const std::vector<std::string> &lines) {
-    for (const std::string &line : lines) {
-        output.Write(line);
-        output.Write("\n");
-    }
-}
-
 // The byte at which character number offset of the UTF-8 text begins; the
 // text's end for an offset past it.
 size_t ByteOfCharacter(std::string_view text, uint64_t offset) {
@@ -64,6 +57,12 @@ bool IsFrame(const sdwhost::Span &span) {
 // A table's row is one line, its cells separated by tabs; a list item
 // begins with its label ("1. ", "• "). Without extended
 // delivery, the body as delivered, notes' text where it stands.
+//
+// The text is gathered in one buffer, a held paragraph as it will be
+// written (its label, its text, the character that follows it), and goes
+// out in pieces of kPiece bytes or more: only a note's mark, rare, has to
+// be put into a held paragraph's text, and that paragraph is written in
+// parts when it leaves.
 class TextRenderer final : public DocumentRenderer {
 public:
     TextRenderer(const RendererSettings &settings, RenderSink &output)
@@ -75,16 +74,20 @@ public:
             WriteLine(text);
             return;
         }
-        std::string copy;
-        copy.reserve(text.size() + 1);  // and the character that follows it
-        copy.assign(text);
-        held_.push_back(Held{
-            nextIndex_++, std::move(copy), {}, cellLevels_ > 0 ? " " : "\n", std::move(label_)});
-        label_.clear();
+        const uint64_t begins = End();
+        if (!label_.empty()) {
+            pending_ += label_;
+            pending_ += ' ';
+            label_.clear();
+        }
+        held_.push_back(Held{nextIndex_++, begins, End(), text.size(), {}});
+        pending_ += text;
+        pending_ += cellLevels_ > 0 ? ' ' : '\n';
         if (cellLevels_ > 0) rowHasText_ = cellHasText_ = true;
         heldBytes_ += text.size();
         while (held_.size() > kHeldParagraphs || (held_.size() > 1 && heldBytes_ > kHeldBytes))
             WriteOldest();
+        if (HeldFrom() - sent_ >= kPiece) WritePending();
     }
     // A list item's label goes before its text, a space between.
     void BodyParagraphKind(const sdwhost::ParagraphKind &kind) override {
@@ -102,12 +105,13 @@ public:
         }
         for (Held &paragraph : held_) {
             if (anchor && paragraph.index == anchor->paragraph) {
-                paragraph.marks.emplace_back(ByteOfCharacter(paragraph.text, anchor->offset), mark);
+                paragraph.marks.emplace_back(ByteOfCharacter(TextOf(paragraph), anchor->offset),
+                                             mark);
                 return;
             }
         }
         Held &oldest = held_.front();
-        oldest.marks.emplace_back(oldest.text.size(), mark);
+        oldest.marks.emplace_back(oldest.size, mark);
     }
     // A frame's list item, too.
     void SpanParagraphKind(size_t, const sdwhost::ParagraphKind &kind) override {
@@ -146,9 +150,9 @@ public:
     void StructureEnds(sdwhost::StructureKind kind) override {
         if (kind == sdwhost::StructureKind::Cell && cellLevels_ > 0 && --cellLevels_ == 0 &&
             cellHasText_ && !held_.empty())
-            held_.back().joiner = "\t";
+            JoinerOf(held_.back()) = '\t';
         if (kind == sdwhost::StructureKind::Row && cellLevels_ == 0 && rowHasText_) {
-            if (!held_.empty()) held_.back().joiner = "\n";
+            if (!held_.empty()) JoinerOf(held_.back()) = '\n';
             rowHasText_ = false;
         }
     }
@@ -162,39 +166,79 @@ public:
     void Finish(const sdwhost::ConversionResult &result, DocumentStatus) override {
         const sdwhost::DocumentModel &model = result.model;
         while (!held_.empty()) WriteOldest();
-        WriteLines(output_, model.paragraphs);  // empty unless delivered before the body
+        for (const std::string &line : model.paragraphs)  // none unless delivered before the body
+            WriteLine(line);
         WriteNotes();
-        if (!pageStyles_) return;
-        WriteBlock(SpanTexts::kPageStyleText);
-        for (size_t index = 0; index < model.spans.size(); ++index)
-            if (model.spans[index].part == sdwhost::DocumentPart::PageStyles) WriteBlock(index);
+        if (pageStyles_) {
+            WriteBlock(SpanTexts::kPageStyleText);
+            for (size_t index = 0; index < model.spans.size(); ++index)
+                if (model.spans[index].part == sdwhost::DocumentPart::PageStyles) WriteBlock(index);
+        }
+        WritePending();
+    }
+    // What was ready before the failure goes out, as it would have; the
+    // held paragraphs do not.
+    void Failed(DocumentStatus, std::string_view, const std::vector<std::string> &) override {
+        WritePending();
     }
 
 private:
+    struct Held;
+
+    // Bytes after the held paragraphs (none held): gathered, written once
+    // there are kPiece of them.
+    void Put(std::string_view text) {
+        pending_ += text;
+        if (HeldFrom() - sent_ >= kPiece) WritePending();
+    }
     void WriteLine(std::string_view text) {
-        output_.Write(text);
-        output_.Write("\n");
+        pending_ += text;
+        Put("\n");
     }
 
-    // The oldest held paragraph with its notes' marks, in the order of their
-    // places.
+    // Offsets count the bytes gathered since the start; pending_ holds
+    // those from dropped_ on, those before sent_ written.
+    uint64_t End() const { return dropped_ + pending_.size(); }
+    // Where the held paragraphs begin (the end when none is held).
+    uint64_t HeldFrom() const { return held_.empty() ? End() : held_.front().begins; }
+    std::string_view TextOf(const Held &paragraph) const {
+        return std::string_view(pending_).substr(paragraph.text - dropped_, paragraph.size);
+    }
+    char &JoinerOf(const Held &paragraph) {
+        return pending_[paragraph.text + paragraph.size - dropped_];
+    }
+
+    // The bytes before the held paragraphs go out.
+    void WritePending() { WriteUpTo(HeldFrom()); }
+    void WriteUpTo(uint64_t end) {
+        if (end == sent_) return;
+        output_.Write(std::string_view(pending_).substr(sent_ - dropped_, end - sent_));
+        sent_ = end;
+        DropSent();
+    }
+    // Written bytes are dropped from the buffer's front once there are
+    // kDropAt of them and no fewer than the bytes that move down, so that
+    // each byte moves less than once on average.
+    void DropSent() {
+        const size_t sent = static_cast<size_t>(sent_ - dropped_);
+        if (sent < kDropAt || sent < pending_.size() - sent) return;
+        pending_.erase(0, sent);
+        dropped_ = sent_;
+    }
+
+    // The oldest held paragraph leaves; with notes' marks, in the order of
+    // their places, it is written at once, in parts.
     void WriteOldest() {
         Held &paragraph = held_.front();
-        std::stable_sort(paragraph.marks.begin(), paragraph.marks.end(),
-                         [](const auto &a, const auto &b) { return a.first < b.first; });
-        const size_t size = paragraph.text.size();
-        if (paragraph.label.empty() && paragraph.marks.empty()) {
-            // The common case in one write: the text and what follows it.
-            paragraph.text += paragraph.joiner;
-            output_.Write(paragraph.text);
-            Forget(size);
+        heldBytes_ -= paragraph.size;
+        if (paragraph.marks.empty()) {
+            held_.pop_front();
             return;
         }
-        const std::string_view text = paragraph.text;
-        if (!paragraph.label.empty()) {
-            output_.Write(paragraph.label);
-            output_.Write(" ");
-        }
+        std::stable_sort(paragraph.marks.begin(), paragraph.marks.end(),
+                         [](const auto &a, const auto &b) { return a.first < b.first; });
+        WriteUpTo(paragraph.text);  // what comes before, its label with it
+        const std::string_view text = TextOf(paragraph);
         size_t from = 0;
         for (const auto &[at, mark] : paragraph.marks) {
             output_.Write(text.substr(from, at - from));
@@ -202,26 +246,22 @@ private:
             from = at;
         }
         output_.Write(text.substr(from));
-        output_.Write(paragraph.joiner);
-        Forget(size);
-    }
-
-    // The oldest held paragraph, written, goes.
-    void Forget(size_t size) {
-        heldBytes_ -= size;
+        output_.Write(std::string_view(&JoinerOf(paragraph), 1));
+        sent_ = paragraph.text + paragraph.size + 1;
         held_.pop_front();
+        DropSent();
     }
 
     void WriteNotes() {
         if (notes_.empty()) return;
-        output_.Write("\n");
+        Put("\n");
         for (size_t number = 0; number < notes_.size(); ++number) {
             const std::string mark = NoteMark(number + 1);
             bool first = true;
             noteTexts_.ForEach(notes_[number], [&](std::string_view line) {
                 if (first) {
-                    output_.Write(mark);
-                    if (!line.empty()) output_.Write(" ");
+                    Put(mark);
+                    if (!line.empty()) Put(" ");
                 }
                 first = false;
                 WriteLine(line);
@@ -233,7 +273,7 @@ private:
     // A block of page-style text, after a blank line.
     void WriteBlock(size_t key) {
         if (!pageStyleTexts_.Has(key)) return;
-        output_.Write("\n");
+        Put("\n");
         pageStyleTexts_.ForEach(key, [&](std::string_view line) { WriteLine(line); });
     }
 
@@ -243,20 +283,29 @@ private:
     const sdwhost::DocumentModel *model_ = nullptr;  // the builder's, while the body is read
     SpanTexts pageStyleTexts_;
     SpanTexts noteTexts_;
+    // A held paragraph's place among the gathered bytes: its label (with
+    // the space after it) from begins, then its text of size bytes, then
+    // the character that follows it (a line's end, or a table's tab or
+    // space).
     struct Held {
         uint64_t index;  // among the body's paragraphs
-        std::string text;
+        uint64_t begins;
+        uint64_t text;
+        size_t size;
         std::vector<std::pair<size_t, std::string>> marks;  // byte in text, mark
-        const char *joiner;  // what follows it: a line's end, or a table's tab or space
-        std::string label;   // a list item's, written before it
     };
     std::string label_;       // of the next body paragraph
     std::string frameLabel_;  // of the next frame paragraph
     static constexpr size_t kHeldParagraphs = 1024;
     static constexpr size_t kHeldBytes = 1 << 20;
+    static constexpr size_t kPiece = 32 << 10;
+    static constexpr size_t kDropAt = 1 << 20;
 
     std::deque<Held> held_;  // the last body paragraphs, not yet written
-    size_t heldBytes_ = 0;
+    size_t heldBytes_ = 0;   // their texts' bytes
+    std::string pending_;    // the bytes gathered, those written first
+    uint64_t dropped_ = 0;   // the bytes gathered before them
+    uint64_t sent_ = 0;      // the bytes written
     uint64_t nextIndex_ = 0;
     std::vector<size_t> notes_;  // the notes' spans, in the order of their numbers
     int cellLevels_ = 0;         // cells open, of tables nested in one another

@@ -159,13 +159,13 @@ JsonWriter &JsonWriter::Key(std::string_view key) {
 // A string cut short by a failed allocation is taken back whole, with the
 // comma before it, so what is written stays well-formed for the caller that
 // goes on after the failure (to close the object of a failed document).
-JsonWriter &JsonWriter::String(std::string_view value) {
+JsonWriter &JsonWriter::String(std::string_view value, bool utf8) {
     const size_t before = used_;
     const uint8_t wasOpen = open_.empty() ? 0 : open_.back();
     const bool wasAfterKey = afterKey_;
     try {
         BeforeValue();
-        Quoted(value);
+        Quoted(value, utf8);
     } catch (...) {
         used_ = before;
         if (!open_.empty()) open_.back() = wasOpen;
@@ -197,18 +197,26 @@ JsonWriter &JsonWriter::Null() {
 namespace {
 
 #if defined(__SSE2__)
+// The bytes of the sixteen that need an escape: all ones, the others zero.
+inline __m128i Escapes(__m128i bytes) {
+    const __m128i controls = _mm_cmpeq_epi8(_mm_min_epu8(bytes, _mm_set1_epi8(0x1F)), bytes);
+    const __m128i others = _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(0x7F)),
+                                        _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('"')),
+                                                     _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\\'))));
+    return _mm_or_si128(controls, others);
+}
+// The same, one bit each.
+inline unsigned EscapesIn(__m128i bytes) {
+    return static_cast<unsigned>(_mm_movemask_epi8(Escapes(bytes)));
+}
+
 // Where in the sixteen bytes the first one stands that needs a look byte by
 // byte (16 when none does): a control character, '"', '\\' or DEL, or a
 // byte above ASCII that is not part of a two-byte UTF-8 sequence (lead C2 to
 // DF, then a continuation byte) wholly before the first of the others.
 // Text in accented Latin is mostly such sequences, so it passes here too.
 inline unsigned FirstToLookAt(__m128i bytes) {
-    const __m128i controls = _mm_cmpeq_epi8(_mm_min_epu8(bytes, _mm_set1_epi8(0x1F)), bytes);
-    const __m128i others = _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(0x7F)),
-                                        _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('"')),
-                                                     _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\\'))));
-    const unsigned escape =
-        static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(controls, others)));
+    const unsigned escape = EscapesIn(bytes);
     const unsigned high = static_cast<unsigned>(_mm_movemask_epi8(bytes));
     if ((escape | high) == 0) return 16;
     const unsigned limit = escape ? static_cast<unsigned>(__builtin_ctz(escape)) : 16;
@@ -286,6 +294,37 @@ size_t EndOfPlain(const char *text, size_t at, size_t size) {
     return at;
 }
 
+// The same for text that is valid UTF-8: only the bytes that need an
+// escape end the run. Thirty-two bytes at a time, then sixteen; the last few
+// bytes as the end of the last sixteen, those before at left out.
+size_t EndOfPlainUtf8(const char *text, size_t at, size_t size) {
+#if defined(__SSE2__)
+    for (; at + 32 <= size; at += 32) {
+        const auto *pair = reinterpret_cast<const __m128i *>(text + at);
+        const __m128i first = Escapes(_mm_loadu_si128(pair));
+        const __m128i second = Escapes(_mm_loadu_si128(pair + 1));
+        if (_mm_movemask_epi8(_mm_or_si128(first, second)) == 0) continue;
+        const unsigned escapes = static_cast<unsigned>(_mm_movemask_epi8(first)) |
+                                 static_cast<unsigned>(_mm_movemask_epi8(second)) << 16;
+        return at + static_cast<unsigned>(__builtin_ctz(escapes));
+    }
+    for (; at + 16 <= size; at += 16) {
+        const unsigned escapes =
+            EscapesIn(_mm_loadu_si128(reinterpret_cast<const __m128i *>(text + at)));
+        if (escapes != 0) return at + static_cast<unsigned>(__builtin_ctz(escapes));
+    }
+    if (at == size) return at;
+    if (size >= 16) {
+        const unsigned seen = static_cast<unsigned>(16 - (size - at));  // bytes before at
+        const unsigned escapes =
+            EscapesIn(_mm_loadu_si128(reinterpret_cast<const __m128i *>(text + size - 16))) >> seen;
+        return escapes != 0 ? at + static_cast<unsigned>(__builtin_ctz(escapes)) : size;
+    }
+#endif
+    while (at < size && kByteKinds[static_cast<unsigned char>(text[at])] != 1) ++at;
+    return at;
+}
+
 constexpr char kHexDigits[] = "0123456789ABCDEF";
 
 }  // namespace
@@ -293,13 +332,14 @@ constexpr char kHexDigits[] = "0123456789ABCDEF";
 // Runs of characters that need no escape are appended whole. Bytes that are
 // not valid UTF-8 become U+FFFD, so the output is always valid JSON text;
 // the other control characters and DEL are written as \u00XX.
-void JsonWriter::Quoted(std::string_view text) {
+void JsonWriter::Quoted(std::string_view text, bool utf8) {
     const char *data = text.data();
     const size_t size = text.size();
+    const auto endOfPlain = utf8 ? EndOfPlainUtf8 : EndOfPlain;
     Room(size + 2);
     Put('"');
     size_t plain = 0;
-    for (size_t i = EndOfPlain(data, 0, size); i < size; i = EndOfPlain(data, i, size)) {
+    for (size_t i = endOfPlain(data, 0, size); i < size; i = endOfPlain(data, i, size)) {
         const unsigned char byte = static_cast<unsigned char>(data[i]);
         if (kByteKinds[byte] == 2) {
             if (size_t length = Utf8SequenceAt(text, i)) {

@@ -31,7 +31,10 @@ public:
     JsonWriter &EndArray();
     JsonWriter &Key(std::string_view key);
     // Throws std::bad_alloc with nothing of the string written.
-    JsonWriter &String(std::string_view value);
+    JsonWriter &String(std::string_view value) { return String(value, false); }
+    // The same for a text known to be valid UTF-8 (a paragraph as the host
+    // decodes it): only the bytes that need an escape are looked for.
+    JsonWriter &Utf8String(std::string_view value) { return String(value, true); }
     // The same for a text given in the code (a key, a type's name): when it
     // needs no escape, as such texts do not, it is appended with its quotes
     // in one copy of known size.
@@ -129,7 +132,9 @@ private:
     void Open(char bracket, bool inlined);
     void Close(char bracket);
     void NewLine();
-    void Quoted(std::string_view text);
+    JsonWriter &String(std::string_view value, bool utf8);
+    // utf8: the text is known to be valid UTF-8.
+    void Quoted(std::string_view text, bool utf8 = false);
 
     // Appending: room for n more bytes past what is written (the buffer
     // grows by doubling), then the bytes.

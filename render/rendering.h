@@ -4,6 +4,10 @@
 // caller keeps the texts, also keeps the paragraphs the renderers took, so
 // that the result's model holds the whole document afterwards.
 //
+// With keepEvents (and keepTexts) it also records the events on a tape
+// (render/event_tape.h) that the result keeps, so that the text layout can
+// be written afterwards without being rendered now.
+//
 // When a renderer's sink is stopped (its caller's callback answered
 // non-zero), the next listener call that can fail ends the conversion.
 #ifndef SDWHOST_RENDER_RENDERING_H
@@ -16,6 +20,7 @@
 #include <vector>
 
 #include "render/document_renderer.h"
+#include "render/event_tape.h"
 #include "sdwhost.h"
 
 namespace sdwhost {
@@ -24,7 +29,7 @@ class Rendering final : public ConversionListener {
 public:
     // Throws std::invalid_argument for an unknown layout.
     Rendering(const sdwhost_output *outputs, size_t count, const RendererSettings &settings,
-              bool keepTexts);
+              bool keepTexts, bool keepEvents = false);
 
     // A layout records the filter's calls.
     bool WantsTrace() const { return wantsTrace_; }
@@ -35,6 +40,8 @@ public:
     // object when the status says the document failed); then the texts kept
     // go into the result's model.
     void End(ConversionResult &result, DocumentStatus status);
+    // The tape, after End; null without keepEvents.
+    std::shared_ptr<const EventTape> TakeTape() { return std::move(tape_); }
 
     void BodyBegins(const DocumentModel &model) override;
     void BodyParagraph(std::string_view text) override;
@@ -69,6 +76,7 @@ private:
     std::vector<std::string> pageStyleParagraphs_;
     std::map<size_t, std::vector<std::string>> spanParagraphs_;
     std::map<size_t, std::vector<ParagraphKind>> spanKinds_;  // of text frames' paragraphs
+    std::shared_ptr<EventTape> tape_;                         // with keepEvents
 };
 
 // The failure object alone, for an input that gave no conversion (its

@@ -9,7 +9,10 @@ constexpr size_t kBlockLimit = 16 << 10;
 constexpr size_t kFileChunk = 128 << 10;
 
 void Append32(std::string &out, uint32_t value) {
-    for (int i = 0; i < 4; ++i) out += static_cast<char>((value >> (8 * i)) & 0xFF);
+    const char bytes[4] = {static_cast<char>(value & 0xFF), static_cast<char>((value >> 8) & 0xFF),
+                           static_cast<char>((value >> 16) & 0xFF),
+                           static_cast<char>((value >> 24) & 0xFF)};
+    out.append(bytes, sizeof bytes);
 }
 
 // Calls each with the length-prefixed paragraphs of a block.
@@ -29,7 +32,11 @@ void Split(std::string_view block, const std::function<void(std::string_view)> &
 // (one span over much of the body, as a rule) goes on with that block where
 // it lies, up to a read's size, so its text is copied once on its way.
 void SpanTexts::Add(size_t span, std::string_view paragraph) {
-    Texts &texts = spans_[span];
+    if (!last_ || lastSpan_ != span) {  // a span's paragraphs come one after the other
+        last_ = &spans_[span];
+        lastSpan_ = span;
+    }
+    Texts &texts = *last_;
     if (texts.block.empty() && !texts.spilled.empty()) {
         Extent &last = texts.spilled.back();
         if (last.offset + last.size == spill_.Size() + waiting_.size() &&

@@ -45,6 +45,8 @@ private:
     void Flush() const;
 
     std::map<size_t, Texts> spans_;
+    Texts *last_ = nullptr;  // the span added to last (a map's entries stay put)
+    size_t lastSpan_ = 0;
     mutable SpillFile spill_;
     mutable std::string waiting_;  // spilled blocks, after the file's bytes
 };

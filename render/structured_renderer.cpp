@@ -4,10 +4,6 @@
 #include <algorithm>
 #include <cstdint>
 
-#if defined(__SSE2__)
-#  include <emmintrin.h>
-#endif
-
 #include "sdwfilter.h"
 
 namespace sdwhost {
@@ -86,219 +82,7 @@ bool IsNote(const Span &span) {
     return span.referenceKind.has_value() || OwnedBy(span, VW_OBJECT_COMMENT);
 }
 
-// The code point of the UTF-8 sequence at text[at] and its length; a byte
-// that begins no valid sequence is U+FFFD of length 1.
-char32_t DecodeAt(std::string_view text, size_t at, size_t *length) {
-    const unsigned char lead = static_cast<unsigned char>(text[at]);
-    *length = 1;
-    if (lead < 0x80) return lead;
-    size_t extra = 0;
-    char32_t code = 0;
-    if ((lead & 0xE0) == 0xC0) {
-        extra = 1;
-        code = lead & 0x1F;
-    } else if ((lead & 0xF0) == 0xE0) {
-        extra = 2;
-        code = lead & 0x0F;
-    } else if ((lead & 0xF8) == 0xF0) {
-        extra = 3;
-        code = lead & 0x07;
-    } else {
-        return 0xFFFD;
-    }
-    if (text.size() - at <= extra) return 0xFFFD;
-    for (size_t i = 1; i <= extra; ++i) {
-        const unsigned char next = static_cast<unsigned char>(text[at + i]);
-        if ((next & 0xC0) != 0x80) return 0xFFFD;
-        code = code << 6 | (next & 0x3F);
-    }
-    *length = extra + 1;
-    return code;
-}
-
-bool AllowedInHtml(char32_t code) {
-    if (code == '\t' || code == '\n') return true;
-    if (code < 0x20 || (code >= 0x7F && code <= 0x9F)) return false;
-    if (code >= 0xD800 && code <= 0xDFFF) return false;
-    if ((code >= 0xFDD0 && code <= 0xFDEF) || (code & 0xFFFE) == 0xFFFE) return false;
-    return code <= 0x10FFFF;
-}
-
 }  // namespace
-
-namespace {
-
-// The ASCII characters of a format's special set, and tab and line feed,
-// which go through its writer of ASCII.
-struct AsciiSet {
-    uint64_t bits[2] = {};
-
-    explicit AsciiSet(std::string_view special) {
-        for (char c : special) Add(static_cast<unsigned char>(c) & 0x7F);
-        Add('\t');
-        Add('\n');
-    }
-    void Add(unsigned c) { bits[c >> 6] |= uint64_t{1} << (c & 63); }
-    bool Has(unsigned char c) const { return c < 0x80 && ((bits[c >> 6] >> (c & 63)) & 1) != 0; }
-};
-
-// A byte that is appended as it is, alone: printable ASCII outside the set.
-bool PlainAscii(unsigned char byte, const AsciiSet &set) {
-    return byte >= 0x20 && byte < 0x7F && !set.Has(byte);
-}
-
-#if defined(__SSE2__)
-// Where in the sixteen bytes at p the first one stands that needs a look
-// (16 when none does): a control character or DEL, a character of the set,
-// or a byte above ASCII that is not part of a two-byte sequence HTML allows
-// (lead C2 to DF, then a continuation byte; after C2 not one of the C1
-// controls, 80 to 9F) wholly before the first of the others. Punctuation is
-// looked at one by one, since only the set's needs a look.
-[[gnu::always_inline]] inline unsigned FirstToLookAt(__m128i bytes, const char *p,
-                                                     const AsciiSet &set) {
-    const __m128i controls =
-        _mm_or_si128(_mm_cmpeq_epi8(_mm_min_epu8(bytes, _mm_set1_epi8(0x1F)), bytes),
-                     _mm_cmpeq_epi8(bytes, _mm_set1_epi8(0x7F)));
-    // ASCII punctuation: 21-2F, 3A-40, 5B-60, 7B-7E.
-    const auto within = [&bytes](char low, char high) {
-        return _mm_and_si128(_mm_cmpgt_epi8(bytes, _mm_set1_epi8(static_cast<char>(low - 1))),
-                             _mm_cmplt_epi8(bytes, _mm_set1_epi8(static_cast<char>(high + 1))));
-    };
-    const __m128i punctuation = _mm_or_si128(_mm_or_si128(within(0x21, 0x2F), within(0x3A, 0x40)),
-                                             _mm_or_si128(within(0x5B, 0x60), within(0x7B, 0x7E)));
-    unsigned stop = static_cast<unsigned>(_mm_movemask_epi8(controls));
-    const unsigned high = static_cast<unsigned>(_mm_movemask_epi8(bytes));
-    for (unsigned marks = static_cast<unsigned>(_mm_movemask_epi8(punctuation)); marks != 0;
-         marks &= marks - 1) {
-        const unsigned at = static_cast<unsigned>(__builtin_ctz(marks));
-        if (set.Has(static_cast<unsigned char>(p[at]))) {
-            stop |= 1u << at;
-            break;
-        }
-    }
-    if ((stop | high) == 0) return 16;
-    const unsigned limit = stop ? static_cast<unsigned>(__builtin_ctz(stop)) : 16;
-    const unsigned before = (1u << limit) - 1;
-    // Compared as signed bytes: C2 to DF is -62 to -33, 80 to BF below -64,
-    // A0 and above above -97.
-    const unsigned leads = static_cast<unsigned>(_mm_movemask_epi8(
-                               _mm_and_si128(_mm_cmpgt_epi8(bytes, _mm_set1_epi8(-63)),
-                                             _mm_cmplt_epi8(bytes, _mm_set1_epi8(-32))))) &
-                           before;
-    const unsigned continuations =
-        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmplt_epi8(bytes, _mm_set1_epi8(-64)))) &
-        before;
-    const unsigned c2 = static_cast<unsigned>(
-        _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(static_cast<char>(0xC2)))));
-    const unsigned fromA0 =
-        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpgt_epi8(bytes, _mm_set1_epi8(-97))));
-    if (continuations == ((leads << 1) & before) && (leads | continuations) == (high & before) &&
-        ((c2 & before) << 1 & before & ~fromA0) == 0)
-        return (leads << 1) > before ? limit - 1 : limit;
-    return static_cast<unsigned>(__builtin_ctz(stop | high));
-}
-
-// Sixteen bytes of 0xFF, then sixteen of zero: loaded from 16 - n, the
-// first n bytes of a mask.
-alignas(16) constexpr uint8_t kFirstBytes[32] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
-                                                 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
-#endif
-
-// Where the run of bytes appended as they are ends, from at (where a
-// character begins): sixteen bytes at a time, the last few as the end of the
-// text's last sixteen with those before at taken as spaces; a text shorter
-// than sixteen bytes, or without SSE2, byte by byte. A byte above ASCII it
-// stops at may still begin a sequence that is appended as it is.
-size_t EndOfPlain(std::string_view text, size_t at, const AsciiSet &set) {
-    const size_t size = text.size();
-#if defined(__SSE2__)
-    const char *data = text.data();
-    for (; at + 16 <= size; at += 16) {
-        const unsigned first = FirstToLookAt(
-            _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + at)), data + at, set);
-        if (first < 16) return at + first;
-    }
-    if (at == size) return at;
-    if (size >= 16) {
-        const size_t seen = 16 - (size - at);  // bytes of the window before at
-        const __m128i last = _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + size - 16));
-        const __m128i before =
-            _mm_loadu_si128(reinterpret_cast<const __m128i *>(kFirstBytes + 16 - seen));
-        const __m128i bytes =
-            _mm_or_si128(_mm_andnot_si128(before, last), _mm_and_si128(before, _mm_set1_epi8(' ')));
-        alignas(16) char window[16];
-        _mm_store_si128(reinterpret_cast<__m128i *>(window), bytes);
-        const unsigned first = FirstToLookAt(bytes, window, set);
-        return first < 16 ? size - 16 + first : size;
-    }
-#endif
-    while (at < size && PlainAscii(static_cast<unsigned char>(text[at]), set)) ++at;
-    return at;
-}
-
-}  // namespace
-
-// Stretches appended as they are go in one copy each; a character that is
-// written otherwise is looked at as before, one by one.
-void AppendCleanText(std::string &out, std::string_view text,
-                     void (*ascii)(std::string &out, char c), std::string_view special) {
-    if (text.empty()) return;
-    const AsciiSet set(special);
-    size_t plain = 0;  // the start of what is not appended yet
-    for (size_t at = EndOfPlain(text, 0, set); at < text.size(); at = EndOfPlain(text, at, set)) {
-        size_t length = 1;
-        const char32_t code = DecodeAt(text, at, &length);
-        if (code != 0xFFFD && AllowedInHtml(code) && code >= 0x80) {
-            at += length;  // a sequence appended as it is
-            continue;
-        }
-        out.append(text.substr(plain, at - plain));
-        if (code == 0xFFFD || !AllowedInHtml(code))
-            out += "\xEF\xBF\xBD";
-        else
-            ascii(out, static_cast<char>(code));
-        at += length;
-        plain = at;
-    }
-    out.append(text.substr(plain));
-}
-
-std::string CleanText(std::string_view text) {
-    std::string clean;
-    clean.reserve(text.size());
-    AppendCleanText(clean, text, [](std::string &out, char c) { out += c; }, {});
-    return clean;
-}
-
-namespace {
-
-void AppendHtmlAscii(std::string &out, char c) {
-    switch (c) {
-        case '&':
-            out += "&amp;";
-            break;
-        case '<':
-            out += "&lt;";
-            break;
-        case '>':
-            out += "&gt;";
-            break;
-        case '"':
-            out += "&quot;";
-            break;
-        case '\'':
-            out += "&#39;";
-            break;
-        default:
-            out += c;
-    }
-}
-
-}  // namespace
-
-void AppendHtmlEscaped(std::string &out, std::string_view text) {
-    AppendCleanText(out, text, AppendHtmlAscii, "&<>\"'");
-}
 
 void StructuredRenderer::BodyBegins(const DocumentModel &model) {
     model_ = &model;
@@ -391,19 +175,33 @@ void StructuredRenderer::SpanBegins(size_t index) {
     comment.number = number;
     if (span.comment) comment.comment = std::make_unique<CommentInfo>(*span.comment);
     const bool inPlace = OwnedBy(span, VW_OBJECT_COMMENT) && markup_.CommentsInPlace();
-    size_t last = held_.size();
-    for (size_t at = 0; at < held_.size(); ++at) {
-        Item &item = held_[at];
-        if (item.type != Item::Type::Paragraph) continue;
-        if (last == held_.size()) last = at;  // the oldest held
-        if (anchor && item.index == anchor->paragraph) {
-            item.marks.emplace_back(ByteOfCharacter(item.text, anchor->offset), number);
-            if (inPlace)
-                held_.insert(held_.begin() + static_cast<std::ptrdiff_t>(at + 1),
-                             std::move(comment));
-            return;
-        }
+    // The anchor's paragraph, looked for from the newest (a note follows
+    // its paragraph closely): the body's paragraphs have numbers of their
+    // own, so it is the one a look from the oldest finds.
+    size_t found = held_.size();
+    const auto isAnchor = [&](const Item &item) {
+        return anchor && item.type == Item::Type::Paragraph && item.index == anchor->paragraph;
+    };
+    if (anchor && anchor->paragraph != UINT64_MAX) {
+        for (size_t at = held_.size(); at-- > 0;)
+            if (isAnchor(held_[at])) {
+                found = at;
+                break;
+            }
+    } else {
+        for (size_t at = 0; at < held_.size() && found == held_.size(); ++at)
+            if (isAnchor(held_[at])) found = at;
     }
+    if (found != held_.size()) {
+        Item &item = held_[found];
+        item.marks.emplace_back(ByteOfCharacter(item.text, anchor->offset), number);
+        if (inPlace)
+            held_.insert(held_.begin() + static_cast<std::ptrdiff_t>(found + 1),
+                         std::move(comment));
+        return;
+    }
+    size_t last = 0;  // the oldest held paragraph
+    while (last < held_.size() && held_[last].type != Item::Type::Paragraph) ++last;
     if (last != held_.size()) {
         held_[last].marks.emplace_back(held_[last].text.size(), number);
         if (inPlace)

@@ -140,21 +140,6 @@ private:
     std::string out_;
 };
 
-// Appends text to out with the characters HTML does not allow in text
-// (controls other than tab and line feed, surrogates, noncharacters) and
-// bytes that are not UTF-8 as U+FFFD. The ASCII characters in special, and
-// tab and line feed, go through ascii, which appends each as the format
-// writes it; the others are appended as they are.
-void AppendCleanText(std::string &out, std::string_view text,
-                     void (*ascii)(std::string &out, char c), std::string_view special);
-// The same, every ASCII character as it is.
-std::string CleanText(std::string_view text);
-
-// Appends text to out with every character HTML gives a meaning escaped
-// (& < > " '), and the characters HTML does not allow in text (controls
-// other than tab and line feed, noncharacters) as U+FFFD.
-void AppendHtmlEscaped(std::string &out, std::string_view text);
-
 }  // namespace sdwhost
 
 #endif

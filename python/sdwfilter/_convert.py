@@ -58,13 +58,14 @@ def convert_held(source: Source, charset: str, extended: bool,
                  page_styles: bool) -> Tuple[Optional[str], Any]:
     """(name, held): the document's name, and what the extension holds of its
     conversion (a _core.Converted); raises for a document not converted."""
-    if type(source) is str:  # the common case, without the checks of resolve
-        name, path, data = source, os.fsencode(source), None
+    if type(source) is str:  # the common case, in one call, without the checks of resolve
+        name = source
+        held, failure = _core.convert_file(source, charset, extended, page_styles)
     else:
         name, path, data = resolve(source)
-    held = _core.convert(path, data, path if data is None else _named(name), charset, extended,
-                         page_styles)
-    failure = held.failure
+        held = _core.convert(path, data, path if data is None else _named(name), charset,
+                             extended, page_styles)
+        failure = held.failure
     if failure is not None:
         kind, cause = failure
         if kind == "unreadable":

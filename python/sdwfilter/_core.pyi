@@ -1,6 +1,6 @@
 # SPDX-License-Identifier: MIT
 # The extension behind sdwfilter; the package's functions are its interface.
-from typing import Any, Dict, List, Optional, Tuple
+from typing import Any, Dict, List, Optional, Tuple, Union
 
 host_version: str
 
@@ -41,6 +41,11 @@ def convert(path: Optional[bytes], data: Any, name: Optional[bytes], charset: st
     "-"). A path that cannot be opened raises the OSError open gives, a
     directory IsADirectoryError."""
 
+def convert_file(path: str, charset: str, extended: bool,
+                 page_styles: bool) -> Tuple[Converted, Optional[Tuple[str, str]]]:
+    """convert(os.fsencode(path), None, os.fsencode(path), ...) and its
+    failure, in one call: (Converted, Converted.failure)."""
+
 def is_problem(status: str) -> bool:
     """The status counts against a run (read in part, failed, unreadable)."""
 
@@ -52,7 +57,9 @@ def check_charset(charset: str) -> None:
 
 def convert_shard(entries: List[Tuple[int, bytes, bytes, bool, Optional[str], Optional[str]]],
                   output: bytes, charset: str, extended: bool, jobs: int, timeout: int,
-                  max_memory: int) -> Tuple[bytes, str, List[str], List[bool], List[Optional[str]]]:
+                  max_memory: int, lines_fd: int = -1, records_fd: int = -1,
+                  ) -> Tuple[Union[bytes, int], Union[str, int], List[str], List[bool],
+                             List[Optional[str]]]:
     """Converts a batch at once with the host library's batch engine, in
     worker processes (at least one) under the timeout, the interpreter lock
     released. entries are (kind, name, path, from_directory, status, reason):
@@ -60,7 +67,10 @@ def convert_shard(entries: List[Tuple[int, bytes, bytes, bool, Optional[str], Op
     (status and reason; not converted); 0 does not go with 2. Returns the
     shard's JSONL lines, the manifest lines (output names the shard where an
     input has a line in it), and per input its status, whether it has a line
-    and its SHA-256."""
+    and its SHA-256. With lines_fd (records_fd), the lines (the manifest
+    lines) are written to that open file as the results come instead, and
+    their number of bytes is returned in their place; a failed write raises
+    OSError."""
 
 class Batch:
     """A batch run by the host library's batch engine on a thread of its own;

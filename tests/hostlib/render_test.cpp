@@ -2,13 +2,15 @@
 // The host library's renderers through its C interface: each layout is
 // sdwcat's, byte for byte, however small the pieces the caller takes; a
 // writer that answers non-zero stops the conversion; the texts kept are the
-// model's; the outcomes, the failure object and the manifest line.
+// model's; the text layout written afterwards from a result; the outcomes, the failure object and
+// the manifest line.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cctype>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -183,6 +185,90 @@ TEST(RenderTest, AWriterThatAnswersNonZeroStopsTheConversion) {
     EXPECT_STREQ(sdwhost_result_message(result), "stopped by a callback");
     // The conversion ended within a paragraph of the stop: far from the end.
     EXPECT_LT(other.bytes.size(), 20000u * 10);
+}
+
+// With keep_events the text layout is written afterwards from the result
+// alone, as sdwcat writes it, with every setting; a writer that answers
+// non-zero stops it; a result that kept no events, another layout, a failed
+// document (nothing to write) and a caller's record without keep_events.
+TEST(RenderTest, TheTextLayoutIsWrittenAfterwardsFromTheResult) {
+    TempDir dir;
+    std::vector<std::string> paths{dir.Write("controls.sdw", ControlsLetter())};
+    const std::vector<std::string> corpus = sdwcattest::CorpusFiles();
+    for (size_t i = 0; i < corpus.size() && i < 40; ++i) paths.push_back(corpus[i]);
+    for (const std::string &path : paths) {
+        for (int extended = 0; extended < 2; ++extended) {
+            for (int pageStyles = 0; pageStyles < 2; ++pageStyles) {
+                SCOPED_TRACE(path + " extended " + std::to_string(extended) + " page styles " +
+                             std::to_string(pageStyles));
+                OptionsPtr options(sdwhost_options_new());
+                sdwhost_options_set_extended(options.get(), extended);
+                sdwhost_options_set_page_styles(options.get(), pageStyles);
+                Taken json;
+                const sdwhost_output output{SDWHOST_LAYOUT_JSONL, Taken::Take, &json};
+                sdwhost_rendering rendering = RenderingOf(path, &output, 1, false, true);
+                rendering.keep_events = 1;
+                sdwhost_result *result = nullptr;
+                sdwhost_render_path(path.c_str(), options.get(), &rendering, &result);
+                ResultPtr held(result);
+                Taken text;
+                EXPECT_EQ(sdwhost_result_render(result, SDWHOST_LAYOUT_TEXT, Taken::Take, &text),
+                          SDWHOST_OK);
+                std::vector<std::string> arguments{"--format", "text",
+                                                   extended ? "--extended" : "--no-extended"};
+                if (!pageStyles) arguments.push_back("--no-page-styles");
+                arguments.push_back(path);
+                EXPECT_EQ(text.bytes, Sdwcat(arguments));
+                Taken again;
+                sdwhost_result_render(result, SDWHOST_LAYOUT_TEXT, Taken::Take, &again);
+                EXPECT_EQ(again.bytes, text.bytes);
+            }
+        }
+    }
+
+    const std::string path = paths.front();
+    const sdwhost_output none{SDWHOST_LAYOUT_JSONL, nullptr, nullptr};
+    sdwhost_rendering rendering = RenderingOf(path, &none, 1, false, true);
+    rendering.keep_events = 1;
+    sdwhost_result *result = nullptr;
+    ASSERT_EQ(sdwhost_render_path(path.c_str(), nullptr, &rendering, &result), SDWHOST_OK);
+    ResultPtr kept(result);
+    Taken stopping;
+    stopping.limit = 1;
+    EXPECT_EQ(sdwhost_result_render(result, SDWHOST_LAYOUT_TEXT, Taken::Take, &stopping),
+              SDWHOST_ERROR_STOPPED);
+    EXPECT_EQ(stopping.calls, 1u);
+    Taken other;
+    EXPECT_EQ(sdwhost_result_render(result, SDWHOST_LAYOUT_JSONL, Taken::Take, &other),
+              SDWHOST_ERROR_INVALID_ARGUMENT);
+    EXPECT_EQ(sdwhost_result_render(result, SDWHOST_LAYOUT_TEXT, nullptr, nullptr),
+              SDWHOST_ERROR_INVALID_ARGUMENT);
+    EXPECT_EQ(sdwhost_result_render(nullptr, SDWHOST_LAYOUT_TEXT, Taken::Take, &other),
+              SDWHOST_ERROR_INVALID_ARGUMENT);
+
+    // Without keep_events, or from a caller's record that ends before it.
+    for (size_t size : {sizeof(sdwhost_rendering), offsetof(sdwhost_rendering, keep_events)}) {
+        sdwhost_rendering older = RenderingOf(path, &none, 1, false, true);
+        older.size = size;
+        sdwhost_result *converted = nullptr;
+        EXPECT_EQ(sdwhost_render_path(path.c_str(), nullptr, &older, &converted), SDWHOST_OK);
+        ResultPtr held(converted);
+        EXPECT_EQ(sdwhost_result_render(converted, SDWHOST_LAYOUT_TEXT, Taken::Take, &other),
+                  SDWHOST_ERROR_INVALID_ARGUMENT);
+        EXPECT_EQ(sdwhost_document_paragraph_count(sdwhost_result_document(converted)),
+                  sdwhost_document_paragraph_count(sdwhost_result_document(result)));
+    }
+
+    // A document that failed has no text.
+    const std::string broken = dir.Write("broken.sdw", Bytes(600, 0x41));
+    sdwhost_result *failed = nullptr;
+    EXPECT_NE(sdwhost_render_path(broken.c_str(), nullptr, &rendering, &failed), SDWHOST_OK);
+    ResultPtr failedHeld(failed);
+    Taken nothing;
+    EXPECT_EQ(sdwhost_result_render(failed, SDWHOST_LAYOUT_TEXT, Taken::Take, &nothing),
+              SDWHOST_OK);
+    EXPECT_EQ(nothing.bytes, "");
+    EXPECT_EQ(nothing.bytes, Sdwcat({"--format", "text", broken}));
 }
 
 TEST(RenderTest, KeptTextsAreTheModelOfAConversionWithoutLayouts) {

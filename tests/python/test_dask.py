@@ -462,6 +462,62 @@ def test_a_rerun_converts_only_what_changed(cluster, documents, tmp_path):
         assert result.statuses == Counter(r["status"] for r in _manifest(out)), what
 
 
+BATCH_SIZES = [
+    # (inputs, workers, the batches' sizes in order, where the case pins them)
+    (12, 4, [3, 3, 3, 3]),
+    (7, 4, [2, 2, 2, 1]),
+    (1, 15, [1]),
+    (1300, 1, [500, 400, 400]),
+    (2000, 15, [134] * 5 + [133] * 10),
+    # A first batch of 500 for each worker, more while the walk goes, and
+    # the rest cut so that each worker ends with a third batch.
+    (20000, 15, [500] * 25 + [375] * 20),
+    (20000, 8, None),
+    (20000, 4, None),
+    (20000, 1, None),
+]
+
+
+@pytest.mark.parametrize("inputs,workers,sizes", BATCH_SIZES)
+def test_batch_sizes_are_chosen_from_the_inputs_and_the_workers(inputs, workers, sizes):
+    from sdwfilter.dask import DEFAULT_BATCH_SIZE
+    from sdwfilter.dask._resume import NewBatches
+
+    batches = NewBatches([], DEFAULT_BATCH_SIZE, "settings", False, workers=lambda: workers)
+    made = []
+    for index in range(inputs):
+        made += batches.add((f"doc-{index}",))
+    made += batches.close()
+    got = [len(positions) for _, positions in made]
+    assert [p for _, positions in made for p in positions] == list(range(inputs))
+    if sizes is not None:
+        assert got == sizes
+    assert len(got) % workers == 0 or len(got) == inputs < workers
+    if inputs >= workers * DEFAULT_BATCH_SIZE:
+        assert got[:workers] == [DEFAULT_BATCH_SIZE] * workers
+    # Never more than four times the first ones; a long run on few workers
+    # makes fewer tasks than batches of 500 would.
+    assert max(got) <= 4 * DEFAULT_BATCH_SIZE
+    if workers <= 4 and inputs == 20000:
+        assert len(got) < inputs // DEFAULT_BATCH_SIZE
+    if workers > 1:
+        last = got[-workers:]
+        assert max(last) <= DEFAULT_BATCH_SIZE and max(last) - min(last) <= 1
+
+
+def test_by_default_a_small_run_is_spread_over_every_worker(cluster, documents, tmp_path):
+    root = _small_archive(documents, tmp_path / "archive")
+    out = tmp_path / "out"
+    result = convert_archive([str(root)], out, cluster)
+    # Twelve documents on four workers: a batch of three for each.
+    assert result.batches_converted == 4
+    _check_like_sdwcat(out, [str(root)])
+    parts = sorted((out / "shards").glob("*.manifest.jsonl"))
+    assert [len(part.read_text().splitlines()) for part in parts] == [3, 3, 3, 3]
+    again = convert_archive([str(root)], out, cluster)
+    assert (again.batches_converted, again.batches_done_before) == (0, 4)
+
+
 def test_a_rerun_retries_failures_when_asked(documents, tmp_path):
     root = _small_archive(documents, tmp_path / "archive")
     for name in ("refused.sdw", "truncated.sdw"):

@@ -5,6 +5,7 @@ the exit status, control characters in names and texts included."""
 
 from __future__ import annotations
 
+import errno
 import json
 import os
 import subprocess
@@ -14,6 +15,7 @@ import pytest
 
 import sdwfilter
 from conftest import MODES, run_sdwcat
+from sdwfilter import _core
 from sdwfilter.dask import ArchiveResult, convert_batch
 from sdwfilter.dask._resume import keys_of
 from sdwfilter.dask._walk import walk_inputs
@@ -69,6 +71,29 @@ def test_a_dask_batch_writes_sdwcats_lines_and_manifest(documents, tmp_path, mod
         assert mine.replace(wrote, '"output":null}') == sdwcats
     assert statuses == {"converted": 1, "converted with warnings": 2, "read in part": 1,
                         "failed": 2, "unreadable": 1}
+
+
+def test_a_dask_batch_writes_its_files_as_it_converts_and_fails_on_a_full_disk(documents,
+                                                                               tmp_path):
+    # Over a MiB of lines, failures among them: written a MiB at a time as
+    # the results come, they are the bytes the batch hands back whole.
+    names = _CASES + ["refused.sdw", "missing.sdw"]
+    entries = [(1, os.fsencode(documents / name), os.fsencode(documents / name), True, None,
+                None) for name in names * 120]
+    whole = _core.convert_shard(entries, b"shards/x.jsonl", "auto", True, 1, 60, 0)
+    lines, records = whole[0], whole[1].encode()
+    assert len(lines) > 1 << 20
+    with open(tmp_path / "lines", "wb") as shard, open(tmp_path / "records", "wb") as manifest:
+        written = _core.convert_shard(entries, b"shards/x.jsonl", "auto", True, 1, 60, 0,
+                                      shard.fileno(), manifest.fileno())
+    assert (tmp_path / "lines").read_bytes() == lines
+    assert (tmp_path / "records").read_bytes() == records
+    assert written == (len(lines), len(records)) + tuple(whole[2:])
+    with open("/dev/full", "wb") as full, open(tmp_path / "again", "wb") as manifest:
+        with pytest.raises(OSError) as raised:
+            _core.convert_shard(entries, b"shards/x.jsonl", "auto", True, 1, 60, 0,
+                                full.fileno(), manifest.fileno())
+    assert raised.value.errno == errno.ENOSPC
 
 
 def test_read_in_part_fails_the_run_as_in_sdwcat(documents):

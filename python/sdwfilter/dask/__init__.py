@@ -11,8 +11,9 @@
 
 The inputs (files and directories, searched by sdwcat's own walk,
 sdwfilter.walk: in name order, files taken by content) are split into
-batches of ``batch_size`` inputs, each handed out as soon as the walk has
-found it; each batch is converted in one task on one of the cluster's
+batches of consecutive inputs (``batch_size`` of them, or sizes chosen from
+the number of inputs and of workers so that the workers end together), each
+handed out as soon as the walk has found it; each batch is converted in one task on one of the cluster's
 workers, which writes the batch's JSONL shard, its part of the manifest and
 its index (which inputs it holds) under ``output_dir/shards/``. Each file is
 written to a temporary name and renamed when complete, and is named by the
@@ -51,9 +52,10 @@ import json
 import os
 import tempfile
 import time
+from contextlib import contextmanager
 from dataclasses import dataclass, field
-from typing import (TYPE_CHECKING, Any, Callable, Dict, Iterable, List, Optional, Sequence, Tuple,
-                    Union)
+from typing import (TYPE_CHECKING, Any, BinaryIO, Callable, Dict, Iterable, Iterator, List,
+                    Optional, Sequence, Tuple, Union)
 
 from .. import _core
 from .._archive_records import is_problem
@@ -69,10 +71,11 @@ if TYPE_CHECKING:
 __all__ = ["convert_archive", "read_shards", "read_metadata", "ArchiveResult", "ClusterNotShared",
            "DEFAULT_BATCH_SIZE"]
 
-# Each task costs some tens of milliseconds beyond its documents' own time
-# (the engine's worker process it forks, its three files flushed to the
-# disk): at 500 inputs that is a twentieth of a task, and an archive of
-# 20,000 inputs still makes ten tasks for each of four workers.
+# The most inputs a batch holds when the sizes are chosen from the number of
+# inputs and of workers (batch_size not given). Each task costs some tens of
+# milliseconds beyond its documents' own time (the engine's worker process
+# it forks, its files flushed to the disk, the scheduler's round trips): at
+# 500 inputs that is a tenth of a task.
 DEFAULT_BATCH_SIZE = 500
 # The longest one document may take, in seconds, before it fails alone.
 DEFAULT_TIMEOUT = 60
@@ -112,22 +115,16 @@ class ArchiveResult:
         return sum(count for status, count in self.statuses.items() if is_problem(status))
 
 
-def _write_atomically(folder: str, name: str, chunks: Iterable[Union[str, bytes]],
-                      sync_folder: bool = True) -> int:
-    """Writes the file under a temporary name in the same folder, flushes it
-    to the disk and renames it: the name holds the whole file or nothing;
-    with sync_folder, the rename is on the disk too. Chunks of text are
-    written in UTF-8 (a name's bytes that are not, as they are). Returns the
-    file's size."""
+@contextmanager
+def _atomic_file(folder: str, name: str, sync_folder: bool = True) -> Iterator[BinaryIO]:
+    """A new file of that name in the folder, written in the block: under a
+    temporary name, flushed to the disk and renamed when the block ends, or
+    removed when it raises, so the name holds the whole file or nothing;
+    with sync_folder, the rename is on the disk too."""
     fd, temporary = tempfile.mkstemp(dir=folder, prefix=f".{name}.", suffix=".tmp")
-    size = 0
     try:
         with os.fdopen(fd, "wb") as file:
-            for chunk in chunks:
-                if isinstance(chunk, str):
-                    chunk = chunk.encode("utf-8", "surrogateescape")
-                file.write(chunk)
-                size += len(chunk)
+            yield file
             file.flush()
             os.fsync(file.fileno())
         os.replace(temporary, os.path.join(folder, name))
@@ -139,6 +136,20 @@ def _write_atomically(folder: str, name: str, chunks: Iterable[Union[str, bytes]
         raise
     if sync_folder:
         _sync_folder(folder)
+
+
+def _write_atomically(folder: str, name: str, chunks: Iterable[Union[str, bytes]],
+                      sync_folder: bool = True) -> int:
+    """Writes the chunks as the file of that name in the folder, as
+    _atomic_file does. Chunks of text are written in UTF-8 (a name's bytes
+    that are not, as they are). Returns the file's size."""
+    size = 0
+    with _atomic_file(folder, name, sync_folder) as file:
+        for chunk in chunks:
+            if isinstance(chunk, str):
+                chunk = chunk.encode("utf-8", "surrogateescape")
+            file.write(chunk)
+            size += len(chunk)
     return size
 
 
@@ -198,12 +209,16 @@ def _convert_batch(
     shard_name = name + SHARD_SUFFIX
     output = os.path.join(SHARDS_FOLDER, shard_name)
     entries = [_entry(item) for item in map(as_found_now, inputs)]
-    lines, records, statuses, has_line, digests = _core.convert_shard(
-        entries, os.fsencode(output), charset, extended, 1, timeout, 0)
-    # The folder is synced once, after the index: a batch whose index
-    # outlived its other files on a crash is not whole, and is converted again.
-    sizes = (_write_atomically(shards, shard_name, [lines], sync_folder=False),
-             _write_atomically(shards, name + PART_SUFFIX, [records], sync_folder=False),
+    # The engine writes the shard and its manifest lines into their files as
+    # the results come, so no batch's lines are held whole. The folder is
+    # synced once, after the index: a batch whose index outlived its other
+    # files on a crash is not whole, and is converted again.
+    with _atomic_file(shards, shard_name, sync_folder=False) as lines, \
+            _atomic_file(shards, name + PART_SUFFIX, sync_folder=False) as records:
+        lines_size, records_size, statuses, has_line, digests = _core.convert_shard(
+            entries, os.fsencode(output), charset, extended, 1, timeout, 0, lines.fileno(),
+            records.fileno())
+    sizes = (lines_size, records_size,
              _write_atomically(shards, name + INDEX_SUFFIX,
                                _resume.index_lines(settings, keys, statuses, has_line, digests)))
     counts: Dict[str, int] = {}
@@ -311,6 +326,11 @@ def _changed(cluster: _Cluster, finished: Sequence[_resume.Batch], wanted: set) 
         return [key for keys in pool.map(_resume.changed_inputs, held) for key in keys]
 
 
+def _worker_threads(client: Any) -> int:
+    """How many tasks the client's workers run at once."""
+    return sum(client.nthreads().values())
+
+
 def _default_client():
     """The client in use, or None when there is none."""
     from distributed import default_client
@@ -326,7 +346,7 @@ def convert_archive(
     output_dir: PathLike,
     client: Any = None,
     *,
-    batch_size: int = DEFAULT_BATCH_SIZE,
+    batch_size: Optional[int] = None,
     charset: str = "auto",
     extended: bool = True,
     retry_failed: bool = False,
@@ -337,7 +357,10 @@ def convert_archive(
     """Converts the inputs on the cluster of ``client`` (by default the client
     in use, or else a local cluster of worker processes started for the run,
     only when something is left to convert) into JSONL shards and a manifest
-    under ``output_dir``; see the module's description. ``retry_failed``
+    under ``output_dir``; see the module's description. ``batch_size`` is the
+    number of inputs of each new batch; by default the sizes are chosen from
+    the number of inputs and of the cluster's workers (at most
+    DEFAULT_BATCH_SIZE), so that the workers end together. ``retry_failed``
     converts again the inputs that failed or were unreadable in earlier runs;
     ``check_digests`` reads the inputs earlier runs converted again (on the
     workers, or here when no cluster runs yet) and converts those whose
@@ -363,7 +386,7 @@ def _convert_archive(
     client: Any,
     start: Optional[Callable[[], Any]],
     *,
-    batch_size: int,
+    batch_size: Optional[int],
     charset: str,
     extended: bool,
     retry_failed: bool,
@@ -374,7 +397,7 @@ def _convert_archive(
     """convert_archive; start makes the client of a cluster started for the
     run (with close_cluster()) when there is none and something is left to
     do (by default local_client())."""
-    if batch_size < 1:
+    if batch_size is not None and batch_size < 1:
         raise ValueError("batch_size must be at least 1")
     if not isinstance(timeout, int) or isinstance(timeout, bool) or timeout < 1:
         raise ValueError("timeout must be a whole number of seconds, 1 or more")
@@ -403,7 +426,7 @@ def _convert_archive(
     found: List[Input] = []
     new: List[Tuple[str, List[int]]] = []
     cluster = _Cluster(client, shards, lambda: _probed(
-        inputs, (found[p] for p in new[0][1]) if new else walked_first), start)
+        inputs, (found[p] for p in new[0][1]) if new else (found or walked_first)), start)
     walked_first: List[Input] = []
     futures: List[Any] = []
     try:
@@ -411,12 +434,14 @@ def _convert_archive(
         if check_digests and finished:
             walked = walked_first = list(walked)
             changed = _changed(cluster, finished, set(_resume.keys_of(walked)))
-        batches = _resume.NewBatches(finished, batch_size, settings, retry_failed, changed)
+        batches = _resume.NewBatches(
+            finished, batch_size or DEFAULT_BATCH_SIZE, settings, retry_failed, changed,
+            None if batch_size else lambda: _worker_threads(cluster.client()))
 
-        def hand_out(made: Optional[Tuple[str, List[int]]]) -> None:
-            if made is not None:
-                new.append(made)
-                futures.append(_submit(cluster.client(), made, found, batches.keys, shards,
+        def hand_out(made: List[Tuple[str, List[int]]]) -> None:
+            for batch in made:
+                new.append(batch)
+                futures.append(_submit(cluster.client(), batch, found, batches.keys, shards,
                                        charset, extended, settings, timeout))
 
         for item in walked:
@@ -435,8 +460,8 @@ def _convert_archive(
         result = ArchiveResult(manifest=os.path.join(output_dir, MANIFEST_NAME),
                                batches_done_before=len(done_before),
                                not_retried=plan.not_retried, changed=len(changed))
-        run = _Finish(output_dir, shards, settings, plan.names(), [name for name, _ in new],
-                      done_before, keys, result)
+        run = _Finish(output_dir, shards, settings, plan.names(), dict(new), done_before, keys,
+                      result)
         if not wait:
             on = cluster.client()
             return on.submit(_finish_later, run, started_at, futures,
@@ -464,7 +489,7 @@ class _Finish:
     shards: str
     settings: str
     names: List[str]
-    new: List[str]
+    new: Dict[str, List[int]]  # the new batches, with their inputs' places in the run
     batches: List[_resume.Batch]
     keys: List[Key]
     result: ArchiveResult
@@ -482,7 +507,7 @@ class _Finish:
         # wrote its files anew).
         _resume.tidy(self.shards, self.names)
         _write_atomically(self.output_dir, MANIFEST_NAME,
-                          _resume.manifest_lines(self.shards, batches, self.keys))
+                          _resume.manifest_lines(self.shards, batches, self.keys, self.new))
         result = self.result
         result.batches_converted = len(summaries)
         result.statuses = _resume.counts(batches)

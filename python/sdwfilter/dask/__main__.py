@@ -28,8 +28,9 @@ def _arguments(argv: Optional[List[str]]) -> argparse.Namespace:
     parser.add_argument("--workers", type=int, default=None, metavar="N",
                         help="local: the number of worker processes (default: the cores); "
                              "a scheduler: wait until N workers have joined")
-    parser.add_argument("--batch-size", type=int, default=DEFAULT_BATCH_SIZE, metavar="N",
-                        help=f"inputs per task and shard (default {DEFAULT_BATCH_SIZE})")
+    parser.add_argument("--batch-size", type=int, default=None, metavar="N",
+                        help="inputs per task and shard (default: chosen from the number of "
+                             f"inputs and of workers, {DEFAULT_BATCH_SIZE} at most)")
     parser.add_argument("--timeout", type=int, default=DEFAULT_TIMEOUT, metavar="SECONDS",
                         help="the longest one document may take; one that takes longer, or "
                              f"crashes its converter, fails alone (default {DEFAULT_TIMEOUT})")
@@ -54,7 +55,7 @@ def _arguments(argv: Optional[List[str]]) -> argparse.Namespace:
         parser.error("--tls-ca-file, --tls-cert and --tls-key go together")
     if arguments.workers is not None and arguments.workers < 1:
         parser.error("--workers wants a whole number from 1")
-    if arguments.batch_size < 1:
+    if arguments.batch_size is not None and arguments.batch_size < 1:
         parser.error("--batch-size wants a whole number from 1")
     if arguments.timeout < 1:
         parser.error("--timeout wants a whole number of seconds from 1")

@@ -95,8 +95,9 @@ def check_workers(client: Any, folder: str, inputs: Sequence[bytes]) -> None:
         if problems:
             failures.append(f"worker {worker} on {answer['host']}: " + "; ".join(problems))
     _remove(written)
-    client.run(_remove, written)
     if failures:
+        # What a worker wrote where the client does not see it.
+        client.run(_remove, written)
         raise ClusterNotShared(
             "the workers do not see the client's files, so nothing was converted:\n  "
             + "\n  ".join(failures)

@@ -26,7 +26,7 @@ import hashlib
 import json
 import os
 from dataclasses import dataclass, field
-from typing import Any, Dict, Iterable, Iterator, List, Optional, Sequence, Tuple
+from typing import Any, Callable, Dict, Iterable, Iterator, List, Optional, Sequence, Tuple
 
 from ._walk import Input
 
@@ -56,8 +56,7 @@ def batch_name(first: int, settings: str, keys: Sequence[Key]) -> str:
     """The name of a new batch: the position of its first input, then a
     digest of the settings and of what it holds."""
     digest = hashlib.sha256(settings.encode("utf-8", "surrogateescape"))
-    for key in keys:
-        digest.update(json.dumps(key).encode() + b"\n")
+    digest.update(json.dumps(list(keys)).encode())
     return f"{first:06d}-{digest.hexdigest()[:16]}"
 
 
@@ -159,39 +158,92 @@ def _held(finished: Sequence[Batch], retry: bool, changed: Iterable[Key]) -> set
 
 
 class NewBatches:
-    """The new batches of a run, made as its inputs are found: each is
-    complete once batch_size inputs that no earlier batch holds have come,
-    and holds what plan() would give it (its name and positions)."""
+    """The new batches of a run, made as its inputs are found, each of
+    consecutive inputs that no earlier batch holds.
+
+    Without workers, each is complete once batch_size such inputs have come.
+    With workers (a function giving the number of the cluster's worker
+    threads, asked when a batch could first go), the sizes are chosen from
+    the number of inputs and of workers: the first batches go once there is
+    one of batch_size for each worker (or the walk has ended: a small run is
+    cut into one batch a worker); then one goes whenever the inputs waiting
+    would still fill one for each worker, of a size that grows with the
+    inputs found, a third of a worker's share of them (batch_size at least,
+    LARGEST_FACTOR times it at most), so a long run pays for fewer tasks;
+    once the walk has ended, the rest is cut into equal batches of
+    batch_size at most, as many as make the number of batches a multiple
+    of the workers', so that the workers end together."""
+
+    LARGEST_FACTOR = 4
 
     def __init__(self, finished: Sequence[Batch], batch_size: int, settings: str, retry: bool,
-                 changed: Iterable[Key] = ()) -> None:
+                 changed: Iterable[Key] = (), workers: Optional[Callable[[], int]] = None) -> None:
         self._held = _held(finished, retry, changed)
         self._size = batch_size
         self._settings = settings
+        self._workers = workers
+        self._count: Optional[int] = None  # the workers, once asked
+        self._made = 0
+        self._new = 0  # inputs that go into new batches, so far
         self._seen: Dict[Tuple[Any, ...], int] = {}
         self._waiting: List[int] = []
         self.keys: List[Key] = []
 
-    def _batch(self) -> Tuple[str, List[int]]:
-        positions, self._waiting = self._waiting, []
+    def _batch(self, count: int) -> Tuple[str, List[int]]:
+        positions, self._waiting = self._waiting[:count], self._waiting[count:]
+        self._made += 1
         return (batch_name(positions[0], self._settings, [self.keys[p] for p in positions]),
                 positions)
 
-    def add(self, identity: Tuple[Any, ...]) -> Optional[Tuple[str, List[int]]]:
-        """Takes the next input's identity; the new batch it completes, if any."""
+    def _later_size(self, workers: int) -> int:
+        share = self._new // (3 * workers)
+        return min(max(self._size, share), self.LARGEST_FACTOR * self._size)
+
+    def _worker_count(self) -> int:
+        if self._count is None:
+            self._count = max(1, self._workers()) if self._workers else 1
+        return self._count
+
+    def add(self, identity: Tuple[Any, ...]) -> List[Tuple[str, List[int]]]:
+        """Takes the next input's identity; the new batches that can go now."""
         occurrence = self._seen.get(identity, 0)
         self._seen[identity] = occurrence + 1
         key = (identity, occurrence)
         self.keys.append(key)
-        if key not in self._held:
-            self._waiting.append(len(self.keys) - 1)
-            if len(self._waiting) == self._size:
-                return self._batch()
-        return None
+        if key in self._held:
+            return []
+        self._waiting.append(len(self.keys) - 1)
+        self._new += 1
+        if len(self._waiting) < self._size:
+            return []
+        if self._workers is None:
+            return [self._batch(self._size)]
+        workers = self._worker_count()
+        if self._made == 0:
+            if len(self._waiting) < workers * self._size:
+                return []
+            return [self._batch(self._size) for _ in range(workers)]
+        size = self._later_size(workers)
+        if len(self._waiting) < (workers + 1) * size:
+            return []
+        return [self._batch(size)]
 
-    def close(self) -> Optional[Tuple[str, List[int]]]:
-        """The last new batch, once every input has come, if any."""
-        return self._batch() if self._waiting else None
+    def close(self) -> List[Tuple[str, List[int]]]:
+        """The last new batches, once every input has come."""
+        left = len(self._waiting)
+        if not left:
+            return []
+        if self._workers is None:
+            return [self._batch(left)]
+        workers = self._worker_count()
+        # The last batches hold batch_size at most, so that the workers end
+        # within a short batch of each other; one worker has no one to wait for.
+        most = self._later_size(workers) if workers == 1 else self._size
+        count = -(-left // most)
+        count += -(self._made + count) % workers
+        count = min(count, left)
+        return [self._batch(left // count + (1 if i < left % count else 0))
+                for i in range(count)]
 
 
 def earlier_batches(keys: Sequence[Key], finished: Sequence[Batch], retry: bool,
@@ -202,10 +254,12 @@ def earlier_batches(keys: Sequence[Key], finished: Sequence[Batch], retry: bool,
     Batches that hold whole claim their inputs first, so a batch rewritten by
     a run that was stopped before it removed the one it replaced is not
     trimmed."""
+    result = Plan()
+    if not finished:
+        return result
     changed = set(changed)
     wanted = set(keys).difference(changed)
     claimed: set = set()
-    result = Plan()
 
     def holds(batch: Batch, index: int) -> bool:
         key = batch.keys[index]
@@ -239,10 +293,8 @@ def plan(keys: Sequence[Key], finished: Sequence[Batch], batch_size: int, settin
     result = earlier_batches(keys, finished, retry, changed)
     new = NewBatches(finished, batch_size, settings, retry, changed)
     for key in keys:
-        if (made := new.add(key[0])) is not None:
-            result.new.append(made)
-    if (made := new.close()) is not None:
-        result.new.append(made)
+        result.new.extend(new.add(key[0]))
+    result.new.extend(new.close())
     return result
 
 
@@ -308,14 +360,35 @@ def tidy(shards: str, names: Iterable[str], temporaries: bool = True) -> None:
                 pass
 
 
-def manifest_lines(shards: str, batches: Sequence[Batch], keys: Sequence[Key]) -> Iterator[str]:
-    """The manifest: every input's line, in the run's order."""
-    line_of: Dict[Key, str] = {}
+def _byte_lines(path: str) -> List[bytes]:
+    """The file's lines, each with its newline (the last one's, if cut, without)."""
+    with open(path, "rb") as file:
+        lines = file.read().split(b"\n")
+    last = lines.pop()
+    whole = [line + b"\n" for line in lines]
+    return whole + [last] if last else whole
+
+
+def manifest_lines(shards: str, batches: Sequence[Batch], keys: Sequence[Key],
+                   positions: Optional[Dict[str, Sequence[int]]] = None) -> List[bytes]:
+    """The manifest: every input's line, in the run's order. positions gives
+    the places in the run of the inputs of batches made by it; the others'
+    are found by their keys."""
+    positions = positions or {}
+    lines: List[Optional[bytes]] = [None] * len(keys)
+    place: Optional[Dict[Key, int]] = None
     for batch in batches:
-        for key, line in zip(batch.keys, _lines(os.path.join(shards, batch.name + PART_SUFFIX))):
-            line_of[key] = line
-    for key in keys:
-        yield line_of[key]
+        held = positions.get(batch.name)
+        if held is None:
+            if place is None:
+                place = {key: index for index, key in enumerate(keys)}
+            held = [place[key] for key in batch.keys]
+        for index, line in zip(held, _byte_lines(os.path.join(shards, batch.name + PART_SUFFIX))):
+            lines[index] = line
+    missing = [keys[index] for index, line in enumerate(lines) if line is None]
+    if missing:
+        raise KeyError(missing[0])
+    return lines  # type: ignore[return-value]
 
 
 def counts(batches: Sequence[Batch]) -> Dict[str, int]:
