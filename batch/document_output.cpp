@@ -7,9 +7,18 @@
 
 namespace sdwbatch {
 
+namespace {
+// The buffer of the last direct output gone, for the next on the thread:
+// documents converted one after the other each fill one of about the same
+// size.
+thread_local std::string keptBuffer;
+}  // namespace
+
 std::unique_ptr<DocumentOutput> DocumentOutput::Direct(DestinationOpener open) {
     auto output = std::make_unique<DocumentOutput>();
     output->open_ = std::move(open);
+    output->buffer_ = std::move(keptBuffer);
+    output->buffer_.clear();
     return output;
 }
 
@@ -49,6 +58,8 @@ std::unique_ptr<DocumentOutput> DocumentOutput::FromArena(std::shared_ptr<ArenaM
 
 DocumentOutput::~DocumentOutput() {
     if (map_) map_->Release(mapHeld_);
+    if (open_ && buffer_.capacity() <= block_ && buffer_.capacity() > keptBuffer.capacity())
+        keptBuffer = std::move(buffer_);
 }
 
 bool DocumentOutput::InArenaAt(uint64_t *start, uint64_t *length) const {

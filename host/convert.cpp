@@ -187,8 +187,7 @@ sdwhost_status Convert(Open &&open, const sdwhost_options *given, const sdwhost_
         if (render) stored->tape = render->TakeTape();
         if (!stored->charset.empty()) {
             if (!given->pageStyles) DropPageStyles(converted.model);
-            stored->document.emplace(sdwhost_document{std::move(converted.model), {}, {}});
-            sdwhost_lib::MakeBlocks(*stored->document);
+            stored->document.emplace().model = std::move(converted.model);
         }
         *result = stored.release();
         return status;

@@ -6,12 +6,12 @@
 
 #include <cstdint>
 #include <optional>
-#include <string>
+#include <string_view>
 
 namespace sdwhost {
 
 // The value of a text of 1 to 18 decimal digits; anything else is no number.
-inline std::optional<uint64_t> DecimalNumber(const std::string &value) {
+inline std::optional<uint64_t> DecimalNumber(std::string_view value) {
     if (value.empty() || value.size() > 18) return std::nullopt;
     uint64_t number = 0;
     for (char c : value) {

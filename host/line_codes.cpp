@@ -15,6 +15,7 @@ LineCodes::LineCodes(const Charset &charset) : charset_(charset) {
         quickLength_[byte] = table[byte] ? table[byte] >> 24 : kLongWay;
         quickBytes_[byte] = table[byte] & 0xFFFFFF;
     }
+    Reserve(0);
 }
 
 void LineCodes::Reserve(size_t more) {

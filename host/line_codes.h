@@ -34,6 +34,8 @@ static_assert(std::endian::native == std::endian::little);
 
 class LineCodes {
 public:
+    // The buffer is there from the start, so the fast path takes the first
+    // characters too (a property's, before any text).
     explicit LineCodes(const Charset &charset);
 
     // The fast path, allocation-free: false for anything but a byte the
@@ -79,6 +81,12 @@ public:
     // until the next Add or Clear.
     std::string_view Text(size_t from = 0) const {
         return {reinterpret_cast<const char *>(buffer_.get()) + from, Size() - from};
+    }
+    // Drops the text from byte `size` (a Size() taken earlier) on, which
+    // TryAdd alone added since.
+    void CutTo(size_t size) noexcept {
+        at_ = buffer_.get() + size;
+        if (counted_ > size) counted_ = countedLeads_ = 0;
     }
 
 private:

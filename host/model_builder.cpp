@@ -9,6 +9,7 @@
 namespace sdwhost {
 
 void ModelBuilder::EnterPart(DocumentPart part) {
+    PropertyOffLine();
     FlushPendingLine();
     part_ = part;
     if (part == DocumentPart::Body && listener_) listener_->BodyBegins(model_);
@@ -30,9 +31,21 @@ void ModelBuilder::AppendDecoded(std::string &out, uint32_t code) {
     }
 }
 
+// The open property's text leaves the line for propertyText_, so that
+// what comes next (a character the fast path does not take, a span, the
+// paragraph's end) finds the line as the paragraph left it.
+void ModelBuilder::PropertyOffLine() {
+    if (!property_ || !property_->onLine) return;
+    propertyText_.assign(line_.Text(property_->from));
+    line_.CutTo(property_->from);
+    line_.SetQuick(false);
+    property_->onLine = false;
+}
+
 void ModelBuilder::CharSlowly(uint32_t code) {
     if (property_) {
-        if (!property_->dropped) AppendDecoded(property_->value, code);
+        PropertyOffLine();
+        if (!property_->dropped) AppendDecoded(propertyText_, code);
         return;
     }
     if (code > 0xFF) ++model_.nonByteCodes;
@@ -41,7 +54,8 @@ void ModelBuilder::CharSlowly(uint32_t code) {
 
 void ModelBuilder::Tab() {
     if (property_) {
-        if (!property_->dropped) property_->value += '\t';
+        PropertyOffLine();
+        if (!property_->dropped) propertyText_ += '\t';
         return;
     }
     AppendCode(kTabCode);
@@ -55,7 +69,8 @@ void ModelBuilder::SpecialChar(uint32_t kind) {
     if (kind != VW_SPECIAL_SOFT_HYPHEN) return;
     constexpr char32_t kSoftHyphen = 0xAD;
     if (property_) {
-        if (!property_->dropped) AppendUtf8(property_->value, kSoftHyphen);
+        PropertyOffLine();
+        if (!property_->dropped) AppendUtf8(propertyText_, kSoftHyphen);
         return;
     }
     line_.AddUnicode(kSoftHyphen);
@@ -123,8 +138,16 @@ void ModelBuilder::EndParagraph() {
     }
     const bool framed = part_ == DocumentPart::Body && GroupFrameParagraph();
     for (OpenSpan &span : openSpans_) StoreSpanLine(span, framed ? &pendingKind_ : nullptr);
-    if (part_ == DocumentPart::Body) pendingKind_ = {};
+    if (part_ == DocumentPart::Body) ClearPendingKind();
     line_.Clear();
+}
+
+// The next paragraph's kind is plain again; its stretches' room is kept.
+void ModelBuilder::ClearPendingKind() {
+    std::vector<EmphasisRun> stretches = std::move(pendingKind_.stretches);
+    stretches.clear();
+    pendingKind_ = {};
+    pendingKind_.stretches = std::move(stretches);
 }
 
 // Text delivered without a closing break still counts as a paragraph.
@@ -142,11 +165,11 @@ void ModelBuilder::Break(uint32_t kind) {
 void ModelBuilder::TagBegin(uint32_t kind, uint32_t tagId, bool drop) {
     if (kind == VW_TAG_PROPERTY) {
         FinishProperty();
-        property_ = OpenProperty{tagId, {}, drop};
-        line_.SetQuick(false);
+        property_ = OpenProperty{tagId, drop, true, line_.Size()};
         return;
     }
     if (kind != VW_TAG_EMBEDDED_TEXT) return;
+    PropertyOffLine();
     Span span{tagId, part_, std::nullopt, std::nullopt, false, {}, {}, std::nullopt, std::nullopt};
     if (auto owner = pendingOwners_.find(tagId); owner != pendingOwners_.end()) {
         auto object = objects_.find(owner->second);
@@ -173,7 +196,10 @@ void ModelBuilder::TagBegin(uint32_t kind, uint32_t tagId, bool drop) {
 
 void ModelBuilder::TagEnd(uint32_t kind) {
     if (kind == VW_TAG_PROPERTY) FinishProperty();
-    if (kind == VW_TAG_EMBEDDED_TEXT && !openSpans_.empty()) CloseInnermostSpan(false);
+    if (kind == VW_TAG_EMBEDDED_TEXT && !openSpans_.empty()) {
+        PropertyOffLine();
+        CloseInnermostSpan(false);
+    }
 }
 
 void ModelBuilder::CloseInnermostSpan(bool byHost) {
@@ -308,31 +334,38 @@ void ModelBuilder::StoreHundredths(const std::string &hundredths) {
                                                         &metadata.changeDate, &metadata.printDate};
     for (size_t i = 0; i < 3; ++i) {
         if (stamps[i].first != lastStampId_ || !*values[i] || hundredths.size() != 2) continue;
-        const std::string local = **values[i] + "." + hundredths;
-        *stamps[i].second = PreciseStamp{local, std::nullopt, std::nullopt, local};
+        std::string local;
+        local.reserve((*values[i])->size() + 1 + hundredths.size());
+        local.append(**values[i]).append(1, '.').append(hundredths);
+        *stamps[i].second = PreciseStamp{local, std::nullopt, std::nullopt, std::move(local)};
     }
     lastStampId_ = 0;
 }
 
 void ModelBuilder::FinishProperty() {
     if (!property_) return;
-    OpenProperty property = std::move(*property_);
+    const OpenProperty open = *property_;
     property_.reset();
+    // Still on the line, the text stays where it lies, past the line's end:
+    // nothing below adds to the line. What is kept is copied.
+    const std::string_view text = open.onLine ? line_.Text(open.from) : propertyText_;
+    if (open.onLine) line_.CutTo(open.from);
     line_.SetQuick(true);
-    if (property.dropped) return;
-    switch (property.id) {
+    if (open.dropped) return;
+    const uint32_t id = open.id;
+    switch (id) {
         case VW_PROP_VERSION_TEXT:
         case VW_PROP_VERSION_COMMENT:
         case VW_PROP_VERSION_DATE:
         case VW_PROP_VERSION_AUTHOR:
         case VW_PROP_VERSION_STAMP:
-            StoreVersionPart(property.id, std::move(property.value));
+            StoreVersionPart(id, std::string(text));
             break;
         case VW_PROP_ANCHOR_PARAGRAPH:
-            anchorParagraph_ = DecimalNumber(property.value);
+            anchorParagraph_ = DecimalNumber(text);
             break;
         case VW_PROP_ANCHOR_OFFSET:
-            anchorOffset_ = DecimalNumber(property.value);
+            anchorOffset_ = DecimalNumber(text);
             break;
         case VW_PROP_TABLE_BEGIN:
         case VW_PROP_TABLE_END:
@@ -343,7 +376,7 @@ void ModelBuilder::FinishProperty() {
         case VW_PROP_SECTION_BEGIN:
         case VW_PROP_SECTION_END:
         case VW_PROP_CELL_COLUMNS:
-            TableSpan(property.id, property.value);
+            TableSpan(id, text);
             break;
         case VW_PROP_STYLE_NAME:
         case VW_PROP_PARAGRAPH_STYLE:
@@ -358,33 +391,34 @@ void ModelBuilder::FinishProperty() {
         case VW_PROP_UNDERLINE:
         case VW_PROP_PAGE_BREAK:
         case VW_PROP_COLUMN_BREAK:
-            ParagraphSpan(property.id, std::move(property.value));
+            ParagraphSpan(id, text);
             break;
         case VW_PROP_COMMENT_DATE:
-            pendingComment_.date = std::move(property.value);
+            pendingComment_.date.emplace(text);
             break;
         case VW_PROP_COMMENT_AUTHOR:
-            pendingComment_.author = std::move(property.value);
+            pendingComment_.author.emplace(text);
             break;
         case VW_PROP_PAGES:
-            model_.statistics.pages = std::move(property.value);
+            model_.statistics.pages.emplace(text);
             break;
         case VW_PROP_WORDS:
-            model_.statistics.words = std::move(property.value);
+            model_.statistics.words.emplace(text);
             break;
         case VW_PROP_CHARACTERS:
-            model_.statistics.characters = std::move(property.value);
+            model_.statistics.characters.emplace(text);
             break;
-        default:
-            if (StoreMetadata(property.id, property.value)) break;
-            model_.properties.push_back(
-                Property{property.id, PropertyName(property.id), std::move(property.value)});
+        default: {
+            std::string value(text);
+            if (StoreMetadata(id, value)) break;
+            model_.properties.push_back(Property{id, PropertyName(id), std::move(value)});
+        }
     }
 }
 
 // A table span ends the paragraph delivered without its break, so the
 // paragraphs before it are not the table's.
-void ModelBuilder::TableSpan(uint32_t id, const std::string &value) {
+void ModelBuilder::TableSpan(uint32_t id, std::string_view value) {
     if (part_ != DocumentPart::Body) return;
     FlushPendingLine();
     lists_.Break();
@@ -392,10 +426,10 @@ void ModelBuilder::TableSpan(uint32_t id, const std::string &value) {
 }
 
 // The body's names, and what the next paragraph is.
-void ModelBuilder::ParagraphSpan(uint32_t id, std::string value) {
+void ModelBuilder::ParagraphSpan(uint32_t id, std::string_view value) {
     if (part_ != DocumentPart::Body) return;
     if (id == VW_PROP_STYLE_NAME) {
-        model_.styleNames.push_back(std::move(value));
+        model_.styleNames.emplace_back(value);
         return;
     }
     if (id == VW_PROP_BOLD || id == VW_PROP_ITALIC || id == VW_PROP_UNDERLINE) {
@@ -407,9 +441,9 @@ void ModelBuilder::ParagraphSpan(uint32_t id, std::string value) {
     }
     if (id == VW_PROP_LIST_LABEL) {
         if (value.empty()) return;
-        auto [at, added] =
-            labelNumbers_.try_emplace(value, static_cast<uint32_t>(model_.listLabels.size() + 1));
-        if (added) model_.listLabels.push_back(std::move(value));
+        auto [at, added] = labelNumbers_.try_emplace(
+            std::string(value), static_cast<uint32_t>(model_.listLabels.size() + 1));
+        if (added) model_.listLabels.push_back(at->first);
         pendingKind_.listLabel = at->second;
         return;
     }

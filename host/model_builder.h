@@ -79,19 +79,25 @@ private:
         bool collects;  // false: a body span whose text the listener does not want
         size_t from;    // where its text begins in the current paragraph's UTF-8
     };
+    // A property's characters go into the line's buffer past the
+    // paragraph's text, through the fast path, while they can (onLine); the
+    // first that cannot moves them to propertyText_, where the rest follow.
     struct OpenProperty {
         uint32_t id;
-        std::string value;
         bool dropped;
+        bool onLine;
+        size_t from;  // where its text begins in line_, while onLine
     };
 
     void CharSlowly(uint32_t code);
+    void PropertyOffLine();
     void AppendDecoded(std::string &out, uint32_t code);
     void AppendCode(char32_t code);
     void StoreSpanLine(OpenSpan &span, const ParagraphKind *kind);
     static bool IsBodyFrame(const Span &span);
     bool GroupFrameParagraph();
     void EndParagraph();
+    void ClearPendingKind();
     void FlushPendingLine();
     void CloseInnermostSpan(bool byHost);
     void FinishProperty();
@@ -99,8 +105,8 @@ private:
     void StoreHundredths(const std::string &hundredths);
     void StoreVersionPart(uint32_t id, std::string value);
     bool InNoteOrFrame() const;
-    void TableSpan(uint32_t id, const std::string &value);
-    void ParagraphSpan(uint32_t id, std::string value);
+    void TableSpan(uint32_t id, std::string_view value);
+    void ParagraphSpan(uint32_t id, std::string_view value);
     Anchor AnchorOf(const Span &span);
 
     const Charset &charset_;
@@ -111,6 +117,7 @@ private:
     LineCodes line_;  // every character of the paragraph, outside properties
     std::vector<OpenSpan> openSpans_;
     std::optional<OpenProperty> property_;
+    std::string propertyText_;  // the open property's text once off the line; its buffer kept
     int lastVersionSlot_ = kNoVersionSlot;
     bool ownBodyText_ = false;
     uint64_t bodyParagraphs_ = 0;              // body paragraphs so far

@@ -26,23 +26,44 @@ uint64_t HashOf(const ParagraphKind &kind) {
     return hash;
 }
 
+// The slots at twice as many, each kind in again.
+void Grow(ParagraphKinds &kinds) {
+    std::vector<uint32_t> slots(std::max<size_t>(16, 2 * kinds.slots.size()), 0);
+    const size_t mask = slots.size() - 1;
+    for (size_t number = 0; number < kinds.hashes.size(); ++number) {
+        size_t at = kinds.hashes[number] & mask;
+        while (slots[at] != 0) at = (at + 1) & mask;
+        slots[at] = static_cast<uint32_t>(number + 1);
+    }
+    kinds.slots = std::move(slots);
+}
+
 // The kind's number among kinds.kinds, added when it is new.
 uint32_t NumberOf(ParagraphKinds &kinds, const ParagraphKind &kind) {
+    if (2 * (kinds.kinds.size() + 1) > kinds.slots.size()) Grow(kinds);
     const uint64_t hash = HashOf(kind);
-    auto [first, end] = kinds.numbers.equal_range(hash);
-    for (auto at = first; at != end; ++at)
-        if (kinds.kinds[at->second] == kind) return at->second;
+    const size_t mask = kinds.slots.size() - 1;
+    size_t at = hash & mask;
+    for (; kinds.slots[at] != 0; at = (at + 1) & mask) {
+        const uint32_t number = kinds.slots[at] - 1;
+        if (kinds.hashes[number] == hash && kinds.kinds[number] == kind) return number;
+    }
     const auto number = static_cast<uint32_t>(kinds.kinds.size());
+    if (kinds.kinds.empty()) {
+        kinds.kinds.reserve(16);
+        kinds.hashes.reserve(16);
+    }
     kinds.kinds.push_back(kind);
-    kinds.numbers.emplace(hash, number);
+    kinds.hashes.push_back(hash);
+    kinds.slots[at] = number + 1;
     return number;
 }
 
 }  // namespace
 
 void AddParagraphKind(ParagraphKinds &kinds, uint64_t index, const ParagraphKind &kind) {
-    if (kind == ParagraphKind{}) return;
     std::vector<ParagraphKindRun> &runs = kinds.runs;
+    // The kind of the run before, mostly; a kind kept is never plain.
     if (!runs.empty()) {
         ParagraphKindRun &last = runs.back();
         if (last.first + last.count == index && last.count < UINT32_MAX &&
@@ -51,6 +72,9 @@ void AddParagraphKind(ParagraphKinds &kinds, uint64_t index, const ParagraphKind
             return;
         }
     }
+    static const ParagraphKind plain{};
+    if (kind == plain) return;
+    if (runs.empty()) runs.reserve(64);  // a short document's, at once
     runs.push_back(ParagraphKindRun{index, 1, NumberOf(kinds, kind)});
 }
 
@@ -104,14 +128,22 @@ void AddEmphasisStretch(ParagraphKind &kind, uint8_t emphasis, std::string_view 
 }
 
 std::vector<EmphasisRun> EmphasisRunsOf(const ParagraphKind &kind) {
+    std::vector<EmphasisRun> runs;
     std::vector<uint64_t> points;
+    EmphasisRunsOf(kind, runs, points);
+    return runs;
+}
+
+void EmphasisRunsOf(const ParagraphKind &kind, std::vector<EmphasisRun> &runs,
+                    std::vector<uint64_t> &points) {
+    runs.clear();
+    points.clear();
     for (const EmphasisRun &s : kind.stretches) {
         points.push_back(s.first);
         points.push_back(s.end);
     }
     std::sort(points.begin(), points.end());
     points.erase(std::unique(points.begin(), points.end()), points.end());
-    std::vector<EmphasisRun> runs;
     for (size_t i = 0; i + 1 < points.size(); ++i) {
         uint8_t emphasis = 0;
         for (const EmphasisRun &s : kind.stretches)
@@ -122,7 +154,6 @@ std::vector<EmphasisRun> EmphasisRunsOf(const ParagraphKind &kind) {
         else
             runs.push_back(EmphasisRun{points[i], points[i + 1], emphasis});
     }
-    return runs;
 }
 
 const char *BreakName(ParagraphBreak value) {

@@ -10,7 +10,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 namespace sdwhost {
@@ -97,8 +96,11 @@ struct ParagraphKindRun {
 struct ParagraphKinds {
     std::vector<ParagraphKindRun> runs;
     std::vector<ParagraphKind> kinds;
-    // The kinds' numbers by a hash of the kind.
-    std::unordered_multimap<uint64_t, uint32_t> numbers;
+    // The kinds' numbers by a hash of the kind, without a node a kind: each
+    // slot 1 + a number (0: free), at its hash's place or after it, the
+    // slots kept at most half full; and each kind's hash.
+    std::vector<uint32_t> slots;
+    std::vector<uint64_t> hashes;
 };
 
 // Adds paragraph number index (one after those added before) of kind.
@@ -118,6 +120,11 @@ void AddEmphasisStretch(ParagraphKind &kind, uint8_t emphasis, std::string_view 
 // with the same emphasis, each with all the kinds over it; the characters
 // between them are not emphasised.
 std::vector<EmphasisRun> EmphasisRunsOf(const ParagraphKind &kind);
+// The same into runs, with points as room to work in (both kept by a caller
+// that writes many paragraphs, so that nothing is allocated once they have
+// grown).
+void EmphasisRunsOf(const ParagraphKind &kind, std::vector<EmphasisRun> &runs,
+                    std::vector<uint64_t> &points);
 
 // The JSON's and HTML's name of a break: "page", "column", or null for none.
 const char *BreakName(ParagraphBreak value);

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -15,10 +16,13 @@
 
 struct sdwhost_document {
     sdwhost::DocumentModel model;
-    // Made with the document when it holds tables (else the blocks are its
-    // paragraphs): the body's blocks and each cell's, [table][row][cell].
-    std::vector<sdwhost::Block> blocks;
-    std::vector<std::vector<std::vector<std::vector<sdwhost::Block>>>> cellBlocks;
+    // Made from the model at the first look at them, when the document holds
+    // tables (else the blocks are its paragraphs): the body's blocks and each
+    // cell's, [table][row][cell]. A caller that never looks (sdwcat) pays
+    // nothing for them.
+    mutable std::once_flag blocksMade;
+    mutable std::vector<sdwhost::Block> blocks;
+    mutable std::vector<std::vector<std::vector<std::vector<sdwhost::Block>>>> cellBlocks;
 };
 
 namespace sdwhost {
@@ -26,8 +30,8 @@ class EventTape;
 }
 
 namespace sdwhost_lib {
-// Fills the document's blocks from its model.
-void MakeBlocks(sdwhost_document &document);
+// The document with its blocks made (once, whichever thread looks first).
+const sdwhost_document &WithBlocks(const sdwhost_document &document);
 }  // namespace sdwhost_lib
 
 struct sdwhost_result {

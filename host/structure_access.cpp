@@ -2,28 +2,32 @@
 // The accessors of the body's structure: blocks, tables and the paragraphs'
 // styles and kinds.
 #include <algorithm>
+#include <mutex>
 #include <vector>
 
 #include "host/result.h"
 
 namespace sdwhost_lib {
 
-void MakeBlocks(sdwhost_document &document) {
-    const sdwhost::DocumentModel &model = document.model;
-    if (model.tables.empty()) return;
-    const uint64_t paragraphs =
-        std::max<uint64_t>(model.bodyParagraphCount, model.paragraphs.size());
-    document.blocks =
-        sdwhost::BlocksOf(model.tables, 0, paragraphs, sdwhost::TopLevelTables(model.tables));
-    for (const sdwhost::Table &table : model.tables) {
-        auto &rows = document.cellBlocks.emplace_back();
-        for (const sdwhost::TableRow &row : table.rows) {
-            auto &cells = rows.emplace_back();
-            for (const sdwhost::TableCell &cell : row.cells)
-                cells.push_back(sdwhost::BlocksOf(model.tables, cell.firstParagraph,
-                                                  cell.endParagraph, cell.tables));
+const sdwhost_document &WithBlocks(const sdwhost_document &document) {
+    std::call_once(document.blocksMade, [&] {
+        const sdwhost::DocumentModel &model = document.model;
+        if (model.tables.empty()) return;
+        const uint64_t paragraphs =
+            std::max<uint64_t>(model.bodyParagraphCount, model.paragraphs.size());
+        document.blocks =
+            sdwhost::BlocksOf(model.tables, 0, paragraphs, sdwhost::TopLevelTables(model.tables));
+        for (const sdwhost::Table &table : model.tables) {
+            auto &rows = document.cellBlocks.emplace_back();
+            for (const sdwhost::TableRow &row : table.rows) {
+                auto &cells = rows.emplace_back();
+                for (const sdwhost::TableCell &cell : row.cells)
+                    cells.push_back(sdwhost::BlocksOf(model.tables, cell.firstParagraph,
+                                                      cell.endParagraph, cell.tables));
+            }
         }
-    }
+    });
+    return document;
 }
 
 }  // namespace sdwhost_lib
@@ -52,7 +56,7 @@ const sdwhost::TableCell *CellAt(const sdwhost_document *document, size_t table,
 const std::vector<sdwhost::Block> *CellBlocks(const sdwhost_document *document, size_t table,
                                               size_t row, size_t cell) {
     if (!CellAt(document, table, row, cell)) return nullptr;
-    return &document->cellBlocks[table][row][cell];
+    return &sdwhost_lib::WithBlocks(*document).cellBlocks[table][row][cell];
 }
 
 uint64_t BodyParagraphs(const sdwhost_document *document) {
@@ -67,7 +71,7 @@ extern "C" {
 size_t sdwhost_document_block_count(const sdwhost_document *document) {
     if (!document) return 0;
     if (document->model.tables.empty()) return static_cast<size_t>(BodyParagraphs(document));
-    return document->blocks.size();
+    return sdwhost_lib::WithBlocks(*document).blocks.size();
 }
 
 sdwhost_block_kind sdwhost_document_block(const sdwhost_document *document, size_t index,
@@ -77,8 +81,9 @@ sdwhost_block_kind sdwhost_document_block(const sdwhost_document *document, size
         if (index < BodyParagraphs(document) && item) *item = index;
         return SDWHOST_BLOCK_PARAGRAPH;
     }
-    if (index >= document->blocks.size()) return SDWHOST_BLOCK_PARAGRAPH;
-    return KindOf(document->blocks[index], item);
+    const std::vector<sdwhost::Block> &blocks = sdwhost_lib::WithBlocks(*document).blocks;
+    if (index >= blocks.size()) return SDWHOST_BLOCK_PARAGRAPH;
+    return KindOf(blocks[index], item);
 }
 
 size_t sdwhost_document_table_count(const sdwhost_document *document) {

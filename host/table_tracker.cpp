@@ -29,7 +29,7 @@ TableCell *LastCell(Table &table) {
 
 }  // namespace
 
-void TableTracker::Span(uint32_t id, const std::string &value, uint64_t paragraphs, bool outside,
+void TableTracker::Span(uint32_t id, std::string_view value, uint64_t paragraphs, bool outside,
                         DocumentModel &model, ConversionListener *listener) {
     if (id == VW_PROP_CELL_COLUMNS) {
         CellColumns(value, model, listener);
@@ -49,7 +49,7 @@ void TableTracker::Span(uint32_t id, const std::string &value, uint64_t paragrap
     Begin(kind, value, paragraphs, outside, model, listener);
 }
 
-void TableTracker::Begin(StructureKind kind, const std::string &value, uint64_t paragraphs,
+void TableTracker::Begin(StructureKind kind, std::string_view value, uint64_t paragraphs,
                          bool outside, DocumentModel &model, ConversionListener *listener) {
     const Open *inner = open_.empty() ? nullptr : &open_.back();
     const bool inText = inner == nullptr || inner->kind == StructureKind::Cell ||
@@ -90,14 +90,17 @@ void TableTracker::Begin(StructureKind kind, const std::string &value, uint64_t 
             value32 = same;
         } else if (kind == StructureKind::Section) {
             Section made;
-            made.name = value;
+            made.name.assign(value);
             made.level = same;
             made.firstParagraph = made.endParagraph = paragraphs;
             model.sections.push_back(std::move(made));
             level.section = model.sections.size() - 1;
             value32 = same;
         } else if (kind == StructureKind::Row) {
-            model.tables[level.table].rows.emplace_back();
+            // Rows mostly have as many cells as the row before.
+            std::vector<TableRow> &rows = model.tables[level.table].rows;
+            const size_t cells = rows.empty() ? 0 : rows.back().cells.size();
+            rows.emplace_back().cells.reserve(cells);
         } else {
             TableCell cell;
             cell.column = value32;
@@ -112,7 +115,7 @@ void TableTracker::Begin(StructureKind kind, const std::string &value, uint64_t 
 }
 
 // The columns the cell open innermost spans, from 2 to kMaxCellColumns.
-void TableTracker::CellColumns(const std::string &value, DocumentModel &model,
+void TableTracker::CellColumns(std::string_view value, DocumentModel &model,
                                ConversionListener *listener) {
     const std::optional<uint64_t> columns = DecimalNumber(value);
     if (!columns || *columns < 2 || *columns > kMaxCellColumns) return;

@@ -11,7 +11,7 @@
 #define SDWHOST_TABLE_TRACKER_H
 
 #include <cstdint>
-#include <string>
+#include <string_view>
 #include <vector>
 
 #include "host/conversion_listener.h"
@@ -25,7 +25,7 @@ public:
     // number); paragraphs is the count of body paragraphs so far, outside
     // says that the body's paragraphs are not being delivered now (a note
     // or frame is open).
-    void Span(uint32_t id, const std::string &value, uint64_t paragraphs, bool outside,
+    void Span(uint32_t id, std::string_view value, uint64_t paragraphs, bool outside,
               DocumentModel &model, ConversionListener *listener);
     // The document ended: what is still open is closed by the host.
     void Finish(uint64_t paragraphs, DocumentModel &model, ConversionListener *listener);
@@ -40,8 +40,8 @@ private:
     };
     // A cell spans columns; more than kMaxCellColumns is not taken.
     static constexpr uint64_t kMaxCellColumns = 1000;
-    void CellColumns(const std::string &value, DocumentModel &model, ConversionListener *listener);
-    void Begin(StructureKind kind, const std::string &value, uint64_t paragraphs, bool outside,
+    void CellColumns(std::string_view value, DocumentModel &model, ConversionListener *listener);
+    void Begin(StructureKind kind, std::string_view value, uint64_t paragraphs, bool outside,
                DocumentModel &model, ConversionListener *listener);
     void End(StructureKind kind, uint64_t paragraphs, bool byHost, DocumentModel &model,
              ConversionListener *listener);

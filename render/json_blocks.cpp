@@ -13,12 +13,13 @@ namespace sdwhost {
 namespace {
 
 // The paragraphs' kinds, looked up in the order the blocks come (mostly in
-// the run looked at last, or the next), without a copy.
+// the run looked at last, or the next), without a copy. A kind is named by
+// its number in kinds.kinds; a plain paragraph's is one past them.
 class KindCursor {
 public:
     explicit KindCursor(const ParagraphKinds &kinds) : runs_(kinds.runs), kinds_(kinds.kinds) {}
 
-    const ParagraphKind &At(uint64_t index) {
+    size_t NumberAt(uint64_t index) {
         if (at_ >= runs_.size() || runs_[at_].first > index) {
             auto after = std::upper_bound(
                 runs_.begin(), runs_.end(), index,
@@ -27,10 +28,14 @@ public:
         }
         while (at_ + 1 < runs_.size() && runs_[at_ + 1].first <= index) ++at_;
         if (at_ < runs_.size() && runs_[at_].first <= index &&
-            index - runs_[at_].first < runs_[at_].count)
-            return kinds_[runs_[at_].kind];
-        return plain_;
+            index - runs_[at_].first < runs_[at_].count && runs_[at_].kind < kinds_.size())
+            return runs_[at_].kind;
+        return kinds_.size();
     }
+    const ParagraphKind &Kind(size_t number) const {
+        return number < kinds_.size() ? kinds_[number] : plain_;
+    }
+    size_t Kinds() const { return kinds_.size() + 1; }
 
 private:
     const std::vector<ParagraphKindRun> &runs_;
@@ -39,44 +44,129 @@ private:
     const ParagraphKind plain_{};
 };
 
-// A paragraph's object as written last in a list of blocks, cut around its
-// number: the next paragraph of the same kind in the same list (the writer
-// then in the same state) is the same bytes around its own number.
+// A paragraph's object as written, cut around its number (from its '{' on,
+// without the separator before it): another paragraph of the same kind in
+// the same state of the writer is the same bytes around its own number.
+// Where the two parts lie in ParagraphObjects' bytes.
 struct ParagraphBytes {
-    const ParagraphKind *kind = nullptr;
-    std::string head;
-    std::string tail;
+    size_t head, headSize, tail, tailSize;
+};
+
+// The paragraphs' objects written so far, by their kind and the depth of
+// the tables they stand in (the indented layout indents by it), their bytes
+// kept in one text. A kind with emphasis stretches is mostly one
+// paragraph's own, so only the last such is kept, over the one before.
+class ParagraphObjects {
+public:
+    explicit ParagraphObjects(size_t kinds) : kinds_(kinds) {
+        kept_.reserve(16);  // a short document's, at once
+        bytes_.reserve(1024);
+    }
+
+    // The bytes kept for kind at depth as head and tail; false if none.
+    bool Find(size_t kind, size_t depth, bool stretches, std::string_view &head,
+              std::string_view &tail) const {
+        const ParagraphBytes *kept = nullptr;
+        const std::string *bytes = &bytes_;
+        if (stretches) {
+            if (recentKind_ != kind || recentDepth_ != depth) return false;
+            kept = &recentPlace_;
+            bytes = &recent_;
+        } else {
+            if (depth >= slots_.size() || slots_[depth].empty() || slots_[depth][kind] == 0)
+                return false;
+            kept = &kept_[slots_[depth][kind] - 1];
+        }
+        head = std::string_view(*bytes).substr(kept->head, kept->headSize);
+        tail = std::string_view(*bytes).substr(kept->tail, kept->tailSize);
+        return true;
+    }
+    void Keep(size_t kind, size_t depth, bool stretches, std::string_view head,
+              std::string_view tail) {
+        if (stretches) {
+            recentKind_ = kind;
+            recentDepth_ = depth;
+            recent_.assign(head).append(tail);
+            recentPlace_ = {0, head.size(), head.size(), tail.size()};
+            return;
+        }
+        if (depth >= slots_.size()) slots_.resize(depth + 1);
+        if (slots_[depth].empty()) slots_[depth].resize(kinds_);
+        kept_.push_back({bytes_.size(), head.size(), bytes_.size() + head.size(), tail.size()});
+        bytes_.append(head).append(tail);
+        slots_[depth][kind] = static_cast<uint32_t>(kept_.size());
+    }
+
+private:
+    size_t kinds_;
+    std::vector<std::vector<uint32_t>> slots_;  // [depth][kind]: 1 + the index in kept_, or 0
+    std::vector<ParagraphBytes> kept_;
+    std::string bytes_;
+    size_t recentKind_ = SIZE_MAX;
+    size_t recentDepth_ = 0;
+    ParagraphBytes recentPlace_{};
+    std::string recent_;
+};
+
+// Room for a paragraph's emphasis runs, kept from one paragraph to the next.
+struct RunsRoom {
+    std::vector<EmphasisRun> runs;
+    std::vector<uint64_t> points;
 };
 
 // The paragraph's block; returns where its number's bytes begin and end in
 // json.Written().
 std::pair<size_t, size_t> WriteParagraphObject(JsonWriter &json, const DocumentModel &model,
-                                               const ParagraphKind &kind, uint64_t index);
+                                               const ParagraphKind &kind, uint64_t index,
+                                               RunsRoom &room);
 
-void WriteParagraph(JsonWriter &json, const DocumentModel &model, KindCursor &kinds, uint64_t index,
-                    ParagraphBytes *last) {
-    const ParagraphKind &kind = kinds.At(index);
-    if (last && last->kind == &kind) {
-        char number[24];
-        const auto end = std::to_chars(number, number + sizeof number, index).ptr;
-        json.Raw(last->head).Raw({number, static_cast<size_t>(end - number)}).Raw(last->tail);
-        return;
+// The body's blocks, each paragraph's object written once for its kind
+// and depth and repeated after that.
+struct BlockWriter {
+    JsonWriter &json;
+    const DocumentModel &model;
+    KindCursor kinds;
+    ParagraphObjects objects;
+    RunsRoom room;
+
+    void Paragraph(uint64_t index, size_t depth) {
+        const size_t number = kinds.NumberAt(index);
+        const ParagraphKind &kind = kinds.Kind(number);
+        const bool stretches = !kind.stretches.empty();
+        std::string_view head, tail;
+        if (objects.Find(number, depth, stretches, head, tail)) {
+            char digits[24];
+            const auto end = std::to_chars(digits, digits + sizeof digits, index).ptr;
+            json.WrittenValue(head).Raw({digits, static_cast<size_t>(end - digits)}).Raw(tail);
+            return;
+        }
+        const size_t from = json.Pending();
+        const auto [numberFrom, numberEnd] = WriteParagraphObject(json, model, kind, index, room);
+        const std::string_view written = json.Written();
+        const size_t begin = written.find('{', from);  // past the separator
+        objects.Keep(number, depth, stretches, written.substr(begin, numberFrom - begin),
+                     written.substr(numberEnd));
     }
-    const size_t from = json.Pending();
-    const auto [numberFrom, numberEnd] = WriteParagraphObject(json, model, kind, index);
-    if (!last) return;
-    const std::string_view written = json.Written();
-    last->kind = &kind;
-    last->head.assign(written.substr(from, numberFrom - from));
-    last->tail.assign(written.substr(numberEnd));
-}
 
-void WriteBlockList(JsonWriter &json, const DocumentModel &model, KindCursor &kinds, uint64_t first,
-                    uint64_t end, const std::vector<size_t> &tables,
-                    const std::function<void()> *drain);
+    void Table(size_t index, size_t depth);
+
+    void List(uint64_t first, uint64_t end, const std::vector<size_t> &tables, size_t depth,
+              const std::function<void()> *drain) {
+        json.BeginArray();
+        ForEachBlock(model.tables, first, end, tables, [&](const Block &block) {
+            if (block.kind == Block::Kind::Table)
+                Table(static_cast<size_t>(block.index), depth);
+            else
+                Paragraph(block.index, depth);
+            if (drain) (*drain)();
+        });
+        json.EndArray();
+    }
+};
 
 std::pair<size_t, size_t> WriteParagraphObject(JsonWriter &json, const DocumentModel &model,
-                                               const ParagraphKind &kind, uint64_t index) {
+                                               const ParagraphKind &kind, uint64_t index,
+                                               RunsRoom &room) {
     json.BeginObject();
     if (kind.headingLevel != 0)
         json.Key("type").String("heading");
@@ -104,7 +194,8 @@ std::pair<size_t, size_t> WriteParagraphObject(JsonWriter &json, const DocumentM
         if (kind.listLabel != 0) json.Key("label").String(model.ListLabelOf(kind.listLabel));
     }
     if (const char *name = BreakName(kind.breakBefore)) json.Key("breakBefore").String(name);
-    const std::vector<EmphasisRun> runs = EmphasisRunsOf(kind);
+    EmphasisRunsOf(kind, room.runs, room.points);
+    const std::vector<EmphasisRun> &runs = room.runs;
     if (!runs.empty()) {
         json.Key("runs").BeginArray();
         for (const EmphasisRun &run : runs) {
@@ -122,17 +213,8 @@ std::pair<size_t, size_t> WriteParagraphObject(JsonWriter &json, const DocumentM
     return {numberFrom, numberEnd};
 }
 
-}  // namespace
-
-void WriteParagraphBlock(JsonWriter &json, const DocumentModel &model, const ParagraphKind &kind,
-                         uint64_t index) {
-    WriteParagraphObject(json, model, kind, index);
-}
-
-namespace {
-
-void WriteTable(JsonWriter &json, const DocumentModel &model, KindCursor &kinds, size_t index) {
-    const Table &table = model.tables[index];
+void BlockWriter::Table(size_t index, size_t depth) {
+    const sdwhost::Table &table = model.tables[index];
     json.BeginObject();
     json.Key("type").String("table");
     json.Key("level").Number(table.level);
@@ -145,8 +227,7 @@ void WriteTable(JsonWriter &json, const DocumentModel &model, KindCursor &kinds,
             json.Key("column").Number(cell.column);
             if (cell.columns > 1) json.Key("columns").Number(cell.columns);
             json.Key("blocks");
-            WriteBlockList(json, model, kinds, cell.firstParagraph, cell.endParagraph, cell.tables,
-                           nullptr);
+            List(cell.firstParagraph, cell.endParagraph, cell.tables, depth + 1, nullptr);
             json.EndObject();
         }
         json.EndArray();
@@ -156,32 +237,20 @@ void WriteTable(JsonWriter &json, const DocumentModel &model, KindCursor &kinds,
     json.EndObject();
 }
 
-void WriteBlockList(JsonWriter &json, const DocumentModel &model, KindCursor &kinds, uint64_t first,
-                    uint64_t end, const std::vector<size_t> &tables,
-                    const std::function<void()> *drain) {
-    json.BeginArray();
-    // The first block has no comma before it, so the bytes of paragraphs
-    // are kept from the second on.
-    bool firstBlock = true;
-    ParagraphBytes last;
-    ForEachBlock(model.tables, first, end, tables, [&](const Block &block) {
-        if (block.kind == Block::Kind::Table)
-            WriteTable(json, model, kinds, static_cast<size_t>(block.index));
-        else
-            WriteParagraph(json, model, kinds, block.index, firstBlock ? nullptr : &last);
-        firstBlock = false;
-        if (drain) (*drain)();
-    });
-    json.EndArray();
-}
-
 }  // namespace
+
+void WriteParagraphBlock(JsonWriter &json, const DocumentModel &model, const ParagraphKind &kind,
+                         uint64_t index) {
+    RunsRoom room;
+    WriteParagraphObject(json, model, kind, index, room);
+}
 
 void WriteBlocks(JsonWriter &json, const DocumentModel &model, const std::function<void()> &drain) {
     const uint64_t paragraphs =
         std::max<uint64_t>(model.bodyParagraphCount, model.paragraphs.size());
     KindCursor kinds(model.paragraphKinds);
-    WriteBlockList(json, model, kinds, 0, paragraphs, TopLevelTables(model.tables), &drain);
+    BlockWriter writer{json, model, kinds, ParagraphObjects(kinds.Kinds()), {}};
+    writer.List(0, paragraphs, TopLevelTables(model.tables), 0, &drain);
 }
 
 void WriteSections(JsonWriter &json, const DocumentModel &model) {

@@ -42,7 +42,34 @@ constexpr std::array<char, 2 + 2 *kMostLevels> kBreak = [] {
     return text;
 }();
 
+// The buffers of writers gone, kept for the next ones on the thread: a few,
+// of at most kKeptMost bytes each (a long document's writer hands its text
+// on in pieces, so its buffer stays small too).
+constexpr size_t kKeptBuffers = 4;
+constexpr size_t kKeptMost = 1 << 20;
+struct KeptBuffers {
+    std::string out[kKeptBuffers];
+    std::vector<uint8_t> open[kKeptBuffers];
+    size_t count = 0;
+};
+thread_local KeptBuffers kept;
+
 }  // namespace
+
+JsonWriter::JsonWriter(bool indented) : indented_(indented) {
+    if (kept.count == 0) return;
+    --kept.count;
+    out_ = std::move(kept.out[kept.count]);
+    open_ = std::move(kept.open[kept.count]);
+    open_.clear();
+}
+
+JsonWriter::~JsonWriter() {
+    if (kept.count == kKeptBuffers || out_.capacity() > kKeptMost) return;
+    kept.out[kept.count] = std::move(out_);
+    kept.open[kept.count] = std::move(open_);
+    ++kept.count;
+}
 
 void JsonWriter::NewLine() {
     if (!indented_ || (!open_.empty() && (open_.back() & kInlined) != 0)) return;

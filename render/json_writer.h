@@ -16,7 +16,12 @@ namespace sdwhost {
 
 class JsonWriter {
 public:
-    explicit JsonWriter(bool indented) : indented_(indented) {}
+    // A writer takes the buffers of one gone before it on the same thread,
+    // so that a batch's documents do not grow theirs again each time.
+    explicit JsonWriter(bool indented);
+    ~JsonWriter();
+    JsonWriter(const JsonWriter &) = delete;
+    JsonWriter &operator=(const JsonWriter &) = delete;
 
     JsonWriter &BeginObject();
     JsonWriter &EndObject();
@@ -67,6 +72,10 @@ public:
         Put(quoted);
         return *this;
     }
+    // A value as this writer wrote it before in the same state (the bytes
+    // that followed its separator in Written(), or their first part, the
+    // rest to follow by Raw), appended after the separator its place takes.
+    JsonWriter &WrittenValue(std::string_view bytes) { return QuotedString(bytes); }
     // Bytes appended as they are, the nesting state left as it is: for a
     // caller that repeats what it wrote before in the same state.
     JsonWriter &Raw(std::string_view bytes) {

@@ -7,6 +7,7 @@
 // documents are skipped when the corpus is absent.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -217,6 +218,76 @@ TEST(BuiltStructure, TheBlocksTextHtmlAndMarkdownOfAKnownDocument) {
         << markdown.out;
     EXPECT_TRUE(Contains(markdown.out, "| A1 | B1 \\| x |\n| --- | --- |\n| A2 | B2 more inner |"))
         << markdown.out;
+}
+
+// The JSON without the whitespace outside its strings.
+std::string Compact(const std::string &json) {
+    std::string out;
+    bool inString = false;
+    for (size_t i = 0; i < json.size(); ++i) {
+        const char c = json[i];
+        if (inString) {
+            out += c;
+            if (c == '\\' && i + 1 < json.size()) out += json[++i];
+            if (c == '"') inString = false;
+        } else if (c == '"') {
+            inString = true;
+            out += c;
+        } else if (c != ' ' && c != '\n') {
+            out += c;
+        }
+    }
+    return out;
+}
+
+// Where a line of indented JSON is not indented by two spaces for each
+// bracket open before it (one fewer before a closing one); empty if none.
+std::string MisIndented(const std::string &json) {
+    int depth = 0;
+    bool inString = false;
+    for (size_t i = 0; i < json.size(); ++i) {
+        const char c = json[i];
+        if (inString) {
+            if (c == '\\') ++i;
+            if (c == '"') inString = false;
+            continue;
+        }
+        if (c == '"') inString = true;
+        if (c == '{' || c == '[') ++depth;
+        if (c == '}' || c == ']') --depth;
+        if (c != '\n' || i + 1 >= json.size()) continue;
+        size_t spaces = 0;
+        while (i + 1 + spaces < json.size() && json[i + 1 + spaces] == ' ') ++spaces;
+        const char next = i + 1 + spaces < json.size() ? json[i + 1 + spaces] : '\0';
+        const int want = 2 * (depth - (next == '}' || next == ']' ? 1 : 0));
+        if (depth > 0 && static_cast<int>(spaces) != want)
+            return json.substr(i + 1, std::min<size_t>(80, json.size() - i - 1));
+    }
+    return {};
+}
+
+// The blocks repeat a paragraph's object for others of its kind: in the
+// indented layout only where the tables around it are as deep.
+TEST(BuiltStructure, TheIndentedJsonIsTheLineJsonLaidOutByDepth) {
+    ScratchDir dir;
+    const fs::path file = dir.Write("structured.sdw", StructuredDocument());
+    ToolRun line = RunSdwcat({"--format", "jsonl", "-q", file.string()});
+    ToolRun indented = RunSdwcat({"--format", "json", "-q", file.string()});
+    ASSERT_EQ(line.status, 0) << line.err;
+    ASSERT_EQ(indented.status, 0) << indented.err;
+    EXPECT_EQ(Compact(indented.out), Compact(line.out));
+    EXPECT_EQ(MisIndented(indented.out), "");
+    EXPECT_TRUE(Contains(indented.out, "\"level\": 2"));  // the table in a cell
+}
+
+TEST_F(CorpusStructure, TheIndentedJsonIsTheLineJsonLaidOutByDepth) {
+    for (const std::string &file : files_) {
+        SCOPED_TRACE(file);
+        ToolRun line = RunSdwcat({"--format", "jsonl", "-q", file});
+        ToolRun indented = RunSdwcat({"--format", "json", "-q", file});
+        EXPECT_EQ(Compact(indented.out), Compact(line.out));
+        EXPECT_EQ(MisIndented(indented.out), "");
+    }
 }
 
 // A document made here with list items, a heading and emphasis in its text
