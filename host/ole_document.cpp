@@ -149,29 +149,40 @@ OleDocument OleDocument::FromPath(const std::filesystem::path &path) {
     return FromDescriptor(fd, path);
 }
 
+bool OleDocument::ReadsWhole(const struct stat &opened) {
+    return !S_ISREG(opened.st_mode) || static_cast<uintmax_t>(opened.st_size) <= kReadWholeLimit;
+}
+
 OleDocument OleDocument::FromDescriptor(int fd, const std::filesystem::path &path) {
     Descriptor descriptor;
     descriptor.fd = fd;
+    struct stat opened {};
+    if (::fstat(descriptor.fd, &opened) != 0) ThrowReadError("cannot be read", errno);
+    if (ReadsWhole(opened)) return FromExamined(fd, path, opened);
     Source source;
     source.name = path.string();
     source.nameMarksWriter = NameMarksWriter(path);
-    if (::fstat(descriptor.fd, &source.opened) != 0) ThrowReadError("cannot be read", errno);
-    if (S_ISDIR(source.opened.st_mode))
-        throw DocumentError(ProblemKind::ReadError, "is a directory");
-
-    const bool regular = S_ISREG(source.opened.st_mode);
-    if (!regular || static_cast<uintmax_t>(source.opened.st_size) <= kReadWholeLimit) {
-        source.bytes = std::make_shared<FileBytes>(
-            ReadAll(descriptor.fd, regular ? static_cast<size_t>(source.opened.st_size) : 0));
-        struct stat after {};
-        if (regular && ::fstat(descriptor.fd, &after) == 0 && !SameFile(source.opened, after))
-            source.changedWhileRead = ChangeText(source.opened, after);
-        return Open(std::move(source));
-    }
+    source.opened = opened;
     std::FILE *file = ::fdopen(descriptor.fd, "rb");
     if (!file) ThrowReadError("cannot be read", errno);
     descriptor.Release();
     source.file.reset(file);
+    return Open(std::move(source));
+}
+
+OleDocument OleDocument::FromExamined(int fd, const std::filesystem::path &path,
+                                      const struct stat &opened) {
+    Source source;
+    source.name = path.string();
+    source.nameMarksWriter = NameMarksWriter(path);
+    source.opened = opened;
+    if (S_ISDIR(opened.st_mode)) throw DocumentError(ProblemKind::ReadError, "is a directory");
+    const bool regular = S_ISREG(opened.st_mode);
+    source.bytes =
+        std::make_shared<FileBytes>(ReadAll(fd, regular ? static_cast<size_t>(opened.st_size) : 0));
+    struct stat after {};
+    if (regular && ::fstat(fd, &after) == 0 && !SameFile(opened, after))
+        source.changedWhileRead = ChangeText(opened, after);
     return Open(std::move(source));
 }
 
