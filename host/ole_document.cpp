@@ -27,6 +27,7 @@ constexpr uint8_t kOle2Signature[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A,
 // a larger one is read through stdio piece by piece, so that memory does not
 // grow with the document.
 constexpr uintmax_t kReadWholeLimit = 4u << 20;
+constexpr size_t kStreamBuffer = 256 << 10;
 
 std::string TakeMessage(GError *error) {
     std::string message = error && error->message ? error->message : "unknown reason";
@@ -118,6 +119,7 @@ bool CheckMarksWriter(const CompoundFileCheck &check) {
 // Where the bytes come from: memory, or a large regular file.
 struct OleDocument::Source {
     std::shared_ptr<FileBytes> bytes;
+    std::unique_ptr<char[]> buffer;  // file's stdio buffer, released after it
     std::unique_ptr<std::FILE, FileClose> file;
     std::string name;
     bool nameMarksWriter = false;
@@ -167,6 +169,11 @@ OleDocument OleDocument::FromDescriptor(int fd, const std::filesystem::path &pat
     if (!file) ThrowReadError("cannot be read", errno);
     descriptor.Release();
     source.file.reset(file);
+    // libgsf seeks before each piece it reads; a buffer larger than stdio's
+    // 4 KiB holds the pieces that follow a seek, so that most seeks land in
+    // it and cost no system call.
+    source.buffer.reset(new char[kStreamBuffer]);
+    std::setvbuf(source.file.get(), source.buffer.get(), _IOFBF, kStreamBuffer);
     return Open(std::move(source));
 }
 
@@ -277,6 +284,7 @@ OleDocument OleDocument::Open(Source source) {
                             source.nameMarksWriter);
     }
     document.bytes_ = std::move(source.bytes);
+    document.fileBuffer_ = std::move(source.buffer);
     document.file_ = std::move(source.file);
     document.opened_ = source.opened;
     document.changedWhileRead_ = std::move(source.changedWhileRead);

@@ -130,6 +130,7 @@ private:
     // Declared in the order they are released in reverse: libgsf's objects
     // first, then the bytes or the file they read.
     std::shared_ptr<FileBytes> bytes_;
+    std::unique_ptr<char[]> fileBuffer_;  // file_'s stdio buffer
     std::unique_ptr<std::FILE, FileClose> file_;
     struct stat opened_ {};
     std::optional<std::string> changedWhileRead_;
