@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "batch/sha256.h"
+#include "host/examined_file.h"
 
 namespace sdwbatch {
 
@@ -119,7 +120,8 @@ sdwhost_result *Convert(const Input &input, const JobSettings &settings,
     }
     if (Examine(input, status, record)) {
         if (settings.digests) record.sha256 = DigestOfOpenFile(fd);
-        sdwhost_render_file(fd, input.path.c_str(), settings.options, &rendering, &converted);
+        sdwhost_lib::RenderExaminedFile(fd, input.path.c_str(), status, settings.options,
+                                        &rendering, &converted);
         CloseInput(input, fd);
         return converted;
     }

@@ -161,10 +161,28 @@ private:
         return Present(sector) == sectorSize_ && read_(Offset(sector), out.data(), sectorSize_);
     }
 
-    void AppendTableSector(uint32_t sector, std::vector<uint32_t> &table, const char *what) {
-        if (sector >= sectorCount_ || !ReadSector(sector, sectorBytes_))
-            throw Damage{std::string(what) + " lies past the end of the file"};
-        for (size_t at = 0; at < sectorSize_; at += 4) table.push_back(U32(&sectorBytes_[at]));
+    // Appends the table held in these sectors, reading each run of adjacent
+    // sectors at once (a large file's table is read where it lies).
+    void AppendTableSectors(const std::vector<uint32_t> &sectors, std::vector<uint32_t> &table,
+                            const char *what) {
+        const size_t perSector = sectorSize_ / 4;
+        for (size_t at = 0; at < sectors.size();) {
+            size_t run = 1;
+            while (at + run < sectors.size() &&
+                   uint64_t{sectors[at + run]} == uint64_t{sectors[at]} + run)
+                ++run;
+            for (size_t i = at; i < at + run; ++i)
+                if (sectors[i] >= sectorCount_ || Present(sectors[i]) != sectorSize_)
+                    throw Damage{std::string(what) + " lies past the end of the file"};
+            const size_t from = table.size();
+            table.resize(from + run * perSector);
+            auto *bytes = reinterpret_cast<uint8_t *>(table.data() + from);
+            if (!read_(Offset(sectors[at]), bytes, run * sectorSize_))
+                throw Damage{std::string(what) + " lies past the end of the file"};
+            for (size_t i = from; i < table.size(); ++i)
+                table[i] = U32(reinterpret_cast<const uint8_t *>(&table[i]));
+            at += run;
+        }
     }
 
     // The sector table's own sectors come from the header's first 109
@@ -192,8 +210,7 @@ private:
             index = U32(&bytes[4 * perIndex]);
         }
         table_.reserve(places.size() * (sectorSize_ / 4));
-        for (uint32_t place : places)
-            AppendTableSector(place, table_, "an allocation table sector");
+        AppendTableSectors(places, table_, "an allocation table sector");
     }
 
     void ReadDirectory() {
@@ -391,8 +408,7 @@ private:
         if (chain.end != ChainEnd::Whole)
             throw Damage{"the small-sector allocation table's sector chain " +
                          ChainEndWords(chain.end)};
-        for (uint32_t sector : chain.sectors)
-            AppendTableSector(sector, smallTable_, "a small-sector allocation table sector");
+        AppendTableSectors(chain.sectors, smallTable_, "a small-sector allocation table sector");
         smallTableChain_ = std::move(chain.sectors);
         const Entry &root = entries_[0];
         Chain area = Follow(table_, root.start, sectorCount_,
@@ -485,9 +501,8 @@ private:
     std::vector<bool> reached_;
     std::vector<uint32_t> topStreams_;
     std::vector<uint32_t> topStorages_;
-    bool plain_ = true;                 // see CompoundFileCheck::plain
-    std::vector<uint8_t> sectorBytes_;  // AppendTableSector's, reused
-    std::vector<uint8_t> seen_;         // Follow's, reused
+    bool plain_ = true;          // see CompoundFileCheck::plain
+    std::vector<uint8_t> seen_;  // Follow's, reused
     std::vector<uint32_t> smallTableChain_;
     CompoundFileCheck result_;
 };

@@ -224,6 +224,12 @@ ConversionResult ConvertOpenFile(int fd, const std::filesystem::path &path,
     return OpenAndConvert([&] { return OleDocument::FromDescriptor(fd, path); }, settings);
 }
 
+ConversionResult ConvertExaminedFile(int fd, const std::filesystem::path &path,
+                                     const struct stat &opened,
+                                     const ConversionSettings &settings) {
+    return OpenAndConvert([&] { return OleDocument::FromExamined(fd, path, opened); }, settings);
+}
+
 ConversionResult ConvertBytes(std::vector<uint8_t> bytes, const ConversionSettings &settings) {
     return OpenAndConvert([&] { return OleDocument::FromBytes(std::move(bytes)); }, settings);
 }

@@ -79,6 +79,10 @@ ConversionResult ConvertBytes(std::vector<uint8_t> bytes, const ConversionSettin
 // file converted, whatever is renamed onto its path meanwhile.
 ConversionResult ConvertOpenFile(int fd, const std::filesystem::path &path,
                                  const ConversionSettings &settings);
+// As ConvertOpenFile for a file the caller keeps open and has just
+// examined (opened is its fstat; OleDocument::ReadsWhole holds for it).
+ConversionResult ConvertExaminedFile(int fd, const std::filesystem::path &path,
+                                     const struct stat &opened, const ConversionSettings &settings);
 
 // Sets the filter's reader buffer size (global option 112) for the process.
 void SetReaderBufferKib(uint32_t kib);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "host/conversion.h"
@@ -19,6 +20,7 @@
 #include "host/document_error.h"
 #include "host/ole_document.h"
 #include "host/event_relay.h"
+#include "host/examined_file.h"
 #include "host/filter_settings.h"
 #include "host/options.h"
 #include "host/result.h"
@@ -240,6 +242,50 @@ sdwhost_status Probe(Open &&open) {
 using sdwhost_lib::Convert;
 using sdwhost_lib::Readable;
 
+namespace sdwhost_lib {
+
+namespace {
+
+// A large file is read through a stream that closes its descriptor: the
+// conversion gets a descriptor of its own.
+sdwhost_status RenderOwnDescriptor(int fd, const char *name, const sdwhost_options *options,
+                                   const sdwhost_rendering *rendering, sdwhost_result **result) {
+    const int own = fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    if (own < 0) {
+        std::string message = std::string("cannot open ") + name + ": " + std::strerror(errno);
+        return sdwhost_lib::Stored(SDWHOST_ERROR_READ, message, result);
+    }
+    bool taken = false;
+    sdwhost_status status = Convert(
+        [&](const sdwhost::ConversionSettings &settings) {
+            taken = true;
+            return sdwhost::ConvertOpenFile(own, name, settings);
+        },
+        options, nullptr, nullptr, result, rendering);
+    if (!taken) close(own);
+    return status;
+}
+
+}  // namespace
+
+sdwhost_status RenderExaminedFile(int fd, const char *name, const struct stat &opened,
+                                  const sdwhost_options *options,
+                                  const sdwhost_rendering *rendering, sdwhost_result **result) {
+    if (fd < 0 || !name || !Readable(rendering)) {
+        if (result) *result = nullptr;
+        return SDWHOST_ERROR_INVALID_ARGUMENT;
+    }
+    if (!sdwhost::OleDocument::ReadsWhole(opened))
+        return RenderOwnDescriptor(fd, name, options, rendering, result);
+    return Convert(
+        [&](const sdwhost::ConversionSettings &settings) {
+            return sdwhost::ConvertExaminedFile(fd, name, opened, settings);
+        },
+        options, nullptr, nullptr, result, rendering);
+}
+
+}  // namespace sdwhost_lib
+
 extern "C" {
 
 sdwhost_status sdwhost_convert_path(const char *path, const sdwhost_options *options,
@@ -312,21 +358,12 @@ sdwhost_status sdwhost_render_file(int fd, const char *name, const sdwhost_optio
         if (result) *result = nullptr;
         return SDWHOST_ERROR_INVALID_ARGUMENT;
     }
-    // The conversion takes its descriptor over and closes it: it gets its own.
-    const int own = fcntl(fd, F_DUPFD_CLOEXEC, 0);
-    if (own < 0) {
-        std::string message = std::string("cannot open ") + name + ": " + std::strerror(errno);
-        return sdwhost_lib::Stored(SDWHOST_ERROR_READ, message, result);
-    }
-    bool taken = false;
-    sdwhost_status status = Convert(
-        [&](const sdwhost::ConversionSettings &settings) {
-            taken = true;
-            return sdwhost::ConvertOpenFile(own, name, settings);
-        },
-        options, nullptr, nullptr, result, rendering);
-    if (!taken) close(own);
-    return status;
+    // The file is examined once, here, and read through fd itself when it
+    // is read whole.
+    struct stat opened {};
+    if (::fstat(fd, &opened) == 0)
+        return sdwhost_lib::RenderExaminedFile(fd, name, opened, options, rendering, result);
+    return sdwhost_lib::RenderOwnDescriptor(fd, name, options, rendering, result);
 }
 
 sdwhost_status sdwhost_render_memory(const void *bytes, size_t size, const sdwhost_options *options,

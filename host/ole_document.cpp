@@ -27,6 +27,7 @@ constexpr uint8_t kOle2Signature[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A,
 // a larger one is read through stdio piece by piece, so that memory does not
 // grow with the document.
 constexpr uintmax_t kReadWholeLimit = 4u << 20;
+constexpr size_t kStreamBuffer = 256 << 10;
 
 std::string TakeMessage(GError *error) {
     std::string message = error && error->message ? error->message : "unknown reason";
@@ -118,6 +119,7 @@ bool CheckMarksWriter(const CompoundFileCheck &check) {
 // Where the bytes come from: memory, or a large regular file.
 struct OleDocument::Source {
     std::shared_ptr<FileBytes> bytes;
+    std::unique_ptr<char[]> buffer;  // file's stdio buffer, released after it
     std::unique_ptr<std::FILE, FileClose> file;
     std::string name;
     bool nameMarksWriter = false;
@@ -149,29 +151,45 @@ OleDocument OleDocument::FromPath(const std::filesystem::path &path) {
     return FromDescriptor(fd, path);
 }
 
+bool OleDocument::ReadsWhole(const struct stat &opened) {
+    return !S_ISREG(opened.st_mode) || static_cast<uintmax_t>(opened.st_size) <= kReadWholeLimit;
+}
+
 OleDocument OleDocument::FromDescriptor(int fd, const std::filesystem::path &path) {
     Descriptor descriptor;
     descriptor.fd = fd;
+    struct stat opened {};
+    if (::fstat(descriptor.fd, &opened) != 0) ThrowReadError("cannot be read", errno);
+    if (ReadsWhole(opened)) return FromExamined(fd, path, opened);
     Source source;
     source.name = path.string();
     source.nameMarksWriter = NameMarksWriter(path);
-    if (::fstat(descriptor.fd, &source.opened) != 0) ThrowReadError("cannot be read", errno);
-    if (S_ISDIR(source.opened.st_mode))
-        throw DocumentError(ProblemKind::ReadError, "is a directory");
-
-    const bool regular = S_ISREG(source.opened.st_mode);
-    if (!regular || static_cast<uintmax_t>(source.opened.st_size) <= kReadWholeLimit) {
-        source.bytes = std::make_shared<FileBytes>(
-            ReadAll(descriptor.fd, regular ? static_cast<size_t>(source.opened.st_size) : 0));
-        struct stat after {};
-        if (regular && ::fstat(descriptor.fd, &after) == 0 && !SameFile(source.opened, after))
-            source.changedWhileRead = ChangeText(source.opened, after);
-        return Open(std::move(source));
-    }
+    source.opened = opened;
     std::FILE *file = ::fdopen(descriptor.fd, "rb");
     if (!file) ThrowReadError("cannot be read", errno);
     descriptor.Release();
     source.file.reset(file);
+    // libgsf seeks before each piece it reads; a buffer larger than stdio's
+    // 4 KiB holds the pieces that follow a seek, so that most seeks land in
+    // it and cost no system call.
+    source.buffer.reset(new char[kStreamBuffer]);
+    std::setvbuf(source.file.get(), source.buffer.get(), _IOFBF, kStreamBuffer);
+    return Open(std::move(source));
+}
+
+OleDocument OleDocument::FromExamined(int fd, const std::filesystem::path &path,
+                                      const struct stat &opened) {
+    Source source;
+    source.name = path.string();
+    source.nameMarksWriter = NameMarksWriter(path);
+    source.opened = opened;
+    if (S_ISDIR(opened.st_mode)) throw DocumentError(ProblemKind::ReadError, "is a directory");
+    const bool regular = S_ISREG(opened.st_mode);
+    source.bytes =
+        std::make_shared<FileBytes>(ReadAll(fd, regular ? static_cast<size_t>(opened.st_size) : 0));
+    struct stat after {};
+    if (regular && ::fstat(fd, &after) == 0 && !SameFile(opened, after))
+        source.changedWhileRead = ChangeText(opened, after);
     return Open(std::move(source));
 }
 
@@ -266,6 +284,7 @@ OleDocument OleDocument::Open(Source source) {
                             source.nameMarksWriter);
     }
     document.bytes_ = std::move(source.bytes);
+    document.fileBuffer_ = std::move(source.buffer);
     document.file_ = std::move(source.file);
     document.opened_ = source.opened;
     document.changedWhileRead_ = std::move(source.changedWhileRead);

@@ -75,6 +75,15 @@ public:
     // from its current offset; path is its name, for messages and for what
     // its extension claims.
     static OleDocument FromDescriptor(int fd, const std::filesystem::path &path);
+    // As FromDescriptor for a file the caller has just examined (opened is
+    // its fstat) and keeps open: fd is read but not closed. Only for a file
+    // that ReadsWhole.
+    static OleDocument FromExamined(int fd, const std::filesystem::path &path,
+                                    const struct stat &opened);
+    // Whether a file of this status is read whole into memory; a large
+    // regular file is read where it lies instead, through a stream of its
+    // own that the document closes.
+    static bool ReadsWhole(const struct stat &opened);
     static OleDocument FromBytes(std::vector<uint8_t> bytes);
 
     GsfInfile *Root() const;
@@ -121,6 +130,7 @@ private:
     // Declared in the order they are released in reverse: libgsf's objects
     // first, then the bytes or the file they read.
     std::shared_ptr<FileBytes> bytes_;
+    std::unique_ptr<char[]> fileBuffer_;  // file_'s stdio buffer
     std::unique_ptr<std::FILE, FileClose> file_;
     struct stat opened_ {};
     std::optional<std::string> changedWhileRead_;
