@@ -68,6 +68,10 @@ inline constexpr const char *kBodyStreamName = "StarWriterDocument";
 
 class OleDocument {
 public:
+    // Moved into place only: assigning over an open document would release
+    // its members in declaration order (the stdio buffer before its file).
+    OleDocument(OleDocument &&) = default;
+    OleDocument &operator=(OleDocument &&) = delete;
     // Both throw DocumentError: Missing, ReadError, NotOle2, DamagedOle2 or
     // NotWriter (see document_error.h).
     static OleDocument FromPath(const std::filesystem::path &path);
