@@ -26,10 +26,18 @@ public:
     static constexpr size_t kPageStyleText = static_cast<size_t>(-1);
 
     void Add(size_t span, std::string_view paragraph);
+    // Keeps bytes of the span as they are (a separator, then a value): the
+    // bytes of a span are kept either with Add or with AddBytes.
+    void AddBytes(size_t span, std::string_view head, std::string_view bytes) {
+        Store(span, head, bytes);
+    }
     // The span has at least one paragraph.
     bool Has(size_t span) const { return spans_.count(span) != 0; }
     // Calls each with the span's paragraphs in order.
     void ForEach(size_t span, const std::function<void(std::string_view)> &each) const;
+    // Calls each with the bytes AddBytes kept of the span, in order, in
+    // pieces as they lie (up to 128 KiB read from the file at once).
+    void ForEachPiece(size_t span, const std::function<void(std::string_view)> &each) const;
 
 private:
     struct Extent {
@@ -38,9 +46,11 @@ private:
     };
     struct Texts {
         std::vector<Extent> spilled;
-        std::string block;  // length-prefixed paragraphs not yet spilled
+        std::string block;  // kept bytes not yet spilled
     };
 
+    // Keeps head and bytes, one after the other, as the span's.
+    void Store(size_t span, std::string_view head, std::string_view bytes);
     // Writes the blocks that wait for the file.
     void Flush() const;
 
