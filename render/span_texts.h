@@ -4,8 +4,9 @@
 // block of its own; a block that grows past 16 KiB moves to a temporary file
 // shared by the document's spans, so a span over much of a large body, or
 // page styles of any size, cost no memory. The file is written and read
-// 128 KiB at a time (the blocks that wait for it, and a span's blocks that
-// lie one after the other in it): the file system's cost is in its calls.
+// 128 KiB at a time (the blocks that wait for it, written in whole units at
+// offsets that are multiples of 128 KiB, and a span's blocks that lie one
+// after the other in it): the file system's cost is in its calls and pages.
 #ifndef SDWHOST_RENDER_SPAN_TEXTS_H
 #define SDWHOST_RENDER_SPAN_TEXTS_H
 
@@ -51,7 +52,9 @@ private:
 
     // Keeps head and bytes, one after the other, as the span's.
     void Store(size_t span, std::string_view head, std::string_view bytes);
-    // Writes the blocks that wait for the file.
+    // Writes the blocks that wait for the file: those that fill whole
+    // units, or all.
+    void FlushUnits();
     void Flush() const;
 
     std::map<size_t, Texts> spans_;
