@@ -8,7 +8,7 @@ namespace {
 constexpr size_t kBlockLimit = 16 << 10;
 constexpr size_t kFileChunk = 128 << 10;
 // The file is written in whole units at offsets that are multiples of one,
-// so that the page cache holds it in large folios: at offsets out of line
+// so that the page cache can hold it in large folios: at offsets out of line
 // with them, writing, reading and freeing the file cost the kernel about
 // 40 % more.
 constexpr size_t kWriteUnit = kFileChunk;
