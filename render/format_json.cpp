@@ -92,14 +92,21 @@ void SpanFields(JsonWriter &json, const sdwhost::Span &span, bool extended) {
 
 // Writes the object's head when the body begins, the body's paragraphs as
 // they come, and the rest at the end; page-style text and spans' paragraphs
-// wait in SpanTexts, quoted: a body span's paragraph that is the whole body
-// paragraph just written (it comes right after it, before any span begins
-// or ends) takes its quoted bytes from the writer's buffer, so each text is
-// quoted once.
+// wait in SpanTexts as the output's own bytes (each string after the
+// separator it takes in its array), so that they are handed on at the end
+// in large pieces as they lie: a body span's paragraph that is the whole
+// body paragraph just written (it comes right after it, before any span
+// begins or ends) takes its quoted bytes from the writer's buffer, so each
+// text is quoted once.
 class JsonRenderer final : public DocumentRenderer {
 public:
     JsonRenderer(const RendererSettings &settings, bool oneLine, RenderSink &output)
-        : file_(settings.file), extended_(settings.extended), json_(!oneLine), output_(output) {}
+        : file_(settings.file),
+          extended_(settings.extended),
+          json_(!oneLine),
+          output_(output),
+          spanSeparator_(json_.Separator(kSpanParagraphDepth)),
+          pageStyleSeparator_(json_.Separator(kPageStyleParagraphDepth)) {}
 
     void BodyBegins(const sdwhost::DocumentModel &model) override {
         json_.BeginObject();
@@ -139,9 +146,9 @@ public:
                           model_->spans[span].part == sdwhost::DocumentPart::Body;
         if (body && !lastQuoted_.empty() && text.data() == lastBody_.data() &&
             text.size() == lastBody_.size())
-            spans_.Add(span, lastQuoted_);
+            spans_.AddBytes(span, spanSeparator_, lastQuoted_);
         else
-            spans_.Add(span, Quote(text));
+            spans_.AddBytes(span, spanSeparator_, Quote(text));
     }
     void SpanBegins(size_t) override { lastQuoted_ = {}; }
     void SpanEnds(size_t) override { lastQuoted_ = {}; }
@@ -151,7 +158,7 @@ public:
     bool WantsSpanText() const override { return true; }
     void PageStyleParagraph(std::string_view text) override {
         lastQuoted_ = {};
-        spans_.Add(SpanTexts::kPageStyleText, Quote(text));
+        spans_.AddBytes(SpanTexts::kPageStyleText, pageStyleSeparator_, Quote(text));
     }
     bool WantsPageStyleText() const override { return true; }
     bool WantsParagraphKinds() const override { return true; }  // for the blocks
@@ -220,12 +227,26 @@ public:
 
 private:
     static constexpr size_t kPiece = 1 << 16;
+    // How deep the arrays of a span's paragraphs and of the page-style
+    // paragraphs lie: the document's object, "spans", the span's object.
+    static constexpr size_t kSpanParagraphDepth = 4;
+    static constexpr size_t kPageStyleParagraphDepth = 2;
 
-    // The paragraphs kept aside under key, as strings of the open array.
+    // The paragraphs kept aside under key, as strings of the open array:
+    // pieces read from the file go on as they are, past the writer.
     void WriteKept(size_t key) {
-        spans_.ForEach(key, [&](std::string_view quoted) {
-            json_.QuotedString(quoted);
-            Drain(kPiece);
+        if (!spans_.Has(key)) return;
+        size_t comma = json_.ValuesFollow();
+        spans_.ForEachPiece(key, [&](std::string_view piece) {
+            piece.remove_prefix(comma);
+            comma = 0;
+            if (piece.size() < kPiece) {
+                json_.Raw(piece);
+                Drain(kPiece);
+                return;
+            }
+            Drain(0);
+            output_.Write(piece);
         });
     }
 
@@ -263,7 +284,9 @@ private:
     bool extended_;
     JsonWriter json_;
     RenderSink &output_;
-    SpanTexts spans_;  // quoted
+    std::string spanSeparator_;       // before a span's paragraph
+    std::string pageStyleSeparator_;  // before a page-style paragraph
+    SpanTexts spans_;                 // each after its separator, quoted
     JsonWriter quoter_{false};
     const sdwhost::DocumentModel *model_ = nullptr;  // the builder's, while the body is read
     std::string_view lastBody_;                      // the last body paragraph's text, as given

@@ -76,6 +76,23 @@ public:
     // that followed its separator in Written(), or their first part, the
     // rest to follow by Raw), appended after the separator its place takes.
     JsonWriter &WrittenValue(std::string_view bytes) { return QuotedString(bytes); }
+    // The bytes written before a value that follows another in a container
+    // depth levels deep (not inlined): for values the caller writes
+    // elsewhere, each after its separator, and hands on after ValuesFollow.
+    std::string Separator(size_t depth) const {
+        std::string separator(1, ',');
+        if (indented_) separator.append(1, '\n').append(2 * depth, ' ');
+        return separator;
+    }
+    // Values of the open container that the caller writes itself, each
+    // after its Separator: marks the container as holding values and
+    // returns how many bytes of the first to leave out (its comma, 1 when
+    // the container was empty, else 0).
+    size_t ValuesFollow() {
+        if (open_.empty() || (open_.back() & kEmpty) == 0) return 0;
+        open_.back() &= static_cast<uint8_t>(~kEmpty);
+        return 1;
+    }
     // Bytes appended as they are, the nesting state left as it is: for a
     // caller that repeats what it wrote before in the same state.
     JsonWriter &Raw(std::string_view bytes) {

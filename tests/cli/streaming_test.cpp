@@ -131,4 +131,65 @@ TEST(Streaming, LargePageStylesComeAfterTheBodyInOrder) {
     EXPECT_EQ(RunSdwcat({"--format", "jsonl", "--jobs", "2", path, path}).out, json.out + json.out);
 }
 
+// The indented JSON as the layout promises it: each line indented by two
+// spaces per container open at its start (one less on a line that closes
+// one), and, without its whitespace outside strings, the JSON line itself.
+void ExpectIndentedLikeTheLine(const std::string &indented, const std::string &line) {
+    std::string bare;
+    size_t depth = 0;
+    size_t lineNumber = 1;
+    bool inString = false;
+    bool lineStart = true;
+    for (size_t at = 0; at < indented.size(); ++at) {
+        const char c = indented[at];
+        if (lineStart) {
+            lineStart = false;
+            size_t spaces = 0;
+            while (at + spaces < indented.size() && indented[at + spaces] == ' ') ++spaces;
+            const char first = at + spaces < indented.size() ? indented[at + spaces] : '\n';
+            if (first != '\n') {
+                const size_t expected = first == '}' || first == ']' ? depth - 1 : depth;
+                ASSERT_EQ(spaces, 2 * expected) << "line " << lineNumber;
+            }
+            at += spaces;
+            --at;
+            continue;
+        }
+        if (inString) {
+            bare += c;
+            if (c == '\\') bare += indented[++at];
+            if (c == '"') inString = false;
+            continue;
+        }
+        if (c == '\n') {
+            ++lineNumber;
+            lineStart = true;
+            continue;
+        }
+        if (c == ' ') continue;
+        if (c == '"') inString = true;
+        if (c == '{' || c == '[') ++depth;
+        if (c == '}' || c == ']') --depth;
+        bare += c;
+    }
+    EXPECT_EQ(depth, 0u);
+    EXPECT_EQ(bare + "\n", line);
+}
+
+// The span and page-style text that went through the temporary file comes
+// back with the separators and indentation of its arrays.
+TEST(Streaming, SpilledTextIsLaidOutAsTheRest) {
+    ScratchDir dir;
+    std::string body = dir.Write("a.sdw", LargeDocument()).string();
+    std::string styles = dir.Write("b.sdw", LargePageStyles()).string();
+    for (const std::string &path : {body, styles}) {
+        SCOPED_TRACE(path);
+        ToolRun indented = RunSdwcat({"--format", "json", path});
+        ToolRun line = RunSdwcat({"--format", "jsonl", path});
+        ASSERT_EQ(indented.status, 0) << indented.err;
+        ASSERT_EQ(line.status, 0) << line.err;
+        ExpectIndentedLikeTheLine(indented.out, line.out);
+    }
+}
+
 }  // namespace
