@@ -15,6 +15,7 @@
 
 #include "batch/discovery.h"
 #include "batch/file_list.h"
+#include "batch/worker_pool.h"
 #include "sdwhost.h"
 
 struct sdwhost_batch {
@@ -32,9 +33,15 @@ struct sdwhost_batch {
     uint64_t maxMemoryMib = 0;  // 0: no limit
     bool manifest = false;      // manifest lines and digests
     bool countFirst = false;
+    sdwhost_workers *workers = nullptr;  // kept worker processes to run in; null: its own
     bool ran = false;
     std::atomic<bool> stopped{false};  // hand out no more inputs
     std::optional<std::string> listError;
+};
+
+// Worker processes kept across batches (sdwhost_workers_*).
+struct sdwhost_workers {
+    sdwbatch::KeptWorkers kept;
 };
 
 namespace sdwbatch {

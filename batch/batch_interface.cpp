@@ -96,6 +96,16 @@ sdwhost_status sdwhost_batch_set_count_first(sdwhost_batch *batch, int on) {
     return SDWHOST_OK;
 }
 
+sdwhost_status sdwhost_batch_set_workers(sdwhost_batch *batch, sdwhost_workers *workers) {
+    if (!batch || batch->ran) return SDWHOST_ERROR_INVALID_ARGUMENT;
+    batch->workers = workers;
+    return SDWHOST_OK;
+}
+
+sdwhost_workers *sdwhost_workers_new(void) { return new (std::nothrow) sdwhost_workers; }
+
+void sdwhost_workers_free(sdwhost_workers *workers) { delete workers; }
+
 sdwhost_status sdwhost_batch_run(sdwhost_batch *batch, const sdwhost_batch_callbacks *callbacks,
                                  void *user) {
     if (!batch || batch->ran) return SDWHOST_ERROR_INVALID_ARGUMENT;

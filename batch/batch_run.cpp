@@ -118,9 +118,33 @@ public:
             pool.workers = batch_.jobs;
             pool.timeoutSeconds = batch_.timeoutSeconds;
             if (batch_.maxMemoryMib) pool.memoryMib = batch_.maxMemoryMib;
-            RunInWorkers(pool, *this);
+            if (batch_.workers) {
+                pool.conversion = Conversion();
+                batch_.workers->kept.Run(pool, *this);
+            } else {
+                RunInWorkers(pool, *this);
+            }
         }
         if (search_.ListError()) batch_.listError = *search_.ListError();
+    }
+
+    // Everything a worker's conversion takes from this run (settings_ and
+    // the manifest), in words: kept workers started by a run with other
+    // words are not used.
+    std::string Conversion() const {
+        std::string words =
+            std::to_string(settings_.layout) + '\n' + std::to_string(batch_.manifest) + '\n' +
+            std::to_string(settings_.digests) + '\n' +
+            (settings_.picturesDir ? "+" + settings_.picturesDir->string() : "-") + '\n' +
+            std::to_string(settings_.streamLimit) + '\n' + settings_.streamLimitName + '\n';
+        if (const sdwhost_options *options = settings_.options)
+            words += "options\n" + (options->charset ? options->charset->Name() : "auto") + '\n' +
+                     std::to_string(options->pageStyles) + std::to_string(options->extended) +
+                     std::to_string(options->picturePrefixFromName) +
+                     std::to_string(options->stopEveryParagraph) + '\n' +
+                     std::to_string(options->bufferKib) + '\n' + options->picturesDirectory + '\n' +
+                     options->picturePrefix + '\n';
+        return words;
     }
 
     std::optional<JobRequest> Next(int *waitFd) override {

@@ -247,7 +247,7 @@ class Pool {
 public:
     Pool(const PoolSettings &settings, PoolWork &work)
         : settings_(settings),
-          work_(work),
+          work_(&work),
           workers_(WorkersTheLimitsAllow(std::max(1u, settings.workers))),
           window_(kWindowPerWorker * workers_.size()) {
         const size_t bytes = sizeof(WorkerProgress) * workers_.size();
@@ -276,6 +276,21 @@ public:
         ::munmap(progress_, sizeof(WorkerProgress) * workers_.size());
     }
 
+    // Kept workers: the next run's work, started afresh with the workers
+    // as the last run left them (between jobs, holding none). A run with
+    // fewer workers than asked for says so again.
+    void Rebind(PoolWork &work) {
+        work_ = &work;
+        moreJobs_ = true;
+        inputFd_ = -1;
+        handedOut_ = taken_ = 0;
+        retry_.clear();
+        finished_.clear();
+        if (!notice_.empty()) work_->Notice(notice_);
+    }
+
+    const PoolSettings &Settings() const { return settings_; }
+
     void Run() {
         for (;;) {
             HandOut();
@@ -295,8 +310,9 @@ private:
     void Notice(size_t running, const std::string &cause) {
         if (noticed_) return;
         noticed_ = true;
-        work_.Notice("running " + std::to_string(running) + " worker" + (running == 1 ? "" : "s") +
-                     ", not " + std::to_string(std::max(1u, settings_.workers)) + ": " + cause);
+        notice_ = ("running " + std::to_string(running) + " worker" + (running == 1 ? "" : "s") +
+                   ", not " + std::to_string(std::max(1u, settings_.workers)) + ": " + cause);
+        work_->Notice(notice_);
     }
 
     // As many workers as asked for while each can have its socket and the
@@ -342,7 +358,7 @@ private:
         }
         if (!moreJobs_ || inputFd_ >= 0 || handedOut_ >= taken_ + window_) return std::nullopt;
         int waitFd = -1;
-        std::optional<JobRequest> request = work_.Next(&waitFd);
+        std::optional<JobRequest> request = work_->Next(&waitFd);
         if (!request) {
             if (waitFd >= 0)
                 inputFd_ = waitFd;
@@ -406,7 +422,7 @@ private:
             if (!worker.jobs.empty()) LoseEnded(worker, failure);
         }
         for (Queued &queued : batch) {
-            JobResult result = work_.Lost(queued.request, failure);
+            JobResult result = work_->Lost(queued.request, failure);
             Finish(queued.sequence, std::move(queued.request), std::move(result));
         }
     }
@@ -448,7 +464,7 @@ private:
         }
         if (pid == 0) {
             ::close(ends[0]);
-            WorkerMain(ends[1], arenaFd, parent, settings_, work_, *worker.progress);
+            WorkerMain(ends[1], arenaFd, parent, settings_, *work_, *worker.progress);
         }
         ::close(ends[1]);
         if (arenaFd >= 0) ::close(arenaFd);
@@ -475,7 +491,7 @@ private:
     }
 
     void Fail(Queued queued, const std::string &reason) {
-        JobResult result = work_.Lost(queued.request, reason);
+        JobResult result = work_->Lost(queued.request, reason);
         Finish(queued.sequence, std::move(queued.request), std::move(result));
     }
 
@@ -638,14 +654,15 @@ private:
             finished_.pop_front();
             ++taken_;
             took = true;
-            work_.Take(finished.request, finished.result);
+            work_->Take(finished.request, finished.result);
         }
-        if (took) work_.Taken();
+        if (took) work_->Taken();
     }
 
-    const PoolSettings &settings_;
-    PoolWork &work_;
+    const PoolSettings settings_;
+    PoolWork *work_;
     bool noticed_ = false;  // fewer workers than asked for was said; before workers_
+    std::string notice_;    // what was said
     std::vector<Worker> workers_;
     const size_t window_;
     bool moreJobs_ = true;
@@ -660,5 +677,41 @@ private:
 }  // namespace
 
 void RunInWorkers(const PoolSettings &settings, PoolWork &work) { Pool(settings, work).Run(); }
+
+struct KeptWorkers::Kept {
+    std::unique_ptr<Pool> pool;
+    pid_t owner = -1;  // the process that started the workers
+};
+
+KeptWorkers::KeptWorkers() : kept_(new Kept) {}
+
+// A copy of a process that kept workers (forked, say) holds its parent's
+// sockets and process ids: it leaves them to the parent.
+KeptWorkers::~KeptWorkers() {
+    if (kept_->owner != ::getpid()) (void)kept_->pool.release();
+}
+
+void KeptWorkers::Run(const PoolSettings &settings, PoolWork &work) {
+    std::unique_lock<std::mutex> alone(inUse_, std::try_to_lock);
+    if (!alone) {
+        RunInWorkers(settings, work);  // another run holds them: workers of its own
+        return;
+    }
+    Kept &kept = *kept_;
+    if (kept.pool && kept.owner != ::getpid()) (void)kept.pool.release();
+    if (kept.pool && !(kept.pool->Settings() == settings)) kept.pool.reset();
+    try {
+        if (kept.pool) {
+            kept.pool->Rebind(work);
+        } else {
+            kept.owner = ::getpid();
+            kept.pool = std::make_unique<Pool>(settings, work);
+        }
+        kept.pool->Run();
+    } catch (...) {
+        kept.pool.reset();  // a run cut short leaves its workers holding jobs
+        throw;
+    }
+}
 
 }  // namespace sdwbatch

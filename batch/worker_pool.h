@@ -27,6 +27,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -39,6 +40,12 @@ struct PoolSettings {
     unsigned workers = 2;          // fewer when the limits of open files or processes allow no more
     unsigned timeoutSeconds = 60;  // per document, and for a worker to begin the next
     std::optional<uint64_t> memoryMib;  // the address-space limit of each worker
+    // What a worker's conversion depends on that it took from the run that
+    // forked it (layout, options, digests): kept workers serve a later run
+    // only when it is the same.
+    std::string conversion;
+
+    bool operator==(const PoolSettings &) const = default;
 };
 
 // What a run of the pool is for: where its jobs come from, how a worker
@@ -69,6 +76,27 @@ public:
 };
 
 void RunInWorkers(const PoolSettings &settings, PoolWork &work);
+
+// Worker processes kept from one run to the next (sdwhost_workers): a run
+// uses those an earlier run started, between jobs, when its settings are the
+// same (else they are ended and new ones started), and leaves them running
+// when it ends; they end with this. The watchdog is the same as for a run of
+// its own: a worker that crashes or hangs is replaced. One run at a time: a
+// run that finds them in use starts workers of its own.
+class KeptWorkers {
+public:
+    KeptWorkers();
+    ~KeptWorkers();
+    KeptWorkers(const KeptWorkers &) = delete;
+    KeptWorkers &operator=(const KeptWorkers &) = delete;
+
+    void Run(const PoolSettings &settings, PoolWork &work);
+
+private:
+    struct Kept;
+    std::unique_ptr<Kept> kept_;
+    std::mutex inUse_;
+};
 
 // How much of a worker's output it keeps in memory before spilling it to a
 // temporary file; the parent holds at most this much per finished document.

@@ -121,22 +121,34 @@ def module_tables(sdwcat: str, folder: str, rounds: int, jobs: List[int]) -> Non
 
 def worker_cpu() -> float:
     """On a Dask worker: the CPU seconds its process, its ended children and
-    its converter processes (with theirs) have taken."""
+    its converter processes (with theirs, running or ended: the engine's
+    worker processes a converter keeps from one task to the next) have
+    taken."""
     import resource
 
     from sdwfilter.dask import _converter
+
+    def own_and_ended(pid: int) -> Tuple[float, List[int]]:
+        try:
+            with open(f"/proc/{pid}/stat") as stat:
+                fields = stat.read().rsplit(")", 1)[1].split()
+            children: List[int] = []
+            for task in os.listdir(f"/proc/{pid}/task"):
+                with open(f"/proc/{pid}/task/{task}/children") as listed:
+                    children += [int(child) for child in listed.read().split()]
+        except OSError:
+            return 0.0, []
+        return sum(int(f) for f in fields[11:15]) / os.sysconf("SC_CLK_TCK"), children
 
     cpu = 0.0
     for who in (resource.RUSAGE_SELF, resource.RUSAGE_CHILDREN):
         usage = resource.getrusage(who)
         cpu += usage.ru_utime + usage.ru_stime
     for pid in _converter.processes():
-        try:
-            with open(f"/proc/{pid}/stat") as stat:
-                fields = stat.read().rsplit(")", 1)[1].split()
-        except OSError:
-            continue
-        cpu += sum(int(f) for f in fields[11:15]) / os.sysconf("SC_CLK_TCK")
+        taken, running = own_and_ended(pid)
+        cpu += taken
+        for child in running:
+            cpu += own_and_ended(child)[0]
     return cpu
 
 

@@ -1012,6 +1012,36 @@ typedef struct sdwhost_batch_callbacks {
                                  size_t *written);
 } sdwhost_batch_callbacks;
 
+/* Worker processes kept from one batch to the next. A program that runs many
+ * batches in turn (a task server converting one batch per task) otherwise
+ * starts its workers anew for each: a fork of the whole calling process and
+ * the copy-on-write faults that follow, some tens of milliseconds each time.
+ * A batch given kept workers (sdwhost_batch_set_workers) that runs in
+ * workers (more than one job, or isolated) uses those an earlier batch
+ * given them started, when its conversion settings (layout, options as
+ * they were when the workers were started, manifest, jobs, timeout, memory
+ * limit) are the same, else it ends them and starts new ones; when the run
+ * ends they stay, waiting, until sdwhost_workers_free ends them. Everything
+ * else is as for a batch's own workers: the watchdog, and a worker that
+ * crashes, exceeds the memory limit or hangs is ended and replaced, its
+ * document failing alone. The workers are killed if the thread that started
+ * them ends (the next run starts new ones), so start and free them on one
+ * thread that lives as long; one batch uses them at a time (a batch run
+ * meanwhile starts workers of its own). A process forked from the one that
+ * started them leaves them alone. */
+typedef struct sdwhost_workers sdwhost_workers;
+
+/* No workers yet (they start with the first batch run in them); NULL when
+ * there is no memory. */
+SDWHOST_API sdwhost_workers *sdwhost_workers_new(void);
+/* Ends the workers (killed: none holds a job between runs) and frees them;
+ * NULL is allowed. No batch may be running in them. */
+SDWHOST_API void sdwhost_workers_free(sdwhost_workers *workers);
+/* The batch runs in workers (NULL: workers of its own, the default), which
+ * must outlive its run. */
+SDWHOST_API sdwhost_status sdwhost_batch_set_workers(sdwhost_batch *batch,
+                                                     sdwhost_workers *workers);
+
 /* Converts the batch's inputs, calling back as each input's turn comes;
  * returns when every input has had its result: SDWHOST_OK, or
  * SDWHOST_ERROR_READ when the list could not be read to its end

@@ -65,6 +65,15 @@ BatchPtr MakeBatch(const RunSettings &settings, const sdwhost_options *options) 
     return batch;
 }
 
+// The worker processes convert_shard keeps from one call to the next when
+// asked (a converter process running one batch per task): never freed, they
+// end with the process (their sockets close, and they are killed when the
+// thread that started them ends).
+sdwhost_workers *KeptWorkers() {
+    static sdwhost_workers *const kept = sdwhost_workers_new();
+    return kept;
+}
+
 int AppendTo(void *user, const char *bytes, size_t length) {
     static_cast<std::string *>(user)->append(bytes, length);
     return 0;
@@ -238,16 +247,16 @@ void ShardResult(void *user, const sdwhost_batch_result *result) {
 }
 
 // convert_shard(entries, output, charset, extended, jobs, timeout,
-// max_memory, lines_fd, records_fd) -> (lines, records, statuses, has_line,
-// digests): entries are (kind, name, path, from_directory, status, reason)
-// tuples, names and paths bytes; the shard's JSONL lines (bytes) and the
-// manifest lines (str), or, where a file descriptor is given, the number of
-// bytes written to it; and for each input its status, whether it has a line
-// in the shard, its SHA-256.
+// max_memory, lines_fd, records_fd, keep_workers) -> (lines, records,
+// statuses, has_line, digests): entries are (kind, name, path,
+// from_directory, status, reason) tuples, names and paths bytes; the shard's JSONL lines (bytes)
+// and the manifest lines (str), or, where a file descriptor is given, the number of bytes written
+// to it; and for each input its status, whether it has a line in the shard, its SHA-256. With
+// keep_workers, the worker processes stay for the next call that keeps them.
 py::tuple ConvertShard(
     const std::vector<std::tuple<int, py::bytes, py::bytes, bool, py::object, py::object>> &given,
     const py::bytes &output, const std::string &charset, bool extended, unsigned jobs,
-    unsigned timeout, uint64_t maxMemoryMib, int linesFd, int recordsFd) {
+    unsigned timeout, uint64_t maxMemoryMib, int linesFd, int recordsFd, bool keepWorkers) {
     std::vector<ShardEntry> entries;
     bool searches = false, settled = false;
     for (const auto &[kind, name, path, fromDirectory, status, reason] : given) {
@@ -275,6 +284,7 @@ py::tuple ConvertShard(
     settings.timeout = timeout;
     settings.maxMemoryMib = maxMemoryMib;
     BatchPtr batch = MakeBatch(settings, options.get());
+    if (keepWorkers && KeptWorkers()) sdwhost_batch_set_workers(batch.get(), KeptWorkers());
     for (const ShardEntry &entry : entries) {
         sdwhost_status added = SDWHOST_OK;
         if (entry.kind == ShardEntry::Search)
@@ -494,7 +504,8 @@ private:
 void DefineBatch(py::module_ &module) {
     module.def("convert_shard", &ConvertShard, py::arg("entries"), py::arg("output"),
                py::arg("charset"), py::arg("extended"), py::arg("jobs"), py::arg("timeout"),
-               py::arg("max_memory"), py::arg("lines_fd") = -1, py::arg("records_fd") = -1);
+               py::arg("max_memory"), py::arg("lines_fd") = -1, py::arg("records_fd") = -1,
+               py::arg("keep_workers") = false);
     py::class_<Batch>(module, "Batch")
         .def(py::init<const std::vector<py::bytes> &, const std::string &, bool, bool, unsigned,
                       unsigned, uint64_t, int, bool>(),

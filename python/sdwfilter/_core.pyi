@@ -58,7 +58,7 @@ def check_charset(charset: str) -> None:
 def convert_shard(entries: List[Tuple[int, bytes, bytes, bool, Optional[str], Optional[str]]],
                   output: bytes, charset: str, extended: bool, jobs: int, timeout: int,
                   max_memory: int, lines_fd: int = -1, records_fd: int = -1,
-                  ) -> Tuple[Union[bytes, int], Union[str, int], List[str], List[bool],
+                  keep_workers: bool = False) -> Tuple[Union[bytes, int], Union[str, int], List[str], List[bool],
                              List[Optional[str]]]:
     """Converts a batch at once with the host library's batch engine, in
     worker processes (at least one) under the timeout, the interpreter lock
@@ -70,7 +70,9 @@ def convert_shard(entries: List[Tuple[int, bytes, bytes, bool, Optional[str], Op
     and its SHA-256. With lines_fd (records_fd), the lines (the manifest
     lines) are written to that open file as the results come instead, and
     their number of bytes is returned in their place; a failed write raises
-    OSError."""
+    OSError. With keep_workers, the worker processes are kept for the next
+    call that keeps them with the same settings (in this process, on a thread
+    that lives), instead of started for each call."""
 
 class Batch:
     """A batch run by the host library's batch engine on a thread of its own;

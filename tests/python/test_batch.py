@@ -143,3 +143,54 @@ def test_a_document_that_crashes_or_hangs_fails_alone(documents, tmp_path, jobs)
         ["hang-letter.sdw", "failed", "timed out after 2 s"],
         ["z-letter.sdw", status, None],
     ]
+
+
+_KEPT_WORKERS = """
+import json, os, sys
+from sdwfilter import _core
+
+def children():
+    found = []
+    for task in os.listdir("/proc/self/task"):
+        with open(f"/proc/self/task/{task}/children") as listed:
+            found += [int(pid) for pid in listed.read().split()]
+    return sorted(found)
+
+def shard(folder, keep):
+    entries = [(0, os.fsencode(folder), os.fsencode(folder), False, None, None)]
+    lines, records, statuses, has_line, digests = _core.convert_shard(
+        entries, b"shard.jsonl", "auto", True, 1, 2, 0, keep_workers=keep)
+    return [lines.decode(), records, statuses, has_line, digests]
+
+fresh = [shard(sys.argv[1], False), shard(sys.argv[2], False)]
+assert children() == []
+kept = [shard(sys.argv[1], True), shard(sys.argv[2], True)]
+worker = children()
+again = shard(sys.argv[2], True)
+print(json.dumps({"fresh": fresh, "kept": kept, "again": again,
+                  "worker": worker, "still": children()}))
+"""
+
+
+def test_kept_workers_run_batches_in_turn_as_fresh_ones_do(documents, tmp_path):
+    faulty = faulty_folder(documents, tmp_path / "faulty")
+    plain = tmp_path / "plain"
+    plain.mkdir()
+    for name in ("b-letter.sdw", "c-letter.sdw"):
+        shutil.copyfile(documents / "letter.sdw", plain / name)
+    run = subprocess.run([sys.executable, "-c", _KEPT_WORKERS, str(faulty), str(plain)],
+                         env=with_fault_shim(), capture_output=True, timeout=300)
+    assert run.returncode == 0, run.stderr
+    runs = json.loads(run.stdout)
+    # The same shards, manifest lines and statuses as a fresh engine's: the
+    # document that crashes and the one that hangs fail alone, and their
+    # workers' replacements convert the rest and the next batch.
+    assert runs["kept"] == runs["fresh"]
+    statuses = runs["kept"][0][2]
+    assert statuses[1:3] == ["failed", "failed"] and statuses[0] == statuses[3] != "failed"
+    assert "worker killed by signal 11" in runs["kept"][0][1]
+    assert "timed out after 2 s" in runs["kept"][0][1]
+    # One worker stays between batches and serves the next.
+    assert len(runs["worker"]) == 1
+    assert runs["again"] == runs["fresh"][1]
+    assert runs["still"] == runs["worker"]

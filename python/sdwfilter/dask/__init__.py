@@ -212,12 +212,13 @@ def _convert_batch(
     # The engine writes the shard and its manifest lines into their files as
     # the results come, so no batch's lines are held whole. The folder is
     # synced once, after the index: a batch whose index outlived its other
-    # files on a crash is not whole, and is converted again.
+    # files on a crash is not whole, and is converted again. The engine's
+    # worker process is kept in this converter from one batch to the next.
     with _atomic_file(shards, shard_name, sync_folder=False) as lines, \
             _atomic_file(shards, name + PART_SUFFIX, sync_folder=False) as records:
         lines_size, records_size, statuses, has_line, digests = _core.convert_shard(
             entries, os.fsencode(output), charset, extended, 1, timeout, 0, lines.fileno(),
-            records.fileno())
+            records.fileno(), keep_workers=True)
     sizes = (lines_size, records_size,
              _write_atomically(shards, name + INDEX_SUFFIX,
                                _resume.index_lines(settings, keys, statuses, has_line, digests)))
