@@ -99,6 +99,22 @@ Picture DescribePicture(const std::vector<uint8_t> &bytes) {
 
 namespace {
 
+// One entry of the list: the picture described from its bytes, or, when
+// they could not be read, an "unknown" one and a problem saying so.
+Picture ListedPicture(const std::string &name, uint64_t size, const std::vector<uint8_t> *bytes,
+                      std::vector<std::string> *problems) {
+    Picture picture = bytes ? DescribePicture(*bytes) : Picture{};
+    picture.name = name;
+    picture.size = size;
+    if (!bytes) {
+        picture.container = "unknown";
+        if (problems)
+            problems->push_back("picture \"" + picture.name + "\" in \"" + kPictureStorage +
+                                "\" could not be read");
+    }
+    return picture;
+}
+
 std::optional<std::vector<uint8_t>> ReadThroughLibgsf(GsfInfile *root, const std::string &name) {
     if (!root) return std::nullopt;
     GObjectPtr<GsfInput> storage(gsf_infile_child_by_name(root, kPictureStorage));
@@ -126,16 +142,8 @@ std::vector<Picture> ListThroughLibgsf(GsfInfile *root, std::vector<std::string>
         GObjectPtr<GsfInput> stream(gsf_infile_child_by_index(folder, i));
         const gsf_off_t size = stream ? gsf_input_size(stream.get()) : -1;
         std::optional<std::vector<uint8_t>> bytes = ReadThroughLibgsf(root, name);
-        Picture picture = bytes ? DescribePicture(*bytes) : Picture{};
-        picture.name = name;
-        picture.size = size > 0 ? static_cast<uint64_t>(size) : 0;
-        if (!bytes) {
-            picture.container = "unknown";
-            if (problems)
-                problems->push_back("picture \"" + picture.name + "\" in \"" + kPictureStorage +
-                                    "\" could not be read");
-        }
-        pictures.push_back(std::move(picture));
+        pictures.push_back(ListedPicture(name, size > 0 ? static_cast<uint64_t>(size) : 0,
+                                         bytes ? &*bytes : nullptr, problems));
     }
     return pictures;
 }
@@ -168,16 +176,8 @@ std::vector<Picture> ListPictures(const OleDocument &document, std::vector<std::
     std::vector<uint8_t> bytes;
     for (const NamedChain &stream : *streams) {
         const bool read = document.ReadChain(stream.chain, bytes);
-        Picture picture = read ? DescribePicture(bytes) : Picture{};
-        picture.name = stream.name;
-        picture.size = stream.chain.size;
-        if (!read) {
-            picture.container = "unknown";
-            if (problems)
-                problems->push_back("picture \"" + picture.name + "\" in \"" + kPictureStorage +
-                                    "\" could not be read");
-        }
-        pictures.push_back(std::move(picture));
+        pictures.push_back(
+            ListedPicture(stream.name, stream.chain.size, read ? &bytes : nullptr, problems));
     }
     return pictures;
 }
