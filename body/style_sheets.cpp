@@ -45,7 +45,8 @@
 // names into the table, so that nothing of the stream is needed
 // afterwards. A table's entries are read some at a time, not one by one
 // between its contents: the reader's buffer is small (2 KiB by default),
-// and each jump out of it reads the buffer again. Parents are found by name once every style is read.
+// and each jump out of it reads the buffer again. Parents are found by name once every style is
+// read.
 //
 // Termination. Each loop counts a u16 count read from the stream, or the
 // bytes of one counted field (at most 65,535), and does bounded work per
@@ -391,12 +392,7 @@ void FindParents(StyleSheetTable *table) {
 }  // namespace
 
 void ReadStyleSheets(StreamReader *reader, StyleSheetTable *table) {
-    table->count = 0;
-    table->itemCount = 0;
-    table->poolCount = 0;
-    table->poolCopyBytes = 0;
-    table->nameBytes = 0;
-    table->itemBytes = 0;
+    StyleSheetTableClear(table);
     ReaderSeek(reader, kLeadBytes);
     Span pool{};
     if (!ReadRecord(reader, UINT32_MAX, kItemPoolKind, &pool) || !ReadItemPool(reader, table, pool))

@@ -12,14 +12,18 @@ StyleSheetTable *StyleSheetTableCreate() {
     // written, and clearing the whole block cost more than reading most
     // documents' style sheets.
     StyleSheetTable *table = static_cast<StyleSheetTable *>(block);
+    StyleSheetTableClear(table);
+    table->self = table;
+    return table;
+}
+
+void StyleSheetTableClear(StyleSheetTable *table) {
     table->count = 0;
     table->itemCount = 0;
     table->poolCount = 0;
     table->poolCopyBytes = 0;
     table->nameBytes = 0;
     table->itemBytes = 0;
-    table->self = table;
-    return table;
 }
 
 void StyleSheetTableRelease(StyleSheetTable *table) {

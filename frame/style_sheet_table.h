@@ -96,6 +96,10 @@ struct StyleSheetTable {
 // no memory.
 StyleSheetTable *StyleSheetTableCreate();
 
+// Empties the table: only the counts are set to 0, since nothing past them
+// is read before it is written.
+void StyleSheetTableClear(StyleSheetTable *table);
+
 // Returns the table's block; null is ignored.
 void StyleSheetTableRelease(StyleSheetTable *table);
 

@@ -72,9 +72,7 @@ std::optional<std::string> DrawingLayerWarning(const OleDocument &document) {
         case OleDocument::PlainRead::AskLibgsf:
             break;
     }
-    GsfInfile *root = document.Root();
-    if (!root) return std::nullopt;
-    GObjectPtr<GsfInput> stream(gsf_infile_child_by_name(root, kStreamName));
+    GObjectPtr<GsfInput> stream = document.ChildThroughLibgsf(kStreamName);
     if (!stream) return std::nullopt;
     const gsf_off_t size = gsf_input_size(stream.get());
     if (size <= 0) return std::nullopt;

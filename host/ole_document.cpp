@@ -329,6 +329,11 @@ bool OleDocument::ReadChain(const StreamChain &chain, std::vector<uint8_t> &byte
                            bytes.size());
 }
 
+GObjectPtr<GsfInput> OleDocument::ChildThroughLibgsf(const char *name) const {
+    GsfInfile *root = Root();
+    return GObjectPtr<GsfInput>(root ? gsf_infile_child_by_name(root, name) : nullptr);
+}
+
 GsfInput *OleDocument::Body() const {
     if (!body_ && plain_ && Root())
         body_.reset(gsf_infile_child_by_name(root_.get(), kBodyStreamName));

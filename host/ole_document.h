@@ -91,6 +91,9 @@ public:
     static OleDocument FromBytes(std::vector<uint8_t> bytes);
 
     GsfInfile *Root() const;
+    // The entry `name` at the top of the storage as libgsf opens it; null
+    // when libgsf cannot open the file or finds no such entry.
+    GObjectPtr<GsfInput> ChildThroughLibgsf(const char *name) const;
     // The "StarWriterDocument" stream, opened once when the file was checked
     // to be a Writer document, at its start; the conversion reads it from
     // there.

@@ -216,9 +216,7 @@ std::optional<SummaryInformation> ReadSummaryInformation(const OleDocument &docu
         case OleDocument::PlainRead::AskLibgsf:
             break;
     }
-    GsfInfile *root = document.Root();
-    if (!root) return std::nullopt;
-    GObjectPtr<GsfInput> stream(gsf_infile_child_by_name(root, kStreamName));
+    GObjectPtr<GsfInput> stream = document.ChildThroughLibgsf(kStreamName);
     if (!stream) return std::nullopt;
     return ReadFrom(stream.get(), problem);
 }
