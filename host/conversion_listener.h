@@ -42,6 +42,13 @@ public:
         (void)kind;
     }
     virtual bool WantsSpanText() const = 0;
+    // Whether the paragraphs of the body span model.spans[span] are wanted,
+    // asked once as it opens (its owner and reference known): a listener
+    // that uses only some spans' text spares the others' delivery.
+    virtual bool WantsTextOf(size_t span) const {
+        (void)span;
+        return WantsSpanText();
+    }
     // A paragraph of page-style text outside any span, UTF-8; only when
     // WantsPageStyleText says so (else it stays in the model). Page styles
     // are read before the body.

@@ -188,8 +188,8 @@ void ModelBuilder::TagBegin(uint32_t kind, uint32_t tagId, bool drop) {
     anchorParagraph_.reset();
     anchorOffset_.reset();
     model_.spans.push_back(std::move(span));
-    const bool collects =
-        !(listener_ && part_ == DocumentPart::Body && !listener_->WantsSpanText());
+    const bool collects = !(listener_ && part_ == DocumentPart::Body &&
+                            !listener_->WantsTextOf(model_.spans.size() - 1));
     openSpans_.push_back(OpenSpan{model_.spans.size() - 1, collects, line_.Size()});
     if (listener_ && part_ == DocumentPart::Body) listener_->SpanBegins(model_.spans.size() - 1);
 }

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include <algorithm>
-#include <deque>
+#include <bit>
+#include <memory>
+#include <stdexcept>
 #include <optional>
 #include <string>
 #include <utility>
@@ -80,12 +82,12 @@ public:
             pending_ += ' ';
             label_.clear();
         }
-        held_.push_back(Held{nextIndex_++, begins, End(), text.size(), {}});
+        held_.PushBack(Held{nextIndex_++, begins, End(), text.size(), 0});
         pending_ += text;
         pending_ += cellLevels_ > 0 ? ' ' : '\n';
         if (cellLevels_ > 0) rowHasText_ = cellHasText_ = true;
         heldBytes_ += text.size();
-        while (held_.size() > kHeldParagraphs || (held_.size() > 1 && heldBytes_ > kHeldBytes))
+        while (held_.Size() > kHeldParagraphs || (held_.Size() > 1 && heldBytes_ > kHeldBytes))
             WriteOldest();
         if (HeldFrom() - sent_ >= kPiece) WritePending();
     }
@@ -99,19 +101,19 @@ public:
         const std::string mark = NoteMark(notes_.size() + 1);
         notes_.push_back(index);
         const auto &anchor = model_->spans[index].anchor;
-        if (held_.empty()) {
+        if (held_.Empty()) {
             WriteLine(mark);  // no paragraph to stand in
             return;
         }
-        for (Held &paragraph : held_) {
+        for (size_t i = 0; i < held_.Size(); ++i) {
+            Held &paragraph = held_[i];
             if (anchor && paragraph.index == anchor->paragraph) {
-                paragraph.marks.emplace_back(ByteOfCharacter(TextOf(paragraph), anchor->offset),
-                                             mark);
+                AddMark(paragraph, ByteOfCharacter(TextOf(paragraph), anchor->offset), mark);
                 return;
             }
         }
-        Held &oldest = held_.front();
-        oldest.marks.emplace_back(oldest.size, mark);
+        Held &oldest = held_.Front();
+        AddMark(oldest, oldest.size, mark);
     }
     // A frame's list item, too.
     void SpanParagraphKind(size_t, const sdwhost::ParagraphKind &kind) override {
@@ -130,7 +132,7 @@ public:
         if (IsNote(model_->spans[span])) {
             noteTexts_.Add(span, text);
         } else if (IsFrame(model_->spans[span])) {
-            while (!held_.empty()) WriteOldest();
+            while (!held_.Empty()) WriteOldest();
             if (frameLabel_.empty()) {
                 WriteLine(text);
             } else {
@@ -140,6 +142,12 @@ public:
         }
     }
     bool WantsSpanText() const override { return extended_; }
+    // Only notes' and frames' paragraphs are written; a header's or any
+    // other body span's text is the body's own, written as such.
+    bool WantsTextOf(size_t span) const override {
+        return extended_ && model_ != nullptr && span < model_->spans.size() &&
+               (IsNote(model_->spans[span]) || IsFrame(model_->spans[span]));
+    }
     // A row of a table in the body's text is one line: its cells' texts
     // separated by tabs, the paragraphs of a cell (and of the tables kept in
     // it) by spaces.
@@ -149,10 +157,10 @@ public:
     }
     void StructureEnds(sdwhost::StructureKind kind) override {
         if (kind == sdwhost::StructureKind::Cell && cellLevels_ > 0 && --cellLevels_ == 0 &&
-            cellHasText_ && !held_.empty())
-            JoinerOf(held_.back()) = '\t';
+            cellHasText_ && !held_.Empty())
+            JoinerOf(held_.Back()) = '\t';
         if (kind == sdwhost::StructureKind::Row && cellLevels_ == 0 && rowHasText_) {
-            if (!held_.empty()) JoinerOf(held_.back()) = '\n';
+            if (!held_.Empty()) JoinerOf(held_.Back()) = '\n';
             rowHasText_ = false;
         }
     }
@@ -165,7 +173,7 @@ public:
 
     void Finish(const sdwhost::ConversionResult &result, DocumentStatus) override {
         const sdwhost::DocumentModel &model = result.model;
-        while (!held_.empty()) WriteOldest();
+        while (!held_.Empty()) WriteOldest();
         for (const std::string &line : model.paragraphs)  // none unless delivered before the body
             WriteLine(line);
         WriteNotes();
@@ -200,7 +208,7 @@ private:
     // those from dropped_ on, those before sent_ written.
     uint64_t End() const { return dropped_ + pending_.size(); }
     // Where the held paragraphs begin (the end when none is held).
-    uint64_t HeldFrom() const { return held_.empty() ? End() : held_.front().begins; }
+    uint64_t HeldFrom() const { return held_.Empty() ? End() : held_.Front().begins; }
     std::string_view TextOf(const Held &paragraph) const {
         return std::string_view(pending_).substr(paragraph.text - dropped_, paragraph.size);
     }
@@ -229,18 +237,26 @@ private:
     // The oldest held paragraph leaves; with notes' marks, in the order of
     // their places, it is written at once, in parts.
     void WriteOldest() {
-        Held &paragraph = held_.front();
+        Held &paragraph = held_.Front();
         heldBytes_ -= paragraph.size;
-        if (paragraph.marks.empty()) {
-            held_.pop_front();
+        if (paragraph.marks == 0) {
+            held_.PopFront();
             return;
         }
-        std::stable_sort(paragraph.marks.begin(), paragraph.marks.end(),
+        // Its marks, in the order they came, leave the list.
+        std::vector<std::pair<size_t, std::string>> marks;
+        marks.reserve(paragraph.marks);
+        std::erase_if(marks_, [&](Mark &entry) {
+            if (entry.paragraph != paragraph.index) return false;
+            marks.emplace_back(entry.at, std::move(entry.mark));
+            return true;
+        });
+        std::stable_sort(marks.begin(), marks.end(),
                          [](const auto &a, const auto &b) { return a.first < b.first; });
         WriteUpTo(paragraph.text);  // what comes before, its label with it
         const std::string_view text = TextOf(paragraph);
         size_t from = 0;
-        for (const auto &[at, mark] : paragraph.marks) {
+        for (const auto &[at, mark] : marks) {
             output_.Write(text.substr(from, at - from));
             output_.Write(mark);
             from = at;
@@ -248,7 +264,7 @@ private:
         output_.Write(text.substr(from));
         output_.Write(std::string_view(&JoinerOf(paragraph), 1));
         sent_ = paragraph.text + paragraph.size + 1;
-        held_.pop_front();
+        held_.PopFront();
         DropSent();
     }
 
@@ -283,6 +299,10 @@ private:
     const sdwhost::DocumentModel *model_ = nullptr;  // the builder's, while the body is read
     SpanTexts pageStyleTexts_;
     SpanTexts noteTexts_;
+    static constexpr size_t kHeldParagraphs = 1024;
+    static constexpr size_t kHeldBytes = 1 << 20;
+    static constexpr size_t kPiece = 32 << 10;
+    static constexpr size_t kDropAt = 1 << 20;
     // A held paragraph's place among the gathered bytes: its label (with
     // the space after it) from begins, then its text of size bytes, then
     // the character that follows it (a line's end, or a table's tab or
@@ -292,20 +312,54 @@ private:
         uint64_t begins;
         uint64_t text;
         size_t size;
-        std::vector<std::pair<size_t, std::string>> marks;  // byte in text, mark
+        size_t marks;  // notes' marks in marks_
+    };
+    // A note's mark in a held paragraph's text.
+    struct Mark {
+        uint64_t paragraph;  // its index
+        size_t at;           // byte in its text
+        std::string mark;
+    };
+    void AddMark(Held &paragraph, size_t at, const std::string &mark) {
+        marks_.push_back(Mark{paragraph.index, at, mark});
+        ++paragraph.marks;
+    }
+    // The held paragraphs, oldest first, in a ring of fixed room: no
+    // allocation per paragraph.
+    class HeldRing {
+    public:
+        HeldRing() : slots_(new Held[kRoom]) {}
+        size_t Size() const { return size_; }
+        bool Empty() const { return size_ == 0; }
+        Held &operator[](size_t i) { return slots_[(first_ + i) & (kRoom - 1)]; }
+        Held &Front() { return slots_[first_]; }
+        const Held &Front() const { return slots_[first_]; }
+        Held &Back() { return (*this)[size_ - 1]; }
+        void PushBack(const Held &paragraph) {
+            if (size_ == kRoom) throw std::length_error("too many held paragraphs");
+            (*this)[size_++] = paragraph;
+        }
+        void PopFront() {
+            first_ = (first_ + 1) & (kRoom - 1);
+            --size_;
+        }
+
+    private:
+        // Room for kHeldParagraphs and the one just added.
+        static constexpr size_t kRoom = std::bit_ceil(kHeldParagraphs + 1);
+        std::unique_ptr<Held[]> slots_;
+        size_t first_ = 0;
+        size_t size_ = 0;
     };
     std::string label_;       // of the next body paragraph
     std::string frameLabel_;  // of the next frame paragraph
-    static constexpr size_t kHeldParagraphs = 1024;
-    static constexpr size_t kHeldBytes = 1 << 20;
-    static constexpr size_t kPiece = 32 << 10;
-    static constexpr size_t kDropAt = 1 << 20;
 
-    std::deque<Held> held_;  // the last body paragraphs, not yet written
-    size_t heldBytes_ = 0;   // their texts' bytes
-    std::string pending_;    // the bytes gathered, those written first
-    uint64_t dropped_ = 0;   // the bytes gathered before them
-    uint64_t sent_ = 0;      // the bytes written
+    HeldRing held_;            // the last body paragraphs, not yet written
+    std::vector<Mark> marks_;  // the held paragraphs' marks, in the order they came
+    size_t heldBytes_ = 0;     // their texts' bytes
+    std::string pending_;      // the bytes gathered, those written first
+    uint64_t dropped_ = 0;     // the bytes gathered before them
+    uint64_t sent_ = 0;        // the bytes written
     uint64_t nextIndex_ = 0;
     std::vector<size_t> notes_;  // the notes' spans, in the order of their numbers
     int cellLevels_ = 0;         // cells open, of tables nested in one another

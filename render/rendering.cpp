@@ -75,6 +75,15 @@ void Rendering::SpanParagraph(size_t span, std::string_view text) {
     texts.emplace_back(text);
 }
 
+// Kept texts and the event tape take every span's; else the span's text is
+// wanted if a renderer wants it.
+bool Rendering::WantsTextOf(size_t span) const {
+    if (keep_ || tape_) return wantsSpanText_;
+    for (const auto &renderer : renderers_)
+        if (renderer->WantsTextOf(span)) return true;
+    return false;
+}
+
 void Rendering::SpanParagraphKind(size_t span, const ParagraphKind &kind) {
     const bool body = span < bodySpans_.size() && bodySpans_[span];
     for (auto &renderer : renderers_)

@@ -48,6 +48,7 @@ public:
     void SpanParagraph(size_t span, std::string_view text) override;
     void SpanParagraphKind(size_t span, const ParagraphKind &kind) override;
     bool WantsSpanText() const override { return wantsSpanText_; }
+    bool WantsTextOf(size_t span) const override;
     void PageStyleParagraph(std::string_view text) override;
     bool WantsPageStyleText() const override { return wantsPageStyleText_; }
     bool WantsParagraphKinds() const override { return wantsParagraphKinds_; }
