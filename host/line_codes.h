@@ -51,6 +51,14 @@ public:
     }
     // Any code: a byte, a code above 255 (its low 16 bits) or kTabCode.
     void Add(char32_t code);
+    // A tab: one byte and one character, inline while there is room.
+    void AddTab() {
+        if (at_ < limit_) {
+            *at_++ = '\t';
+            return;
+        }
+        Add(kTabCode);
+    }
     // A Unicode character that is not decoded through the character set,
     // whatever its value (a line break, a soft hyphen).
     void AddUnicode(char32_t code);

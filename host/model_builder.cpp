@@ -58,7 +58,7 @@ void ModelBuilder::Tab() {
         if (!property_->dropped) propertyText_ += '\t';
         return;
     }
-    AppendCode(kTabCode);
+    line_.AddTab();
 }
 
 void ModelBuilder::SpecialChar(uint32_t kind) {
@@ -86,7 +86,7 @@ void ModelBuilder::StoreSpanLine(OpenSpan &span, const ParagraphKind *kind) {
     if (!span.collects) return;
     const std::string_view text = line_.Text(from);
     Span &stored = model_.spans[span.index];
-    const bool framed = ownBodyText_ && IsBodyFrame(stored);
+    const bool framed = ownBodyText_ && span.bodyFrame;
     if (listener_ && (stored.part == DocumentPart::Body || listener_->WantsPageStyleText())) {
         if (framed) listener_->SpanParagraphKind(span.index, kind ? *kind : ParagraphKind{});
         listener_->SpanParagraph(span.index, text);
@@ -104,8 +104,7 @@ bool ModelBuilder::IsBodyFrame(const Span &span) {
 // A text frame's paragraph is grouped into lists of its own, numbered
 // among the body's.
 bool ModelBuilder::GroupFrameParagraph() {
-    if (!ownBodyText_ || openSpans_.empty() || !IsBodyFrame(model_.spans[openSpans_.back().index]))
-        return false;
+    if (!ownBodyText_ || openSpans_.empty() || !openSpans_.back().bodyFrame) return false;
     frameLists_.CountAfter(lists_);
     frameLists_.Paragraph(pendingKind_);
     frameLists_.CountAfter(lists_);
@@ -190,7 +189,9 @@ void ModelBuilder::TagBegin(uint32_t kind, uint32_t tagId, bool drop) {
     model_.spans.push_back(std::move(span));
     const bool collects = !(listener_ && part_ == DocumentPart::Body &&
                             !listener_->WantsTextOf(model_.spans.size() - 1));
-    openSpans_.push_back(OpenSpan{model_.spans.size() - 1, collects, line_.Size()});
+    const Span &opened = model_.spans.back();
+    openSpans_.push_back(OpenSpan{model_.spans.size() - 1, collects, line_.Size(),
+                                  IsNoteOrFrame(opened), IsBodyFrame(opened)});
     if (listener_ && part_ == DocumentPart::Body) listener_->SpanBegins(model_.spans.size() - 1);
 }
 
@@ -223,14 +224,16 @@ void ModelBuilder::Reference(uint32_t kind, uint32_t tagId) { pendingReferences_
 
 void ModelBuilder::Error(uint32_t) { ++model_.recordErrors; }
 
+// A body note's, comment's or text frame's span.
+bool ModelBuilder::IsNoteOrFrame(const Span &span) {
+    if (span.part != DocumentPart::Body) return false;
+    return span.referenceKind || (span.owner && (span.owner->kind == VW_OBJECT_TEXT_FRAME ||
+                                                 span.owner->kind == VW_OBJECT_COMMENT));
+}
+
 bool ModelBuilder::InNoteOrFrame() const {
-    for (const OpenSpan &open : openSpans_) {
-        const Span &span = model_.spans[open.index];
-        if (span.part != DocumentPart::Body) continue;
-        if (span.referenceKind || (span.owner && (span.owner->kind == VW_OBJECT_TEXT_FRAME ||
-                                                  span.owner->kind == VW_OBJECT_COMMENT)))
-            return true;
-    }
+    for (const OpenSpan &open : openSpans_)
+        if (open.noteOrFrame) return true;
     return false;
 }
 

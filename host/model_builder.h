@@ -78,6 +78,10 @@ private:
         size_t index;   // into model_.spans
         bool collects;  // false: a body span whose text the listener does not want
         size_t from;    // where its text begins in the current paragraph's UTF-8
+        // What its paragraphs are, known as it opens: a note's or a body
+        // frame's text is not the body's own; a body frame's is grouped.
+        bool noteOrFrame;
+        bool bodyFrame;
     };
     // A property's characters go into the line's buffer past the
     // paragraph's text, through the fast path, while they can (onLine); the
@@ -95,6 +99,7 @@ private:
     void AppendCode(char32_t code);
     void StoreSpanLine(OpenSpan &span, const ParagraphKind *kind);
     static bool IsBodyFrame(const Span &span);
+    static bool IsNoteOrFrame(const Span &span);
     bool GroupFrameParagraph();
     void EndParagraph();
     void ClearPendingKind();

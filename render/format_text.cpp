@@ -105,12 +105,12 @@ public:
             WriteLine(mark);  // no paragraph to stand in
             return;
         }
-        for (size_t i = 0; i < held_.Size(); ++i) {
-            Held &paragraph = held_[i];
-            if (anchor && paragraph.index == anchor->paragraph) {
-                AddMark(paragraph, ByteOfCharacter(TextOf(paragraph), anchor->offset), mark);
-                return;
-            }
+        // The held paragraphs' indexes follow one another.
+        const uint64_t first = held_.Front().index;
+        if (anchor && anchor->paragraph >= first && anchor->paragraph - first < held_.Size()) {
+            Held &paragraph = held_[anchor->paragraph - first];
+            AddMark(paragraph, ByteOfCharacter(TextOf(paragraph), anchor->offset), mark);
+            return;
         }
         Held &oldest = held_.Front();
         AddMark(oldest, oldest.size, mark);

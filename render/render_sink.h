@@ -13,17 +13,24 @@ namespace sdwhost {
 
 class RenderSink {
 public:
-    RenderSink(sdwhost_writer write, void *user) : write_(write), user_(user) {}
+    // anyStopped, if given, is set too when the sink stops (one flag for
+    // several sinks).
+    RenderSink(sdwhost_writer write, void *user, bool *anyStopped = nullptr)
+        : write_(write), user_(user), anyStopped_(anyStopped) {}
 
     void Write(std::string_view bytes) {
         if (stopped_ || bytes.empty()) return;
-        if (write_ && write_(user_, bytes.data(), bytes.size()) != 0) stopped_ = true;
+        if (write_ && write_(user_, bytes.data(), bytes.size()) != 0) {
+            stopped_ = true;
+            if (anyStopped_) *anyStopped_ = true;
+        }
     }
     bool Stopped() const { return stopped_; }
 
 private:
     sdwhost_writer write_;
     void *user_;
+    bool *anyStopped_;
     bool stopped_ = false;
 };
 

@@ -11,7 +11,8 @@ Rendering::Rendering(const sdwhost_output *outputs, size_t count, const Renderer
                      bool keepTexts, bool keepEvents)
     : keep_(keepTexts) {
     for (size_t index = 0; index < count; ++index) {
-        sinks_.push_back(std::make_unique<RenderSink>(outputs[index].write, outputs[index].user));
+        sinks_.push_back(
+            std::make_unique<RenderSink>(outputs[index].write, outputs[index].user, &stopped_));
         std::unique_ptr<DocumentRenderer> renderer =
             MakeRenderer(outputs[index].layout, settings, *sinks_.back());
         if (!renderer) throw std::invalid_argument("unknown layout");
@@ -35,11 +36,7 @@ Rendering::Rendering(const sdwhost_output *outputs, size_t count, const Renderer
     }
 }
 
-bool Rendering::Stopped() const {
-    for (const auto &sink : sinks_)
-        if (sink->Stopped()) return true;
-    return false;
-}
+bool Rendering::Stopped() const { return stopped_; }
 
 void Rendering::FailIfStopped() {
     if (failedConversion_ || !Stopped()) return;

@@ -30,6 +30,9 @@ public:
     // Throws std::invalid_argument for an unknown layout.
     Rendering(const sdwhost_output *outputs, size_t count, const RendererSettings &settings,
               bool keepTexts, bool keepEvents = false);
+    // The sinks hold the address of its stopped flag: it stays where it is made.
+    Rendering(const Rendering &) = delete;
+    Rendering &operator=(const Rendering &) = delete;
 
     // A layout records the filter's calls.
     bool WantsTrace() const { return wantsTrace_; }
@@ -71,6 +74,7 @@ private:
     bool wantsPageStyleText_ = false;
     bool wantsParagraphKinds_ = false;
     bool failedConversion_ = false;
+    bool stopped_ = false;         // a sink is stopped (the sinks set it)
     std::vector<bool> bodySpans_;  // by span: it opened in the body
     // Kept texts, with keep_.
     std::vector<std::string> paragraphs_;
