@@ -59,24 +59,34 @@ size_t EncodeUtf8(char32_t c, uint8_t *out) {
     return 3;
 }
 
-// The bytes that begin a UTF-8 character (all but 10xxxxxx, below -64 as
-// signed bytes). With SSE2, sixteen bytes at a time: each continuation
-// byte's compare gives -1, summed per byte lane for up to 255 blocks, then
-// added across the lanes; the last few bytes as the end of the last sixteen,
-// those before them masked off. Without, eight at a time, a continuation
-// byte marked in its lowest bit.
+// The bytes that begin a UTF-8 character (all but 10xxxxxx: above -65 as
+// signed bytes). With SSE2, sixteen bytes at a time, sixty-four a round:
+// each lead byte's compare gives -1, summed per byte lane for up to 252
+// blocks and the last few, then added across the lanes; the last few bytes
+// as the end of the last sixteen, those before them masked off. Without,
+// eight at a time, a continuation byte marked in its lowest bit.
 size_t LeadBytes(const uint8_t *bytes, size_t size) {
     size_t continuations = 0, i = 0;
 #if defined(__SSE2__)
     if (size >= 16) {
-        const __m128i below = _mm_set1_epi8(-64);
+        const __m128i lead = _mm_set1_epi8(-65);  // the bytes above it lead
+        size_t leads = 0;
         while (i < size) {
             __m128i lanes = _mm_setzero_si128();
-            // A lane counts one per block: 254 of them and the last few.
-            const size_t blocks = std::min<size_t>(254, (size - i) / 16);
-            for (const uint8_t *at = bytes + i, *end = at + 16 * blocks; at != end; at += 16) {
+            // A lane counts one per block: 252 of them and the last few.
+            const size_t blocks = std::min<size_t>(252, (size - i) / 16);
+            const uint8_t *at = bytes + i, *const end = at + 16 * blocks;
+            for (; end - at >= 64; at += 64) {
+                const __m128i *four = reinterpret_cast<const __m128i *>(at);
+                const __m128i a = _mm_cmpgt_epi8(_mm_loadu_si128(four), lead);
+                const __m128i b = _mm_cmpgt_epi8(_mm_loadu_si128(four + 1), lead);
+                const __m128i c = _mm_cmpgt_epi8(_mm_loadu_si128(four + 2), lead);
+                const __m128i d = _mm_cmpgt_epi8(_mm_loadu_si128(four + 3), lead);
+                lanes = _mm_sub_epi8(lanes, _mm_add_epi8(_mm_add_epi8(a, b), _mm_add_epi8(c, d)));
+            }
+            for (; at != end; at += 16) {
                 const __m128i sixteen = _mm_loadu_si128(reinterpret_cast<const __m128i *>(at));
-                lanes = _mm_sub_epi8(lanes, _mm_cmplt_epi8(sixteen, below));
+                lanes = _mm_sub_epi8(lanes, _mm_cmpgt_epi8(sixteen, lead));
             }
             i += 16 * blocks;
             if (size - i < 16 && i < size) {
@@ -84,14 +94,14 @@ size_t LeadBytes(const uint8_t *bytes, size_t size) {
                     _mm_loadu_si128(reinterpret_cast<const __m128i *>(bytes + size - 16));
                 const __m128i fresh =  // the window's bytes from i on
                     _mm_loadu_si128(reinterpret_cast<const __m128i *>(kCountedBytes + (size - i)));
-                lanes = _mm_sub_epi8(lanes, _mm_and_si128(_mm_cmplt_epi8(last, below), fresh));
+                lanes = _mm_sub_epi8(lanes, _mm_and_si128(_mm_cmpgt_epi8(last, lead), fresh));
                 i = size;
             }
             const __m128i sums = _mm_sad_epu8(lanes, _mm_setzero_si128());
-            continuations += static_cast<size_t>(_mm_cvtsi128_si32(sums)) +
-                             static_cast<size_t>(_mm_extract_epi16(sums, 4));
+            leads += static_cast<size_t>(_mm_cvtsi128_si32(sums)) +
+                     static_cast<size_t>(_mm_extract_epi16(sums, 4));
         }
-        return size - continuations;
+        return leads;
     }
 #endif
     for (; size - i >= 8; i += 8) {  // the same, eight bytes in a word

@@ -99,4 +99,41 @@ TEST(LineCodesTest, ALongParagraphCountsAsItGrowsAndKeepsASpansShare) {
     EXPECT_EQ(line.Count(), 1u);
 }
 
+// Every length of paragraph, around the counting's blocks of sixteen and
+// rounds of sixty-four bytes, counts each of its characters once, whatever
+// their UTF-8 lengths; tabs added inline count as one each, into a buffer
+// that has to grow.
+TEST(LineCodesTest, EveryLengthCountsItsCharacters) {
+    const char32_t mixes[][4] = {{0x61, 0x62, 0x63, 0x64},         // one byte each
+                                 {0xE9, 0x61, 0xFC, 0x20},         // some of two
+                                 {0x80, 0x263A, 0xE9, 0x61},       // of three and two
+                                 {0x263A, 0x263A, 0x2014, 0xE9}};  // mostly three
+    for (const auto &mix : mixes) {
+        for (size_t length = 0; length <= 300; ++length) {
+            sdwhost::LineCodes line(Windows1252());
+            std::string text;
+            uint64_t unmapped = 0;
+            for (size_t i = 0; i < length; ++i) {
+                AddAll(line, {mix[i % 4]});
+                text += Expected(Windows1252(), mix[i % 4], unmapped);
+            }
+            ASSERT_EQ(line.Text(), text) << length;
+            ASSERT_EQ(line.Count(), length) << length;
+        }
+    }
+    sdwhost::LineCodes line(Windows1252());
+    std::string text;
+    for (size_t i = 0; i < 5000; ++i) {
+        if (i % 3 == 0) {
+            line.AddTab();
+            text += '\t';
+        } else {
+            AddAll(line, {0xE9});
+            text += "\u00E9";
+        }
+    }
+    EXPECT_EQ(line.Text(), text);
+    EXPECT_EQ(line.Count(), 5000u);
+}
+
 }  // namespace
