@@ -38,8 +38,7 @@ Rendering::Rendering(const sdwhost_output *outputs, size_t count, const Renderer
 
 bool Rendering::Stopped() const { return stopped_; }
 
-void Rendering::FailIfStopped() {
-    if (failedConversion_ || !Stopped()) return;
+void Rendering::FailStopped() {
     failedConversion_ = true;
     throw DocumentError(ProblemKind::HostFailure, "stopped by a callback");
 }

@@ -64,7 +64,11 @@ public:
     void StructureEnds(StructureKind kind) override;
 
 private:
-    void FailIfStopped();
+    // The check inline, the throw out of line.
+    void FailIfStopped() {
+        if (stopped_ && !failedConversion_) FailStopped();
+    }
+    [[noreturn]] void FailStopped();
 
     std::vector<std::unique_ptr<RenderSink>> sinks_;
     std::vector<std::unique_ptr<DocumentRenderer>> renderers_;
