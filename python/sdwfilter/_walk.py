@@ -43,8 +43,8 @@ class WalkEntry:
 
 
 def _entries(paths: Union[PathLike, Iterable[PathLike]], files_from: Optional[PathLike],
-             separator: str, exclude: Iterable[Union[PathLike, Tuple[PathLike, str]]]
-             ) -> Iterator[Tuple[Any, ...]]:
+             separator: str, exclude: Iterable[Union[PathLike, Tuple[PathLike, str]]],
+             taken: int = _TAKEN) -> Iterator[Tuple[Any, ...]]:
     if isinstance(paths, (str, bytes, os.PathLike)):
         paths = [paths]
     excluded = []
@@ -56,7 +56,7 @@ def _entries(paths: Union[PathLike, Iterable[PathLike]], files_from: Optional[Pa
         excluded.append((os.fsencode(path), reason))
     walk = _core.Walk([os.fsencode(path) for path in paths],
                       None if files_from is None else os.fsencode(files_from), separator, excluded)
-    count = _TAKEN if files_from is None else 1
+    count = taken if files_from is None else 1
     while taken := walk.take(count):
         yield from taken
 

@@ -495,12 +495,6 @@ def _convert_archive(
             walked = list(walked)
             walked_first = [item for item, _ in walked]
             changed = _changed(cluster, finished, set(_resume.keys_of(walked_first)))
-        # The tasks of this run that have ended, counted as they end.
-        ended = [0]
-
-        def end(_: Any) -> None:
-            ended[0] += 1
-
         batches = _resume.NewBatches(
             finished, batch_size or DEFAULT_BATCH_SIZE, settings, retry_failed, changed,
             None if batch_size else lambda: _worker_threads(cluster.client()))
@@ -508,11 +502,8 @@ def _convert_archive(
         def hand_out(made: List[Tuple[str, List[int]]]) -> None:
             if made:
                 new.extend(made)
-                submitted = _submit(cluster.checked(), made, batches.keys, shards, charset,
-                                    extended, settings, timeout)
-                for future in submitted:
-                    future.add_done_callback(end)
-                futures.extend(submitted)
+                futures.extend(_submit(cluster.checked(), made, batches.keys, shards, charset,
+                                       extended, settings, timeout))
 
         for item, identity in walked:
             found.append(item)

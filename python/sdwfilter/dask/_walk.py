@@ -25,6 +25,13 @@ from .._walk import WalkEntry, _entries
 
 PathLike = Union[str, bytes, "os.PathLike[Any]"]
 
+# Inputs taken from the host library's walk at a time. Each take gives the
+# interpreter lock up while the library searches, and a thread that took it
+# meanwhile (the scheduler of a local cluster, in the client's process) may
+# keep it for its switch interval, 5 ms: in takes of 256 the walk of 20,000
+# files took three times as long beside a busy scheduler as alone.
+_TAKEN = 4096
+
 PASSED_OVER = "passed over"
 UNREADABLE = "unreadable"
 FAILED = "failed"
@@ -165,7 +172,7 @@ def found_with_identities(inputs: Iterable[PathLike], exclude: Iterable[Tuple[Pa
         raise ValueError("standard input ('-') cannot be converted on a cluster")
     folders: Dict[bytes, bytes] = {}
     text_folders: Dict[str, str] = {}
-    for found in _entries(given, None, "\n", exclude):
+    for found in _entries(given, None, "\n", exclude, _TAKEN):
         name, path, from_directory, _, status, _, unsearchable, size, mtime_ns, _ = found
         if from_directory and status is None and not unsearchable:
             absolute = _absolute_text(path, text_folders)
