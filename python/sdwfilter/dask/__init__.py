@@ -505,8 +505,14 @@ def _convert_archive(
                 futures.extend(_submit(cluster.checked(), made, batches.keys, shards, charset,
                                        extended, settings, timeout))
 
+        early_probe = not finished and cluster.started()
         for item, identity in walked:
             found.append(item)
+            if early_probe and item.status is None and item.error is None:
+                # Everything will be converted: the probe of a running
+                # cluster starts with the first file found, not a batch later.
+                early_probe = False
+                cluster.client()
             hand_out(batches.add(identity))
         hand_out(batches.close())
         keys = batches.keys
