@@ -64,7 +64,7 @@ from . import _converter, _resume
 from ._probe import ClusterNotShared, check_workers
 from ._readers import read_metadata, read_shards
 from ._resume import INDEX_SUFFIX, PART_SUFFIX, SHARD_SUFFIX, Key
-from ._walk import UNREADABLE, Input, as_found_now, found_inputs, found_with_identities, input_of
+from ._walk import UNREADABLE, Input, as_found_now, found_with_identities, input_of
 
 if TYPE_CHECKING:
     from distributed import Future
@@ -309,10 +309,6 @@ class _Probe:
         if self._error is not None:
             raise self._error
 
-    def wait_quietly(self) -> None:
-        """Returns once the probe has ended, whatever it found."""
-        self._thread.join()
-
 
 class _Cluster:
     """The client to run on: the one given; else one of a cluster start makes
@@ -357,8 +353,9 @@ class _Cluster:
         return client
 
     def close(self) -> None:
-        if self._probe is not None:
-            self._probe.wait_quietly()
+        # A probe still under way (the run failed or was interrupted first)
+        # is not waited for: it ends with its client, and the next run's
+        # tidying removes what it left.
         if self._own is not None:
             self._own.close_cluster()
 
