@@ -43,8 +43,8 @@ class WalkEntry:
 
 
 def _entries(paths: Union[PathLike, Iterable[PathLike]], files_from: Optional[PathLike],
-             separator: str, exclude: Iterable[Union[PathLike, Tuple[PathLike, str]]]
-             ) -> Iterator[Tuple[Any, ...]]:
+             separator: str, exclude: Iterable[Union[PathLike, Tuple[PathLike, str]]],
+             taken: int = _TAKEN) -> Iterator[Tuple[Any, ...]]:
     if isinstance(paths, (str, bytes, os.PathLike)):
         paths = [paths]
     excluded = []
@@ -56,9 +56,12 @@ def _entries(paths: Union[PathLike, Iterable[PathLike]], files_from: Optional[Pa
         excluded.append((os.fsencode(path), reason))
     walk = _core.Walk([os.fsencode(path) for path in paths],
                       None if files_from is None else os.fsencode(files_from), separator, excluded)
-    count = _TAKEN if files_from is None else 1
-    while taken := walk.take(count):
-        yield from taken
+    # The first take is a short one, so the first inputs come at once.
+    count = min(taken, _TAKEN) if files_from is None else 1
+    while found := walk.take(count):
+        yield from found
+        if files_from is None:
+            count = taken
 
 
 def walk(

@@ -505,6 +505,37 @@ def test_batch_sizes_are_chosen_from_the_inputs_and_the_workers(inputs, workers,
         assert max(last) <= DEFAULT_BATCH_SIZE and max(last) - min(last) <= 1
 
 
+def test_a_task_makes_its_inputs_again_from_their_keys(documents, tmp_path, monkeypatch):
+    """A batch's task gets its inputs' keys only: each makes the input the
+    walk found again, byte for byte, whatever it is (a file found or named,
+    a name that is not UTF-8, a FIFO, a link that leads nowhere, a folder
+    that cannot be searched); and the walk's own identities are those of
+    its inputs."""
+    from sdwfilter.dask._resume import keys_of
+    from sdwfilter.dask._walk import found_inputs, found_with_identities, input_of
+
+    root = _small_archive(documents, tmp_path / "archive")
+    odd = os.path.join(os.fsencode(root), b"folder-0", b"Br\xe9sil.sdw")
+    shutil.copyfile(documents / "letter.sdw", os.fsdecode(odd))
+    os.mkfifo(root / "folder-1" / "fifo")
+    os.symlink(root / "nothing", root / "folder-1" / "nowhere")
+    shut = root / "shut"
+    shut.mkdir()
+    shut.chmod(0)
+    monkeypatch.chdir(tmp_path)
+    given = ["archive", os.fsencode(os.path.join(b"archive", b"folder-0", b"Br\xe9sil.sdw")),
+             str(root / "folder-1" / "fifo")]
+    try:
+        found = list(found_with_identities(given))
+        inputs = list(found_inputs(given))
+    finally:
+        shut.chmod(0o755)
+    assert [item for item, _ in found] == inputs and len(inputs) > 14
+    assert [identity for _, identity in found] == [item.identity() for item in inputs]
+    assert [input_of(key) for key in keys_of(inputs)] == inputs
+    assert {item.path for item in inputs} >= {odd}
+
+
 def test_by_default_a_small_run_is_spread_over_every_worker(cluster, documents, tmp_path):
     root = _small_archive(documents, tmp_path / "archive")
     out = tmp_path / "out"

@@ -51,6 +51,7 @@ import hashlib
 import json
 import os
 import tempfile
+import threading
 import time
 from contextlib import contextmanager
 from dataclasses import dataclass, field
@@ -63,7 +64,7 @@ from . import _converter, _resume
 from ._probe import ClusterNotShared, check_workers
 from ._readers import read_metadata, read_shards
 from ._resume import INDEX_SUFFIX, PART_SUFFIX, SHARD_SUFFIX, Key
-from ._walk import UNREADABLE, Input, as_found_now, found_inputs
+from ._walk import UNREADABLE, Input, as_found_now, found_with_identities, input_of
 
 if TYPE_CHECKING:
     from distributed import Future
@@ -184,22 +185,32 @@ def _entry(item: Input) -> Tuple[int, bytes, bytes, bool, Optional[str], Optiona
 class _Work:
     """A batch's task's inputs, in one object: the scheduler does not look
     inside it (it looks through every list and tuple an argument holds for
-    futures)."""
+    futures). The inputs go as their keys alone (an input is made again
+    from its identity), which halves what is pickled on each of the task's
+    hops (client, scheduler, Dask worker, converter)."""
 
     name: str
-    inputs: List[Input]
     keys: List[Key]
 
 
 @dataclass
 class _Done:
-    """What a batch's task wrote: its counts by status, its index as read
-    back by a later run, and the sizes of its three files (shard, manifest
-    part, index), which the client checks instead of reading them again."""
+    """What a batch's task wrote: its counts by status, each input's status,
+    whether it has a line in the shard and its SHA-256 (the client has the
+    batch's keys, so they do not travel back), and the sizes of its three
+    files (shard, manifest part, index), which the client checks instead of
+    reading them again."""
 
+    name: str
     counts: Dict[str, int]
-    batch: _resume.Batch
+    statuses: List[str]
+    has_line: List[bool]
+    digests: List[Optional[str]]
     sizes: Tuple[int, int, int]
+
+    def batch(self, keys: List[Key]) -> _resume.Batch:
+        """The batch's index as a later run reads it back, given its keys."""
+        return _resume.Batch(self.name, keys, self.statuses, self.has_line, self.digests)
 
 
 def _convert_batch(
@@ -225,8 +236,14 @@ def _convert_batch(
     counts: Dict[str, int] = {}
     for status in statuses:
         counts[status] = counts.get(status, 0) + 1
-    return _Done(counts, _resume.Batch(name, list(keys), list(statuses), list(has_line),
-                                       list(digests)), sizes)
+    return _Done(name, counts, list(statuses), list(has_line), list(digests), sizes)
+
+
+def _convert_work(name: str, keys: List[Key], shards: str, charset: str, extended: bool,
+                  settings: str, timeout: int) -> _Done:
+    """_convert_batch of the inputs the keys name."""
+    return _convert_batch(name, [input_of(key) for key in keys], keys, shards, charset, extended,
+                          settings, timeout)
 
 
 def convert_batch(
@@ -254,10 +271,9 @@ KEEP_CONVERTER = True
 def _batch_task(work: _Work, shards: str, charset: str, extended: bool, settings: str,
                 timeout: int) -> _Done:
     if KEEP_CONVERTER:
-        return _converter.run(_convert_batch, work.name, work.inputs, work.keys, shards, charset,
-                              extended, settings, timeout)
-    return _convert_batch(work.name, work.inputs, work.keys, shards, charset, extended, settings,
-                          timeout)
+        return _converter.run(_convert_work, work.name, work.keys, shards, charset, extended,
+                              settings, timeout)
+    return _convert_work(work.name, work.keys, shards, charset, extended, settings, timeout)
 
 
 def _probed(given: Sequence[PathLike], candidates: Iterable[Input]) -> List[bytes]:
@@ -271,10 +287,35 @@ def _probed(given: Sequence[PathLike], candidates: Iterable[Input]) -> List[byte
     return paths
 
 
+class _Probe:
+    """The workers' probe (check_workers), run on a thread of its own so that
+    the walk goes on while the workers answer; wait() gives its outcome."""
+
+    def __init__(self, client: Any, shards: str, inputs: List[bytes]) -> None:
+        self._error: Optional[BaseException] = None
+        self._thread = threading.Thread(target=self._run, args=(client, shards, inputs),
+                                        name="sdwfilter-probe", daemon=True)
+        self._thread.start()
+
+    def _run(self, client: Any, shards: str, inputs: List[bytes]) -> None:
+        try:
+            check_workers(client, shards, inputs)
+        except BaseException as error:  # raised by wait(), in the caller's thread
+            self._error = error
+
+    def wait(self) -> None:
+        """Returns once the probe has passed; raises what it raised."""
+        self._thread.join()
+        if self._error is not None:
+            raise self._error
+
+
 class _Cluster:
     """The client to run on: the one given; else one of a cluster start makes
     when first needed; else the one in use, or one of a local cluster started
-    when first needed. Its workers are probed before first use."""
+    when first needed. Its workers are probed when it is first asked for,
+    while the caller goes on; checked() waits for the probe, and is what
+    anything that runs on the workers asks for."""
 
     def __init__(self, client: Any, shards: str, probed: Callable[[], List[bytes]],
                  start: Optional[Callable[[], Any]] = None) -> None:
@@ -285,25 +326,36 @@ class _Cluster:
         self._shards = shards
         self._probed = probed
         self._start = start
-        self._checked = False
+        self._probe: Optional[_Probe] = None
 
     def started(self) -> bool:
         """Whether there is a cluster to run on without starting one."""
         return self._client is not None
 
     def client(self) -> Any:
+        """The client, its workers' probe started (not awaited)."""
         if self._client is None:
             if self._start is None:
                 from .cluster import local_client
 
                 self._start = local_client
             self._own = self._client = self._start()
-        if not self._checked:
-            check_workers(self._client, self._shards, self._probed())
-            self._checked = True
+        if self._probe is None:
+            self._probe = _Probe(self._client, self._shards, self._probed())
         return self._client
 
+    def checked(self) -> Any:
+        """The client, once its workers passed the probe (ClusterNotShared
+        when they did not)."""
+        client = self.client()
+        assert self._probe is not None
+        self._probe.wait()
+        return client
+
     def close(self) -> None:
+        # A probe still under way (the run failed or was interrupted first)
+        # is not waited for: it ends with its client, and the next run's
+        # tidying removes what it left.
         if self._own is not None:
             self._own.close_cluster()
 
@@ -318,7 +370,7 @@ def _changed(cluster: _Cluster, finished: Sequence[_resume.Batch], wanted: set) 
              if key in wanted and digest is not None] for batch in finished]
     held = [pairs for pairs in held if pairs]
     if cluster.started():
-        client = cluster.client()
+        client = cluster.checked()
         futures = client.map(_resume.changed_inputs, held, pure=False)
         return [key for keys in client.gather(futures) for key in keys]
     from concurrent.futures import ThreadPoolExecutor
@@ -328,7 +380,9 @@ def _changed(cluster: _Cluster, finished: Sequence[_resume.Batch], wanted: set) 
 
 
 def _worker_threads(client: Any) -> int:
-    """How many tasks the client's workers run at once."""
+    """How many tasks the client's workers run at once (once one has joined:
+    tasks would wait for it)."""
+    client.wait_for_workers(1)
     return sum(client.nthreads().values())
 
 
@@ -418,7 +472,8 @@ def _convert_archive(
     shards = os.path.join(output_dir, SHARDS_FOLDER)
     os.makedirs(shards, exist_ok=True)
     # What this run writes is never read back as its input.
-    walked = found_inputs(inputs, exclude=[(output_dir, "the output directory of this run")])
+    walked: Iterable[Tuple[Input, Tuple[Any, ...]]] = found_with_identities(
+        inputs, exclude=[(output_dir, "the output directory of this run")])
 
     # What is left to convert is decided before any cluster is started: a
     # run with nothing left starts none. The batches' tasks are handed out
@@ -430,24 +485,32 @@ def _convert_archive(
         inputs, (found[p] for p in new[0][1]) if new else (found or walked_first)), start)
     walked_first: List[Input] = []
     futures: List[Any] = []
+    streamed: Optional[_StreamedManifest] = None
     try:
         changed: List[Key] = []
         if check_digests and finished:
-            walked = walked_first = list(walked)
-            changed = _changed(cluster, finished, set(_resume.keys_of(walked)))
+            walked = list(walked)
+            walked_first = [item for item, _ in walked]
+            changed = _changed(cluster, finished, set(_resume.keys_of(walked_first)))
         batches = _resume.NewBatches(
             finished, batch_size or DEFAULT_BATCH_SIZE, settings, retry_failed, changed,
             None if batch_size else lambda: _worker_threads(cluster.client()))
 
         def hand_out(made: List[Tuple[str, List[int]]]) -> None:
-            for batch in made:
-                new.append(batch)
-                futures.append(_submit(cluster.client(), batch, found, batches.keys, shards,
-                                       charset, extended, settings, timeout))
+            if made:
+                new.extend(made)
+                futures.extend(_submit(cluster.checked(), made, batches.keys, shards, charset,
+                                       extended, settings, timeout))
 
-        for item in walked:
+        early_probe = not finished and cluster.started()
+        for item, identity in walked:
             found.append(item)
-            hand_out(batches.add(item.identity()))
+            if early_probe and item.status is None and item.error is None:
+                # Everything will be converted: the probe of a running
+                # cluster starts with the first file found, not a batch later.
+                early_probe = False
+                cluster.client()
+            hand_out(batches.add(identity))
         hand_out(batches.close())
         keys = batches.keys
         plan = _resume.earlier_batches(keys, finished, retry_failed, changed)
@@ -464,19 +527,24 @@ def _convert_archive(
         run = _Finish(output_dir, shards, settings, plan.names(), dict(new), done_before, keys,
                       result)
         if not wait:
-            on = cluster.client()
+            on = cluster.checked()
             return on.submit(_finish_later, run, started_at, futures,
                              key=f"sdwfilter-manifest-{_folder_key(shards)}-{time.time_ns()}",
                              pure=False)
-        summaries = _gather(cluster.client(), futures) if futures else []
+        if not done_before and futures:
+            streamed = _StreamedManifest.of(output_dir, shards, new, len(keys))
+        summaries = _gather(cluster.checked(), futures,
+                            streamed.take if streamed is not None else None) if futures else []
     except BaseException:
         # What is done stays done for the next run.
+        if streamed is not None:
+            streamed.abandon()
         if futures:
             cluster.client().cancel(futures)
         raise
     finally:
         cluster.close()
-    result = run.finish(summaries)
+    result = run.finish(summaries, streamed)
     result.seconds = time.monotonic() - started
     return result
 
@@ -495,24 +563,108 @@ class _Finish:
     keys: List[Key]
     result: ArchiveResult
 
-    def finish(self, summaries: Sequence[_Done]) -> ArchiveResult:
+    def finish(self, summaries: Sequence[_Done],
+               streamed: Optional["_StreamedManifest"] = None) -> ArchiveResult:
+        """Checks, tidies, writes the manifest (or ends the one streamed) and
+        counts."""
+        try:
+            return self._finish(summaries, streamed)
+        except BaseException:
+            if streamed is not None:
+                streamed.abandon()
+            raise
+
+    def _finish(self, summaries: Sequence[_Done],
+                streamed: Optional["_StreamedManifest"]) -> ArchiveResult:
         batches = list(self.batches)
-        done = {summary.batch.name: summary for summary in summaries}
-        for name in self.new:
+        done = {summary.name: summary for summary in summaries}
+        for name, positions in self.new.items():
             summary = done.get(name)
             if summary is None or not _whole(self.shards, name, summary.sizes):
                 raise RuntimeError(
                     f"the files of batch {name} in {self.shards} are not whole after its task")
-            batches.append(summary.batch)
+            batches.append(summary.batch([self.keys[p] for p in positions]))
         # Temporary files of tasks lost with their workers (a task run again
         # wrote its files anew).
         _resume.tidy(self.shards, self.names)
-        _write_atomically(self.output_dir, MANIFEST_NAME,
-                          _resume.manifest_lines(self.shards, batches, self.keys, self.new))
+        if streamed is not None:
+            streamed.finish()
+        else:
+            _write_atomically(self.output_dir, MANIFEST_NAME,
+                              _resume.manifest_lines(self.shards, batches, self.keys, self.new))
         result = self.result
         result.batches_converted = len(summaries)
         result.statuses = _resume.counts(batches)
         return result
+
+
+class _StreamedManifest:
+    """manifest.jsonl of a run whose new batches hold every input, in order
+    (no earlier batch holds any): each batch's manifest part is appended
+    once it and every batch before it are done, while the other tasks run,
+    so the run's end has the last parts to append and the file to flush
+    only. Written under a temporary name, renamed by finish()."""
+
+    def __init__(self, output_dir: str, shards: str, order: List[str]) -> None:
+        self._output_dir = output_dir
+        self._shards = shards
+        self._order = order
+        self._next = 0
+        self._ready: set = set()
+        fd, self._temporary = tempfile.mkstemp(dir=output_dir, prefix=f".{MANIFEST_NAME}.",
+                                               suffix=".tmp")
+        self._file: Optional[BinaryIO] = os.fdopen(fd, "wb")
+
+    @classmethod
+    def of(cls, output_dir: str, shards: str, new: Sequence[Tuple[str, List[int]]],
+           inputs: int) -> Optional["_StreamedManifest"]:
+        """The streamed manifest of the run, or None when its new batches do
+        not hold its inputs in order (then it is put together at the end)."""
+        expected = 0
+        for _, positions in new:
+            for position in positions:
+                if position != expected:
+                    return None
+                expected += 1
+        if expected != inputs:
+            return None
+        return cls(output_dir, shards, [name for name, _ in new])
+
+    def take(self, done: "_Done") -> None:
+        """A batch's task is done: appends the parts now in order. A batch
+        whose files are not whole is never appended (the run's end says so)."""
+        if not _whole(self._shards, done.name, done.sizes):
+            return
+        self._ready.add(done.name)
+        assert self._file is not None
+        while self._next < len(self._order) and self._order[self._next] in self._ready:
+            with open(os.path.join(self._shards, self._order[self._next] + PART_SUFFIX),
+                      "rb") as part:
+                self._file.write(part.read())
+            self._next += 1
+
+    def finish(self) -> None:
+        """Flushes the file to the disk and gives it its name."""
+        assert self._file is not None
+        if self._next != len(self._order):
+            raise RuntimeError("the manifest misses the parts of batches not done")
+        self._file.flush()
+        os.fsync(self._file.fileno())
+        self._file.close()
+        self._file = None
+        os.replace(self._temporary, os.path.join(self._output_dir, MANIFEST_NAME))
+        _sync_folder(self._output_dir)
+
+    def abandon(self) -> None:
+        """Removes the temporary file (nothing once finished)."""
+        if self._file is None:
+            return
+        self._file.close()
+        self._file = None
+        try:
+            os.unlink(self._temporary)
+        except OSError:
+            pass
 
 
 def _whole(shards: str, name: str, sizes: Tuple[int, int, int]) -> bool:
@@ -537,22 +689,33 @@ def _folder_key(shards: str) -> str:
 
 
 def _submit(
-    client: Any, batch: Tuple[str, List[int]], found: Sequence[Input], keys: Sequence[Key],
-    shards: str, charset: str, extended: bool, settings: str, timeout: int = DEFAULT_TIMEOUT,
-) -> Any:
-    """The batch's task. Its key names its batch and the folder it writes
-    to: the same batch for another folder is another task."""
-    name, positions = batch
-    work = _Work(name, [found[p] for p in positions], [keys[p] for p in positions])
-    return client.submit(_batch_task, work, shards, charset, extended, settings, timeout,
-                         key=f"sdwfilter-batch-{name}-{_folder_key(shards)}", pure=False,
-                         retries=2)
+    client: Any, made: Sequence[Tuple[str, List[int]]], keys: Sequence[Key], shards: str,
+    charset: str, extended: bool, settings: str, timeout: int = DEFAULT_TIMEOUT,
+) -> List[Any]:
+    """The batches' tasks, handed to the scheduler in one message (each
+    submission costs the client about 2 ms whatever it holds, so the first
+    batch of each worker and the last ones go together). A task's key names
+    its batch and the folder it writes to: the same batch for another folder
+    is another task."""
+    folder = _folder_key(shards)
+    works = [_Work(name, [keys[p] for p in positions]) for name, positions in made]
+    count = len(works)
+    return client.map(_batch_task, works, [shards] * count, [charset] * count,
+                      [extended] * count, [settings] * count, [timeout] * count,
+                      key=[f"sdwfilter-batch-{work.name}-{folder}" for work in works],
+                      pure=False, retries=2)
 
 
-def _gather(client: Any, futures: Sequence[Any]) -> List[_Done]:
-    """The batches' results, in the order their tasks ended; the first
-    failure (after its retries) ends the run."""
+def _gather(client: Any, futures: Sequence[Any],
+            each: Optional[Callable[[_Done], None]] = None) -> List[_Done]:
+    """The batches' results, in the order their tasks ended, each handed to
+    each as it comes; the first failure (after its retries) ends the run."""
     from distributed import as_completed
 
+    done = []
     # The client's loop: the client need not be the default one.
-    return [future.result() for future in as_completed(futures, loop=client.loop)]
+    for future in as_completed(futures, loop=client.loop):
+        done.append(future.result())
+        if each is not None:
+            each(done[-1])
+    return done

@@ -187,6 +187,7 @@ class NewBatches:
         self._new = 0  # inputs that go into new batches, so far
         self._seen: Dict[Tuple[Any, ...], int] = {}
         self._waiting: List[int] = []
+        self._due = batch_size  # see add()
         self.keys: List[Key] = []
 
     def _batch(self, count: int) -> Tuple[str, List[int]]:
@@ -206,16 +207,24 @@ class NewBatches:
 
     def add(self, identity: Tuple[Any, ...]) -> List[Tuple[str, List[int]]]:
         """Takes the next input's identity; the new batches that can go now."""
-        occurrence = self._seen.get(identity, 0)
-        self._seen[identity] = occurrence + 1
+        seen = self._seen
+        occurrence = seen.get(identity, 0)
+        seen[identity] = occurrence + 1
         key = (identity, occurrence)
         self.keys.append(key)
-        if key in self._held:
+        if self._held and key in self._held:
             return []
         self._waiting.append(len(self.keys) - 1)
         self._new += 1
-        if len(self._waiting) < self._size:
+        # Nothing can go before that many are waiting (the walk calls this
+        # for every input it finds: the sizes are worked out only then).
+        if len(self._waiting) < self._due:
             return []
+        made = self._due_batches()
+        self._due = self._next_due()
+        return made
+
+    def _due_batches(self) -> List[Tuple[str, List[int]]]:
         if self._workers is None:
             return [self._batch(self._size)]
         workers = self._worker_count()
@@ -227,6 +236,16 @@ class NewBatches:
         if len(self._waiting) < (workers + 1) * size:
             return []
         return [self._batch(size)]
+
+    def _next_due(self) -> int:
+        """The fewest inputs waiting with which a batch could go (the later
+        sizes only grow with the inputs found, so this is never too many)."""
+        if self._workers is None:
+            return self._size
+        workers = self._worker_count()
+        if self._made == 0:
+            return workers * self._size
+        return (workers + 1) * self._later_size(workers)
 
     def close(self) -> List[Tuple[str, List[int]]]:
         """The last new batches, once every input has come."""

@@ -21,9 +21,16 @@ import stat
 from dataclasses import dataclass, replace
 from typing import Any, Dict, Iterable, Iterator, List, Optional, Tuple, Union
 
-from .._walk import WalkEntry, walk
+from .._walk import WalkEntry, _entries
 
 PathLike = Union[str, bytes, "os.PathLike[Any]"]
+
+# Inputs taken from the host library's walk at a time. Each take gives the
+# interpreter lock up while the library searches, and a thread that took it
+# meanwhile (the scheduler of a local cluster, in the client's process) may
+# keep it for its switch interval, 5 ms: in takes of 256 the walk of 20,000
+# files took three times as long beside a busy scheduler as alone.
+_TAKEN = 4096
 
 PASSED_OVER = "passed over"
 UNREADABLE = "unreadable"
@@ -60,6 +67,13 @@ class Input:
         """What must not change for this input's earlier output to hold."""
         return (self.display, os.fsdecode(self.path), self.from_directory, self.error,
                 self.status, self.reason, self.size, self.mtime_ns)
+
+
+def input_of(key: Tuple[Tuple[Any, ...], int]) -> Input:
+    """The input whose key (identity and occurrence) this is."""
+    display, path, from_directory, error, status, reason, size, mtime_ns = key[0]
+    return Input(display, os.fsencode(path), from_directory, error, status, reason, size,
+                 mtime_ns)
 
 
 def _kind_of(mode: int) -> str:
@@ -130,12 +144,43 @@ def found_inputs(inputs: Iterable[PathLike],
     """The inputs to convert, in order, as the walk finds them: the paths as
     given, each directory searched in name order; a path of exclude (with
     its reason) is passed over where the walk meets it."""
+    for item, _ in found_with_identities(inputs, exclude):
+        yield item
+
+
+def _absolute_text(path: str, folders: Dict[str, str]) -> str:
+    """_absolute of a path as text."""
+    folder, _, name = path.rpartition("/")
+    if not folder or not name:
+        return os.path.abspath(path)
+    absolute = folders.get(folder)
+    if absolute is None:
+        absolute = folders[folder] = os.path.abspath(folder)
+    return absolute + name if absolute.endswith("/") else absolute + "/" + name
+
+
+def found_with_identities(inputs: Iterable[PathLike], exclude: Iterable[Tuple[PathLike, str]] = ()
+                          ) -> Iterator[Tuple[Input, Tuple[Any, ...]]]:
+    """found_inputs, each input with its identity. A file found in a
+    directory (nearly every input of an archive) is made straight from the
+    walk's fields, its path made absolute once as text, which the identity
+    holds: the client walks while the scheduler of a local cluster shares
+    its interpreter, so the walk's own Python work per input is kept
+    small."""
     given = [os.fsencode(path) for path in inputs]
     if b"-" in given:
         raise ValueError("standard input ('-') cannot be converted on a cluster")
     folders: Dict[bytes, bytes] = {}
-    for found in walk(given, exclude=exclude):
-        yield _input(found, folders)
+    text_folders: Dict[str, str] = {}
+    for found in _entries(given, None, "\n", exclude, _TAKEN):
+        name, path, from_directory, _, status, _, unsearchable, size, mtime_ns, _ = found
+        if from_directory and status is None and not unsearchable:
+            absolute = _absolute_text(path, text_folders)
+            yield (Input(name, os.fsencode(absolute), True, size=size, mtime_ns=mtime_ns),
+                   (name, absolute, True, None, None, None, size, mtime_ns))
+        else:
+            item = _input(WalkEntry(*found), folders)
+            yield item, item.identity()
 
 
 def walk_inputs(inputs: Iterable[PathLike]) -> List[Input]:
