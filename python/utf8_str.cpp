@@ -59,17 +59,30 @@ Survey SurveyOf(const unsigned char *bytes, size_t length) {
     size_t at = 0;
 #if defined(__SSE2__)
     __m128i most = _mm_setzero_si128();
-    // Continuation bytes 0x80..0xBF are -128..-65 as signed bytes.
+    // Continuation bytes 0x80..0xBF are -128..-65 as signed bytes. Each lane
+    // of counts counts them in its column, at most 4 a run, emptied into
+    // continuations before it can pass 255.
     const __m128i belowLeads = _mm_set1_epi8(static_cast<char>(0xC0));
+    const __m128i zero = _mm_setzero_si128();
+    __m128i counts = zero;
+    size_t counted = 0;  // runs in counts
+    auto empty = [&] {
+        const __m128i sums = _mm_sad_epu8(counts, zero);
+        continuations += static_cast<size_t>(_mm_cvtsi128_si32(sums)) +
+                         static_cast<size_t>(_mm_cvtsi128_si32(_mm_srli_si128(sums, 8)));
+        counts = zero;
+        counted = 0;
+    };
     for (; length - at >= kRun; at += kRun) {
         if (AsciiRun(bytes + at)) continue;
         for (size_t block = at; block < at + kRun; block += kBlock) {
             const __m128i bytes16 = Load(bytes + block);
             most = _mm_max_epu8(most, bytes16);
-            continuations += static_cast<size_t>(std::popcount(
-                static_cast<unsigned>(_mm_movemask_epi8(_mm_cmplt_epi8(bytes16, belowLeads)))));
+            counts = _mm_sub_epi8(counts, _mm_cmplt_epi8(bytes16, belowLeads));
         }
+        if (++counted == 63) empty();
     }
+    empty();
     unsigned char lanes[kBlock];
     _mm_storeu_si128(reinterpret_cast<__m128i *>(lanes), most);
     for (unsigned char lane : lanes) largest = lane > largest ? lane : largest;
@@ -163,7 +176,8 @@ bool Decode(const unsigned char *bytes, size_t length, Unit *out, size_t charact
 #endif
         if (length - at >= kBlock) {
             const size_t ascii = AsciiLead(bytes + at);
-            if (ascii == kBlock) {
+            // The block's other bytes are written over by what follows.
+            if (characters - written >= kBlock) {
                 WidenBlock(bytes + at, out + written);
             } else {
                 for (size_t index = 0; index < ascii; ++index)
