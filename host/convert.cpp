@@ -189,7 +189,9 @@ sdwhost_status Convert(Open &&open, const sdwhost_options *given, const sdwhost_
         if (render) stored->tape = render->TakeTape();
         if (!stored->charset.empty()) {
             if (!given->pageStyles) DropPageStyles(converted.model);
-            stored->document.emplace().model = std::move(converted.model);
+            sdwhost_document &document = stored->document.emplace();
+            document.model = std::move(converted.model);
+            if (render) document.bodyTexts = render->TakeBodyTexts();
         }
         *result = stored.release();
         return status;

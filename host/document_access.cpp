@@ -104,12 +104,19 @@ const char *sdwhost_document_characters(const sdwhost_document *document) {
 }
 
 size_t sdwhost_document_paragraph_count(const sdwhost_document *document) {
-    return document ? document->model.paragraphs.size() : 0;
+    return document ? document->model.paragraphs.size() + document->bodyTexts.Count() : 0;
 }
 
+// The model's paragraphs, then those the rendering kept apart.
 const char *sdwhost_document_paragraph(const sdwhost_document *document, size_t index,
                                        size_t *length) {
-    return document ? TextAt(document->model.paragraphs, index, length) : nullptr;
+    if (!document) return nullptr;
+    const size_t own = document->model.paragraphs.size();
+    if (index < own) return TextAt(document->model.paragraphs, index, length);
+    if (index - own >= document->bodyTexts.Count()) return nullptr;
+    const std::string_view text = document->bodyTexts.At(index - own);
+    if (length) *length = text.size();
+    return text.data();
 }
 
 size_t sdwhost_document_page_style_paragraph_count(const sdwhost_document *document) {

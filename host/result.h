@@ -12,10 +12,14 @@
 #include <vector>
 
 #include "host/document_model.h"
+#include "host/text_store.h"
 #include "sdwhost.h"
 
 struct sdwhost_document {
     sdwhost::DocumentModel model;
+    // The body's paragraphs a rendering kept, after the model's own (those
+    // kept before the body, or all of them for a conversion without one).
+    sdwhost::TextStore bodyTexts;
     // Made from the model at the first look at them, when the document holds
     // tables (else the blocks are its paragraphs): the body's blocks and each
     // cell's, [table][row][cell]. A caller that never looks (sdwcat) pays

@@ -13,10 +13,13 @@ extern "C" sdwhost_status sdwhost_result_render(const sdwhost_result *result, sd
     if (!result || !result->tape || !write || layout != SDWHOST_LAYOUT_TEXT)
         return SDWHOST_ERROR_INVALID_ARGUMENT;
     static const sdwhost::DocumentModel kNothing;
+    static const sdwhost::TextStore kNoTexts;
     const sdwhost::DocumentModel &kept = result->document ? result->document->model : kNothing;
+    const sdwhost::TextStore &bodyTexts = result->document ? result->document->bodyTexts : kNoTexts;
     try {
         sdwhost::RenderSink sink(write, user);
-        return result->tape->Replay(layout, kept, sink) ? SDWHOST_OK : SDWHOST_ERROR_STOPPED;
+        return result->tape->Replay(layout, kept, bodyTexts, sink) ? SDWHOST_OK
+                                                                   : SDWHOST_ERROR_STOPPED;
     } catch (const std::bad_alloc &) {
         return SDWHOST_ERROR_OUT_OF_MEMORY;
     } catch (...) {

@@ -13,8 +13,8 @@ const sdwhost_document &WithBlocks(const sdwhost_document &document) {
     std::call_once(document.blocksMade, [&] {
         const sdwhost::DocumentModel &model = document.model;
         if (model.tables.empty()) return;
-        const uint64_t paragraphs =
-            std::max<uint64_t>(model.bodyParagraphCount, model.paragraphs.size());
+        const uint64_t paragraphs = std::max<uint64_t>(
+            model.bodyParagraphCount, model.paragraphs.size() + document.bodyTexts.Count());
         document.blocks =
             sdwhost::BlocksOf(model.tables, 0, paragraphs, sdwhost::TopLevelTables(model.tables));
         for (const sdwhost::Table &table : model.tables) {
@@ -61,7 +61,7 @@ const std::vector<sdwhost::Block> *CellBlocks(const sdwhost_document *document, 
 
 uint64_t BodyParagraphs(const sdwhost_document *document) {
     return std::max<uint64_t>(document->model.bodyParagraphCount,
-                              document->model.paragraphs.size());
+                              document->model.paragraphs.size() + document->bodyTexts.Count());
 }
 
 }  // namespace

@@ -3,10 +3,9 @@
 // and holds what the host gave: its result (the model, and the order of the
 // conversion's events, from which the library writes the text layout when
 // it is asked for) and the document's JSON as the library renders it, made
-// into Python values (dicts, lists, strings) only when asked. The interpreter lock is released while
-// the document converts, so threads convert in parallel; nothing is shared
-// between conversions (but the options records for each character set,
-// made once).
+// into Python values (dicts, lists, strings) only when asked. The interpreter lock is released
+// while the document converts, so threads convert in parallel; nothing is shared between
+// conversions (but the options records for each character set, made once).
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
@@ -25,6 +24,7 @@
 #include <unistd.h>
 
 #include "python/batch.h"
+#include "python/utf8_str.h"
 #include "python/walk.h"
 #include "sdwhost.h"
 
@@ -275,8 +275,7 @@ ResultPtr Render(const py::object &path, const py::object &data, const std::stri
 // A text the library wrote, as str; bytes that are not UTF-8 (none: the
 // layouts are UTF-8) would be kept as surrogate escapes.
 py::str Written(const char *text, size_t length) {
-    PyObject *decoded =
-        PyUnicode_DecodeUTF8(text, static_cast<Py_ssize_t>(length), "surrogateescape");
+    PyObject *decoded = sdwpython::Utf8Str(text, length);
     if (!decoded) throw py::error_already_set();
     return py::reinterpret_steal<py::str>(decoded);
 }
@@ -303,9 +302,9 @@ std::unique_ptr<Converted> Convert(const py::object &path, const py::object &dat
     rendering.outputs = outputs;
     rendering.output_count = 1;
     converted->result = Render(path, data, file, options.get(), rendering);
-    // A small document's JSON gives back the room it did not take.
-    if (converted->json.capacity() - converted->json.size() > (4 << 10))
-        converted->json.shrink_to_fit();
+    // A small document's JSON gives back the room when it took less than
+    // half of it (copying the others' to fit would cost more than it keeps).
+    if (converted->json.size() < converted->json.capacity() / 2) converted->json.shrink_to_fit();
     return converted;
 }
 
@@ -462,6 +461,15 @@ PYBIND11_MODULE(_core, module) {
     module.def(
         "check_charset", [](const std::string &charset) { MakeOptions(charset, false, true); },
         py::arg("charset"), "Raises ValueError for a character set the host does not know.");
+    module.def(
+        "_str_of_utf8",
+        [](const py::bytes &text) {
+            const std::string_view bytes(text);
+            return Written(bytes.data(), bytes.size());
+        },
+        py::arg("text"),
+        "The str the module makes of a text the host wrote: bytes.decode('utf-8', "
+        "'surrogateescape').");
     module.attr("host_version") = sdwhost_version();
     sdwpython::DefineBatch(module);
     sdwpython::DefineWalk(module);

@@ -57,7 +57,8 @@ void EventTape::End(const ConversionResult &result, DocumentStatus status) {
     }
 }
 
-bool EventTape::Replay(sdwhost_layout layout, const DocumentModel &kept, RenderSink &sink) const {
+bool EventTape::Replay(sdwhost_layout layout, const DocumentModel &kept, const TextStore &bodyTexts,
+                       RenderSink &sink) const {
     std::unique_ptr<DocumentRenderer> renderer = MakeRenderer(layout, settings_, sink);
     if (!renderer) return false;
     const DocumentModel &shell = shell_.model;
@@ -90,7 +91,9 @@ bool EventTape::Replay(sdwhost_layout layout, const DocumentModel &kept, RenderS
                 renderer->BodyBegins(shell);
                 break;
             case Event::BodyParagraph:
-                renderer->BodyParagraph(TextAt(kept.paragraphs, bodyBase, entry.second));
+                renderer->BodyParagraph(entry.second < bodyTexts.Count()
+                                            ? bodyTexts.At(entry.second)
+                                            : std::string_view());
                 ++bodyParagraphs;
                 break;
             case Event::BodyParagraphKind: {

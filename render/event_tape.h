@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "host/conversion.h"
+#include "host/text_store.h"
 #include "render/document_renderer.h"
 
 namespace sdwhost {
@@ -56,7 +57,9 @@ public:
     // result keeps (whose page styles may have been dropped since): the
     // bytes the layout wrote while the document converted. False when the
     // sink was stopped.
-    bool Replay(sdwhost_layout layout, const DocumentModel &kept, RenderSink &sink) const;
+    // bodyTexts are the body's paragraphs the rendering kept apart.
+    bool Replay(sdwhost_layout layout, const DocumentModel &kept, const TextStore &bodyTexts,
+                RenderSink &sink) const;
 
 private:
     enum class Event : uint8_t {

@@ -52,8 +52,8 @@ void Rendering::BodyBegins(const DocumentModel &model) {
 void Rendering::BodyParagraph(std::string_view text) {
     FailIfStopped();
     for (auto &renderer : renderers_) renderer->BodyParagraph(text);
-    if (tape_) tape_->BodyParagraph(paragraphs_.size());
-    if (keep_) paragraphs_.emplace_back(text);
+    if (tape_) tape_->BodyParagraph(bodyTexts_.Count());
+    if (keep_) bodyTexts_.Add(text);
 }
 
 // Body spans' paragraphs go to the renderers that want them, page-style
@@ -165,13 +165,11 @@ void Rendering::End(ConversionResult &result, DocumentStatus status) {
     if (!keep_) return;
     if (tape_) tape_->End(result, status);
     DocumentModel &model = result.model;
-    MoveAfter(model.paragraphs, paragraphs_);
     MoveAfter(model.pageStyleParagraphs, pageStyleParagraphs_);
     for (auto &[span, texts] : spanParagraphs_)
         if (span < model.spans.size()) MoveAfter(model.spans[span].paragraphs, texts);
     for (auto &[span, kinds] : spanKinds_)
         if (span < model.spans.size()) MoveAfter(model.spans[span].kinds, kinds);
-    paragraphs_.clear();
     pageStyleParagraphs_.clear();
     spanParagraphs_.clear();
     spanKinds_.clear();

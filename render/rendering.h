@@ -2,7 +2,8 @@
 // One conversion rendered in several layouts at once: the conversion's
 // listener hands each event to every renderer that wants it, and, when the
 // caller keeps the texts, also keeps the paragraphs the renderers took, so
-// that the result's model holds the whole document afterwards.
+// that the result holds the whole document afterwards (the body's in a
+// TextStore of their own, the others in the model).
 //
 // With keepEvents (and keepTexts) it also records the events on a tape
 // (render/event_tape.h) that the result keeps, so that the text layout can
@@ -21,6 +22,7 @@
 
 #include "render/document_renderer.h"
 #include "render/event_tape.h"
+#include "host/text_store.h"
 #include "sdwhost.h"
 
 namespace sdwhost {
@@ -45,6 +47,9 @@ public:
     void End(ConversionResult &result, DocumentStatus status);
     // The tape, after End; null without keepEvents.
     std::shared_ptr<const EventTape> TakeTape() { return std::move(tape_); }
+    // The body's paragraphs kept (with keepTexts), after End: they follow
+    // the model's own (those kept before the body).
+    TextStore TakeBodyTexts() { return std::move(bodyTexts_); }
 
     void BodyBegins(const DocumentModel &model) override;
     void BodyParagraph(std::string_view text) override;
@@ -81,7 +86,7 @@ private:
     bool stopped_ = false;         // a sink is stopped (the sinks set it)
     std::vector<bool> bodySpans_;  // by span: it opened in the body
     // Kept texts, with keep_.
-    std::vector<std::string> paragraphs_;
+    TextStore bodyTexts_;
     std::vector<std::string> pageStyleParagraphs_;
     std::map<size_t, std::vector<std::string>> spanParagraphs_;
     std::map<size_t, std::vector<ParagraphKind>> spanKinds_;  // of text frames' paragraphs

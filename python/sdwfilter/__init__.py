@@ -32,6 +32,7 @@ manifest lines (see :mod:`sdwfilter._batch`).
 from __future__ import annotations
 
 import logging
+from typing import Optional
 
 from . import _core
 from ._batch import BatchResult, Shard, convert_many, convert_shard
@@ -68,6 +69,26 @@ _log = logging.getLogger("sdwfilter")
 _log.addHandler(logging.NullHandler())
 
 
+def _heard() -> bool:
+    """A warning logged now reaches something: a handler other than a
+    NullHandler on the logger or on an ancestor its records go up to, the
+    last-resort handler (no handler at all), a filter on the logger, or a
+    logger or record factory of the program's own. Else logging it would
+    make a record (about 5 us) for nobody, and it is left unmade."""
+    if (type(_log) is not logging.Logger or _log.filters
+            or logging.getLogRecordFactory() is not logging.LogRecord):
+        return True
+    found = 0
+    logger: Optional[logging.Logger] = _log
+    while logger is not None:
+        for handler in logger.handlers:
+            if type(handler) is not logging.NullHandler:
+                return True
+            found += 1
+        logger = logger.parent if logger.propagate else None
+    return found == 0
+
+
 def convert(
     source: Source,
     *,
@@ -85,7 +106,7 @@ def convert(
     """
     name, held = convert_held(source, charset, extended, page_styles)
     document = build_document(name, held, page_styles, extended)
-    if held.warning_count:
+    if held.warning_count and _log.isEnabledFor(logging.WARNING) and _heard():
         for warning in document.warnings:
             _log.warning("%s: warning: %s", name if name is not None else "-", warning)
     return document

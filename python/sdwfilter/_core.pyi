@@ -52,6 +52,10 @@ def is_problem(status: str) -> bool:
 def is_document(path: Optional[bytes], data: Any) -> bool:
     """True for an OLE2 compound file holding a "StarWriterDocument" stream."""
 
+def _str_of_utf8(text: bytes) -> str:
+    """The str the module makes of a text the host wrote (as bytes.decode gives it, with
+    "surrogateescape")."""
+
 def check_charset(charset: str) -> None:
     """Raises ValueError for a character set the host does not know."""
 

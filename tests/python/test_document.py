@@ -100,3 +100,38 @@ def test_warnings_go_to_the_sdwfilter_logger(documents, caplog):
     assert quiet.returncode == 0 and quiet.stderr == b""
     command = subprocess.run([sys.executable, "-m", "sdwfilter", path], capture_output=True)
     assert command.stderr.decode() == f"sdwfilter: {path}: warning: {document.warnings[0]}\n"
+
+
+# Ways a program listens to the sdwfilter logger (set up after the import),
+# and what each then sees of the document's one warning.
+_LISTENERS = {
+    "a handler on the root": ("logging.basicConfig(stream=sys.stdout, format='%(message)s')",
+                              "{warning}\n", ""),
+    "a handler on sdwfilter": ("h = logging.StreamHandler(sys.stdout); "
+                               "h.setFormatter(logging.Formatter('%(message)s')); "
+                               "logging.getLogger('sdwfilter').addHandler(h)", "{warning}\n", ""),
+    "no handler at all (the last resort)": ("logging.getLogger('sdwfilter').handlers.clear()", "",
+                                            "{warning}\n"),
+    "a filter on sdwfilter": ("logging.getLogger('sdwfilter').addFilter("
+                              "lambda r: print('filtered', r.getMessage()) or True)",
+                              "filtered {warning}\n", ""),
+    "a record factory": ("f = logging.getLogRecordFactory(); logging.setLogRecordFactory("
+                         "lambda *a, **k: print('made') or f(*a, **k))", "made\n", ""),
+    "a NullHandler of its own": ("class Seen(logging.NullHandler):\n"
+                                 " def handle(self, record): print('seen', record.getMessage())\n"
+                                 "logging.getLogger().addHandler(Seen())", "seen {warning}\n", ""),
+    "a root handler the logger does not reach": (
+        "logging.basicConfig(stream=sys.stdout); logging.getLogger('sdwfilter').propagate = False",
+        "", ""),
+}
+
+
+@pytest.mark.parametrize("listener", _LISTENERS)
+def test_a_warning_reaches_whatever_listens_and_nothing_else(documents, listener):
+    setup, out, err = _LISTENERS[listener]
+    path = str(documents / "cafe.sdw")
+    warning = f"{path}: warning: {sdwfilter.convert(path).warnings[0]}"
+    program = f"import logging, sys, sdwfilter\n{setup}\nsdwfilter.convert(sys.argv[1])\n"
+    seen = subprocess.run([sys.executable, "-c", program, path], capture_output=True, text=True)
+    assert (seen.returncode, seen.stdout, seen.stderr) == (
+        0, out.format(warning=warning), err.format(warning=warning))
