@@ -114,9 +114,10 @@ bool ModelBuilder::GroupFrameParagraph() {
 void ModelBuilder::EndParagraph() {
     const std::string_view text = line_.Text();
     model_.unmappedBytes += line_.Unmapped();
-    model_.characters += line_.Count();
+    const size_t characters = line_.Count();
+    model_.characters += characters;
     if (part_ == DocumentPart::Body) {
-        model_.bodyCharacters += line_.Count();
+        model_.bodyCharacters += characters;
         if (!ownBodyText_ || !InNoteOrFrame()) {
             lists_.Paragraph(pendingKind_);
             if (keepKinds_) AddParagraphKind(model_.paragraphKinds, bodyParagraphs_, pendingKind_);
@@ -127,7 +128,7 @@ void ModelBuilder::EndParagraph() {
                 model_.paragraphs.emplace_back(text);
             }
             ++bodyParagraphs_;
-            lastBodyLength_ = line_.Count();
+            lastBodyLength_ = characters;
         }
     } else if (openSpans_.empty()) {
         if (listener_ && listener_->WantsPageStyleText())
@@ -135,7 +136,9 @@ void ModelBuilder::EndParagraph() {
         else
             model_.pageStyleParagraphs.emplace_back(text);
     }
-    const bool framed = part_ == DocumentPart::Body && GroupFrameParagraph();
+    // Only a body frame's paragraph is grouped (its span the innermost).
+    const bool framed = part_ == DocumentPart::Body && !openSpans_.empty() &&
+                        openSpans_.back().bodyFrame && GroupFrameParagraph();
     for (OpenSpan &span : openSpans_) StoreSpanLine(span, framed ? &pendingKind_ : nullptr);
     if (part_ == DocumentPart::Body) ClearPendingKind();
     line_.Clear();
@@ -190,8 +193,10 @@ void ModelBuilder::TagBegin(uint32_t kind, uint32_t tagId, bool drop) {
     const bool collects = !(listener_ && part_ == DocumentPart::Body &&
                             !listener_->WantsTextOf(model_.spans.size() - 1));
     const Span &opened = model_.spans.back();
-    openSpans_.push_back(OpenSpan{model_.spans.size() - 1, collects, line_.Size(),
-                                  IsNoteOrFrame(opened), IsBodyFrame(opened)});
+    const bool noteOrFrame = IsNoteOrFrame(opened);
+    openSpans_.push_back(OpenSpan{model_.spans.size() - 1, collects, line_.Size(), noteOrFrame,
+                                  IsBodyFrame(opened)});
+    if (noteOrFrame) ++noteOrFrameSpans_;
     if (listener_ && part_ == DocumentPart::Body) listener_->SpanBegins(model_.spans.size() - 1);
 }
 
@@ -206,6 +211,7 @@ void ModelBuilder::TagEnd(uint32_t kind) {
 void ModelBuilder::CloseInnermostSpan(bool byHost) {
     OpenSpan span = std::move(openSpans_.back());
     openSpans_.pop_back();
+    if (span.noteOrFrame) --noteOrFrameSpans_;
     if (line_.Size() > span.from) StoreSpanLine(span, nullptr);
     model_.spans[span.index].closedByHost = byHost;
     if (listener_ && model_.spans[span.index].part == DocumentPart::Body)
@@ -229,12 +235,6 @@ bool ModelBuilder::IsNoteOrFrame(const Span &span) {
     if (span.part != DocumentPart::Body) return false;
     return span.referenceKind || (span.owner && (span.owner->kind == VW_OBJECT_TEXT_FRAME ||
                                                  span.owner->kind == VW_OBJECT_COMMENT));
-}
-
-bool ModelBuilder::InNoteOrFrame() const {
-    for (const OpenSpan &open : openSpans_)
-        if (open.noteOrFrame) return true;
-    return false;
 }
 
 // The anchor the filter delivered for the span; else where the span opens:

@@ -109,7 +109,8 @@ private:
     bool StoreMetadata(uint32_t id, std::string &value);
     void StoreHundredths(const std::string &hundredths);
     void StoreVersionPart(uint32_t id, std::string value);
-    bool InNoteOrFrame() const;
+    // A note's, comment's or body frame's span is open.
+    bool InNoteOrFrame() const { return noteOrFrameSpans_ != 0; }
     void TableSpan(uint32_t id, std::string_view value);
     void ParagraphSpan(uint32_t id, std::string_view value);
     Anchor AnchorOf(const Span &span);
@@ -121,6 +122,7 @@ private:
     DocumentPart part_ = DocumentPart::PageStyles;
     LineCodes line_;  // every character of the paragraph, outside properties
     std::vector<OpenSpan> openSpans_;
+    size_t noteOrFrameSpans_ = 0;  // of them, notes', comments' and body frames' spans
     std::optional<OpenProperty> property_;
     std::string propertyText_;  // the open property's text once off the line; its buffer kept
     int lastVersionSlot_ = kNoVersionSlot;

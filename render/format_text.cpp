@@ -77,18 +77,27 @@ public:
             return;
         }
         const uint64_t begins = End();
-        if (!label_.empty()) {
-            pending_ += label_;
-            pending_ += ' ';
-            label_.clear();
-        }
+        if (!label_.empty()) PutLabel();
         held_.PushBack(Held{nextIndex_++, begins, End(), text.size(), 0});
-        pending_ += text;
-        pending_ += cellLevels_ > 0 ? ' ' : '\n';
-        if (cellLevels_ > 0) rowHasText_ = cellHasText_ = true;
+        pending_.append(text);
+        char joiner = '\n';
+        if (cellLevels_ > 0) {
+            joiner = ' ';
+            rowHasText_ = cellHasText_ = true;
+        }
+        pending_.push_back(joiner);
         heldBytes_ += text.size();
-        while (held_.Size() > kHeldParagraphs || (held_.Size() > 1 && heldBytes_ > kHeldBytes))
-            WriteOldest();
+        // The oldest leave; one without notes' marks needs no more than
+        // leaving the ring, its bytes already where they are written from.
+        while (held_.Size() > kHeldParagraphs || (held_.Size() > 1 && heldBytes_ > kHeldBytes)) {
+            const Held &oldest = held_.Front();
+            if (oldest.marks != 0) {
+                WriteOldest();
+                continue;
+            }
+            heldBytes_ -= oldest.size;
+            held_.PopFront();
+        }
         if (HeldFrom() - sent_ >= kPiece) WritePending();
     }
     // A list item's label goes before its text, a space between.
@@ -193,6 +202,12 @@ public:
 private:
     struct Held;
 
+    // A list item's label and the space after it, before its text.
+    void PutLabel() {
+        pending_ += label_;
+        pending_ += ' ';
+        label_.clear();
+    }
     // Bytes after the held paragraphs (none held): gathered, written once
     // there are kPiece of them.
     void Put(std::string_view text) {
