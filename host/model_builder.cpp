@@ -136,9 +136,7 @@ void ModelBuilder::EndParagraph() {
         else
             model_.pageStyleParagraphs.emplace_back(text);
     }
-    // Only a body frame's paragraph is grouped (its span the innermost).
-    const bool framed = part_ == DocumentPart::Body && !openSpans_.empty() &&
-                        openSpans_.back().bodyFrame && GroupFrameParagraph();
+    const bool framed = part_ == DocumentPart::Body && GroupFrameParagraph();
     for (OpenSpan &span : openSpans_) StoreSpanLine(span, framed ? &pendingKind_ : nullptr);
     if (part_ == DocumentPart::Body) ClearPendingKind();
     line_.Clear();

@@ -11,6 +11,7 @@
 #  include <emmintrin.h>
 #endif
 
+#include "render/last_sixteen.h"
 #include "render/utf8.h"
 
 namespace sdwhost {
@@ -250,13 +251,6 @@ constexpr uint64_t AnyBelow(uint64_t word, uint64_t limit) {
 constexpr uint64_t AnyFromDel(uint64_t word) { return (word | (word + kOnes)) & kHighs; }
 #endif
 
-#if defined(__SSE2__)
-// Sixteen bytes of 0xFF, then sixteen of zero: loaded from 16 - n, the
-// first n bytes of a mask.
-alignas(16) constexpr uint8_t kFirstBytes[32] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
-                                                 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
-#endif
-
 // Where the run of bytes that need nothing ends, from at (where a character
 // begins). Sixteen bytes at a time, the last few as the end of the text's
 // last sixteen with those before at taken as spaces; a text shorter than
@@ -272,13 +266,7 @@ size_t EndOfPlain(const char *text, size_t at, size_t size) {
     }
     if (at == size) return at;
     if (size >= 16) {
-        const size_t seen = 16 - (size - at);  // bytes of the window before at
-        const __m128i last = _mm_loadu_si128(reinterpret_cast<const __m128i *>(text + size - 16));
-        const __m128i before =
-            _mm_loadu_si128(reinterpret_cast<const __m128i *>(kFirstBytes + 16 - seen));
-        const __m128i bytes =
-            _mm_or_si128(_mm_andnot_si128(before, last), _mm_and_si128(before, _mm_set1_epi8(' ')));
-        const unsigned first = FirstToLookAt(bytes);
+        const unsigned first = FirstToLookAt(LastSixteenFrom(text, at, size));
         return first < 16 ? size - 16 + first : size;
     }
 #else

@@ -8,6 +8,8 @@
 #  include <emmintrin.h>
 #endif
 
+#include "render/last_sixteen.h"
+
 namespace sdwhost {
 
 namespace {
@@ -156,11 +158,6 @@ template <class Format>
         _mm_movemask_epi8(_mm_or_si128(_mm_andnot_si128(high, Format::Specials(bytes)), odd)));
 }
 
-// Sixteen bytes of 0xFF, then sixteen of zero: loaded from 16 - n, the
-// first n bytes of a mask.
-alignas(16) constexpr uint8_t kFirstBytes[32] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
-                                                 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
-
 // Where the first byte from at that needs a look stands, or the text's end:
 // sixteen bytes at a time, the last few as the end of the text's last
 // sixteen with those before at taken as spaces (a text shorter than sixteen
@@ -185,12 +182,7 @@ size_t NextToLookAt(const char *data, size_t size, size_t at) {
     }
     if (at == size) return size;
     if (size >= 16) {
-        const size_t seen = 16 - (size - at);  // bytes of the window before at
-        const __m128i last = _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + size - 16));
-        const __m128i before =
-            _mm_loadu_si128(reinterpret_cast<const __m128i *>(kFirstBytes + 16 - seen));
-        const unsigned look = ToLookAt<Format>(_mm_or_si128(
-            _mm_andnot_si128(before, last), _mm_and_si128(before, _mm_set1_epi8(' '))));
+        const unsigned look = ToLookAt<Format>(LastSixteenFrom(data, at, size));
         return look == 0 ? size : size - 16 + static_cast<unsigned>(__builtin_ctz(look));
     }
     while (at < size) {
