@@ -97,21 +97,21 @@ def _named(found: WalkEntry, path: bytes) -> Input:
                  reason="not a regular file: " + _kind_of(facts.st_mode))
 
 
-def _absolute(path: bytes, folders: Dict[bytes, bytes]) -> bytes:
+def _absolute(path: str, folders: Dict[str, str]) -> str:
     """os.path.abspath(path), the folder's made once: the names a listing
     gives hold no "/" and are never "." or ".."."""
-    folder, _, name = path.rpartition(b"/")
+    folder, _, name = path.rpartition("/")
     if not folder or not name:
         return os.path.abspath(path)
     absolute = folders.get(folder)
     if absolute is None:
         absolute = folders[folder] = os.path.abspath(folder)
-    return absolute + name if absolute.endswith(b"/") else absolute + b"/" + name
+    return absolute + name if absolute.endswith("/") else absolute + "/" + name
 
 
-def _input(found: WalkEntry, folders: Dict[bytes, bytes]) -> Input:
-    path = os.fsencode(found.path)
-    path = _absolute(path, folders) if found.from_directory else os.path.abspath(path)
+def _input(found: WalkEntry, folders: Dict[str, str]) -> Input:
+    path = (os.fsencode(_absolute(found.path, folders)) if found.from_directory
+            else os.path.abspath(os.fsencode(found.path)))
     if found.unsearchable:
         return Input(found.name, path, False, error=found.reason)
     if found.status is not None:
@@ -148,17 +148,6 @@ def found_inputs(inputs: Iterable[PathLike],
         yield item
 
 
-def _absolute_text(path: str, folders: Dict[str, str]) -> str:
-    """_absolute of a path as text."""
-    folder, _, name = path.rpartition("/")
-    if not folder or not name:
-        return os.path.abspath(path)
-    absolute = folders.get(folder)
-    if absolute is None:
-        absolute = folders[folder] = os.path.abspath(folder)
-    return absolute + name if absolute.endswith("/") else absolute + "/" + name
-
-
 def found_with_identities(inputs: Iterable[PathLike], exclude: Iterable[Tuple[PathLike, str]] = ()
                           ) -> Iterator[Tuple[Input, Tuple[Any, ...]]]:
     """found_inputs, each input with its identity. A file found in a
@@ -170,12 +159,11 @@ def found_with_identities(inputs: Iterable[PathLike], exclude: Iterable[Tuple[Pa
     given = [os.fsencode(path) for path in inputs]
     if b"-" in given:
         raise ValueError("standard input ('-') cannot be converted on a cluster")
-    folders: Dict[bytes, bytes] = {}
-    text_folders: Dict[str, str] = {}
+    folders: Dict[str, str] = {}
     for found in _entries(given, None, "\n", exclude, _TAKEN):
         name, path, from_directory, _, status, _, unsearchable, size, mtime_ns, _ = found
         if from_directory and status is None and not unsearchable:
-            absolute = _absolute_text(path, text_folders)
+            absolute = _absolute(path, folders)
             yield (Input(name, os.fsencode(absolute), True, size=size, mtime_ns=mtime_ns),
                    (name, absolute, True, None, None, None, size, mtime_ns))
         else:
