@@ -53,7 +53,7 @@ import os
 import tempfile
 import threading
 import time
-from contextlib import contextmanager
+from contextlib import ExitStack, contextmanager
 from dataclasses import dataclass, field
 from typing import (TYPE_CHECKING, Any, BinaryIO, Callable, Dict, Iterable, Iterator, List,
                     Optional, Sequence, Tuple, Union)
@@ -606,14 +606,15 @@ class _StreamedManifest:
     only. Written under a temporary name, renamed by finish()."""
 
     def __init__(self, output_dir: str, shards: str, order: List[str]) -> None:
-        self._output_dir = output_dir
         self._shards = shards
         self._order = order
         self._next = 0
         self._ready: set = set()
-        fd, self._temporary = tempfile.mkstemp(dir=output_dir, prefix=f".{MANIFEST_NAME}.",
-                                               suffix=".tmp")
-        self._file: Optional[BinaryIO] = os.fdopen(fd, "wb")
+        # The file as _atomic_file writes it, its block left open until
+        # finish() or abandon().
+        self._block = ExitStack()
+        self._file: Optional[BinaryIO] = self._block.enter_context(
+            _atomic_file(output_dir, MANIFEST_NAME))
 
     @classmethod
     def of(cls, output_dir: str, shards: str, new: Sequence[Tuple[str, List[int]]],
@@ -648,23 +649,16 @@ class _StreamedManifest:
         assert self._file is not None
         if self._next != len(self._order):
             raise RuntimeError("the manifest misses the parts of batches not done")
-        self._file.flush()
-        os.fsync(self._file.fileno())
-        self._file.close()
         self._file = None
-        os.replace(self._temporary, os.path.join(self._output_dir, MANIFEST_NAME))
-        _sync_folder(self._output_dir)
+        self._block.close()
 
     def abandon(self) -> None:
         """Removes the temporary file (nothing once finished)."""
         if self._file is None:
             return
-        self._file.close()
         self._file = None
-        try:
-            os.unlink(self._temporary)
-        except OSError:
-            pass
+        abandoned = RuntimeError("the manifest abandoned")
+        self._block.__exit__(type(abandoned), abandoned, None)
 
 
 def _whole(shards: str, name: str, sizes: Tuple[int, int, int]) -> bool:
